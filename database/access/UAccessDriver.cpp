@@ -1,0 +1,1 @@
+#include "database/access/UAccessDriver.h"

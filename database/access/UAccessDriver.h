@@ -1,0 +1,77 @@
+#pragma once
+// The interface each provider implements (database/access/<provider>/). Only the
+// data-access layer itself includes this header.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/access/UUniDAC.h"
+
+// A column of a result, as the driver reports it.
+struct TColumnInfo {
+  std::string Name;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  std::string NativeType;
+};
+
+// One prepared statement. The SQL text it gets has the `:name` parameters already
+// replaced by the provider's placeholders (PlaceholderStyle).
+class IStatementDriver {
+public:
+  virtual ~IStatementDriver() = default;
+  virtual void Prepare(const std::string& nativeSql, size_t paramCount) = 0;
+  // Binds the parameters (one per placeholder, in text order) and executes. Returns true
+  // when the statement produced a result set (then Columns() describes it).
+  virtual bool Execute(const std::vector<const TParam*>& params) = 0;
+  virtual std::vector<TColumnInfo> Columns() = 0;
+  // Fills `row` (one TField per column, already named and typed) with the next row;
+  // false at the end of the result.
+  virtual bool Fetch(std::vector<TField>& row) = 0;
+  virtual int64_t RowsAffected() = 0;
+  // Ends the current result; the statement stays prepared.
+  virtual void CloseResult() = 0;
+};
+
+class IConnectionDriver {
+public:
+  enum class Placeholder { Question, DollarNumber };  // "?" or "$1", "$2", ...
+
+  virtual ~IConnectionDriver() = default;
+  virtual void Connect(TUniConnection& connection) = 0;
+  virtual void Disconnect() = 0;
+  virtual bool Connected() const = 0;
+  virtual std::string ServerVersion() = 0;
+  virtual Placeholder PlaceholderStyle() const { return Placeholder::Question; }
+  virtual std::unique_ptr<IStatementDriver> CreateStatement() = 0;
+
+  virtual void StartTransaction() = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+  virtual void Savepoint(const std::string& name);            // default: SAVEPOINT name
+  virtual void ReleaseSavepoint(const std::string& name);     // default: RELEASE SAVEPOINT name
+  virtual void RollbackToSavepoint(const std::string& name);  // default: ROLLBACK TO SAVEPOINT name
+  virtual void ExecDirect(const std::string& sql) = 0;
+
+  // Rows of a metadata kind (see TUniMetaData); each row has one entry per column
+  // name in `columns`, nullopt for NULL.
+  virtual void MetaData(const std::string& kind, const TNameValueList& restrictions,
+                        std::vector<std::string>& columns,
+                        std::vector<std::vector<std::optional<std::string>>>& rows) = 0;
+};
+
+// The built-in providers are listed by name in UAccessDriver.cpp (explicit references:
+// a static library drops self-registering units nobody refers to); tests may register more.
+using TDriverFactory = std::function<std::unique_ptr<IConnectionDriver>()>;
+void RegisterAccessDriver(const std::string& providerName, TDriverFactory factory);
+// Raises EDatabaseError "Unknown provider: <name>" for a name nobody registered.
+std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName);
+
+// Rewrites `:name` parameters to the provider's placeholders, skipping quoted text,
+// comments and `::` casts. Returns the native SQL; `names` gets one entry per
+// placeholder in text order (a name used twice appears twice).
+std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
+                              std::vector<std::string>& names);
