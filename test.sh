@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the test servers and runs every test.
-#   ./test.sh                 all tests
-#   ./test.sh -R Regex        only tests whose names match (passed to ctest)
+# Installs what is missing, builds, starts the test servers and runs every test:
+#   1. the normal build's tests,
+#   2. the same tests built with address and undefined-behaviour sanitizers,
+#   3. each fuzz target for VK_FUZZ_SECONDS seconds (default 30).
+#   ./test.sh                 everything
+#   ./test.sh -R Regex        only tests whose names match (passed to ctest; skips 2 and 3)
+# VK_SANITIZE_RUN=0 or VK_FUZZ_RUN=0 skip stage 2 or 3.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -9,8 +13,17 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 build=${VK_BUILD_DIR:-$root/build}
+asan_build=${VK_ASAN_BUILD_DIR:-$root/build-asan}
+sanitize=${VK_SANITIZE_RUN:-1}
+fuzz=${VK_FUZZ_RUN:-1}
+if [ $# -gt 0 ]; then sanitize=0; fuzz=0; fi
+
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
+if [ "$sanitize" = 1 ]; then
+  cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
+  cmake --build "$asan_build"
+fi
 
 # The servers live in a folder of their own and are stopped however this script ends.
 export SVC_DIR
@@ -22,4 +35,17 @@ set -a; . "$SVC_DIR/env"; set +a
 export VK_REQUIRE_SERVICES=1
 
 jobs=$(nproc)
-ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+failed=0
+if [ "$fuzz" = 1 ]; then
+  bash scripts/fuzz.sh || failed=1
+fi
+if [ "$sanitize" = 1 ]; then
+  echo "== tests under address and undefined-behaviour sanitizers"
+  ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
+  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" || failed=1
+fi
+echo "== tests"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || failed=1
+exit $failed
