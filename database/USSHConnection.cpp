@@ -1,0 +1,454 @@
+#include "database/USSHConnection.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+
+namespace {
+
+struct TSessionDeleter {
+  void operator()(ssh_session s) const {
+    if (ssh_is_connected(s)) ssh_disconnect(s);
+    ssh_free(s);
+  }
+};
+using TSessionPtr = std::unique_ptr<ssh_session_struct, TSessionDeleter>;
+
+struct TKeyDeleter {
+  void operator()(ssh_key k) const { ssh_key_free(k); }
+};
+using TKeyPtr = std::unique_ptr<ssh_key_struct, TKeyDeleter>;
+
+struct TCharDeleter {
+  void operator()(char* p) const { ssh_string_free_char(p); }
+};
+using TSshCharPtr = std::unique_ptr<char, TCharDeleter>;
+
+class TFd {
+public:
+  TFd() = default;
+  explicit TFd(int fd) : fd_(fd) {}
+  ~TFd() { Reset(); }
+  TFd(const TFd&) = delete;
+  TFd& operator=(const TFd&) = delete;
+  int Get() const { return fd_; }
+  int Release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+
+private:
+  int fd_ = -1;
+};
+
+std::string Base64Decode(const std::string& text) {
+  static const std::string alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  unsigned value = 0;
+  int bits = 0;
+  for (char c : text) {
+    auto pos = alphabet.find(c);
+    if (pos == std::string::npos) continue;
+    value = (value << 6) | static_cast<unsigned>(pos);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((value >> bits) & 0xFF));
+    }
+  }
+  return out;
+}
+
+// Bits of the SSH wire-format mpint at `pos` in `blob`; advances `pos`.
+int MpintBits(const std::string& blob, size_t& pos) {
+  if (pos + 4 > blob.size()) return 0;
+  uint32_t len = (uint8_t(blob[pos]) << 24) | (uint8_t(blob[pos + 1]) << 16) |
+                 (uint8_t(blob[pos + 2]) << 8) | uint8_t(blob[pos + 3]);
+  pos += 4;
+  if (pos + len > blob.size()) return 0;
+  size_t i = pos;
+  size_t end = pos + len;
+  pos = end;
+  while (i < end && blob[i] == 0) ++i;
+  if (i == end) return 0;
+  int bits = static_cast<int>(end - i - 1) * 8;
+  for (unsigned b = uint8_t(blob[i]); b; b >>= 1) ++bits;
+  return bits;
+}
+
+// The key's length in bits as ssh-keygen reports it.
+int KeyBits(ssh_key key) {
+  switch (ssh_key_type(key)) {
+    case SSH_KEYTYPE_ED25519:
+      return 256;
+    case SSH_KEYTYPE_ECDSA_P256:
+      return 256;
+    case SSH_KEYTYPE_ECDSA_P384:
+      return 384;
+    case SSH_KEYTYPE_ECDSA_P521:
+      return 521;
+    default:
+      break;
+  }
+  char* b64 = nullptr;
+  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return 0;
+  std::string blob = Base64Decode(b64);
+  ssh_string_free_char(b64);
+  // string type, then for RSA: mpint e, mpint n; for DSA: mpint p first.
+  size_t pos = 0;
+  if (blob.size() < 4) return 0;
+  uint32_t tlen = (uint8_t(blob[0]) << 24) | (uint8_t(blob[1]) << 16) | (uint8_t(blob[2]) << 8) |
+                  uint8_t(blob[3]);
+  pos = 4 + tlen;
+  if (ssh_key_type(key) == SSH_KEYTYPE_RSA) {
+    MpintBits(blob, pos);
+    return MpintBits(blob, pos);
+  }
+  return MpintBits(blob, pos);
+}
+
+std::string Md5Fingerprint(ssh_key key) {
+  unsigned char* hash = nullptr;
+  size_t len = 0;
+  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_MD5, &hash, &len) != 0) return {};
+  char* hexa = ssh_get_hexa(hash, len);
+  ssh_clean_pubkey_hash(&hash);
+  std::string result = hexa ? hexa : "";
+  ssh_string_free_char(hexa);
+  return result;
+}
+
+// The stored form of a key: one OpenSSH public-key line, "type base64".
+std::string KeyLine(ssh_key key) {
+  char* b64 = nullptr;
+  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK)
+    throw Exception("Can not export the SSH server key.");
+  TSshCharPtr hold(b64);
+  const char* type = ssh_key_type_to_char(ssh_key_type(key));
+  return std::string(type ? type : "unknown") + " " + b64 + "\n";
+}
+
+TKeyPtr ParseKeyLine(const std::string& line) {
+  std::istringstream in(line);
+  std::string type, b64;
+  in >> type >> b64;
+  if (type.empty() || b64.empty()) return nullptr;
+  ssh_key key = nullptr;
+  if (ssh_pki_import_pubkey_base64(b64.c_str(), ssh_key_type_from_name(type.c_str()), &key) !=
+      SSH_OK)
+    return nullptr;
+  return TKeyPtr(key);
+}
+
+// Writes the file through a temporary file and a rename, mode 0600.
+void WriteKeyFile(const std::string& path, const std::string& text) {
+  std::string tmp = path + ".tmp";
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) throw Exception(fmt::format("Can not write key file {}: {}", path, strerror(errno)));
+  ssize_t n = ::write(fd, text.data(), text.size());
+  bool ok = n == static_cast<ssize_t>(text.size());
+  ok = (::close(fd) == 0) && ok;
+  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(tmp.c_str());
+    throw Exception(fmt::format("Can not write key file {}: {}", path, strerror(err)));
+  }
+}
+
+}  // namespace
+
+struct TRelay {
+  std::thread Thread;
+  std::atomic<bool> Done{false};
+};
+
+struct TSSHConnection::TState {
+  TSessionPtr Session;
+  std::mutex SessionLock;  // libssh sessions are not thread-safe: every call takes it
+  TFd ListenFd;
+  TFd WakeRead, WakeWrite;  // a pipe that wakes the accept loop for shutdown
+  std::atomic<bool> Stopping{false};
+  std::thread Acceptor;
+  std::list<std::unique_ptr<TRelay>> Relays;  // touched by the accept thread only
+  std::string DestHost;
+  int DestPort = 0;
+  bool Active = false;
+};
+
+namespace {
+
+void RelayConnection(TSSHConnection::TState& st, int clientFd, std::atomic<bool>& done) {
+  TFd client(clientFd);
+  ssh_channel channel = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(st.SessionLock);
+    channel = ssh_channel_new(st.Session.get());
+    if (channel && ssh_channel_open_forward(channel, st.DestHost.c_str(), st.DestPort,
+                                            "127.0.0.1", 0) != SSH_OK) {
+      ssh_channel_free(channel);
+      channel = nullptr;
+    }
+  }
+  if (!channel) {
+    done = true;
+    return;
+  }
+  std::vector<char> buf(64 * 1024);
+  int sshFd = ssh_get_fd(st.Session.get());
+  while (!st.Stopping) {
+    pollfd p[2] = {{client.Get(), POLLIN, 0}, {sshFd, POLLIN, 0}};
+    ::poll(p, 2, 20);
+    bool finished = false;
+    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      ssize_t n = ::recv(client.Get(), buf.data(), buf.size(), 0);
+      std::lock_guard<std::mutex> lock(st.SessionLock);
+      if (n <= 0) {
+        ssh_channel_send_eof(channel);
+        finished = true;
+      } else if (ssh_channel_write(channel, buf.data(), static_cast<uint32_t>(n)) != n) {
+        finished = true;
+      }
+    }
+    if (finished) break;
+    // Drain what the channel holds; the send happens outside the lock so a slow
+    // client does not stall the other channels of the session.
+    for (;;) {
+      int n;
+      bool closed;
+      {
+        std::lock_guard<std::mutex> lock(st.SessionLock);
+        n = ssh_channel_read_nonblocking(channel, buf.data(), static_cast<uint32_t>(buf.size()), 0);
+        closed = n <= 0 && (n == SSH_ERROR || ssh_channel_is_eof(channel) ||
+                            ssh_channel_is_closed(channel));
+      }
+      if (n > 0) {
+        size_t off = 0;
+        while (off < static_cast<size_t>(n)) {
+          ssize_t s = ::send(client.Get(), buf.data() + off, n - off, MSG_NOSIGNAL);
+          if (s <= 0) {
+            finished = true;
+            break;
+          }
+          off += s;
+        }
+        if (finished) break;
+        continue;
+      }
+      if (closed) finished = true;
+      break;
+    }
+    if (finished) break;
+  }
+  {
+    std::lock_guard<std::mutex> lock(st.SessionLock);
+    ssh_channel_close(channel);
+    ssh_channel_free(channel);
+  }
+  done = true;
+}
+
+}  // namespace
+
+TSSHConnection::TSSHConnection() : state_(std::make_unique<TState>()) {}
+
+TSSHConnection::~TSSHConnection() { Close(); }
+
+std::string TSSHConnection::KeyFileOf(const std::string& host) const {
+  std::string name;
+  for (unsigned char c : host) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '.' || c == '-' || c == '_';
+    name.push_back(keep ? static_cast<char>(c) : '_');
+  }
+  // A leading dot would hide the file and ".." must never be a whole name.
+  if (!name.empty() && name[0] == '.') name[0] = '_';
+  std::string folder = KeyStoreFolder;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder + name + ".key";
+}
+
+void TSSHConnection::PrepareClient() {
+  Close();
+  Authentication = "Password";
+  ssh_session s = ssh_new();
+  if (!s) throw Exception("Can not create SSH session.");
+  state_->Session.reset(s);
+  int port = Port;
+  long timeout = 15;
+  int no = 0;
+  ssh_options_set(s, SSH_OPTIONS_HOST, Host.c_str());
+  ssh_options_set(s, SSH_OPTIONS_PORT, &port);
+  if (!UserName.empty()) ssh_options_set(s, SSH_OPTIONS_USER, UserName.c_str());
+  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  // Our own key store decides; neither ~/.ssh nor the system's files take part.
+  ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
+  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+}
+
+void TSSHConnection::ValidateServerKey() {
+  ssh_key raw = nullptr;
+  if (ssh_get_server_publickey(state_->Session.get(), &raw) != SSH_OK)
+    throw Exception("Can not read the SSH server key: " +
+                    std::string(ssh_get_error(state_->Session.get())));
+  TKeyPtr presented(raw);
+  if (KeyStoreFolder.empty()) throw Exception("The SSH key store folder is not set.");
+  std::string file = KeyFileOf(Host);
+
+  std::ifstream in(file);
+  if (in) {
+    std::string line;
+    std::getline(in, line);
+    TKeyPtr stored = ParseKeyLine(line);
+    if (stored && ssh_key_cmp(stored.get(), presented.get(), SSH_KEY_CMP_PUBLIC) == 0) return;
+    // The stored key stays as it is: replacing it is the user's decision, not ours.
+    throw Exception(fmt::format(
+        "The SSH server key of {} does not match the stored key ({}); the server may have "
+        "been replaced or the connection intercepted. Fingerprint of the key received: {}.",
+        Host, file, Md5Fingerprint(presented.get())));
+  }
+
+  std::string question =
+      "The authenticity of server can not be verified.\r\nFingerprint for the key received "
+      "from server: " +
+      Md5Fingerprint(presented.get()) + ".\r\n" + "Key length: " +
+      std::to_string(KeyBits(presented.get())) + " bits.\r\n" +
+      "Are you sure you want to continue connecting?";
+  if (!Confirm || !Confirm(question))
+    throw Exception(fmt::format("The SSH server key of {} is not trusted.", Host));
+  std::string folder = file.substr(0, file.rfind('/') + 1);
+  if (!folder.empty()) ::mkdir(folder.c_str(), 0700);
+  WriteKeyFile(file, KeyLine(presented.get()));
+}
+
+bool TSSHConnection::Listen(int port) {
+  if (port <= 0 || port > 65535) return false;
+  TFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (fd.Get() < 0) return false;
+  int one = 1;
+  // Lets a later logon reuse a port whose old connections linger in TIME_WAIT; a port
+  // that another socket listens on still fails to bind.
+  ::setsockopt(fd.Get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd.Get(), reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) return false;
+  if (::listen(fd.Get(), 16) != 0) return false;
+  state_->ListenFd.Reset(fd.Release());
+  return true;
+}
+
+void TSSHConnection::OpenTunnel() {
+  PrepareClient();
+  ssh_session s = state_->Session.get();
+  try {
+    if (ssh_connect(s) != SSH_OK)
+      throw Exception(fmt::format("Can not connect to SSH server {}:{}: {}", Host, Port,
+                                  ssh_get_error(s)));
+    // The key is checked before the password leaves this machine.
+    ValidateServerKey();
+    int rc = ssh_userauth_password(s, nullptr, Password.c_str());
+    if (rc != SSH_AUTH_SUCCESS)
+      throw Exception(fmt::format("SSH authentication of user {} failed: {}", UserName,
+                                  rc == SSH_AUTH_ERROR ? ssh_get_error(s) : "access denied"));
+  } catch (...) {
+    state_->Session.reset();
+    throw;
+  }
+
+  state_->DestHost = Host;
+  state_->DestPort = DestPort;
+  int attempts = 0;
+  bool listening = false;
+  while (!listening && attempts < 3) {
+    ++attempts;
+    listening = Listen(LocalPort);
+    if (!listening) ++LocalPort;
+  }
+  if (!listening) {
+    state_->Session.reset();
+    throw Exception("Can not use SSH tunneling: bind listen port error.");
+  }
+  int pipeFds[2];
+  if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+    state_->ListenFd.Reset();
+    state_->Session.reset();
+    throw Exception("Can not use SSH tunneling: " + std::string(strerror(errno)));
+  }
+  state_->WakeRead.Reset(pipeFds[0]);
+  state_->WakeWrite.Reset(pipeFds[1]);
+  state_->Stopping = false;
+  state_->Active = true;
+  state_->Acceptor = std::thread([this] { AcceptLoop(); });
+}
+
+void TSSHConnection::AcceptLoop() {
+  TState& st = *state_;
+  auto reap = [&st](bool all) {
+    for (auto it = st.Relays.begin(); it != st.Relays.end();) {
+      if (all || (*it)->Done) {
+        (*it)->Thread.join();
+        it = st.Relays.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
+  while (!st.Stopping) {
+    pollfd p[2] = {{st.ListenFd.Get(), POLLIN, 0}, {st.WakeRead.Get(), POLLIN, 0}};
+    int rc = ::poll(p, 2, 500);
+    reap(false);
+    if (rc <= 0 || st.Stopping) continue;
+    if (p[0].revents & POLLIN) {
+      int cfd = ::accept4(st.ListenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC);
+      if (cfd < 0) continue;
+      auto relay = std::make_unique<TRelay>();
+      TRelay* r = relay.get();
+      r->Thread = std::thread([&st, cfd, r] { RelayConnection(st, cfd, r->Done); });
+      st.Relays.push_back(std::move(relay));
+    }
+  }
+  reap(true);
+}
+
+void TSSHConnection::Close() {
+  TState& st = *state_;
+  if (st.Acceptor.joinable()) {
+    st.Stopping = true;
+    char c = 0;
+    [[maybe_unused]] ssize_t n = ::write(st.WakeWrite.Get(), &c, 1);
+    // The relay threads are joined inside; only then may the session go.
+    st.Acceptor.join();
+  }
+  st.ListenFd.Reset();
+  st.WakeRead.Reset();
+  st.WakeWrite.Reset();
+  st.Session.reset();
+  st.Active = false;
+}
+
+bool TSSHConnection::IsTunnelActive() const {
+  return state_->Active && state_->Session && ssh_is_connected(state_->Session.get());
+}

@@ -1,0 +1,208 @@
+// The SSH tunnel against the OpenSSH server of the test services: host-key store and
+// confirmation, password login, the local port tries and relaying to PostgreSQL.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "support/TestSupport.h"
+#include "database/USSHConnection.h"
+
+using namespace vktest;
+
+namespace {
+
+// A key nobody's server has: stands for "the server was replaced".
+const char* kOtherKey =
+    "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIPHxb2tMm5sp4u/Efcy1OF28ZNW0ZaNlvfbGa9OiXmzZ\n";
+
+// A loopback socket listening on `port` (0: any free port); closed on destruction.
+class PortHolder {
+public:
+  explicit PortHolder(int port) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+    socklen_t len = sizeof a;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+  }
+  ~PortHolder() { ::close(fd_); }
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+
+private:
+  int fd_ = -1;
+  bool ok_ = false;
+  int port_ = 0;
+};
+
+// A free loopback port: taken from the kernel and released again.
+int FreePort() { return PortHolder(0).port(); }
+
+void SetupTunnel(TSSHConnection& t, const TempDir& store) {
+  t.Host = Env("SSH_HOST");
+  t.Port = std::stoi(Env("SSH_PORT"));
+  t.UserName = Env("SSH_USER");
+  t.Password = Env("SSH_PASSWORD");
+  t.DestPort = std::stoi(Env("PG_PORT"));
+  t.KeyStoreFolder = store.str() + "/";
+  t.LocalPort = FreePort();
+}
+
+// Sends PostgreSQL's SSLRequest through the tunnel; the server answers one byte, S or N.
+char AskPostgresForSsl(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  char answer = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+    const unsigned char request[8] = {0, 0, 0, 8, 0x04, 0xd2, 0x16, 0x2f};
+    if (::send(fd, request, sizeof request, 0) == 8 && ::recv(fd, &answer, 1, 0) != 1) answer = 0;
+  }
+  ::close(fd);
+  return answer;
+}
+
+}  // namespace
+
+TEST(SSHTunnel, KeyFileNameIsCleaned) {
+  TSSHConnection t;
+  t.KeyStoreFolder = "/store/";
+  EXPECT_EQ(t.KeyFileOf("db.example.com"), "/store/db.example.com.key");
+  EXPECT_EQ(t.KeyFileOf("../../etc/passwd"), "/store/_._.._etc_passwd.key");
+  EXPECT_EQ(t.KeyFileOf("::1"), "/store/__1.key");
+  EXPECT_EQ(t.KeyFileOf(".."), "/store/_..key");
+}
+
+TEST(SSHTunnel, AcceptedKeyIsStoredAndTheTunnelReachesPostgres) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  VK_REQUIRE_SERVICE("PG_PORT");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  std::string asked;
+  t.Confirm = [&asked](const std::string& q) {
+    asked = q;
+    return true;
+  };
+  int firstPort = t.LocalPort;
+  t.OpenTunnel();
+  EXPECT_TRUE(t.IsTunnelActive());
+  EXPECT_EQ(t.LocalPort, firstPort);
+  EXPECT_THAT(asked, ::testing::MatchesRegex(
+                         "The authenticity of server can not be verified\\.\r\n"
+                         "Fingerprint for the key received from server: ([0-9a-f]{2}:){15}[0-9a-f]{2}\\.\r\n"
+                         "Key length: [0-9]+ bits\\.\r\n"
+                         "Are you sure you want to continue connecting\\?"));
+  std::string keyFile = t.KeyFileOf(t.Host);
+  struct stat st {};
+  ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // Two connections at once, each on its own channel.
+  char a = AskPostgresForSsl(t.LocalPort);
+  char b = AskPostgresForSsl(t.LocalPort);
+  EXPECT_TRUE(a == 'S' || a == 'N') << int(a);
+  EXPECT_TRUE(b == 'S' || b == 'N') << int(b);
+  t.Close();
+  EXPECT_FALSE(t.IsTunnelActive());
+  EXPECT_EQ(AskPostgresForSsl(t.LocalPort), 0);
+
+  // A known host: no question the second time.
+  asked.clear();
+  t.OpenTunnel();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(t.IsTunnelActive());
+}
+
+TEST(SSHTunnel, UnknownKeyRefusedWithoutConfirmation) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);  // no Confirm: the console's answer
+  try {
+    t.OpenTunnel();
+    FAIL() << "tunnel opened with an unknown key";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "The SSH server key of " + t.Host + " is not trusted.");
+  }
+  EXPECT_FALSE(t.IsTunnelActive());
+  EXPECT_FALSE(std::filesystem::exists(t.KeyFileOf(t.Host)));
+}
+
+TEST(SSHTunnel, MismatchingStoredKeyRefusesAndStaysUntouched) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  bool asked = false;
+  t.Confirm = [&asked](const std::string&) { return asked = true; };
+  WriteFile(t.KeyFileOf(t.Host), kOtherKey);
+  try {
+    t.OpenTunnel();
+    FAIL() << "tunnel opened with a key that differs from the stored one";
+  } catch (const Exception& e) {
+    EXPECT_THAT(e.Message(), ::testing::StartsWith("The SSH server key of " + t.Host +
+                                                   " does not match the stored key"));
+  }
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host)), kOtherKey);
+}
+
+TEST(SSHTunnel, WrongPasswordFails) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  t.Confirm = [](const std::string&) { return true; };
+  t.Password = "not-the-password";
+  try {
+    t.OpenTunnel();
+    FAIL() << "login with a wrong password succeeded";
+  } catch (const Exception& e) {
+    EXPECT_THAT(e.Message(), ::testing::HasSubstr("SSH authentication of user " + t.UserName));
+  }
+  EXPECT_FALSE(t.IsTunnelActive());
+}
+
+TEST(SSHTunnel, TakenLocalPortsAreSkippedUpToThree) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  VK_REQUIRE_SERVICE("PG_PORT");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  t.Confirm = [](const std::string&) { return true; };
+  EXPECT_EQ(TSSHConnection().LocalPort, 4217);
+  t.LocalPort = 4217;
+  // 4217 and 4218 taken, whoever else may hold them already.
+  PortHolder p1(4217), p2(4218);
+  t.OpenTunnel();
+  EXPECT_EQ(t.LocalPort, 4219);
+  char answer = AskPostgresForSsl(4219);
+  EXPECT_TRUE(answer == 'S' || answer == 'N');
+  t.Close();
+
+  // The next logon starts where the last one ended; three taken ports give up.
+  PortHolder p3(4219), p4(4220), p5(4221);
+  ASSERT_TRUE(p3.ok() && p4.ok() && p5.ok());
+  try {
+    t.OpenTunnel();
+    FAIL() << "tunnel opened with three taken ports";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Can not use SSH tunneling: bind listen port error.");
+  }
+  EXPECT_EQ(t.LocalPort, 4222);
+  EXPECT_FALSE(t.IsTunnelActive());
+}
