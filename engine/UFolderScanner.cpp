@@ -1,0 +1,317 @@
+#include "engine/UFolderScanner.h"
+
+#include <dirent.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/UException.h"
+
+namespace {
+
+// Whole text as a signed 32-bit number: optional sign, then decimal digits only.
+bool ParseInt32(const std::string& s, int32_t& out) {
+  if (s.empty()) return false;
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  if (*first == '+' && last - first > 1 && first[1] != '-') ++first;
+  auto [p, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && p == last;
+}
+
+std::string FileNamePart(const std::string& path) {
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+using Visited = std::set<std::pair<dev_t, ino_t>>;
+
+struct DirCloser {
+  void operator()(DIR* d) const { closedir(d); }
+};
+
+// Entries of a folder in the order the system lists them, without "." and "..".
+std::vector<std::string> ListEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
+  if (!dir) return names;
+  while (dirent* e = readdir(dir.get())) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    names.emplace_back(e->d_name);
+  }
+  return names;
+}
+
+}  // namespace
+
+bool TFolderScanner::IsNumericName(const std::string& name) {
+  int32_t v;
+  return ParseInt32(ExtractFileNameOnly(name), v);
+}
+
+int TFolderScanner::CompareNumericNames(const std::string& a, const std::string& b) {
+  int32_t x = 0, y = 0;
+  ParseInt32(ExtractFileNameOnly(a), x);
+  ParseInt32(ExtractFileNameOnly(b), y);
+  return (x > y) - (x < y);
+}
+
+void TFolderScanner::SortIfNumeric() {
+  if (!AllNumeric) return;
+  std::stable_sort(Files.begin(), Files.end(), [](const std::string& a, const std::string& b) {
+    return CompareNumericNames(a, b) < 0;
+  });
+}
+
+void TFolderScanner::Scan() {
+  AllNumeric = true;
+  std::string maskExt;
+  auto dot = Mask.rfind('.');
+  maskExt = dot == std::string::npos ? std::string() : Mask.substr(dot);
+  if (Mask == "*.*") maskExt = ".*";
+  if (Folder.empty() || Folder.back() != '/') Folder += '/';
+  while (Folder.size() >= 2 && Folder.compare(Folder.size() - 2, 2, "//") == 0) Folder.pop_back();
+  Visited visited;
+  ScanFolder(Folder, maskExt, &visited);
+  SortIfNumeric();
+}
+
+void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& maskExt, void* visitedPtr) {
+  auto& visited = *static_cast<Visited*>(visitedPtr);
+  std::string folder = folderIn;
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  while (folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "//") == 0) folder.pop_back();
+
+  // A folder reached twice (a link loop or two links to one folder) is walked once.
+  struct stat self;
+  if (::stat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return;
+  if (!visited.emplace(self.st_dev, self.st_ino).second) return;
+
+  std::vector<std::string> entries = ListEntries(folder);
+  std::vector<std::string> subFolders;
+  for (const std::string& name : entries) {
+    struct stat st;
+    std::string full = folder + name;
+    if (::stat(full.c_str(), &st) != 0) continue;  // dangling link or vanished entry
+    if (S_ISDIR(st.st_mode)) {
+      subFolders.push_back(name);
+      continue;
+    }
+    if (name.find("DS_Store") != std::string::npos) continue;
+    bool take;
+    if (maskExt == ".*") {
+      take = true;
+    } else {
+      auto d = name.rfind('.');
+      take = d != std::string::npos && name.compare(d, std::string::npos, maskExt) == 0 &&
+             fnmatch(Mask.c_str(), name.c_str(), 0) == 0;
+    }
+    if (!take) continue;
+    Files.push_back(full);
+    if (!IsNumericName(name)) AllNumeric = false;
+  }
+  if (!IncludeSubFolders) return;
+  for (const std::string& name : subFolders) ScanFolder(folder + name + "/", maskExt, visitedPtr);
+}
+
+std::string ListFolderFiles(const std::string& folder, const std::string& mask) {
+  TFolderScanner scanner;
+  scanner.SetFolder(folder);
+  scanner.SetMask(mask);
+  scanner.SetIncludeSubFolders(false);
+  scanner.Scan();
+  std::string text;
+  for (const auto& f : scanner.Files) text += f + "\n";
+  return text;
+}
+
+std::string ExtractFileNameOnly(const std::string& path) { return RemoveFileExt(FileNamePart(path)); }
+
+std::string RemoveFileExt(const std::string& name) {
+  auto slash = name.rfind('/');
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return name;
+  return name.substr(0, dot);
+}
+
+std::string ExtWithoutDot(const std::string& ext) {
+  return !ext.empty() && ext[0] == '.' ? ext.substr(1) : ext;
+}
+
+bool FolderIsEmpty(const std::string& folder) {
+  std::unique_ptr<DIR, DirCloser> dir(opendir((folder + "/").c_str()));
+  if (!dir) return false;
+  while (dirent* e = readdir(dir.get())) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) return false;
+  }
+  return true;
+}
+
+void ForceDirectoryPath(const std::string& path) {
+  std::string built;
+  size_t pos = 0;
+  if (!path.empty() && path[0] == '/') {
+    built = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    auto slash = path.find('/', pos);
+    std::string piece = path.substr(pos, slash == std::string::npos ? std::string::npos : slash - pos);
+    if (!piece.empty()) {
+      if (!built.empty() && built.back() != '/') built += '/';
+      built += piece;
+      struct stat st;
+      if (::stat(built.c_str(), &st) != 0) ::mkdir(built.c_str(), 0777);
+    }
+    if (slash == std::string::npos) break;
+    pos = slash + 1;
+  }
+}
+
+bool AccessLockFileExists(const std::string& file) {
+  std::string lock = RemoveFileExt(file) + ".ldb";
+  struct stat st;
+  return ::stat(lock.c_str(), &st) == 0;
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::string GetNextNumberedName(const std::string& name, int maxLength, int width) {
+  int k = maxLength - width - 1;
+  std::string base = k > 0 ? name.substr(0, std::min<size_t>(name.size(), static_cast<size_t>(k))) : std::string();
+  int64_t number = 1;
+  size_t cut = k > 0 ? static_cast<size_t>(k) : 0;
+  if (name.size() > cut) {
+    std::string tail = name.substr(cut);
+    int32_t n;
+    if (!tail.empty() && tail[0] == '_' && ParseInt32(tail.substr(1), n)) number = int64_t(n) + 1;
+  }
+  std::string digits = std::to_string(number);
+  size_t pad = width - 1 > 0 ? static_cast<size_t>(width - 1) : 0;
+  if (digits.size() < pad) digits.insert(0, pad - digits.size(), '0');
+  return base + "_" + digits;
+}
+
+std::string FindTnsNamesFile() {
+  const char* admin = std::getenv("TNS_ADMIN");
+  if (admin && *admin) {
+    std::string candidate = JoinPath(admin, "tnsnames.ora");
+    if (Exists(candidate)) return candidate;
+  }
+  const char* homeEnv = std::getenv("ORACLE_HOME");
+  std::string home = homeEnv ? homeEnv : "";
+  for (const char* sub : {"network", "net80"}) {
+    std::string candidate = home + "/" + sub + "/admin/tnsnames.ora";
+    if (Exists(candidate)) return candidate;
+  }
+  return "";
+}
+
+TStringList ParseTnsNamesAliases(const std::string& textIn) {
+  // Whole-line comments go first, as the alias walk below never sees them.
+  std::string text;
+  {
+    std::istringstream in(textIn);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (Trim(line).rfind('#', 0) == 0) continue;
+      text += line;
+      text += '\n';
+    }
+  }
+  auto isWordChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; };
+
+  TStringList list;
+  int depth = 0;
+  std::string alias;
+  std::string prev;
+  size_t i = 0;
+  while (i < text.size()) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c <= ' ') {
+      ++i;
+      continue;
+    }
+    if (c == '#') {  // comment to the end of the line
+      while (i < text.size() && text[i] != '\n') ++i;
+      continue;
+    }
+    std::string token;
+    bool word = false;
+    if (isWordChar(c) && c != '#') {
+      size_t j = i;
+      while (j < text.size() && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
+      token = text.substr(i, j - i);
+      word = true;
+      i = j;
+    } else {
+      token = std::string(1, static_cast<char>(c));
+      ++i;
+    }
+    if (depth == 0) {
+      if (word || token == "-") {
+        if (prev == ".") {
+          std::string upper = token;
+          for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+          if (upper != "WORLD") alias += "." + token;
+        } else {
+          alias += token;
+        }
+      } else if (token == "=") {
+        list.push_back(alias);
+        alias.clear();
+      }
+    }
+    if (token == "(") {
+      ++depth;
+    } else if (token == ")") {
+      if (depth > 0) --depth;
+    }
+    prev = token;
+  }
+  return list;
+}
+
+void LoadTnsNamesAliases(TStringList& list) {
+  list.clear();
+  std::string path = FindTnsNamesFile();
+  if (path.empty()) return;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Exception(fmt::format("Unable to open file \"{}\": {}", path, std::strerror(errno)));
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) throw Exception(fmt::format("Unable to read file \"{}\"", path));
+  list = ParseTnsNamesAliases(ss.str());
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Folder listing for imports, the file-name helpers of import and export, numbered
+// names for table dialogs and the Oracle net service aliases of "tnsnames.ora".
+// Paths use "/" throughout.
+
+#include <string>
+
+#include "core/UTypes.h"
+
+class TFolderScanner {
+public:
+  TFolderScanner() = default;
+  virtual ~TFolderScanner() = default;
+
+  void SetFolder(const std::string& folder) { Folder = folder; }
+  void SetMask(const std::string& mask) { Mask = mask; }
+  void SetIncludeSubFolders(bool value) { IncludeSubFolders = value; }
+  const std::string& GetFolder() const { return Folder; }
+
+  // Scan adds to Files; call Clear before a new scan.
+  void Clear() { Files.clear(); }
+  // Lists the matching files of Folder (and its sub-folders when asked): a folder's own
+  // files in listing order, then each sub-folder's as a block; sorted numerically when every
+  // listed name is a number. A folder that cannot be listed yields nothing.
+  void Scan();
+
+  static bool IsNumericName(const std::string& name);
+  // Negative, zero or positive as the numbers of a and b compare; never overflows.
+  static int CompareNumericNames(const std::string& a, const std::string& b);
+  void SortIfNumeric();
+
+  std::string Folder;
+  std::string Mask = "*.*";
+  bool IncludeSubFolders = false;
+  TStringList Files;
+  bool AllNumeric = true;
+
+private:
+  void ScanFolder(const std::string& folder, const std::string& maskExt, void* visited);
+};
+
+// The Files of a scan without sub-folders, each path followed by a line break.
+std::string ListFolderFiles(const std::string& folder, const std::string& mask);
+// File name part of a path without its extension: /x/y/12.dat gives 12.
+std::string ExtractFileNameOnly(const std::string& path);
+// The name without the part from the last "." of its file name on.
+std::string RemoveFileExt(const std::string& name);
+std::string ExtWithoutDot(const std::string& ext);
+// True when the folder holds no entries; a folder that cannot be listed is not empty.
+bool FolderIsEmpty(const std::string& folder);
+// Creates every missing folder along the path; failures show up at the later write.
+void ForceDirectoryPath(const std::string& path);
+// True when the ".ldb" lock file beside an Access database file exists.
+bool AccessLockFileExists(const std::string& file);
+std::string JoinPath(const std::string& folder, const std::string& name);
+// The next variant of a name within maxLength: base + "_" + counter padded to width - 1
+// digits; only a name at the length limit has its trailing counter raised.
+std::string GetNextNumberedName(const std::string& name, int maxLength, int width);
+// "tnsnames.ora" under TNS_ADMIN, else under the Oracle home; "" when there is none.
+std::string FindTnsNamesFile();
+// Fills list with the net service aliases of that file in file order; a file that cannot
+// be read raises.
+void LoadTnsNamesAliases(TStringList& list);
+// The aliases of a "tnsnames.ora" text (exposed for the reader above).
+TStringList ParseTnsNamesAliases(const std::string& text);
