@@ -1,0 +1,30 @@
+#pragma once
+// Small text routines shared by the dialects and the table creators. Texts are UTF-8
+// bytes; case changes are plain ASCII.
+
+#include <string>
+#include <vector>
+
+namespace vkdb {
+
+// Removes blanks and control characters (bytes up to 0x20) at both ends.
+std::string Trim(const std::string& text);
+std::string LowerAscii(std::string text);
+std::string UpperAscii(std::string text);
+bool StartsWith(const std::string& text, const std::string& prefix);
+bool EndsWith(const std::string& text, const std::string& suffix);
+bool Contains(const std::string& text, const std::string& part);
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to);
+// Splits at every `separator`, keeping empty pieces and blanks; "" gives one empty piece.
+std::vector<std::string> Split(const std::string& text, char separator);
+std::string Join(const std::vector<std::string>& parts, const std::string& separator);
+// The longest prefix of at most `maxBytes` bytes that does not end inside a UTF-8
+// character.
+std::string CutUtf8(const std::string& text, size_t maxBytes);
+// `text` enclosed in `open` and `close`, every `close` inside doubled.
+std::string EncloseEscaped(const std::string& text, char open, char close);
+// True when `text` is one identifier already enclosed in `open`...`close`, with every
+// `close` inside doubled.
+bool IsEnclosed(const std::string& text, char open, char close);
+
+}  // namespace vkdb
