@@ -1,0 +1,26 @@
+#pragma once
+// The engine's few calls on the application core, in one place: logging on "Global"
+// (never throws), the outputers' file lines, the elapsed-time text, and the desktop
+// state the recent-task copy depends on.
+
+#include <string>
+
+#include "core/ULog.h"
+#include "core/UTimeUtils.h"
+
+inline void EngineLogDebug(const std::string& text) { TLog::GetGlobalLogger()->Debug(text); }
+inline void EngineLogInfo(const std::string& text) { TLog::GetGlobalLogger()->Info(text); }
+inline void EngineLogWarn(const std::string& text) { TLog::GetGlobalLogger()->Warn(text); }
+inline void EngineLogError(const std::string& text) { TLog::GetGlobalLogger()->Error(text); }
+
+// A file line that cannot be written is dropped; a run never stops for its log.
+inline void EngineAppendLogLine(const std::string& fileName, const std::string& text) {
+  (void)AppendLogLine(fileName, text);
+}
+
+inline std::string EngineFormatElapsed(double ms) { return FormatElapsedTime(ms, true); }
+
+bool EngineGUIMode();
+std::string EngineAppDataFolder();
+// The whole file as bytes; raises when it cannot be read.
+std::string EngineReadWholeFile(const std::string& fileName);

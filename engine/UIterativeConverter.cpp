@@ -1,0 +1,112 @@
+#include "engine/UIterativeConverter.h"
+
+#include <chrono>
+#include <exception>
+
+#include "engine/UEngineLog.h"
+
+double MonotonicTickMs() {
+  using namespace std::chrono;
+  return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+void TConvertStatus::StartRun() {
+  Done = 0;
+  Errors = 0;
+  LastError.clear();
+  LastWarning.clear();
+  StartTick = MonotonicTickMs();
+  Fire(OnStart);
+}
+
+void TConvertStatus::EndRun() { Fire(OnFinish); }
+
+void TConvertStatus::CorrectTotal() {
+  if (Errors == 0) Total = Done;
+}
+
+double TConvertStatus::GetElapsed() const { return MonotonicTickMs() - StartTick; }
+
+TIterativeConverter::TIterativeConverter() : Status(std::make_unique<TConvertStatus>()) {}
+
+TIterativeConverter::~TIterativeConverter() { Cancel(); }
+
+void TIterativeConverter::Run() {
+  try {
+    PrepareWithEvents();
+    if (!SkipRun()) {
+      Start();
+      ConvertLoop();
+      Finish();
+    }
+  } catch (...) {
+    Cleanup();
+    throw;
+  }
+  Cleanup();
+}
+
+void TIterativeConverter::PrepareWithEvents() {
+  Status->FirePrepareBegin();
+  try {
+    Prepare();
+  } catch (...) {
+    Status->FirePrepareEnd();
+    throw;
+  }
+  Status->FirePrepareEnd();
+}
+
+void TIterativeConverter::Start() {
+  Cancelled = false;
+  LoggedErrorCount = 0;
+  ProcessedCount = 0;
+  CountTotal();
+  Status->StartRun();
+}
+
+void TIterativeConverter::ConvertLoop() {
+  ProcessedCount = 0;
+  while (HasNext() && !ShouldStop()) {
+    Next();
+    ConvertOneRecord();
+    UpdateProgress();
+    DoAfterConvertSome();
+  }
+  AfterLoop();
+}
+
+bool TIterativeConverter::ShouldStop() {
+  if (Cancelled) return true;
+  return !IsTotalUnknown() && ProcessedCount > Status->Total;
+}
+
+void TIterativeConverter::UpdateProgress() {
+  int64_t done = ProcessedCount + 1 - Status->Errors;
+  Status->Done = done < 0 ? 0 : done;
+  Status->FireProgress();
+}
+
+void TIterativeConverter::Finish() {
+  if (!Cancelled) Status->CorrectTotal();
+  Status->EndRun();
+}
+
+void TIterativeConverter::RecordError(const std::string& itemText, const std::string& message) {
+  Status->LastError = itemText + "\r\n" + message;
+  Status->FireError();
+  LogFirstErrors(message);
+}
+
+void TIterativeConverter::RecordWarning(const std::string& itemText, const std::string& message) {
+  Status->LastWarning = itemText + "\r\n" + message;
+  Status->FireWarning();
+  EngineLogWarn(itemText + ": " + message);
+}
+
+void TIterativeConverter::LogFirstErrors(const std::string& message) {
+  if (LoggedErrorCount < 5) {
+    EngineLogError(message);
+    ++LoggedErrorCount;
+  }
+}

@@ -1,0 +1,97 @@
+#pragma once
+// The record-by-record run loop shared by the importer, exporter and merger, and the
+// status object through which outputers follow a run.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class TConvertStatus;
+using TStatusEvent = std::function<void(TConvertStatus* sender)>;
+
+class TConvertStatus {
+public:
+  TStatusEvent OnStart;
+  TStatusEvent OnFinish;
+  TStatusEvent OnError;
+  TStatusEvent OnProgress;
+  TStatusEvent OnPrepareBegin;
+  TStatusEvent OnPrepareEnd;
+  // A record that was converted but deserves a remark (an update that matched no row).
+  TStatusEvent OnWarning;
+
+  int64_t Total = 0;   // -1: unknown
+  int64_t Done = 0;
+  int64_t Errors = 0;
+  double StartTick = 0;  // monotonic milliseconds
+  std::string LastError;
+  std::string LastWarning;
+
+  void StartRun();
+  void EndRun();
+  void CorrectTotal();
+  // Milliseconds since StartRun.
+  double GetElapsed() const;
+
+  void FireError() { Fire(OnError); }
+  void FireProgress() { Fire(OnProgress); }
+  void FirePrepareBegin() { Fire(OnPrepareBegin); }
+  void FirePrepareEnd() { Fire(OnPrepareEnd); }
+  void FireWarning() { Fire(OnWarning); }
+
+private:
+  void Fire(const TStatusEvent& event) {
+    if (event) event(this);
+  }
+};
+
+// Monotonic milliseconds.
+double MonotonicTickMs();
+
+class TIterativeConverter {
+public:
+  TIterativeConverter();
+  virtual ~TIterativeConverter();
+  TIterativeConverter(const TIterativeConverter&) = delete;
+  TIterativeConverter& operator=(const TIterativeConverter&) = delete;
+
+  // One complete run: prepare, start, loop, finish, cleanup. Cleanup runs on every
+  // path; an exception outside a record leaves Run after Cleanup.
+  void Run();
+  void Cancel() { Cancelled = true; }
+  bool IsCancelled() const { return Cancelled; }
+
+  TConvertStatus* GetStatus() { return Status.get(); }
+  int64_t GetProcessedCount() const { return ProcessedCount; }
+
+  // For a failed record, after the subclass added 1 to Status->Errors.
+  void RecordError(const std::string& itemText, const std::string& message);
+  // For a converted record that deserves a remark; it stays counted as done.
+  void RecordWarning(const std::string& itemText, const std::string& message);
+
+protected:
+  virtual void Prepare() {}
+  virtual void Start();
+  virtual void AfterLoop() {}
+  virtual void Finish();
+  virtual void Cleanup() {}
+  virtual bool SkipRun() { return false; }
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual void ConvertOneRecord() = 0;
+  virtual void DoAfterConvertSome() { ++ProcessedCount; }
+  virtual bool IsTotalUnknown() { return Status->Total == -1; }
+  virtual void CountTotal() = 0;
+
+  void PrepareWithEvents();
+  void ConvertLoop();
+  bool ShouldStop();
+  void UpdateProgress();
+  void LogFirstErrors(const std::string& message);
+
+  bool Cancelled = false;
+  std::unique_ptr<TConvertStatus> Status;
+  int64_t LoggedErrorCount = 0;
+  int64_t ProcessedCount = 0;
+};
