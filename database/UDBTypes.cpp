@@ -1,0 +1,85 @@
+#include "database/UDBTypes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+const TStringList& AllDBTypeNames() {
+  static const TStringList names = {DBTYPE_ACCESS, DBTYPE_DB2,    DBTYPE_INTERBASE, DBTYPE_DBF,
+                                    DBTYPE_MSSQL,  DBTYPE_AZURE,  DBTYPE_MYSQL,     DBTYPE_ODBC,
+                                    DBTYPE_ORACLE, DBTYPE_POSTGRES, DBTYPE_SQLITE,  DBTYPE_REDSHIFT};
+  return names;
+}
+
+const TStringList& LogonDBTypeNames() {
+  static const TStringList names = {DBTYPE_ACCESS,   DBTYPE_INTERBASE, DBTYPE_DBF,
+                                    DBTYPE_MYSQL,    DBTYPE_ORACLE,    DBTYPE_POSTGRES,
+                                    DBTYPE_MSSQL,    DBTYPE_SQLITE,    DBTYPE_REDSHIFT,
+                                    DBTYPE_AZURE};
+  return names;
+}
+
+int IndexOfTextNoCase(const TStringList& names, const std::string& name) {
+  const std::string wanted = Lower(name);
+  for (size_t i = 0; i < names.size(); ++i)
+    if (Lower(names[i]) == wanted) return static_cast<int>(i);
+  return -1;
+}
+
+std::string StoreKeyOf(const std::string& typeName) {
+  static const std::pair<const char*, const char*> keys[] = {
+      {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"},
+      {"sqlite", "Sqlite"},     {"dbf", "DBF"}};
+  const std::string lower = Lower(typeName);
+  for (const auto& [fragment, key] : keys)
+    if (lower.find(fragment) != std::string::npos) return key;
+  return typeName;
+}
+
+std::string FormatConnectionText(const TUniConnection& connection) {
+  std::string text;
+  if (!connection.Username.empty()) text += connection.Username + "@";
+  if (!connection.Server.empty()) text += connection.Server + ":";
+  if (connection.Port > 0) text += std::to_string(connection.Port) + ":";
+  if (!connection.Database.empty()) text += connection.Database;
+  if (!text.empty() && text.back() == ':') text.pop_back();
+  return text;
+}
+
+bool IsNumericFieldType(TFieldType type) {
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency:
+    case ftBCD: case ftAutoInc: case ftLargeint:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::optional<std::string> NumericDisplayFormat(TFieldType type, int size) {
+  switch (type) {
+    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc:
+      return std::string("#0");
+    case ftFloat:
+      return "#0." + std::string(14, '#');
+    case ftBCD:
+      return "#0." + std::string(static_cast<size_t>(std::max(size, 0)), '#');
+    default:
+      return std::nullopt;
+  }
+}
+
+void RefreshDBFConnection(TUniConnection& connection) {
+  if (connection.ProviderName != DBTYPE_DBF) return;
+  connection.Close();
+  connection.Open();
+}
