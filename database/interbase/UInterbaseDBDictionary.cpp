@@ -1,0 +1,7 @@
+#include "database/interbase/UInterbaseDBDictionary.h"
+
+std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) { return QuoteName(name); }
+
+TStringList TInterbaseDBDictionary::GetSchemas() { return {}; }
+
+std::string TInterbaseDBDictionary::GetDefaultSchema() { return Conn().Database; }

@@ -1,0 +1,12 @@
+#pragma once
+// Firebird / InterBase: the generic readers; a database has no schemas.
+
+#include "database/UUniDBDictionary.h"
+
+class TInterbaseDBDictionary : public TUniDBDictionary {
+public:
+  std::string MetaDataName(const std::string& name) override;
+  TStringList GetSchemas() override;
+  // The connection's database, which stands in for the schema in the object tree.
+  std::string GetDefaultSchema() override;
+};
