@@ -1,0 +1,74 @@
+#include "database/UDBObjectFactory.h"
+
+#include "database/UDBDictionary.h"
+#include "database/UDBHelper.h"
+#include "database/UUniSqlExecutor.h"
+#include "database/access_db/UAccessDBDictionary.h"
+#include "database/access_db/UAccessDBHelper.h"
+#include "database/db2/UDB2DBHelper.h"
+#include "database/dbf/UDBFDBDictionary.h"
+#include "database/dbf/UDBFDBHelper.h"
+#include "database/interbase/UInterbaseDBDictionary.h"
+#include "database/interbase/UInterbaseDBHelper.h"
+#include "database/mssql/UMsSqlDBDictionary.h"
+#include "database/mssql/UMsSqlDBHelper.h"
+#include "database/mysql/UMysqlDBDictionary.h"
+#include "database/mysql/UMysqlDBHelper.h"
+#include "database/odbc/UODBCDBHelper.h"
+#include "database/oracle/UOracleDBDictionary.h"
+#include "database/oracle/UOracleDBHelper.h"
+#include "database/postgres/UPostgresDBDictionary.h"
+#include "database/postgres/UPostgresDBHelper.h"
+#include "database/redshift/URedshiftDBDictionary.h"
+#include "database/redshift/URedshiftDBHelper.h"
+#include "database/sqlite/USqliteDBDictionary.h"
+#include "database/sqlite/USqliteDBHelper.h"
+
+TDBObjectFactory::~TDBObjectFactory() = default;
+
+std::unique_ptr<TDBDictionary> TDBObjectFactory::CreateDictionary(TUniConnection* connection) {
+  if (!connection) return nullptr;
+  const std::string& p = connection->ProviderName;
+  std::unique_ptr<TDBDictionary> dictionary;
+  if (p == DBTYPE_ACCESS) dictionary = std::make_unique<TAccessDBDictionary>();
+  else if (p == DBTYPE_INTERBASE) dictionary = std::make_unique<TInterbaseDBDictionary>();
+  else if (p == DBTYPE_DBF) dictionary = std::make_unique<TDBFDBDictionary>();
+  else if (p == DBTYPE_MSSQL) dictionary = std::make_unique<TMsSqlDBDictionary>();
+  else if (p == DBTYPE_MYSQL) dictionary = std::make_unique<TMysqlDBDictionary>();
+  else if (p == DBTYPE_ORACLE) dictionary = std::make_unique<TOracleDBDictionary>();
+  else if (p == DBTYPE_POSTGRES) dictionary = std::make_unique<TPostgresDBDictionary>();
+  else if (p == DBTYPE_SQLITE) dictionary = std::make_unique<TSqliteDBDictionary>();
+  else if (p == DBTYPE_REDSHIFT) dictionary = std::make_unique<TRedshiftDBDictionary>();
+  else return nullptr;
+  dictionary->SetConnection(connection);
+  return dictionary;
+}
+
+std::unique_ptr<TSqlExecutor> TDBObjectFactory::CreateSqlExecutor(TUniConnection* connection) {
+  auto executor = std::make_unique<TUniSqlExecutor>();
+  executor->SetConnection(connection);
+  return executor;
+}
+
+std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::string& typeName) {
+  auto connection = std::make_unique<TUniConnection>();
+  connection->LoginPrompt = false;
+  connection->ProviderName = typeName == DBTYPE_AZURE ? DBTYPE_MSSQL : typeName;
+  return connection;
+}
+
+std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& typeName) {
+  const std::string& t = typeName;
+  if (t == DBTYPE_ACCESS) return std::make_unique<TAccessDBHelper>();
+  if (t == DBTYPE_DB2) return std::make_unique<TDB2DBHelper>();
+  if (t == DBTYPE_INTERBASE) return std::make_unique<TInterbaseDBHelper>();
+  if (t == DBTYPE_DBF) return std::make_unique<TDBFDBHelper>();
+  if (t == DBTYPE_MSSQL || t == DBTYPE_AZURE) return std::make_unique<TMsSqlDBHelper>();
+  if (t == DBTYPE_MYSQL) return std::make_unique<TMysqlDBHelper>();
+  if (t == DBTYPE_ODBC) return std::make_unique<TODBCDBHelper>();
+  if (t == DBTYPE_ORACLE) return std::make_unique<TOracleDBHelper>();
+  if (t == DBTYPE_POSTGRES) return std::make_unique<TPostgresDBHelper>();
+  if (t == DBTYPE_SQLITE) return std::make_unique<TSqliteDBHelper>();
+  if (t == DBTYPE_REDSHIFT) return std::make_unique<TRedshiftDBHelper>();
+  return nullptr;
+}

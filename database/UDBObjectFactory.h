@@ -1,0 +1,35 @@
+#pragma once
+// The per-database objects chosen by a database type name. The class operations make
+// one object for a type name (compared exactly) and return none for a name without
+// one; an instance holds the live object set of one type: its logon with the
+// connection, its dictionary and its script executor.
+
+#include <memory>
+#include <string>
+
+#include "database/UDBTypes.h"
+#include "database/access/UUniDAC.h"
+
+class TDBDictionary;
+class TDBHelper;
+class TSqlExecutor;
+
+class TDBObjectFactory {
+public:
+  virtual ~TDBObjectFactory();
+  TDBObjectFactory(const TDBObjectFactory&) = delete;
+  TDBObjectFactory& operator=(const TDBObjectFactory&) = delete;
+
+  // The dictionary of the connection's provider name; none for any other provider.
+  // The dictionary is bound to the connection.
+  static std::unique_ptr<TDBDictionary> CreateDictionary(TUniConnection* connection);
+  // A script executor bound to the connection.
+  static std::unique_ptr<TSqlExecutor> CreateSqlExecutor(TUniConnection* connection);
+  // A connection without login prompt whose provider is the type name ("Azure SQL"
+  // uses "SQL Server").
+  static std::unique_ptr<TUniConnection> CreateConnection(const std::string& typeName);
+  static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& typeName);
+
+protected:
+  TDBObjectFactory() = default;
+};
