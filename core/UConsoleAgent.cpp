@@ -1,0 +1,5 @@
+#include "core/UConsoleAgent.h"
+
+void TConsoleAgent::Init() { InitErrorLog(); }
+
+void TConsoleAgent::ShowError(const std::string& text) { TLog::GetGlobalLogger()->Error(text); }
