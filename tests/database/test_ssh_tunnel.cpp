@@ -185,24 +185,33 @@ TEST(SSHTunnel, TakenLocalPortsAreSkippedUpToThree) {
   SetupTunnel(t, store);
   t.Confirm = [](const std::string&) { return true; };
   EXPECT_EQ(TSSHConnection().LocalPort, 4217);
-  t.LocalPort = 4217;
-  // 4217 and 4218 taken, whoever else may hold them already.
-  PortHolder p1(4217), p2(4218);
-  t.OpenTunnel();
-  EXPECT_EQ(t.LocalPort, 4219);
-  char answer = AskPostgresForSsl(4219);
-  EXPECT_TRUE(answer == 'S' || answer == 'N');
-  t.Close();
-
+  // A block of five free ports of our own (the logon tests use 4217 to 4219).
+  int base = 0;
+  for (int tries = 0; tries < 50 && !base; ++tries) {
+    int candidate = FreePort();
+    if (candidate > 65000) continue;
+    bool free = true;
+    for (int i = 1; i < 5 && free; ++i) free = PortHolder(candidate + i).ok();
+    if (free) base = candidate;
+  }
+  ASSERT_NE(base, 0);
+  t.LocalPort = base;
+  {
+    PortHolder p1(base), p2(base + 1);
+    t.OpenTunnel();
+    EXPECT_EQ(t.LocalPort, base + 2);
+    char answer = AskPostgresForSsl(base + 2);
+    EXPECT_TRUE(answer == 'S' || answer == 'N');
+    t.Close();
+  }
   // The next logon starts where the last one ended; three taken ports give up.
-  PortHolder p3(4219), p4(4220), p5(4221);
-  ASSERT_TRUE(p3.ok() && p4.ok() && p5.ok());
+  PortHolder p3(base + 2), p4(base + 3), p5(base + 4);
   try {
     t.OpenTunnel();
     FAIL() << "tunnel opened with three taken ports";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Can not use SSH tunneling: bind listen port error.");
   }
-  EXPECT_EQ(t.LocalPort, 4222);
+  EXPECT_EQ(t.LocalPort, base + 5);
   EXPECT_FALSE(t.IsTunnelActive());
 }
