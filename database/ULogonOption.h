@@ -1,0 +1,155 @@
+#pragma once
+// Logon options: the connection settings of one database type, read from and written
+// to an ini section (stored logons, the SourceDB/TargetDB sections of task files) or
+// read from command-line name=value parameters, and applied to a connection, directly
+// or through the SSH tunnel.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/UException.h"
+#include "core/UTypes.h"
+
+class TIniFile;
+class TSSHConnection;
+class TStoreInfoDesc;
+class TStoreInfoMRUList;
+class TUniConnection;
+
+// The SSH tunnel settings of a logon.
+class TSSHConnectionOption {
+public:
+  std::string Host;
+  int32_t Port = 22;
+  std::string UserName;
+  bool SavePassword = false;
+  std::string Password;  // plain while in memory
+  bool PasswordEncrypted = false;
+
+  void CopyToTunnel(TSSHConnection& tunnel) const;
+  void CopyFromTunnel(const TSSHConnection& tunnel);
+};
+
+// The SSL settings of a logon. Only MySQL and PostgreSQL hand the first three on.
+class TSSLConnectionOption {
+public:
+  std::string CACert;
+  std::string Cert;
+  std::string Key;
+  std::string CipherList;
+  std::string ServerCertDN;
+};
+
+class TLogonOption {
+public:
+  TLogonOption();
+  virtual ~TLogonOption();
+  TLogonOption(const TLogonOption&) = delete;
+  TLogonOption& operator=(const TLogonOption&) = delete;
+
+  std::unique_ptr<TStoreInfoDesc> StoreDescriptor;
+  std::unique_ptr<TStoreInfoMRUList> RecentList;  // absent until OpenRecentList
+  std::string Password;  // plain while in memory
+  bool SavePassword = false;
+  bool PasswordEncrypted = false;
+  std::string ErrorMessage;  // set by a failed Validate
+
+  virtual std::string GetStoreKey() const = 0;
+  // True when the settings are complete; otherwise sets ErrorMessage. Never raises.
+  virtual bool Validate() = 0;
+  // A missing file or section gives the defaults. Each load and save opens the file once
+  // and hands it down the class levels (ReadIni/WriteIni).
+  void LoadFromIni(const std::string& fileName, const std::string& section);
+  // Clears the section, then writes it; the file is written with mode 0600 because it
+  // may hold a password. Raises when the file cannot be written.
+  void SaveToIni(const std::string& fileName, const std::string& section);
+  virtual std::string GetLogonType() const = 0;
+  // name=value texts; names compared without regard to case, values trimmed.
+  virtual void LoadFromParams(const TStringList& params) = 0;
+  // The settings as ` name="value"` parameters (the password included, unchanged).
+  virtual std::string GetCmdLineParams() const = 0;
+  // One line for the debug log; never holds a password.
+  virtual std::string Describe() const;
+
+  // Recent logons: a list of stored-logon files named after the store key.
+  void OpenRecentList(const std::string& prefix);
+  void GetRecentCaptions(TStringList& items);
+  void LoadRecent(const std::string& caption);
+  void SaveAsRecent(const std::string& caption);
+
+protected:
+  virtual void ReadIni(TIniFile& ini, const std::string& section);
+  virtual void WriteIni(TIniFile& ini, const std::string& section);
+};
+
+class TDBLogonOption : public TLogonOption {
+public:
+  TDBLogonOption();
+  ~TDBLogonOption() override;
+
+  std::string UseUnicode;  // "True"/"False" after an ini read, lower case from parameters
+  bool UseSSH = false;
+  bool UseSSL = false;
+  std::unique_ptr<TSSHConnectionOption> SSHOption;
+  std::unique_ptr<TSSLConnectionOption> SSLOption;
+
+  std::string GetStoreKey() const override;
+  std::string GetLogonType() const override;
+  std::string Describe() const override;
+
+  virtual void ReadFromConnection(const TUniConnection& connection) = 0;
+  virtual void ApplyToConnection(TUniConnection& connection) = 0;
+  // "Access", "InterBase", "DBF", "SQL Server", "MySQL", "Oracle", "PostgreSQL",
+  // "SQLite" or "Redshift".
+  virtual std::string GetDBTypeName() const = 0;
+  virtual void ReadFromConnectionWithSSH(const TUniConnection& connection,
+                                         const TSSHConnection& tunnel);
+  // Copies the SSH settings into the tunnel, then applies the rest to the connection.
+  // Neither opens nor closes the tunnel.
+  virtual void ApplyToConnectionWithSSH(TUniConnection& connection, TSSHConnection& tunnel);
+  virtual void SetConnectionDefaults(TUniConnection& connection);
+  virtual void AfterConnect(TUniConnection& connection);
+  virtual std::string GetDisplayText(const TUniConnection& connection) const;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};
+
+// ------------------------------------------------------------------ helpers for the types
+
+// The value of a name=value parameter (name without regard to case), trimmed of blanks
+// and control characters at both ends; "" when absent.
+std::string ParamValue(const TStringList& params, const std::string& name);
+// The value of `name`, or of `fallback` when that is empty.
+std::string ParamValue(const TStringList& params, const std::string& name,
+                       const std::string& fallback);
+// " name=\"value\"" for each pair, in order.
+std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::string>>& params);
+
+// The types served through unixODBC ("SQL Server", "Access", "Oracle"): puts the ODBC
+// connection string (driver and attributes) into the connection's specific option
+// "ConnectString". A value holding ";", "{", "}" or blanks at its ends is braced, so a
+// password cannot add attributes of its own.
+void SetOdbcConnectString(TUniConnection& connection, const std::string& driver,
+                          const std::vector<std::pair<std::string, std::string>>& attributes);
+std::string OdbcAttributeValue(const std::string& value);
+
+// The integer of a text, or `def` when it is not one (surrounding blanks allowed).
+int32_t StrToIntDef(const std::string& text, int32_t def);
+// The integer of a text; raises EConvertError when it is not one.
+int32_t StrToInt(const std::string& text);
+// "true"/"false" in any case, or a number (non-zero is true); raises EConvertError.
+bool StrToBool(const std::string& text);
+bool TryStrToBool(const std::string& text, bool& value);
+// "True" or "False".
+std::string BoolToStr(bool value);
+
+// The conversion error of a text that is not the number or Boolean it should be.
+class EConvertError : public Exception {
+public:
+  using Exception::Exception;
+};

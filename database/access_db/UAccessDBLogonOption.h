@@ -1,0 +1,21 @@
+#pragma once
+// Logon settings of a Microsoft Access database file (read through ODBC and mdbtools).
+
+#include "database/ULogonOption.h"
+
+class TAccessDBLogonOption : public TDBLogonOption {
+public:
+  std::string Username;
+  std::string Database;  // the database file
+
+  std::string GetDBTypeName() const override { return "Access"; }
+  bool Validate() override;
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
+  void ApplyToConnection(TUniConnection& connection) override;
+  void ReadFromConnection(const TUniConnection& connection) override;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};

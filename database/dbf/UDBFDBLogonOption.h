@@ -1,0 +1,24 @@
+#pragma once
+// Logon settings of a folder of dBase/FoxPro tables.
+
+#include "database/ULogonOption.h"
+
+class TDBFDBLogonOption : public TDBLogonOption {
+public:
+  std::string Username;
+  std::string Database;  // the folder of the tables
+  std::string DBFFormat = "dfdBaseVII";
+  std::string CodePage = "dpDefault";
+
+  std::string GetDBTypeName() const override { return "DBF"; }
+  bool Validate() override;
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
+  void ApplyToConnection(TUniConnection& connection) override;
+  void ReadFromConnection(const TUniConnection& connection) override;
+  std::string Describe() const override;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};

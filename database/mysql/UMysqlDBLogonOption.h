@@ -1,0 +1,32 @@
+#pragma once
+// Logon settings of MySQL and MariaDB.
+
+#include "database/ULogonOption.h"
+
+class TMysqlDBLogonOption : public TDBLogonOption {
+public:
+  std::string Username;
+  std::string Server;
+  std::string Database;
+  std::string Port = "3306";
+
+  std::string GetDBTypeName() const override { return "MySQL"; }
+  bool Validate() override;
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
+  void ApplyToConnection(TUniConnection& connection) override;
+  void ReadFromConnection(const TUniConnection& connection) override;
+  void ReadFromConnectionWithSSH(const TUniConnection& connection,
+                                 const TSSHConnection& tunnel) override;
+  std::string GetDisplayText(const TUniConnection& connection) const override;
+  // Raises max_allowed_packet to 500 MiB where it is lower (errors only logged), then
+  // reconnects so that the session sees the new value; a failed reconnect raises.
+  void AfterConnect(TUniConnection& connection) override;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};
+
+// Reads max_allowed_packet and raises it to 524288000 when lower; never raises.
+void CheckMaxAllowedPacket(TUniConnection& connection);

@@ -1,0 +1,22 @@
+#pragma once
+// Logon settings of Amazon Redshift: an endpoint "host:port/database" and a user.
+
+#include "database/ULogonOption.h"
+
+class TRedshiftDBLogonOption : public TDBLogonOption {
+public:
+  std::string Endpoint;
+  std::string Username;
+
+  std::string GetDBTypeName() const override { return "Redshift"; }
+  bool Validate() override;
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
+  // Raises EConvertError when the endpoint has no numeric port between ":" and "/".
+  void ApplyToConnection(TUniConnection& connection) override;
+  void ReadFromConnection(const TUniConnection& connection) override;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Logon settings of SQLite: the database file and, for keyed files, its password.
+
+#include "database/ULogonOption.h"
+
+class TSqliteDBLogonOption : public TDBLogonOption {
+public:
+  std::string Database;
+
+  std::string GetDBTypeName() const override { return "SQLite"; }
+  bool Validate() override;
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
+  void ApplyToConnection(TUniConnection& connection) override;
+  void ReadFromConnection(const TUniConnection& connection) override;
+  void SetConnectionDefaults(TUniConnection& connection) override;
+
+protected:
+  void ReadIni(TIniFile& ini, const std::string& section) override;
+  void WriteIni(TIniFile& ini, const std::string& section) override;
+};
