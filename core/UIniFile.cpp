@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/UException.h"
@@ -26,6 +27,13 @@ static std::string TrimBlanks(const std::string& s) {
   while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
   while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
   return s.substr(b, e - b);
+}
+
+// Blanks, and byte-order marks left by editors that prepend one to each saved line.
+static std::string TrimName(const std::string& s) {
+  std::string t = TrimBlanks(s);
+  while (t.compare(0, 3, "\xEF\xBB\xBF") == 0) t = TrimBlanks(t.substr(3));
+  return t;
 }
 
 static bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
@@ -55,7 +63,7 @@ TIniFile::TIniFile(std::string fileName, int fileMode) : FFileName(std::move(fil
 
 void TIniFile::Parse(const std::string& textIn) {
   std::string_view text(textIn);
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  while (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   FSections.clear();
   FSections.push_back(TSection{"", false, {}});
   size_t pos = 0;
@@ -63,8 +71,8 @@ void TIniFile::Parse(const std::string& textIn) {
     size_t nl = text.find('\n', pos);
     std::string line(text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos));
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string t = TrimBlanks(line);
+    while (!line.empty() && line.back() == '\r') line.pop_back();  // CR LF files, stray CRs
+    std::string t = TrimName(line);
     if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
       FSections.push_back(TSection{TrimBlanks(t.substr(1, t.size() - 2)), true, {}});
       continue;
@@ -73,7 +81,7 @@ void TIniFile::Parse(const std::string& textIn) {
     size_t eq = line.find('=');
     if (!t.empty() && t[0] != ';' && t[0] != '#' && eq != std::string::npos) {
       l.IsEntry = true;
-      l.Key = TrimBlanks(line.substr(0, eq));
+      l.Key = TrimName(line.substr(0, eq));
       l.Value = line.substr(eq + 1);
     } else {
       l.Raw = line;
@@ -250,7 +258,16 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 
 void TIniFile::UpdateFile() { WriteFileAtomically(FFileName, Render(), FFileMode); }
 
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode) {
+void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes, int mode) {
+  // A link is written through, so the file it points to is replaced, not the link.
+  std::string fileName = fileNameIn;
+  struct stat lst;
+  if (::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+      fileName = real;
+      ::free(real);
+    }
+  }
   std::string folder = ExtractFilePath(fileName);
   if (!folder.empty()) ForceDirectories(folder);
   int targetMode = mode;

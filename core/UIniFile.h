@@ -50,6 +50,10 @@ public:
   // Writes the whole file (creating missing folders, mode 0700); raises on failure.
   void UpdateFile();
 
+  // The whole content as it would be saved; SetText replaces the content (not saved).
+  std::string GetText() const { return Render(); }
+  void SetText(const std::string& text) { Parse(text); }
+
 private:
   struct TLine {
     bool IsEntry = false;

@@ -78,7 +78,10 @@ const char kHex[] = "0123456789ABCDEF";
 }  // namespace
 
 std::string GetKeyText() {
-  if (const char* env = std::getenv("VENDRAKOLITH_KEY_TEXT"); env && *env) return Trim(env);
+  if (const char* env = std::getenv("VENDRAKOLITH_KEY_TEXT")) {
+    std::string text = Trim(env);
+    if (!text.empty()) return text;
+  }
   std::string folder = GetAppDataFolder();
   std::string path = folder + "keytext";
   bool exists;

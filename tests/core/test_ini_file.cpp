@@ -90,6 +90,14 @@ TEST(IniFile, WriteCreatesFoldersAndAppliesTheFileMode) {
   // No temporary file is left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
 
+  // A link is written through: the file it points to gets the new content.
+  auto real = dir / "real.ini";
+  WriteFile(real, "[A]\nk=v\n");
+  std::filesystem::create_symlink(real, dir / "link.ini");
+  TIniFile((dir / "link.ini").string()).WriteString("A", "k", "via link");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.ini"));
+  EXPECT_EQ(ReadFile(real), "[A]\nk=via link\n");
+
   // Keeping the mode: a file made 0640 by its owner stays 0640 after a rewrite.
   auto other = dir / "plain.ini";
   WriteFile(other, "[A]\nk=v\n");
