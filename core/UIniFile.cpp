@@ -300,7 +300,8 @@ void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes
     done += static_cast<size_t>(n);
   }
   if (::fchmod(fd, static_cast<mode_t>(targetMode)) != 0) fail("set the mode of");
-  if (::fsync(fd) != 0) fail("write");
+  // No fsync: every single value write saves the file, and a flush per value costs ~10 ms.
+  // Readers never see a torn file thanks to the rename; ext4 flushes data replaced by rename.
   if (::close(fd) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());

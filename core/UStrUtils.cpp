@@ -110,7 +110,7 @@ struct MatchFree {
 using CodePtr = std::unique_ptr<pcre2_code, CodeFree>;
 using MatchPtr = std::unique_ptr<pcre2_match_data, MatchFree>;
 
-CodePtr Compile(const std::string& pattern) {
+CodePtr CompileNew(const std::string& pattern) {
   int err = 0;
   PCRE2_SIZE off = 0;
   pcre2_code* c = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
@@ -122,6 +122,26 @@ CodePtr Compile(const std::string& pattern) {
                     reinterpret_cast<const char*>(msg));
   }
   return CodePtr(c);
+}
+
+// The last compiled expression of this thread: callers match one pattern against many
+// names in a row.
+struct TCompiled {
+  std::string Pattern;
+  CodePtr Code;
+  MatchPtr Match;
+};
+
+TCompiled& Compile(const std::string& pattern) {
+  thread_local TCompiled last;
+  if (!last.Code || last.Pattern != pattern) {
+    CodePtr code = CompileNew(pattern);
+    MatchPtr md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+    last.Pattern = pattern;
+    last.Match = std::move(md);
+    last.Code = std::move(code);
+  }
+  return last;
 }
 
 // Length of the UTF-8 character starting at pos (1 for a stray byte).
@@ -138,17 +158,18 @@ size_t CharLen(const std::string& s, size_t pos) {
 void RegexMatches(const std::string& text, const std::string& pattern, TStringList& list) {
   list.clear();
   if (text.empty()) return;
-  CodePtr code = Compile(pattern);
-  MatchPtr md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
+  TCompiled& c = Compile(pattern);
+  pcre2_code* code = c.Code.get();
+  pcre2_match_data* md = c.Match.get();
   size_t start = 0;
   while (start <= text.size()) {
-    int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, md.get(),
+    int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0, md,
                          nullptr);
     if (rc < 0) {
       if (rc == PCRE2_ERROR_NOMATCH) break;
       throw Exception("Regular expression \"" + pattern + "\" failed (code " + std::to_string(rc) + ")");
     }
-    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
+    PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
     size_t b = ov[0], e = ov[1];
     if (e < b) break;  // \K tricks can report an end before the start
     list.push_back(text.substr(b, e - b));
@@ -164,16 +185,17 @@ void RegexMatches(const std::string& text, const std::string& pattern, TStringLi
 void RegexGroups(const std::string& text, const std::string& pattern, TStringList& list) {
   list.clear();
   if (text.empty()) return;
-  CodePtr code = Compile(pattern);
-  MatchPtr md(pcre2_match_data_create_from_pattern(code.get(), nullptr));
-  int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md.get(), nullptr);
+  TCompiled& c = Compile(pattern);
+  pcre2_code* code = c.Code.get();
+  pcre2_match_data* md = c.Match.get();
+  int rc = pcre2_match(code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, md, nullptr);
   if (rc < 0) {
     if (rc == PCRE2_ERROR_NOMATCH) return;
     throw Exception("Regular expression \"" + pattern + "\" failed (code " + std::to_string(rc) + ")");
   }
   uint32_t groups = 0;
-  pcre2_pattern_info(code.get(), PCRE2_INFO_CAPTURECOUNT, &groups);
-  PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md.get());
+  pcre2_pattern_info(code, PCRE2_INFO_CAPTURECOUNT, &groups);
+  PCRE2_SIZE* ov = pcre2_get_ovector_pointer(md);
   for (uint32_t g = 1; g <= groups; ++g) {
     PCRE2_SIZE b = ov[2 * g], e = ov[2 * g + 1];
     if (static_cast<int>(g) >= rc || b == PCRE2_UNSET || e < b)
