@@ -79,6 +79,7 @@ void TBlockTextReader::SetStartPosition(int64_t position) {
   FAtFileStart = FPosition == 0;
   FText.clear();
   FTextPos = 0;
+  FLineReady = false;
   if (FDecoder) FDecoder->Reset();
 }
 
@@ -128,22 +129,38 @@ bool TBlockTextReader::ReadBlock() {
 }
 
 bool TBlockTextReader::FillLine() {
+  if (FLineReady) return true;
   if (!FDecoder) SetEncoding("Auto Detect");
   size_t scanned = FTextPos;
   for (;;) {
-    size_t i = scanned;
-    for (; i < FText.size(); ++i) {
-      char c = FText[i];
-      if (c == '\n') return true;
-      if (c == '\r') {
-        // A CR at the end of what is decoded so far may be the first half of a CR LF.
-        if (i + 1 < FText.size() || FPosition >= FSize) return true;
-        break;
+    const char* p = FText.data();
+    size_t n = FText.size();
+    auto lf = static_cast<const char*>(std::memchr(p + scanned, '\n', n - scanned));
+    size_t limit = lf ? static_cast<size_t>(lf - p) : n;
+    auto cr = static_cast<const char*>(std::memchr(p + scanned, '\r', limit - scanned));
+    if (cr) {
+      size_t i = static_cast<size_t>(cr - p);
+      // A CR at the end of what is decoded so far may be the first half of a CR LF.
+      if (i + 1 < n || FPosition >= FSize) {
+        FLineEnd = i;
+        return FLineReady = true;
+      }
+      scanned = i;
+    } else if (lf) {
+      FLineEnd = limit;
+      return FLineReady = true;
+    } else {
+      scanned = n;
+      if (n - FTextPos >= MaxLineLength) {
+        FLineEnd = std::string::npos;
+        return FLineReady = true;
       }
     }
-    if (i == FText.size() && FText.size() - FTextPos >= MaxLineLength) return true;
-    size_t offset = i - FTextPos;
-    if (!ReadBlock()) return FTextPos < FText.size();
+    size_t offset = scanned - FTextPos;
+    if (!ReadBlock()) {
+      FLineEnd = std::string::npos;
+      return FLineReady = FTextPos < FText.size();
+    }
     scanned = FTextPos + offset;
   }
 }
@@ -157,26 +174,20 @@ void TBlockTextReader::NextLine() {
   FCurrentLine.clear();
   FCurrentLineEnd.clear();
   if ((FFd >= 0 || FInMemory) && FillLine()) {
-    const char* p = FText.data();
-    size_t end = FText.size();
-    for (size_t i = FTextPos; i < FText.size(); ++i) {
-      if (p[i] == '\n' || p[i] == '\r') {
-        end = i;
-        break;
-      }
-    }
+    size_t end = FLineEnd == std::string::npos ? FText.size() : FLineEnd;
     size_t length = end - FTextPos;
-    if (length > MaxLineLength) length = Utf8SafeCut(FText, FTextPos, MaxLineLength);
+    bool piece = length > MaxLineLength;
+    if (piece) length = Utf8SafeCut(FText, FTextPos, MaxLineLength);
     FCurrentLine.assign(FText, FTextPos, length);
     FTextPos += length;
-    if (FTextPos < FText.size() && end == FTextPos) {
-      if (p[FTextPos] == '\r' && FTextPos + 1 < FText.size() && p[FTextPos + 1] == '\n') {
+    if (!piece && FLineEnd != std::string::npos) {
+      if (FText[FTextPos] == '\r' && FTextPos + 1 < FText.size() && FText[FTextPos + 1] == '\n')
         FCurrentLineEnd = "\r\n";
-      } else {
-        FCurrentLineEnd = std::string(1, p[FTextPos]);
-      }
+      else
+        FCurrentLineEnd.assign(1, FText[FTextPos]);
       FTextPos += FCurrentLineEnd.size();
     }
+    FLineReady = false;
   }
   ++FLineNumber;
 }

@@ -60,6 +60,8 @@ private:
   std::string FBlock;
   std::string FText;  // decoded, from FTextPos on not yet taken
   size_t FTextPos = 0;
+  bool FLineReady = false;  // FillLine found the end of the next line
+  size_t FLineEnd = 0;      // its line-end position in FText; npos: the line runs to FText's end
   std::string FEncodingName;
   std::unique_ptr<TTextDecoder> FDecoder;
   std::string FCurrentLine;
