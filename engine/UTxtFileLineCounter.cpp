@@ -50,12 +50,16 @@ TCountLineResult CountUtf16Lines(const std::string& file, unsigned char b0, unsi
   Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) return result;
   posix_fadvise(f.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  std::unique_ptr<char[]> buf(new char[kUtf16Block]);
+  // No bigger buffer than the file needs (a read that fills it is followed by another).
+  struct stat st;
+  size_t block = kUtf16Block;
+  if (::fstat(f.fd, &st) == 0 && st.st_size + 2 < static_cast<off_t>(block)) block = (static_cast<size_t>(st.st_size) + 2) & ~size_t(1);
+  std::unique_ptr<char[]> buf(new char[block]);
   unsigned char last2[2] = {0, 0};
   int64_t total = 0;
   unsigned char first2[2] = {0, 0};
   for (;;) {
-    size_t n = ReadFull(f.fd, buf.get(), kUtf16Block, file);
+    size_t n = ReadFull(f.fd, buf.get(), block, file);
     if (n == 0) break;
     auto p = reinterpret_cast<const unsigned char*>(buf.get());
     for (size_t i = 0; i + 1 < n; i += 2) result.Count += (p[i] == b0 && p[i + 1] == b1);
@@ -68,7 +72,7 @@ TCountLineResult CountUtf16Lines(const std::string& file, unsigned char b0, unsi
       last2[1] = p[0];
     }
     total += static_cast<int64_t>(n);
-    if (n < kUtf16Block) break;
+    if (n < block) break;
   }
   // A last line without line feed counts, but a byte-order mark alone is no line.
   bool onlyMark = total == 2 && ((first2[0] == 0xFF && first2[1] == 0xFE) || (first2[0] == 0xFE && first2[1] == 0xFF));
