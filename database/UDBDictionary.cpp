@@ -73,8 +73,10 @@ std::unique_ptr<TUniMetaData> TDBDictionary::OpenTableMetaData(const std::string
                                                                const std::string& table) {
   auto meta = std::make_unique<TUniMetaData>(&Conn());
   meta->MetaDataKind = kind;
-  meta->Restrictions.SetValue("TABLE_SCHEMA", MetaDataName(schema));
-  meta->Restrictions.SetValue("TABLE_NAME", MetaDataName(table));
+  // The data-access layer matches restrictions as exact catalog names; MetaDataName's
+  // quoting is what the names look like in the log and in SQL, not what it takes.
+  meta->Restrictions.SetValue("TABLE_SCHEMA", schema);
+  meta->Restrictions.SetValue("TABLE_NAME", table);
   meta->Open();
   return meta;
 }

@@ -67,7 +67,7 @@ public:
 
 protected:
   TUniConnection& Conn() const;
-  // A metadata request of `kind` restricted to MetaDataName(schema) and MetaDataName(table).
+  // A metadata request of `kind` restricted to the schema and table as the catalog names them.
   std::unique_ptr<TUniMetaData> OpenTableMetaData(const std::string& kind,
                                                   const std::string& schema,
                                                   const std::string& table);

@@ -19,7 +19,7 @@ TStringList TUniDBDictionary::GetTableNames(const std::string& schema,
     TUniMetaData meta(&Conn());
     meta.MetaDataKind = "Tables";
     meta.Restrictions.SetValue("TABLE_CATALOG", Conn().Database);
-    meta.Restrictions.SetValue("TABLE_SCHEMA", MetaDataName(schema));
+    meta.Restrictions.SetValue("TABLE_SCHEMA", schema);  // exact name, see OpenTableMetaData
     meta.Restrictions.SetValue("TABLE_TYPE", tableType);
     meta.Open();
     for (; !meta.Eof(); meta.Next()) names.push_back(meta.FieldByName("TABLE_NAME").AsString());

@@ -1,6 +1,8 @@
 #include "database/interbase/UInterbaseDBDictionary.h"
 
-std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) { return QuoteName(name); }
+std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) {
+  return name.empty() ? name : QuoteName(name);
+}
 
 TStringList TInterbaseDBDictionary::GetSchemas() { return {}; }
 

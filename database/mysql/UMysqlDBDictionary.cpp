@@ -1,6 +1,8 @@
 #include "database/mysql/UMysqlDBDictionary.h"
 
-std::string TMysqlDBDictionary::MetaDataName(const std::string& name) { return QuoteName(name); }
+std::string TMysqlDBDictionary::MetaDataName(const std::string& name) {
+  return name.empty() ? name : QuoteName(name);
+}
 
 TStringList TMysqlDBDictionary::GetSchemas() {
   TStringList names;

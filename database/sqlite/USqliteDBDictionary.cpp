@@ -13,7 +13,9 @@ std::string SqlStringLiteral(const std::string& text) {
 
 }  // namespace
 
-std::string TSqliteDBDictionary::MetaDataName(const std::string& name) { return QuoteName(name); }
+std::string TSqliteDBDictionary::MetaDataName(const std::string& name) {
+  return name.empty() ? name : QuoteName(name);
+}
 
 TStringList TSqliteDBDictionary::GetSchemas() { return {}; }
 
