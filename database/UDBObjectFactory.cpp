@@ -2,27 +2,37 @@
 
 #include "database/UDBDictionary.h"
 #include "database/UDBHelper.h"
+#include "database/UTableCreator.h"
 #include "database/UUniSqlExecutor.h"
 #include "database/access_db/UAccessDBDictionary.h"
 #include "database/access_db/UAccessDBHelper.h"
+#include "database/access_db/UAccessTableCreator.h"
 #include "database/db2/UDB2DBHelper.h"
 #include "database/dbf/UDBFDBDictionary.h"
 #include "database/dbf/UDBFDBHelper.h"
+#include "database/dbf/UDBFTableCreator.h"
 #include "database/interbase/UInterbaseDBDictionary.h"
 #include "database/interbase/UInterbaseDBHelper.h"
+#include "database/interbase/UInterbaseTableCreator.h"
 #include "database/mssql/UMsSqlDBDictionary.h"
 #include "database/mssql/UMsSqlDBHelper.h"
+#include "database/mssql/UMsSqlTableCreator.h"
 #include "database/mysql/UMysqlDBDictionary.h"
 #include "database/mysql/UMysqlDBHelper.h"
+#include "database/mysql/UMysqlTableCreator.h"
 #include "database/odbc/UODBCDBHelper.h"
 #include "database/oracle/UOracleDBDictionary.h"
 #include "database/oracle/UOracleDBHelper.h"
+#include "database/oracle/UOracleTableCreator.h"
 #include "database/postgres/UPostgresDBDictionary.h"
 #include "database/postgres/UPostgresDBHelper.h"
+#include "database/postgres/UPostgresTableCreator.h"
 #include "database/redshift/URedshiftDBDictionary.h"
 #include "database/redshift/URedshiftDBHelper.h"
+#include "database/redshift/URedshiftTableCreator.h"
 #include "database/sqlite/USqliteDBDictionary.h"
 #include "database/sqlite/USqliteDBHelper.h"
+#include "database/sqlite/USqliteTableCreator.h"
 
 TDBObjectFactory::~TDBObjectFactory() = default;
 
@@ -70,5 +80,19 @@ std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& t
   if (t == DBTYPE_POSTGRES) return std::make_unique<TPostgresDBHelper>();
   if (t == DBTYPE_SQLITE) return std::make_unique<TSqliteDBHelper>();
   if (t == DBTYPE_REDSHIFT) return std::make_unique<TRedshiftDBHelper>();
+  return nullptr;
+}
+
+std::unique_ptr<TTableCreator> TDBObjectFactory::CreateTableCreator(const std::string& typeName) {
+  const std::string& t = typeName;
+  if (t == DBTYPE_ACCESS) return std::make_unique<TAccessTableCreator>();
+  if (t == DBTYPE_INTERBASE) return std::make_unique<TInterbaseTableCreator>();
+  if (t == DBTYPE_DBF) return std::make_unique<TDBFTableCreator>();
+  if (t == DBTYPE_MSSQL || t == DBTYPE_AZURE) return std::make_unique<TMsSqlTableCreator>();
+  if (t == DBTYPE_MYSQL) return std::make_unique<TMysqlTableCreator>();
+  if (t == DBTYPE_ORACLE) return std::make_unique<TOracleTableCreator>();
+  if (t == DBTYPE_POSTGRES) return std::make_unique<TPostgresTableCreator>();
+  if (t == DBTYPE_SQLITE) return std::make_unique<TSqliteTableCreator>();
+  if (t == DBTYPE_REDSHIFT) return std::make_unique<TRedshiftTableCreator>();
   return nullptr;
 }

@@ -13,6 +13,7 @@
 class TDBDictionary;
 class TDBHelper;
 class TSqlExecutor;
+class TTableCreator;
 
 class TDBObjectFactory {
 public:
@@ -29,6 +30,8 @@ public:
   // uses "SQL Server").
   static std::unique_ptr<TUniConnection> CreateConnection(const std::string& typeName);
   static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& typeName);
+  // None for "DB2", "ODBC" and names without a logon.
+  static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string& typeName);
 
 protected:
   TDBObjectFactory() = default;
