@@ -6,7 +6,9 @@
 // object is made in two steps: the leaf's GetInstance calls CreateInstance<TLeaf>(),
 // which constructs the object and then runs the virtual Construct chain (agent, name,
 // factories ...) with the leaf's overrides in place. Freeing likewise runs the virtual
-// Teardown chain before the destructor (FreeInstance).
+// Teardown chain before the destructor (FreeInstance). A leaf keeps its constructor
+// protected and declares `friend class TApp;`, e.g.
+//   static TApp* GetInstance() { return CreateInstance<TVendrakolithCmd>(); }
 
 #include <string>
 

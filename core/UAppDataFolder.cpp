@@ -2,7 +2,9 @@
 
 #include <cstdlib>
 
+#include "core/UException.h"
 #include "core/UIniFile.h"
+#include "core/ULog.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 
@@ -30,7 +32,15 @@ std::string GetConfIniPath() { return GetAppDataFolder() + "conf.ini"; }
 std::string GetConfigIniPath() { return GetAppDataFolder() + "config.ini"; }
 std::string GetErrorLogPath() { return GetAppDataFolder() + "exception.log"; }
 
-std::string ReadAppSetting(const std::string& key) { return TIniFile(GetConfIniPath()).ReadString("App", key, ""); }
+std::string ReadAppSetting(const std::string& key) {
+  try {
+    return TIniFile(GetConfIniPath()).ReadString("App", key, "");
+  } catch (const Exception& e) {
+    // An unreadable file reads as absent; a write still refuses to replace it.
+    TLog::GetGlobalLogger()->Debug(e.Message());
+    return "";
+  }
+}
 
 void WriteAppSetting(const std::string& key, const std::string& value) {
   TIniFile(GetConfIniPath()).WriteString("App", key, value);

@@ -16,7 +16,8 @@ std::string GetConfIniPath();    // folder + "conf.ini"
 std::string GetConfigIniPath();  // folder + "config.ini"
 std::string GetErrorLogPath();   // folder + "exception.log"
 
-// Section App of "conf.ini", opened for each single value; "" when key or file is absent.
+// Section App of "conf.ini", opened for each single value; "" when key or file is absent
+// (or the file cannot be read).
 std::string ReadAppSetting(const std::string& key);
 // Saves at once; creates the file and its folder when missing; raises on failure.
 void WriteAppSetting(const std::string& key, const std::string& value);

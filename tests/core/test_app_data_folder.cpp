@@ -1,4 +1,5 @@
 #include "core/UAppDataFolder.h"
+#include "core/UException.h"
 #include "core/USysUtils.h"
 #include "support/TestSupport.h"
 #include "ScopedEnv.h"
@@ -43,6 +44,13 @@ TEST(AppDataFolder, AppSettingsCreateThePrivateFolderOnFirstWrite) {
   EXPECT_EQ(vktest::ReadFile(dir / "Vendrakolith" / "conf.ini"),
             "[App]\nShowTaskListOnLaunch=0\nLastDBType=MySQL / MariaDB\n");
   EXPECT_EQ(std::filesystem::status(dir / "Vendrakolith").permissions(), std::filesystem::perms::owner_all);
+
+  // A conf.ini that cannot be read reads as empty and is never overwritten.
+  std::filesystem::remove(dir / "Vendrakolith" / "conf.ini");
+  std::filesystem::create_directory(dir / "Vendrakolith" / "conf.ini");
+  EXPECT_EQ(ReadAppSetting("LastDBType"), "");
+  EXPECT_THROW(WriteAppSetting("LastDBType", "SQLite"), Exception);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Vendrakolith" / "conf.ini"));
   SetApplicationName("");
 }
 
