@@ -116,14 +116,10 @@ bool TBlockTextReader::ReadBlock() {
   size_t before = FText.size();
   FDecoder->Decode(data, got, FText, FPosition >= FSize);
   if (FAtFileStart && FText.size() > before) {
-    // The file's byte-order mark: decoded to EF BB BF, or raw when passed through.
+    // The file's byte-order mark, UTF-8 or decoded from UTF-16 to EF BB BF. Other bytes
+    // read as UTF-8 pass through unchanged.
     FAtFileStart = false;
-    if (FText.compare(before, 3, "\xEF\xBB\xBF") == 0) {
-      FText.erase(before, 3);
-    } else if (FDecoder->PassThrough() &&
-               (FText.compare(before, 2, "\xFF\xFE") == 0 || FText.compare(before, 2, "\xFE\xFF") == 0)) {
-      FText.erase(before, 2);
-    }
+    if (FText.compare(before, 3, "\xEF\xBB\xBF") == 0) FText.erase(before, 3);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -93,12 +94,13 @@ TCountLineResult CountByteLines(const std::string& file, int64_t estimateLimit) 
     limit = estimateLimit;
   }
   posix_fadvise(f.fd, 0, limit, POSIX_FADV_SEQUENTIAL);
-  std::unique_ptr<char[]> buf(new char[kByteBlock]);
+  const size_t block = static_cast<size_t>(std::clamp<int64_t>(limit, 1, static_cast<int64_t>(kByteBlock)));
+  std::unique_ptr<char[]> buf(new char[block]);
   int64_t pos = 0;
   size_t lastRead = 0;
   unsigned char last = 0, prev = 0;
   while (pos < limit) {
-    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kByteBlock), limit - pos));
+    size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(block), limit - pos));
     size_t n = ReadFull(f.fd, buf.get(), want, file);
     if (n == 0) break;
     result.Count += CountByte(buf.get(), n, '\n');
