@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "core/UException.h"
+#include "core/UStrUtils.h"
 
 namespace {
 
@@ -40,19 +41,10 @@ std::string FileNamePart(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ') --e;
-  return s.substr(b, e - b);
-}
-
 bool Exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;
 }
-
-using Visited = std::set<std::pair<dev_t, ino_t>>;
 
 struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
@@ -99,13 +91,12 @@ void TFolderScanner::Scan() {
   if (Mask == "*.*") maskExt = ".*";
   if (Folder.empty() || Folder.back() != '/') Folder += '/';
   while (Folder.size() >= 2 && Folder.compare(Folder.size() - 2, 2, "//") == 0) Folder.pop_back();
-  Visited visited;
-  ScanFolder(Folder, maskExt, &visited);
+  TVisitedFolders visited;
+  ScanFolder(Folder, maskExt, visited);
   SortIfNumeric();
 }
 
-void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& maskExt, void* visitedPtr) {
-  auto& visited = *static_cast<Visited*>(visitedPtr);
+void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& maskExt, TVisitedFolders& visited) {
   std::string folder = folderIn;
   if (folder.empty() || folder.back() != '/') folder += '/';
   while (folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "//") == 0) folder.pop_back();
@@ -139,7 +130,7 @@ void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& 
     if (!IsNumericName(name)) AllNumeric = false;
   }
   if (!IncludeSubFolders) return;
-  for (const std::string& name : subFolders) ScanFolder(folder + name + "/", maskExt, visitedPtr);
+  for (const std::string& name : subFolders) ScanFolder(folder + name + "/", maskExt, visited);
 }
 
 std::string ListFolderFiles(const std::string& folder, const std::string& mask) {

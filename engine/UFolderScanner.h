@@ -3,7 +3,11 @@
 // names for table dialogs and the Oracle net service aliases of "tnsnames.ora".
 // Paths use "/" throughout.
 
+#include <sys/types.h>
+
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/UTypes.h"
 
@@ -36,7 +40,9 @@ public:
   bool AllNumeric = true;
 
 private:
-  void ScanFolder(const std::string& folder, const std::string& maskExt, void* visited);
+  // Folders already walked in this scan, by device and inode, so that a link loop ends.
+  using TVisitedFolders = std::set<std::pair<dev_t, ino_t>>;
+  void ScanFolder(const std::string& folder, const std::string& maskExt, TVisitedFolders& visited);
 };
 
 // The Files of a scan without sub-folders, each path followed by a line break.

@@ -151,6 +151,11 @@ TEST(BlockTextReader, FirstLinesAndEncodingLog) {
   ReadFirstLines(file, 2, lines, "Auto Detect");
   EXPECT_EQ(lines, (TStringList{"one", "two"}));
   EXPECT_EQ(ReadFirstLinesText(file, "", 10), "one\ntwo\nthree\n");
+  // Read as UTF-8, bytes pass through unchanged: a UTF-16 mark is not taken away.
+  auto raw = (d / "raw.txt").string();
+  WriteFile(raw, "\xFF\xFE" "ab\n");
+  ReadFirstLines(raw, 5, lines, "UTF-8");
+  EXPECT_EQ(lines, (TStringList{"\xFF\xFE" "ab"}));
   EXPECT_THROW(ReadFirstLines((d / "missing").string(), 1, lines, ""), Exception);
   EXPECT_THROW(ReadFirstLines(file, 1, lines, "no such encoding"), Exception);
 
