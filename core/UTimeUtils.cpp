@@ -38,7 +38,8 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
   double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
                                     kEpochOffset);
   double frac = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + ms;
-  return days + frac / kMsPerDay;
+  // Before 1899-12-30 the fraction still counts forward from midnight, away from zero.
+  return days < 0 ? days - frac / kMsPerDay : days + frac / kMsPerDay;
 }
 
 void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& minute, int& second, int& ms) {

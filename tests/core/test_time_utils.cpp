@@ -40,4 +40,8 @@ TEST(TimeUtils, DateTimeTexts) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(EncodeDateTime(1999, 12, 31, 23, 59, 59, 999), y, mo, d, h, mi, s, ms);
   EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, ms}), (std::vector<int>{1999, 12, 31, 23, 59, 59, 999}));
+  // Before the epoch the time of day still counts forward from midnight.
+  EXPECT_DOUBLE_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
+  DecodeDateTime(EncodeDateTime(1850, 7, 4, 18, 30, 15, 250), y, mo, d, h, mi, s, ms);
+  EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, ms}), (std::vector<int>{1850, 7, 4, 18, 30, 15, 250}));
 }
