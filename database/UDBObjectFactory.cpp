@@ -2,36 +2,47 @@
 
 #include "database/UDBDictionary.h"
 #include "database/UDBHelper.h"
+#include "database/UDBLogon.h"
+#include "database/ULogonOption.h"
 #include "database/UTableCreator.h"
 #include "database/UUniSqlExecutor.h"
 #include "database/access_db/UAccessDBDictionary.h"
 #include "database/access_db/UAccessDBHelper.h"
+#include "database/access_db/UAccessDBLogonOption.h"
 #include "database/access_db/UAccessTableCreator.h"
 #include "database/db2/UDB2DBHelper.h"
 #include "database/dbf/UDBFDBDictionary.h"
 #include "database/dbf/UDBFDBHelper.h"
+#include "database/dbf/UDBFDBLogonOption.h"
 #include "database/dbf/UDBFTableCreator.h"
 #include "database/interbase/UInterbaseDBDictionary.h"
 #include "database/interbase/UInterbaseDBHelper.h"
+#include "database/interbase/UInterbaseDBLogonOption.h"
 #include "database/interbase/UInterbaseTableCreator.h"
 #include "database/mssql/UMsSqlDBDictionary.h"
 #include "database/mssql/UMsSqlDBHelper.h"
+#include "database/mssql/UMsSqlDBLogonOption.h"
 #include "database/mssql/UMsSqlTableCreator.h"
 #include "database/mysql/UMysqlDBDictionary.h"
 #include "database/mysql/UMysqlDBHelper.h"
+#include "database/mysql/UMysqlDBLogonOption.h"
 #include "database/mysql/UMysqlTableCreator.h"
 #include "database/odbc/UODBCDBHelper.h"
 #include "database/oracle/UOracleDBDictionary.h"
 #include "database/oracle/UOracleDBHelper.h"
+#include "database/oracle/UOracleDBLogonOption.h"
 #include "database/oracle/UOracleTableCreator.h"
 #include "database/postgres/UPostgresDBDictionary.h"
 #include "database/postgres/UPostgresDBHelper.h"
+#include "database/postgres/UPostgresDBLogonOption.h"
 #include "database/postgres/UPostgresTableCreator.h"
 #include "database/redshift/URedshiftDBDictionary.h"
 #include "database/redshift/URedshiftDBHelper.h"
+#include "database/redshift/URedshiftDBLogonOption.h"
 #include "database/redshift/URedshiftTableCreator.h"
 #include "database/sqlite/USqliteDBDictionary.h"
 #include "database/sqlite/USqliteDBHelper.h"
+#include "database/sqlite/USqliteDBLogonOption.h"
 #include "database/sqlite/USqliteTableCreator.h"
 
 TDBObjectFactory::~TDBObjectFactory() = default;
@@ -65,6 +76,24 @@ std::unique_ptr<TUniConnection> TDBObjectFactory::CreateConnection(const std::st
   connection->LoginPrompt = false;
   connection->ProviderName = typeName == DBTYPE_AZURE ? DBTYPE_MSSQL : typeName;
   return connection;
+}
+
+std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateLogonOption(const std::string& typeName) {
+  const std::string& t = typeName;
+  if (t == DBTYPE_ACCESS) return std::make_unique<TAccessDBLogonOption>();
+  if (t == DBTYPE_INTERBASE) return std::make_unique<TInterbaseDBLogonOption>();
+  if (t == DBTYPE_DBF) return std::make_unique<TDBFDBLogonOption>();
+  if (t == DBTYPE_MSSQL || t == DBTYPE_AZURE) return std::make_unique<TMsSqlDBLogonOption>();
+  if (t == DBTYPE_MYSQL) return std::make_unique<TMysqlDBLogonOption>();
+  if (t == DBTYPE_ORACLE) return std::make_unique<TOracleDBLogonOption>();
+  if (t == DBTYPE_POSTGRES) return std::make_unique<TPostgresDBLogonOption>();
+  if (t == DBTYPE_SQLITE) return std::make_unique<TSqliteDBLogonOption>();
+  if (t == DBTYPE_REDSHIFT) return std::make_unique<TRedshiftDBLogonOption>();
+  return nullptr;
+}
+
+std::unique_ptr<TDBLogon> TDBObjectFactory::CreateLogon(const std::string& typeName) {
+  return std::make_unique<TDBLogon>(typeName);
 }
 
 std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& typeName) {

@@ -12,6 +12,8 @@
 
 class TDBDictionary;
 class TDBHelper;
+class TDBLogon;
+class TDBLogonOption;
 class TSqlExecutor;
 class TTableCreator;
 
@@ -32,6 +34,11 @@ public:
   static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& typeName);
   // None for "DB2", "ODBC" and names without a logon.
   static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string& typeName);
+  // The logon option of the type ("Azure SQL" shares SQL Server's); none for "DB2",
+  // "ODBC" and any other name.
+  static std::unique_ptr<TDBLogonOption> CreateLogonOption(const std::string& typeName);
+  // The logon object of the type, with its connection, option and SSH tunnel.
+  static std::unique_ptr<TDBLogon> CreateLogon(const std::string& typeName);
 
 protected:
   TDBObjectFactory() = default;

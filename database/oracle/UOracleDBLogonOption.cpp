@@ -40,9 +40,9 @@ void TOracleDBLogonOption::LoadFromParams(const TStringList& params) {
   Username = ParamValue(params, "oracle_username", "username");
   Password = ParamValue(params, "oracle_password", "password");
   std::string database = ParamValue(params, "oracle_database", "database");
-  // A whole "host:port:service" is used as it stands; anything shorter is read as a
-  // server text (an alias, or "host:port"), so no server text is built from empty parts.
-  if (IsWholeServerText(database) || database.empty()) Database = database;
+  // Read as a server text (an alias, "host:port" or "host:port:service"), so that no
+  // server text is later built from the empty host and port of a fresh option.
+  if (database.empty()) Database.clear();
   else ParseConnectString(database);
   Mode = LowerCase(ParamValue(params, "oracle_mode", "mode"));
   UseUnicode = LowerCase(ParamValue(params, "oracle_unicode", "unicode"));

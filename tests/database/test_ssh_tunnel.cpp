@@ -27,6 +27,10 @@ class PortHolder {
 public:
   explicit PortHolder(int port) {
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Like the tunnel's own socket, so that old connections in TIME_WAIT do not keep
+    // the port from being held here.
+    int one = 1;
+    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));

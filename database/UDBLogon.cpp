@@ -1,0 +1,97 @@
+#include "database/UDBLogon.h"
+
+#include "core/UAppDataFolder.h"
+#include "core/UStrUtils.h"
+#include "core/UUIAgent.h"
+#include "database/UDBObjectFactory.h"
+#include "database/ULogonOption.h"
+#include "database/USSHConnection.h"
+#include "database/access/UUniDAC.h"
+
+TDBLogon::TDBLogon(const std::string& typeName) : FTypeName(typeName) {
+  FConnection = TDBObjectFactory::CreateConnection(typeName);
+  FTunnel = std::make_unique<TSSHConnection>();
+  FTunnel->KeyStoreFolder = GetAppDataFolder("Vendrakolith");
+  // A host key not yet stored is put to the user; the console's agent answers no.
+  FTunnel->Confirm = [](const std::string& question) {
+    TUIAgent* agent = GetUIAgent();
+    return agent && agent->Confirm(question);
+  };
+  FLogonOption = TDBObjectFactory::CreateLogonOption(typeName);
+  if (FLogonOption) FLogonOption->SetConnectionDefaults(*FConnection);
+}
+
+TDBLogon::~TDBLogon() {
+  FLogonOption.reset();
+  if (FConnection) FConnection->Disconnect();
+  FTunnel.reset();  // closes the tunnel: relay threads joined before the session goes
+  FConnection.reset();
+}
+
+TDBLogonOption& TDBLogon::RequireOption() const {
+  if (!FLogonOption) throw Exception("No logon option for database type \"" + FTypeName + "\".");
+  return *FLogonOption;
+}
+
+bool TDBLogon::ConnectAndFinish(const std::string& wrapPrefix) {
+  try {
+    FConnection->Connect();
+  } catch (const std::exception& e) {
+    throw Exception(wrapPrefix + FConnection->Database + ". " + e.what());
+  }
+  bool result = FConnection->Connected();
+  FLogonOption->AfterConnect(*FConnection);
+  return result;
+}
+
+bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& section) {
+  TDBLogonOption& option = RequireOption();
+  option.LoadFromIni(fileName, section);
+  option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
+  if (option.UseSSH) {
+    try {
+      FTunnel->DestPort = FConnection->Port;
+      FTunnel->OpenTunnel();
+      FConnection->Server = "127.0.0.1";
+      FConnection->Port = FTunnel->LocalPort;
+    } catch (const std::exception& e) {
+      throw Exception("Can not via ini login database " + FConnection->Database +
+                      ". At SSH connect: " + e.what());
+    }
+  }
+  return ConnectAndFinish("Can not via ini login database ");
+}
+
+bool TDBLogon::LogonByParams(const TStringList& params) {
+  TDBLogonOption& option = RequireOption();
+  option.LoadFromParams(params);
+  option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
+  return ConnectAndFinish("Can not via cmd login database ");
+}
+
+void TDBLogon::Disconnect() {
+  FConnection->Disconnect();
+  FTunnel->Close();
+}
+
+bool TDBLogon::IsConnected() const { return FConnection->Connected(); }
+
+void TDBLogon::ChangeDatabase(const std::string& name) {
+  if (FConnection->ProviderName != "MySQL") return;
+  if (FConnection->Connected() && name != FConnection->Database) {
+    std::string quoted = "`";
+    for (char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
+    FConnection->ExecSQL("USE " + quoted + "`");
+  }
+  FConnection->Database = name;
+}
+
+bool HasLogonParams(const TStringList& params) {
+  for (const std::string& p : params) {
+    std::string name = LowerCase(Trim(p.substr(0, p.find('='))));
+    if (name.find("database") != std::string::npos || name.find("server") != std::string::npos ||
+        name.rfind("redshift_", 0) == 0)
+      return true;
+  }
+  return false;
+}

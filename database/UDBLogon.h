@@ -1,0 +1,54 @@
+#pragma once
+// The logon object of one database type: its connection, logon option and SSH tunnel,
+// and the unattended logons of command-line runs. This is the form without a logon
+// dialog; the desktop program adds its dialog around it.
+
+#include <memory>
+#include <string>
+
+#include "core/UTypes.h"
+
+class TDBLogonOption;
+class TSSHConnection;
+class TUniConnection;
+
+class TDBLogon {
+public:
+  // Makes the connection and logon option of the type; nothing connects. The tunnel
+  // keeps its host keys in the application data folder.
+  explicit TDBLogon(const std::string& typeName);
+  virtual ~TDBLogon();
+  TDBLogon(const TDBLogon&) = delete;
+  TDBLogon& operator=(const TDBLogon&) = delete;
+
+  const std::string& GetTypeName() const { return FTypeName; }
+  TUniConnection* GetConnection() const { return FConnection.get(); }
+  TDBLogonOption* GetLogonOption() const { return FLogonOption.get(); }  // none for DB2, ODBC
+  TSSHConnection* GetTunnel() const { return FTunnel.get(); }
+
+  // Logs on from an ini section (a task file's SourceDB), through the SSH tunnel when the
+  // section says UseSSH. Errors are raised as "Can not via ini login database <db>. ..."
+  bool LogonByIni(const std::string& fileName, const std::string& section);
+  // Logs on from name=value parameters, always directly. Errors are raised as
+  // "Can not via cmd login database <db>. <message>".
+  bool LogonByParams(const TStringList& params);
+  // Closes the connection, then the tunnel.
+  void Disconnect();
+  bool IsConnected() const;
+  // Switches a MySQL connection to another database; other providers are left alone.
+  void ChangeDatabase(const std::string& name);
+
+private:
+  bool ConnectAndFinish(const std::string& wrapPrefix);
+  TDBLogonOption& RequireOption() const;
+
+  std::string FTypeName;
+  std::unique_ptr<TSSHConnection> FTunnel;
+  std::unique_ptr<TDBLogonOption> FLogonOption;
+  std::unique_ptr<TUniConnection> FConnection;
+};
+
+// Whether command-line parameters ask for a logon from parameters rather than from a
+// task file: some parameter name holds "database" or "server" (without regard to case),
+// or is one of Redshift's, whose names hold neither.
+bool HasLogonParams(const TStringList& params);
