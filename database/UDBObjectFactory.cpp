@@ -45,7 +45,25 @@
 #include "database/sqlite/USqliteDBLogonOption.h"
 #include "database/sqlite/USqliteTableCreator.h"
 
+TDBObjectFactory::TDBObjectFactory() = default;
+
+TDBObjectFactory::TDBObjectFactory(const std::string& typeName) : DBTypeName(typeName) {
+  Logon = CreateLogon(typeName);
+  Dictionary = CreateDictionary(GetConnection());
+  SqlExecutor = CreateSqlExecutor(GetConnection());
+}
+
 TDBObjectFactory::~TDBObjectFactory() = default;
+
+std::string TDBObjectFactory::GetDBTypeName() const { return DBTypeName; }
+TDBDictionary* TDBObjectFactory::GetDictionary() { return Dictionary.get(); }
+TDBLogon* TDBObjectFactory::GetLogon() { return Logon.get(); }
+TSqlExecutor* TDBObjectFactory::GetSqlExecutor() { return SqlExecutor.get(); }
+
+TUniConnection* TDBObjectFactory::GetConnection() {
+  TDBLogon* logon = GetLogon();
+  return logon ? logon->GetConnection() : nullptr;
+}
 
 std::unique_ptr<TDBDictionary> TDBObjectFactory::CreateDictionary(TUniConnection* connection) {
   if (!connection) return nullptr;

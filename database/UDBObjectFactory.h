@@ -19,9 +19,20 @@ class TTableCreator;
 
 class TDBObjectFactory {
 public:
+  // Makes the logon (with its connection, tunnel and logon option), then the dictionary
+  // and the executor bound to the logon's connection. Nothing connects.
+  explicit TDBObjectFactory(const std::string& typeName);
   virtual ~TDBObjectFactory();
   TDBObjectFactory(const TDBObjectFactory&) = delete;
   TDBObjectFactory& operator=(const TDBObjectFactory&) = delete;
+
+  // The objects stay owned by the factory; none for a type without them.
+  virtual std::string GetDBTypeName() const;
+  virtual TDBDictionary* GetDictionary();
+  virtual TDBLogon* GetLogon();
+  virtual TSqlExecutor* GetSqlExecutor();
+  // The connection of GetLogon(): on a proxy, the current type's.
+  TUniConnection* GetConnection();
 
   // The dictionary of the connection's provider name; none for any other provider.
   // The dictionary is bound to the connection.
@@ -41,5 +52,13 @@ public:
   static std::unique_ptr<TDBLogon> CreateLogon(const std::string& typeName);
 
 protected:
-  TDBObjectFactory() = default;
+  // The empty base part of a proxy: no type, logon, dictionary or executor of its own.
+  TDBObjectFactory();
+
+private:
+  // Declared in construction order, so the executor goes first and the logon last.
+  std::string DBTypeName;
+  std::unique_ptr<TDBLogon> Logon;
+  std::unique_ptr<TDBDictionary> Dictionary;
+  std::unique_ptr<TSqlExecutor> SqlExecutor;
 };
