@@ -75,3 +75,21 @@ std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& provide
 // placeholder in text order (a name used twice appears twice).
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
                               std::vector<std::string>& names);
+
+// ---- helpers shared by the providers
+
+// "YYYY-MM-DD HH:MM:SS", with ".zzz" only when the milliseconds are not 0.
+std::string FormatDateTimeText(TDateTime value);
+// Reads "YYYY-MM-DD", "YYYY-MM-DD HH:MM[:SS[.fff...]]" (also with "T"), or "HH:MM[:SS[.fff]]";
+// a trailing time-zone suffix is ignored. False when the text is none of these.
+bool ParseDateTimeText(const std::string& text, TDateTime& value);
+// Shortest text that reads back as the same double, never locale-dependent ("12.5", "1e+300").
+std::string FormatFloatText(double value);
+bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+std::string UpperCase(std::string text);                    // ASCII
+// Raises EDatabaseError unless `name` is a plain identifier (letters, digits, "_", not
+// starting with a digit): savepoint names go into SQL text.
+void CheckPlainIdentifier(const std::string& name, const char* what);
+// True for the large-object types whose bytes are text (ftMemo, ftFmtMemo, ftWideMemo,
+// ftOraClob): providers bind those as UTF-8 text, the other LOB types as binary.
+bool IsTextLobType(TFieldType type);

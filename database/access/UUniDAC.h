@@ -64,6 +64,7 @@ private:
 class IConnectionDriver;
 class IStatementDriver;
 class TUniConnection;
+class TUniQuery;
 
 // ------------------------------------------------------------------ values
 
@@ -193,7 +194,13 @@ public:
   IConnectionDriver& Driver();  // raises when not connected
 
 private:
+  friend class TUniQuery;
+  // Queries with a statement prepared on this connection; Disconnect frees their
+  // statements before the session they belong to.
+  void Attach(TUniQuery* query);
+  void Detach(TUniQuery* query);
   std::unique_ptr<IConnectionDriver> driver_;
+  std::vector<TUniQuery*> queries_;
 };
 
 // ------------------------------------------------------------------ query
@@ -230,11 +237,18 @@ public:
   void Next() override;
 
   int64_t RowsAffected() const { return rowsAffected_; }
-  // Exact number of rows of the open result, or -1 when it cannot be had.
+  // Exact number of rows of the open result, or -1 when it cannot be had: the number
+  // read once the cursor is at its end; before that, with QueryRecCount, the answer of
+  // "select count(*) from (<SQL>) vk_count" with the same parameters; never a partial count.
   int64_t RecordCount();
 
 private:
+  friend class TUniConnection;
   void EnsurePrepared();
+  void Unprepare();
+  void DetachFromConnection();
+  TUniConnection* attachedTo_ = nullptr;  // where stmt_ was prepared
+  int64_t fetched_ = 0;                   // rows read from the open result
   std::string sql_;
   std::vector<TParam> params_;
   std::vector<std::string> paramOrder_;  // parameter name per placeholder, in text order

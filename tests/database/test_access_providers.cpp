@@ -1,0 +1,274 @@
+// One body per behaviour of the data-access layer, run on every provider of
+// AccessProviderCases().
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "AccessProviderCases.h"
+#include "support/TestSupport.h"
+#include "database/access/UUniDAC.h"
+
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return Lower(text).find(Lower(part)) != std::string::npos;
+}
+
+class AccessProvider : public ::testing::TestWithParam<TAccessProviderCase> {
+protected:
+  void SetUp() override {
+    if (GetParam().ServiceVar) VK_REQUIRE_SERVICE(GetParam().ServiceVar);
+    GetParam().Configure(conn_, scratch_.str());
+    conn_.Connect();
+  }
+
+  void TearDown() override {
+    for (const auto& table : tables_) DropQuietly(table);
+  }
+
+  // A table name no other test run uses; dropped before and after the test.
+  std::string Table(const std::string& stem) {
+    std::string name = "vk_" + stem + "_" + std::to_string(getpid());
+    DropQuietly(name);
+    tables_.push_back(name);
+    return name;
+  }
+
+  void DropQuietly(const std::string& table) {
+    try {
+      if (conn_.Connected()) conn_.ExecSQL("drop table " + table);
+    } catch (const EDatabaseError&) {
+    }
+  }
+
+  int64_t CountRows(const std::string& table) {
+    TUniQuery q(&conn_);
+    q.SetSQL("select count(*) from " + table);
+    q.Open();
+    return q.Fields(0).AsLargeInt();
+  }
+
+  vktest::TempDir scratch_;
+  TUniConnection conn_;
+  std::vector<std::string> tables_;
+};
+
+TEST_P(AccessProvider, ConnectsAndReportsTheServerVersion) {
+  EXPECT_TRUE(conn_.Connected());
+  std::string version = conn_.ServerVersion();
+  EXPECT_TRUE(std::any_of(version.begin(), version.end(), ::isdigit)) << version;
+  conn_.Disconnect();
+  EXPECT_FALSE(conn_.Connected());
+  EXPECT_THROW(conn_.ServerVersion(), EDatabaseError);
+}
+
+TEST_P(AccessProvider, LargeValuesRoundTripByteExactAndKeepNullApartFromEmpty) {
+  const auto& p = GetParam();
+  std::string t = Table("lob");
+  conn_.ExecSQL("create table " + t + " (id integer not null primary key, b " + p.BlobType + ", c " + p.ClobType + ")");
+  struct Row {
+    int id;
+    std::optional<std::string> bytes;
+    std::optional<std::string> text;
+  };
+  const std::vector<Row> rows = {
+      {1, std::string(), std::string()},
+      {2, std::nullopt, std::nullopt},
+      {3, std::string("a\0b\0\0c\xff", 7), std::string("caf\xc3\xa9 'quoted' :not_a_param")},
+      {4, vktest::RandomBytes(50u << 20, 7), std::string(3u << 20, 'x')},
+  };
+  TUniQuery ins(&conn_);
+  ins.SetSQL("insert into " + t + " (id, b, c) values (:id, :b, :c)");
+  ins.Prepare();
+  for (const auto& r : rows) {
+    ins.ParamByName("id").SetAsLargeInt(r.id);
+    if (r.bytes) ins.ParamByName("b").SetAsBlob(*r.bytes, ftBlob); else ins.ParamByName("b").Clear();
+    if (r.text) ins.ParamByName("c").SetAsBlob(*r.text, ftMemo); else ins.ParamByName("c").Clear();
+    ins.ExecSQL();
+    EXPECT_EQ(ins.RowsAffected(), 1);
+  }
+  TUniQuery sel(&conn_);
+  sel.SetSQL("select id, b, c from " + t + " order by id");
+  sel.Open();
+  for (const auto& r : rows) {
+    ASSERT_FALSE(sel.Eof());
+    SCOPED_TRACE(r.id);
+    EXPECT_EQ(sel.FieldByName("ID").AsInteger(), r.id);
+    EXPECT_EQ(sel.FieldByName("b").IsNull(), !r.bytes);
+    EXPECT_EQ(sel.FieldByName("c").IsNull(), !r.text);
+    if (r.bytes) {
+      EXPECT_TRUE(sel.FieldByName("b").AsBytes() == *r.bytes) << sel.FieldByName("b").AsBytes().size();
+    }
+    if (r.text) {
+      EXPECT_TRUE(sel.FieldByName("c").AsString() == *r.text);
+    }
+    sel.Next();
+  }
+  EXPECT_TRUE(sel.Eof());
+}
+
+TEST_P(AccessProvider, MapsTextBinaryAndNumberColumnsOnAnEmptyProbe) {
+  const auto& p = GetParam();
+  std::string t = Table("types");
+  conn_.ExecSQL("create table " + t + " (n integer, s varchar(40), b " + p.BlobType + ", c " + p.ClobType +
+                ", f float)");
+  TUniQuery q(&conn_);
+  q.SetSQL("select n, s, b, c, f from " + t + " where 1=0");
+  q.Open();
+  EXPECT_TRUE(q.Eof());
+  auto type = [&](int i) { return std::string(FieldTypeName(q.Fields(i).DataType)); };
+  EXPECT_TRUE(q.Fields(0).DataType == ftInteger || q.Fields(0).DataType == ftLargeint) << type(0);
+  EXPECT_TRUE(q.Fields(1).DataType == ftString || q.Fields(1).DataType == ftWideString) << type(1);
+  EXPECT_EQ(q.Fields(1).Size, 40);
+  EXPECT_TRUE(q.Fields(2).IsBlob() && q.Fields(2).DataType != ftMemo && q.Fields(2).DataType != ftWideMemo) << type(2);
+  EXPECT_TRUE(q.Fields(3).DataType == ftMemo || q.Fields(3).DataType == ftWideMemo) << type(3);
+  EXPECT_EQ(q.Fields(4).DataType, ftFloat) << type(4);
+}
+
+TEST_P(AccessProvider, ScriptStopsAtTheFailingStatementAndKeepsEarlierOnes) {
+  std::string t = Table("script");
+  conn_.ExecSQL("create table " + t + " (id integer)");
+  TUniScript script;
+  script.Connection = &conn_;
+  script.SQL = "insert into " + t + " values (1);\n"
+               "-- the next one fails\n"
+               "insert into vk_missing_table_x values (2);\n"
+               "insert into " + t + " values (3);\n";
+  try {
+    script.Execute();
+    FAIL() << "the script did not fail";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), "vk_missing_table_x")) << e.what();
+  }
+  EXPECT_EQ(CountRows(t), 1);
+}
+
+TEST_P(AccessProvider, ParametersSkipQuotedTextAndComments) {
+  std::string t = Table("params");
+  conn_.ExecSQL("create table " + t + " (id integer, s varchar(40))");
+  TUniQuery q(&conn_);
+  q.SetSQL("insert into " + t + " (id, s) values (:id, ':id /* :x */') -- :y");
+  ASSERT_EQ(q.Params().size(), 1u);
+  q.ParamByName("ID").SetAsLargeInt(5);
+  q.ExecSQL();
+  q.SetSQL("select s from " + t + " where id = :id /* :z */");
+  ASSERT_EQ(q.Params().size(), 1u);
+  EXPECT_EQ(q.ParamByName("id").AsLargeInt(), 5);  // kept across SetSQL
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Fields(0).AsString(), ":id /* :x */");
+}
+
+TEST_P(AccessProvider, PreparedInsertRunsManyTimesAndCountsAreExactOrUnknown) {
+  std::string t = Table("count");
+  conn_.ExecSQL("create table " + t + " (id integer, s varchar(40))");
+  TUniQuery ins(&conn_);
+  ins.SetSQL("insert into " + t + " (id, s) values (:id, :s)");
+  for (int i = 1; i <= 5; ++i) {
+    ins.ParamByName("id").SetAsLargeInt(i);
+    ins.ParamByName("s").SetAsString("row " + std::to_string(i));
+    ins.ExecSQL();
+  }
+  TUniQuery q(&conn_);
+  q.SetSQL("select id from " + t + " where id > :min order by id");
+  q.ParamByName("min").SetAsLargeInt(1);
+  q.Open();
+  EXPECT_EQ(q.RecordCount(), -1);  // not read yet, no counting query: unknown, never partial
+  q.QueryRecCount = true;
+  EXPECT_EQ(q.RecordCount(), 4);
+  EXPECT_EQ(q.Fields(0).AsInteger(), 2);  // the counting query left the cursor alone
+  int seen = 0;
+  for (; !q.Eof(); q.Next()) ++seen;
+  EXPECT_EQ(seen, 4);
+  q.QueryRecCount = false;
+  EXPECT_EQ(q.RecordCount(), 4);
+
+  TUniQuery upd(&conn_);
+  upd.SetSQL("update " + t + " set s = 'x' where id <= :id");
+  upd.ParamByName("id").SetAsLargeInt(3);
+  upd.ExecSQL();
+  EXPECT_EQ(upd.RowsAffected(), 3);
+}
+
+TEST_P(AccessProvider, SavepointUndoesOnlyTheFailedPart) {
+  std::string t = Table("tx");
+  conn_.ExecSQL("create table " + t + " (id integer)");
+  conn_.StartTransaction();
+  EXPECT_TRUE(conn_.InTransaction());
+  conn_.ExecSQL("insert into " + t + " values (1)");
+  conn_.Savepoint("vk_sp");
+  conn_.ExecSQL("insert into " + t + " values (2)");
+  conn_.RollbackToSavepoint("vk_sp");
+  conn_.ReleaseSavepoint("vk_sp");
+  conn_.Commit();
+  EXPECT_FALSE(conn_.InTransaction());
+  EXPECT_EQ(CountRows(t), 1);
+  conn_.StartTransaction();
+  conn_.ExecSQL("insert into " + t + " values (3)");
+  conn_.Rollback();
+  EXPECT_EQ(CountRows(t), 1);
+}
+
+TEST_P(AccessProvider, MetaDataDescribesACompositeKeyAndAnIndex) {
+  std::string t = Table("meta");
+  conn_.ExecSQL("create table " + t +
+                " (a integer not null, b varchar(30) not null, c integer, primary key (a, b))");
+  conn_.ExecSQL("create index " + t + "_ix on " + t + " (c)");
+
+  auto read = [&](const std::string& kind, const std::vector<std::string>& columns) {
+    TUniMetaData md(&conn_);
+    md.MetaDataKind = kind;
+    md.Restrictions.SetValue("TABLE_NAME", t);
+    md.Open();
+    std::vector<std::string> rows;
+    for (; !md.Eof(); md.Next()) {
+      std::string row;
+      for (const auto& c : columns) row += (row.empty() ? "" : "|") + Lower(md.FieldByName(c).AsString());
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(read("Columns", {"COLUMN_NAME", "COLUMN_POSITION", "NULLABLE"}), (V{"a|1|0", "b|2|0", "c|3|1"}));
+  EXPECT_EQ(read("Columns", {"DATA_LENGTH"})[1], "30");
+  EXPECT_EQ(read("SpecialColumns", {"COLUMN_NAME"}), (V{"a", "b"}));
+  V indexes = read("Indexes", {"INDEX_NAME", "UNIQUE"});
+  EXPECT_NE(std::find(indexes.begin(), indexes.end(), Lower(t) + "_ix|0"), indexes.end()) << ::testing::PrintToString(indexes);
+  V indexColumns = read("IndexColumns", {"INDEX_NAME", "COLUMN_NAME"});
+  EXPECT_NE(std::find(indexColumns.begin(), indexColumns.end(), Lower(t) + "_ix|c"), indexColumns.end());
+
+  TUniMetaData tables(&conn_);
+  tables.MetaDataKind = "Tables";
+  tables.Restrictions.SetValue("TABLE_TYPE", "TABLE");
+  tables.Open();
+  bool found = false;
+  for (; !tables.Eof(); tables.Next()) found = found || Lower(tables.FieldByName("TABLE_NAME").AsString()) == Lower(t);
+  EXPECT_TRUE(found);
+}
+
+TEST_P(AccessProvider, WrongLogonFailsWithTheEnginesMessage) {
+  TUniConnection bad;
+  GetParam().Configure(bad, scratch_.str());
+  GetParam().Spoil(bad);
+  try {
+    bad.Connect();
+    FAIL() << "connected with a spoiled logon";
+  } catch (const EDatabaseError& e) {
+    EXPECT_TRUE(Contains(e.what(), GetParam().SpoiledMessage)) << e.what();
+  }
+  EXPECT_FALSE(bad.Connected());
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, AccessProvider, ::testing::ValuesIn(AccessProviderCases()),
+                         [](const auto& info) { return info.param.Name; });
+
+}  // namespace
