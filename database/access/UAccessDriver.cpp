@@ -12,7 +12,7 @@
 // Factories of the built-in providers, defined in their own folders.
 std::unique_ptr<IConnectionDriver> CreateSQLiteDriver();
 std::unique_ptr<IConnectionDriver> CreateFakeDriver();
-// std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName);
+std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName);
 
 namespace {
 
@@ -27,7 +27,10 @@ TRegistry& Registry() {
     auto add = [r](const std::string& name, TDriverFactory f) { r->factories[UpperCase(name)] = std::move(f); };
     add("SQLite", CreateSQLiteDriver);
     add("Fake", CreateFakeDriver);
-    // ODBC_PROVIDERS
+    for (const char* odbc : {"ODBC", "SQL Server", "Azure SQL", "Access", "Oracle", "DB2"}) {
+      std::string name = odbc;
+      add(name, [name] { return CreateOdbcDriver(name); });
+    }
     // Server providers (PostgreSQL, Redshift, MySQL, InterBase) are added here by their folders.
     return r;
   }();

@@ -4,6 +4,7 @@
 // snippets that differ between engines. Add a row in AccessProviderCases.cpp.
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,5 @@ struct TAccessProviderCase {
 };
 
 const std::vector<TAccessProviderCase>& AccessProviderCases();
+
+inline void PrintTo(const TAccessProviderCase& c, std::ostream* out) { *out << c.Name; }

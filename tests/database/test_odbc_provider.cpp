@@ -1,0 +1,58 @@
+// What only the ODBC family does: the connection string, and the SQLite ODBC driver as a
+// stand-in for the drivers of servers that cannot run here.
+
+#include "support/TestSupport.h"
+#include "database/access/UUniDAC.h"
+#include "database/access/odbc/UOdbcDriver.h"
+
+namespace {
+
+TEST(OdbcConnectionString, FollowsTheProviderAndBracesValuesThatWouldAddAttributes) {
+  struct Case {
+    std::string provider, server, database, user, password;
+    int port;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::string expected;
+  } cases[] = {
+      {"ODBC", "", "MyDsn", "u", "p", 0, {}, "DSN=MyDsn;UID=u;PWD=p;"},
+      {"ODBC", "", "/tmp/a.db", "", "", 0, {{"ODBCDriver", "SQLite3"}}, "DRIVER={SQLite3};DATABASE=/tmp/a.db;"},
+      {"SQL Server", "db.example", "sales", "sa", "x;DSN=evil", 1433, {},
+       "DRIVER={FreeTDS};SERVER=db.example;PORT=1433;DATABASE=sales;ClientCharset=UTF-8;UID=sa;PWD={x;DSN=evil};"},
+      {"Azure SQL", "a.database.windows.net", "d", "u", "p}{", 0, {},
+       "DRIVER={FreeTDS};SERVER=a.database.windows.net;DATABASE=d;ClientCharset=UTF-8;UID=u;PWD={p}}{};"},
+      {"Access", "", "/data/x.mdb", "", "", 0, {}, "DRIVER={MDBTools};DBQ=/data/x.mdb;"},
+      {"Oracle", "ora", "ORCL", "scott", "tiger", 1521, {{"ODBCDriver", "Oracle 19"}},
+       "DRIVER={Oracle 19};DBQ=//ora:1521/ORCL;UID=scott;PWD=tiger;"},
+      {"DB2", "h", "SAMPLE", "u", "p", 50000, {{"ODBCDriver", "IBM DB2"}},
+       "DRIVER={IBM DB2};DATABASE=SAMPLE;HOSTNAME=h;PORT=50000;PROTOCOL=TCPIP;UID=u;PWD=p;"},
+      {"ODBC", "", "", "u", "p", 0, {{"ConnectionString", "DSN=x;uid=me"}, {"ODBCAttributes", "A=1"}},
+       "DSN=x;uid=me;PWD=p;A=1;"},
+  };
+  for (const auto& c : cases) {
+    TUniConnection conn;
+    conn.ProviderName = c.provider;
+    conn.Server = c.server;
+    conn.Database = c.database;
+    conn.Username = c.user;
+    conn.Password = c.password;
+    conn.Port = c.port;
+    for (const auto& [name, value] : c.options) conn.SpecificOptions.SetValue(name, value);
+    EXPECT_EQ(BuildOdbcConnectionString(c.provider, conn), c.expected) << c.provider;
+  }
+}
+
+TEST(OdbcProvider, MissingDriverGivesTheDriverManagersMessage) {
+  TUniConnection conn;
+  conn.ProviderName = "ODBC";
+  conn.Database = "/tmp/x.db";
+  conn.SpecificOptions.SetValue("ODBCDriver", "No Such Driver vk");
+  try {
+    conn.Connect();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("No Such Driver vk"), std::string::npos) << e.what();
+    EXPECT_EQ(e.SqlState, "01000");
+  }
+}
+
+}  // namespace
