@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -213,6 +214,10 @@ void TUniConnection::Detach(TUniQuery* query) { std::erase(queries_, query); }
 
 // ------------------------------------------------------------------ TUniQuery
 
+namespace {
+bool StartsWithSelect(const std::string& sql);
+}
+
 TUniQuery::TUniQuery(TUniConnection* connection) : Connection(connection) {}
 
 TUniQuery::~TUniQuery() {
@@ -285,6 +290,9 @@ void TUniQuery::Prepare() { EnsurePrepared(); }
 void TUniQuery::Execute() {
   Close();
   EnsurePrepared();
+  // The count comes first: several engines cannot run a second statement while a result
+  // is being read.
+  counted_ = QueryRecCount && StartsWithSelect(sql_) ? CountRows() : -1;
   std::vector<const TParam*> bound;
   bound.reserve(paramOrder_.size());
   for (const auto& name : paramOrder_) bound.push_back(&ParamByName(name));
@@ -339,8 +347,39 @@ void TUniQuery::Next() {
 int64_t TUniQuery::RecordCount() {
   if (!active_) return -1;
   if (eof_) return fetched_;  // the whole result has been read: exact
-  if (!QueryRecCount || !Connection) return -1;
-  // A counting query over the same text and parameters; the open cursor stays where it is.
+  if (counted_ >= 0) return counted_;
+  if (!QueryRecCount) return -1;
+  // Asked for only now: count beside the open cursor (engines that cannot run a second
+  // statement meanwhile answer -1).
+  counted_ = CountRows();
+  return counted_;
+}
+
+namespace {
+
+// True when the text starts (after blanks and comments) with SELECT or WITH.
+bool StartsWithSelect(const std::string& sql) {
+  size_t i = 0;
+  for (;;) {
+    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
+    if (sql.compare(i, 2, "--") == 0) {
+      i = sql.find('\n', i);
+      if (i == std::string::npos) return false;
+    } else if (sql.compare(i, 2, "/*") == 0) {
+      i = sql.find("*/", i + 2);
+      if (i == std::string::npos) return false;
+      i += 2;
+    } else {
+      break;
+    }
+  }
+  std::string word = UpperCase(sql.substr(i, 6));
+  return word.rfind("SELECT", 0) == 0 || word.rfind("WITH", 0) == 0;
+}
+
+}  // namespace
+
+int64_t TUniQuery::CountRows() {
   std::string inner = Trimmed(sql_);
   while (!inner.empty() && inner.back() == ';') inner = Trimmed(inner.substr(0, inner.size() - 1));
   try {

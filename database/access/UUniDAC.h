@@ -239,7 +239,8 @@ public:
   int64_t RowsAffected() const { return rowsAffected_; }
   // Exact number of rows of the open result, or -1 when it cannot be had: the number
   // read once the cursor is at its end; before that, with QueryRecCount, the answer of
-  // "select count(*) from (<SQL>) vk_count" with the same parameters; never a partial count.
+  // "select count(*) from (<SQL>) vk_count" with the same parameters, run just before a
+  // SELECT or WITH statement is opened; never a partial count.
   int64_t RecordCount();
 
 private:
@@ -249,6 +250,8 @@ private:
   void DetachFromConnection();
   TUniConnection* attachedTo_ = nullptr;  // where stmt_ was prepared
   int64_t fetched_ = 0;                   // rows read from the open result
+  int64_t counted_ = -1;                  // answer of the counting query, -1 unknown
+  int64_t CountRows();
   std::string sql_;
   std::vector<TParam> params_;
   std::vector<std::string> paramOrder_;  // parameter name per placeholder, in text order

@@ -192,11 +192,16 @@ TEST_F(FakeProvider, CountingQueryWrapsTheTextWithTheSameParameters) {
   q.Open();
   EXPECT_EQ(q.RecordCount(), 42);
   ASSERT_EQ(fake_.Executed.size(), 2u);
-  EXPECT_EQ(fake_.Executed[1].Sql, "select count(*) from (select id from big where k = ?\n) vk_count");
-  EXPECT_EQ(fake_.Executed[1].Params[0].Value, "9");
+  // Counted before the result opens: servers that stream a result take no second statement.
+  EXPECT_EQ(fake_.Executed[0].Sql, "select count(*) from (select id from big where k = ?\n) vk_count");
+  EXPECT_EQ(fake_.Executed[0].Params[0].Value, "9");
 
   fake_.FailStatement("select count(*)", "cannot count");
+  q.Open();
   EXPECT_EQ(q.RecordCount(), -1);  // unknown, never 0
+  q.SetSQL("update big set k = 1");
+  q.ExecSQL();
+  EXPECT_EQ(fake_.Executed.back().Sql, "update big set k = 1");  // no count for a statement without rows
 }
 
 TEST_F(FakeProvider, ScriptStopsAtTheFirstFailureUnlessTheHandlerContinues) {

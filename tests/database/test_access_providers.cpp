@@ -184,6 +184,7 @@ TEST_P(AccessProvider, PreparedInsertRunsManyTimesAndCountsAreExactOrUnknown) {
   q.Open();
   EXPECT_EQ(q.RecordCount(), -1);  // not read yet, no counting query: unknown, never partial
   q.QueryRecCount = true;
+  q.Open();
   EXPECT_EQ(q.RecordCount(), 4);
   EXPECT_EQ(q.Fields(0).AsInteger(), 2);  // the counting query left the cursor alone
   int seen = 0;
