@@ -39,10 +39,18 @@ TRegistry& Registry() {
 
 }  // namespace
 
-void RegisterAccessDriver(const std::string& providerName, TDriverFactory factory) {
+TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFactory factory) {
   TRegistry& r = Registry();
   std::lock_guard<std::mutex> guard(r.lock);
-  r.factories[UpperCase(providerName)] = std::move(factory);
+  std::string key = UpperCase(providerName);
+  TDriverFactory previous;
+  auto it = r.factories.find(key);
+  if (it != r.factories.end()) {
+    previous = std::move(it->second);
+    r.factories.erase(it);
+  }
+  if (factory) r.factories[key] = std::move(factory);
+  return previous;
 }
 
 std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName) {

@@ -66,7 +66,8 @@ public:
 // The built-in providers are listed by name in UAccessDriver.cpp (explicit references:
 // a static library drops self-registering units nobody refers to); tests may register more.
 using TDriverFactory = std::function<std::unique_ptr<IConnectionDriver>()>;
-void RegisterAccessDriver(const std::string& providerName, TDriverFactory factory);
+// Returns the factory the name had before (empty when none); an empty factory removes the name.
+TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFactory factory);
 // Raises EDatabaseError "Unknown provider: <name>" for a name nobody registered.
 std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName);
 

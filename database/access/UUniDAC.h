@@ -82,7 +82,9 @@ public:
   void SetAsFloat(double value) { kind_ = Kind::Float; float_ = value; }
   void SetAsDateTime(TDateTime value) { kind_ = Kind::DateTime; float_ = value; }
   // A large value bound as bytes; `lobType` (ftBlob, ftMemo, ftWideMemo, ...) says how the
-  // column takes it. The string is moved in, never copied again on the way to the engine.
+  // column takes it: the text types (ftMemo, ftFmtMemo, ftWideMemo, ftOraClob) go as UTF-8
+  // text, all others as binary. The string is moved in, never copied again on the way to
+  // the engine.
   void SetAsBlob(std::string bytes, TFieldType lobType = ftBlob) {
     kind_ = Kind::Bytes; data_ = std::move(bytes); lobType_ = lobType;
   }

@@ -248,6 +248,27 @@ TEST_F(FakeProvider, DisconnectFreesPreparedStatementsAndQueriesPrepareAgain) {
   EXPECT_EQ(fake_.OpenConnections, 0);
 }
 
+TEST_F(FakeProvider, ImpersonatesARealProviderUntilReset) {
+  fake_.Impersonate("SQL Server");
+  TUniConnection c;
+  c.ProviderName = "SQL Server";
+  c.Server = "mssql.example";
+  c.Connect();
+  TUniScript script;
+  script.Connection = &c;
+  script.SQL = "select 1\nGO\nselect 2;";
+  script.Execute();
+  ASSERT_EQ(fake_.Executed.size(), 2u);  // split by the SQL Server rules
+  EXPECT_EQ(fake_.Executed[0].Sql, "select 1");
+  EXPECT_EQ(fake_.Logons.back().Server, "mssql.example");
+  c.Disconnect();
+
+  fake_.Reset();
+  c.SpecificOptions.SetValue("ODBCDriver", "No Such Driver vk");
+  EXPECT_THROW(c.Connect(), EDatabaseError);  // the real ODBC provider again
+  EXPECT_TRUE(fake_.Logons.empty());
+}
+
 TEST_F(FakeProvider, SavepointNamesMustBePlainIdentifiers) {
   conn_.StartTransaction();
   conn_.Savepoint("rec_1");

@@ -131,9 +131,14 @@ TFakeDatabase& TFakeDatabase::Instance() {
 }
 
 void TFakeDatabase::Reset() {
+  for (auto it = impersonated_.rbegin(); it != impersonated_.rend(); ++it) RegisterAccessDriver(it->first, it->second);
   int open = OpenConnections;
   *this = TFakeDatabase();
   OpenConnections = open;  // connections still open keep counting
+}
+
+void TFakeDatabase::Impersonate(const std::string& providerName) {
+  impersonated_.emplace_back(providerName, RegisterAccessDriver(providerName, CreateFakeDriver));
 }
 
 void TFakeDatabase::OnStatement(const std::string& sqlPart, TFakeResult result) {

@@ -61,6 +61,10 @@ public:
   void FailStatement(const std::string& sqlPart, const std::string& message, int nativeCode = 0,
                      const std::string& sqlState = {});
   void FailConnect(const std::string& message);  // empty: connecting succeeds again
+  // Connections of this provider name ("SQL Server", "Oracle", ...) use the fake until
+  // Reset, so code that decides by provider name (dialects, script splitting) is tested
+  // on the fake with the real name.
+  void Impersonate(const std::string& providerName);
   void SetMetaData(const std::string& kind, std::vector<std::string> columns,
                    std::vector<std::vector<std::optional<std::string>>> rows);
 
@@ -89,4 +93,5 @@ public:
 
 private:
   std::vector<TRule> rules_;
+  std::vector<std::pair<std::string, TDriverFactory>> impersonated_;  // name, factory to restore
 };
