@@ -71,14 +71,6 @@ std::string OdbcAttributeValue(const std::string& value) {
   return out + "}";
 }
 
-void SetOdbcConnectString(TUniConnection& connection, const std::string& driver,
-                          const std::vector<std::pair<std::string, std::string>>& attributes) {
-  std::string text = "Driver={" + driver + "};";
-  for (const auto& [name, value] : attributes)
-    if (!value.empty()) text += name + "=" + OdbcAttributeValue(value) + ";";
-  connection.SpecificOptions.SetValue("ConnectString", text);
-}
-
 static bool TryStrToInt(const std::string& text, int32_t& value) {
   std::string t = Trim(text);
   const char* first = t.data();

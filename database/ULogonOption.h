@@ -130,12 +130,11 @@ std::string ParamValue(const TStringList& params, const std::string& name,
 // " name=\"value\"" for each pair, in order.
 std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::string>>& params);
 
-// The types served through unixODBC ("SQL Server", "Access", "Oracle"): puts the ODBC
-// connection string (driver and attributes) into the connection's specific option
-// "ConnectString". A value holding ";", "{", "}" or blanks at its ends is braced, so a
-// password cannot add attributes of its own.
-void SetOdbcConnectString(TUniConnection& connection, const std::string& driver,
-                          const std::vector<std::pair<std::string, std::string>>& attributes);
+// The types served through unixODBC ("SQL Server", "Access", "Oracle") name their ODBC
+// driver in the connection's specific option "ODBCDriver" (the data-access layer builds
+// the attributes from the connection), or give a whole "ConnectionString". A value is
+// braced when it holds ";", "{", "}" or blanks at its ends, so that no value (a password,
+// a path) can add attributes of its own.
 std::string OdbcAttributeValue(const std::string& value);
 
 // The integer of a text, or `def` when it is not one (surrounding blanks allowed).

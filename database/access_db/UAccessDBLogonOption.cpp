@@ -46,8 +46,7 @@ void TAccessDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   TNameValueList& o = connection.SpecificOptions;
   o.SetValue("UseUnicode", UseUnicode);
   o.SetValue("DriverVersion", LowerCase(ExtractFileExt(Database)) == ".accdb" ? "dvAccdb" : "dvAuto");
-  SetOdbcConnectString(connection, "MDBTools",
-                       {{"DBQ", Database}, {"UID", Username}, {"PWD", Password}});
+  o.SetValue("ODBCDriver", "MDBTools");
 }
 
 void TAccessDBLogonOption::ReadFromConnection(const TUniConnection& connection) {

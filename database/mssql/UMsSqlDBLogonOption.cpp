@@ -65,15 +65,10 @@ void TMsSqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   // FreeTDS signs on with user name and password either way; for Windows
   // Authentication the user name is DOMAIN\user and FreeTDS speaks NTLM.
   o.SetValue("Authentication", SameText(Authentication, "Windows Authentication") ? "auWindows" : "auServer");
-  SetOdbcConnectString(connection, "FreeTDS",
-                       {{"Server", Server},
-                        {"Port", std::to_string(connection.Port)},
-                        {"Database", Database},
-                        {"UID", Username},
-                        {"PWD", Password},
-                        {"TDS_Version", "7.4"},
-                        {"ClientCharset", "UTF-8"},
-                        {"Encryption", SSLEncrypt ? "require" : "request"}});
+  o.SetValue("ODBCDriver", "FreeTDS");
+  // Encryption negotiated when the server offers it, demanded when asked for.
+  o.SetValue("ODBCAttributes",
+             std::string("TDS_Version=7.4;Encryption=") + (SSLEncrypt ? "require" : "request") + ";");
 }
 
 void TMsSqlDBLogonOption::ReadFromConnection(const TUniConnection& connection) {

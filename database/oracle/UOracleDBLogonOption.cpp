@@ -1,10 +1,18 @@
 #include "database/oracle/UOracleDBLogonOption.h"
 
+#include <cstdlib>
+
 #include "core/UIniFile.h"
 #include "core/UStrUtils.h"
 #include "database/access/UUniDAC.h"
 
 namespace {
+// The name under which the vendor's driver is registered in odbcinst.ini; it differs per
+// installation ("Oracle 19 ODBC driver", ...).
+std::string OracleOdbcDriverName() {
+  const char* name = std::getenv("VENDRAKOLITH_ORACLE_ODBC_DRIVER");
+  return name && *name ? name : "Oracle";
+}
 bool IsWholeServerText(const std::string& text) { return CountOccurrences(":", text) >= 2; }
 }  // namespace
 
@@ -96,13 +104,14 @@ void TOracleDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   o.SetValue("CharLength", LowerCase(UseUnicode) == "true" ? "0" : "1");
   o.SetValue("ConnectMode", Mode.empty() ? "cmNormal" : "cm" + Mode);
   // The vendor's driver takes a TNS alias, or host:port/service (EZConnect) for a direct
-  // server text.
+  // server text; the data-access layer adds UID and PWD.
   std::string dbq = connection.Server;
   if (direct) {
     auto last = dbq.rfind(':');
     dbq = dbq.substr(0, last) + "/" + dbq.substr(last + 1);
   }
-  SetOdbcConnectString(connection, "Oracle", {{"DBQ", dbq}, {"UID", Username}, {"PWD", Password}});
+  o.SetValue("ConnectionString",
+             "DRIVER={" + OracleOdbcDriverName() + "};DBQ=" + OdbcAttributeValue(dbq) + ";");
 }
 
 void TOracleDBLogonOption::ReadFromConnection(const TUniConnection& connection) {
