@@ -86,7 +86,7 @@ std::string FormatDateTimeText(TDateTime value);
 bool ParseDateTimeText(const std::string& text, TDateTime& value);
 // Shortest text that reads back as the same double, never locale-dependent ("12.5", "1e+300").
 std::string FormatFloatText(double value);
-bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive
+bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive; core's
 std::string UpperCase(std::string text);                    // ASCII
 // Raises EDatabaseError unless `name` is a plain identifier (letters, digits, "_", not
 // starting with a digit): savepoint names go into SQL text.
