@@ -19,16 +19,30 @@ struct TColumnInfo {
 
 // One prepared statement. The SQL text it gets has the `:name` parameters already
 // replaced by the provider's placeholders (PlaceholderStyle).
+//
+// What every provider keeps to (the shared tests in tests/database check it):
+// - Every failure raises EDatabaseError with the engine's own message text, the provider
+//   name, the native code and SQLSTATE where there is one.
+// - Values reach TField as the engine's text or bytes: numbers locale-independent ("12.5";
+//   FormatFloatText for doubles), Booleans "1"/"0" (or "t"/"f", "true"/"false"), date-times
+//   in FormatDateTimeText form, large values byte for byte; NULL is SetNull, never "".
+// - Parameters: Text and Bytes are bound from the TParam's own buffer where the engine
+//   allows it (no copy), large values sent in bounded pieces; IsTextLobType kinds as text.
+//   A DateTime parameter is bound as a timestamp or as FormatDateTimeText text.
+// - The TParam objects stay alive and unchanged only during Execute: keep no pointer into
+//   them once Execute returns unless the engine copied the value.
 class IStatementDriver {
 public:
   virtual ~IStatementDriver() = default;
+  // `paramCount` placeholders are in the text; raise when the engine counts otherwise.
   virtual void Prepare(const std::string& nativeSql, size_t paramCount) = 0;
-  // Binds the parameters (one per placeholder, in text order) and executes. Returns true
-  // when the statement produced a result set (then Columns() describes it).
+  // Binds the parameters (one per placeholder, in text order) and executes; may run many
+  // times on one Prepare. Returns true when the statement produced a result set (then
+  // Columns() describes it, also when it has no rows).
   virtual bool Execute(const std::vector<const TParam*>& params) = 0;
   virtual std::vector<TColumnInfo> Columns() = 0;
   // Fills `row` (one TField per column, already named and typed) with the next row;
-  // false at the end of the result.
+  // false at the end of the result. Forward only: one row at a time is held.
   virtual bool Fetch(std::vector<TField>& row) = 0;
   virtual int64_t RowsAffected() = 0;
   // Ends the current result; the statement stays prepared.
