@@ -92,7 +92,10 @@ TEST_P(AccessProvider, LargeValuesRoundTripByteExactAndKeepNullApartFromEmpty) {
   for (const auto& r : rows) {
     ins.ParamByName("id").SetAsLargeInt(r.id);
     if (r.bytes) ins.ParamByName("b").SetAsBlob(*r.bytes, ftBlob); else ins.ParamByName("b").Clear();
-    if (r.text) ins.ParamByName("c").SetAsBlob(*r.text, ftMemo); else ins.ParamByName("c").Clear();
+    // The long text goes as a plain text parameter, the others as text LOBs.
+    if (!r.text) ins.ParamByName("c").Clear();
+    else if (r.id == 4) ins.ParamByName("c").SetAsString(*r.text);
+    else ins.ParamByName("c").SetAsBlob(*r.text, ftMemo);
     ins.ExecSQL();
     EXPECT_EQ(ins.RowsAffected(), 1);
   }

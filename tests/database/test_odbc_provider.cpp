@@ -55,4 +55,23 @@ TEST(OdbcProvider, MissingDriverGivesTheDriverManagersMessage) {
   }
 }
 
+TEST(OdbcProvider, NonAsciiTextReadsBackAsUtf8) {
+  vktest::TempDir dir;
+  TUniConnection conn;
+  conn.ProviderName = "ODBC";
+  conn.Database = (dir / "w.db").string();
+  conn.SpecificOptions.SetValue("ODBCDriver", "SQLite3");
+  conn.Connect();
+  conn.ExecSQL("create table w (n nvarchar(20), v varchar(20), t ntext)");
+  const std::string text = "caf\xc3\xa9 \xe2\x82\xac \xf0\x9d\x84\x9e";  // 2-, 3- and 4-byte characters
+  TUniQuery q(&conn);
+  q.SetSQL("insert into w values (:n, :v, :t)");
+  for (const char* name : {"n", "v", "t"}) q.ParamByName(name).SetAsString(text);
+  q.ExecSQL();
+  q.SetSQL("select n, v, t from w");
+  q.Open();
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(q.Fields(i).AsString(), text) << q.Fields(i).NativeType;
+  EXPECT_EQ(q.Fields(2).DataType, ftWideMemo);  // by the type name: the driver says LONGVARCHAR
+}
+
 }  // namespace
