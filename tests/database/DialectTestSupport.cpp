@@ -1,0 +1,28 @@
+#include "DialectTestSupport.h"
+
+#include "database/access_db/UAccessDBHelper.h"
+#include "database/db2/UDB2DBHelper.h"
+#include "database/dbf/UDBFDBHelper.h"
+#include "database/interbase/UInterbaseDBHelper.h"
+#include "database/mssql/UMsSqlDBHelper.h"
+#include "database/mysql/UMysqlDBHelper.h"
+#include "database/odbc/UODBCDBHelper.h"
+#include "database/oracle/UOracleDBHelper.h"
+#include "database/postgres/UPostgresDBHelper.h"
+#include "database/redshift/URedshiftDBHelper.h"
+#include "database/sqlite/USqliteDBHelper.h"
+
+std::unique_ptr<TDBHelper> MakeTestDialect(const std::string& t) {
+  if (t == "Access") return std::make_unique<TAccessDBHelper>();
+  if (t == "DB2") return std::make_unique<TDB2DBHelper>();
+  if (t == "DBF") return std::make_unique<TDBFDBHelper>();
+  if (t == "InterBase") return std::make_unique<TInterbaseDBHelper>();
+  if (t == "SQL Server") return std::make_unique<TMsSqlDBHelper>();
+  if (t == "MySQL") return std::make_unique<TMysqlDBHelper>();
+  if (t == "ODBC") return std::make_unique<TODBCDBHelper>();
+  if (t == "Oracle") return std::make_unique<TOracleDBHelper>();
+  if (t == "PostgreSQL") return std::make_unique<TPostgresDBHelper>();
+  if (t == "Redshift") return std::make_unique<TRedshiftDBHelper>();
+  if (t == "SQLite") return std::make_unique<TSqliteDBHelper>();
+  return nullptr;
+}
