@@ -11,6 +11,8 @@
 
 #include "AccessProviderCases.h"
 #include "CreatorTestSupport.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBObjectFactory.h"
 #include "database/UNameText.h"
 #include "database/UUniSqlExecutor.h"
 #include "support/TestSupport.h"
@@ -139,6 +141,37 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   ASSERT_EQ(pairColumns.size(), 2u);
   EXPECT_EQ(pairColumns[0].second, "note");
   EXPECT_EQ(pairColumns[1].second, "title");
+
+  // The dictionary reads the same structure, and that structure, written out again by
+  // the creator under a second name, makes a second table.
+  auto dictionary = TDBObjectFactory::CreateDictionary(&connection);
+  ASSERT_TRUE(dictionary);
+  const std::string schema = dictionary->HasSchemas() ? dictionary->GetDefaultSchema() : std::string();
+  auto readBack = dictionary->GetTableInfo(schema, stored(table));
+  ASSERT_TRUE(readBack);
+  ASSERT_EQ(readBack->Columns.size(), 4u);
+  EXPECT_TRUE(readBack->PrimaryKeys.Flag(readBack->Columns[0]));
+  EXPECT_TRUE(readBack->NotNulls.Flag(readBack->Columns[1]));
+  std::string pairText;
+  for (const auto& [name, cols] : readBack->IndexColumns)
+    if (vkdb::StartsWith(vkdb::LowerAscii(name), ixPair)) pairText = vkdb::LowerAscii(cols);
+  EXPECT_EQ(pairText, "note,title");
+
+  TTableInfo copy = *readBack;
+  copy.TableName = table + "_2";
+  copy.IndexColumns.Clear();
+  copy.IndexTypes.Clear();
+  for (const auto& [name, cols] : readBack->IndexColumns) {
+    copy.IndexColumns.SetValue(name + "_2", cols);
+    copy.IndexTypes.SetValue(name + "_2", readBack->IndexTypes.Value(name));
+  }
+  auto second = MakeTestCreator(creatorType->second);
+  second->SetSqlExecutor(&executor);
+  second->SetTableInfo(&copy);
+  second->GenerateSQL();
+  ASSERT_TRUE(second->ExecuteSQL(second->GetScript())) << second->GetScript();
+  Cleanup cleanup2{connection, table + "_2"};
+  EXPECT_EQ(ReadMeta(connection, "Columns", stored(table + "_2")).size(), 4u) << second->GetScript();
 
   // A row goes in (the key filled by the database where it is auto-increment) and its
   // large value comes back byte for byte.
