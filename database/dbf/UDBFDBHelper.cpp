@@ -3,7 +3,11 @@
 #include "database/UNameText.h"
 
 std::string TDBFDBHelper::QuoteName(const std::string& name) const {
-  return QuotePair(name, '[', ']');
+  // DBF tables are read through SQLite, whose brackets cannot escape "]": such a name
+  // gets double quotes instead.
+  if (vkdb::IsEnclosed(name, '[', ']') || vkdb::IsEnclosed(name, '"', '"')) return name;
+  if (vkdb::Contains(name, "]")) return vkdb::EncloseEscaped(name, '"', '"');
+  return "[" + name + "]";
 }
 
 std::string TDBFDBHelper::QualifyName(const std::string&, const std::string& name) const {

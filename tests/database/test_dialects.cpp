@@ -35,7 +35,7 @@ TEST(Dialect, QuoteNameEnclosesEscapesAndPassesQuotedNames) {
       {"Access", "my col", "[my col]"},     {"Access", "[done]", "[done]"},
       {"Access", "a]b", "[a]]b]"},          {"Access", "a[b", "[a[b]"},
       {"SQL Server", "Order", "[Order]"},   {"SQL Server", "[x]]y]", "[x]]y]"},
-      {"SQL Server", "[x]y]", "[[x]]y]]]"}, {"DBF", "memo", "[memo]"},
+      {"SQL Server", "[x]y]", "[[x]]y]]]"}, {"DBF", "memo", "[memo]"},             {"DBF", "a]b", "\"a]b\""},
       {"DB2", "Id", "\"Id\""},              {"DB2", "a\"b", "\"a\"\"b\""},
       {"Oracle", "\"NAME\"", "\"NAME\""},   {"Oracle", "x\"", "\"x\"\"\""},
       {"PostgreSQL", "ID", "\"ID\""},       {"PostgreSQL", "\"a\"\"b\"", "\"a\"\"b\""},
