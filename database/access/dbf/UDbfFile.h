@@ -1,0 +1,121 @@
+#pragma once
+// Reader and writer of dBase III, IV, V, VII, FoxPro 2 and Visual FoxPro table files
+// (.dbf) with their memo files (.dbt, .fpt). No SQL here: the "DBF" provider offers
+// these tables to SQLite as virtual tables.
+//
+// Values are texts: character fields in UTF-8 (converted from the table's code page),
+// numbers as their decimal text, dates "YYYY-MM-DD", date-times "YYYY-MM-DD HH:MM:SS",
+// logicals "1"/"0"; memo, general and binary values are the stored bytes, unconverted,
+// so a value goes back out byte for byte. nullopt is NULL (a blank date or number, an
+// unset memo pointer, a Visual FoxPro null).
+//
+// Every read is bounds-checked: a damaged file raises EDatabaseError naming the file,
+// never reads outside what it holds. Writes keep the files readable at every step: a
+// memo value is written before the record that points to it, a new record before the
+// header's record count that makes it visible.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class TDbfFormat { dBaseIII, dBaseIV, dBaseV, dBaseVII, FoxPro2, VisualFoxPro };
+
+// "dfdBaseIII", "dfdBaseIV", "dfdBaseV", "dfdBaseVII", "dfFoxPro2", "dfVisualFoxPro";
+// "dfAuto", an empty text and the Clipper-family names (which write no format of their
+// own here) give dBase VII. Raises EDatabaseError for an unknown name.
+TDbfFormat DbfFormatOfOption(const std::string& option);
+const char* DbfFormatName(TDbfFormat format);  // "dBase III", ..., "Visual FoxPro"
+
+// The iconv name of a code-page option ("dpCyrillicANSI" -> "CP1251"); empty for
+// "dpDefault" and an empty text. Raises EDatabaseError for an unknown name.
+std::string DbfCodePageCharset(const std::string& option);
+
+using TDbfValue = std::optional<std::string>;
+using TDbfRecord = std::vector<TDbfValue>;
+
+struct TDbfFieldDef {
+  std::string Name;
+  char Type = 'C';   // the file's type letter
+  int Length = 0;
+  int Decimals = 0;
+};
+
+struct TDbfField : TDbfFieldDef {
+  int Offset = 0;        // in the record, after the deletion flag
+  bool Nullable = false; // Visual FoxPro
+  int NullBit = -1;      // bit of _NullFlags that marks NULL
+  int VarBit = -1;       // bit of _NullFlags that marks a short varchar/varbinary
+  bool IsMemo() const;   // the value lives in the memo file
+  bool IsBinary() const; // bytes, never converted
+};
+
+// Field definition for a column type of a CREATE TABLE ("char(254)", "memo",
+// "numeric(10,2)", "integer", ...) in `format`; raises EDatabaseError for a type the
+// format cannot hold.
+TDbfFieldDef DbfFieldOfSqlType(const std::string& name, const std::string& sqlType, TDbfFormat format);
+
+class TDbfMemoFile;
+
+class TDbfTable {
+public:
+  // Opens the table file at `path` and its memo file. `codePage` is the logon option:
+  // "dpDefault" uses the code page the file names, or none (bytes as UTF-8).
+  TDbfTable(const std::string& path, const std::string& codePage = "dpDefault", bool writable = false);
+  ~TDbfTable();
+  TDbfTable(const TDbfTable&) = delete;
+  TDbfTable& operator=(const TDbfTable&) = delete;
+
+  // Writes a new empty table (and memo file when a field needs one) through temporary
+  // files renamed into place; an existing table of that name is an error.
+  static void Create(const std::string& path, TDbfFormat format, const std::vector<TDbfFieldDef>& fields,
+                     const std::string& codePage = "dpDefault");
+  // Deletes the table file and its memo file.
+  static void Drop(const std::string& path);
+  // The memo file that belongs to a table file, when one exists (any case of the extension).
+  static std::string FindMemoFile(const std::string& path);
+
+  const std::string& Path() const { return path_; }
+  TDbfFormat Format() const { return format_; }
+  uint8_t Version() const { return version_; }
+  // The visible fields (Visual FoxPro's _NullFlags left out).
+  const std::vector<TDbfField>& Fields() const { return fields_; }
+  uint32_t RecordCount() const { return count_; }
+
+  // Reads record `index` (from 0); returns its deletion flag.
+  bool ReadRecord(uint32_t index, TDbfRecord& values);
+  bool IsDeleted(uint32_t index);
+  // Appends a record; returns its index. `values` has one entry per visible field.
+  uint32_t AppendRecord(const TDbfRecord& values);
+  void UpdateRecord(uint32_t index, const TDbfRecord& values);
+  void DeleteRecord(uint32_t index);
+
+private:
+  void ReadHeader();
+  void RequireWritable() const;
+  std::string ReadRaw(uint32_t index);
+  std::string Encode(const TDbfRecord& values);
+  TDbfValue DecodeField(const std::string& record, const TDbfField& field);
+  void EncodeField(std::string& record, const TDbfField& field, const TDbfValue& value);
+  void WriteAt(uint64_t offset, const std::string& bytes);
+  void TouchHeader(uint32_t newCount);
+  std::string ToUtf8(const std::string& bytes) const;
+  std::string FromUtf8(const std::string& text, const TDbfField& field) const;
+  [[noreturn]] void Corrupt(const std::string& what) const;
+
+  std::string path_;
+  int fd_ = -1;
+  bool writable_ = false;
+  TDbfFormat format_ = TDbfFormat::dBaseIII;
+  uint8_t version_ = 0;
+  uint8_t flags_ = 0;
+  uint32_t count_ = 0;
+  uint32_t headerLength_ = 0;
+  uint32_t recordLength_ = 0;
+  std::vector<TDbfField> fields_;
+  int nullFlagsOffset_ = -1;
+  int nullFlagsLength_ = 0;
+  std::string charset_;  // iconv name; empty: bytes pass as they are
+  std::unique_ptr<TDbfMemoFile> memo_;
+};
