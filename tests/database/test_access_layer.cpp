@@ -246,6 +246,17 @@ TEST_F(FakeProvider, DisconnectFreesPreparedStatementsAndQueriesPrepareAgain) {
   q.reset();  // the query goes first: the connection must not keep it
   conn_.Disconnect();
   EXPECT_EQ(fake_.OpenConnections, 0);
+
+  // The connection goes first: the query must not reach back into it.
+  auto other = std::make_unique<TUniConnection>();
+  other->ProviderName = "Fake";
+  other->Connect();
+  TUniQuery orphan(other.get());
+  orphan.SetSQL("select a from t");
+  orphan.Open();
+  other.reset();
+  EXPECT_FALSE(orphan.Active());
+  EXPECT_EQ(fake_.OpenConnections, 0);
 }
 
 TEST_F(FakeProvider, ImpersonatesARealProviderUntilReset) {
