@@ -1,0 +1,153 @@
+#pragma once
+// Text forms shared by the server providers (PostgreSQL, MySQL, InterBase): the values
+// they hand to TField and the parameters they send as text. Only providers include this.
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "core/UTypes.h"
+
+namespace vkdrv {
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back (H. Hinnant's algorithms).
+inline int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+inline void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
+}
+
+// "2024-01-31" from days since 1970-01-01.
+inline std::string DateText(int64_t daysSince1970) {
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(daysSince1970, y, m, d);
+  return fmt::format("{:04}-{:02}-{:02}", y, m, d);
+}
+
+// "13:45:00" or "13:45:00.25": fraction only when not zero, trailing zeros dropped.
+inline std::string TimeText(int64_t microsOfDay) {
+  const int64_t secs = microsOfDay / 1000000, frac = microsOfDay % 1000000;
+  std::string text = fmt::format("{:02}:{:02}:{:02}", secs / 3600, secs / 60 % 60, secs % 60);
+  if (frac) {
+    std::string f = fmt::format("{:06}", frac);
+    while (f.back() == '0') f.pop_back();
+    text += "." + f;
+  }
+  return text;
+}
+
+// "2024-01-31 13:45:00[.ffffff]" from microseconds since 1970-01-01 00:00.
+inline std::string DateTimeText(int64_t microsSince1970) {
+  int64_t days = microsSince1970 / 86400000000LL, rest = microsSince1970 % 86400000000LL;
+  if (rest < 0) { rest += 86400000000LL; --days; }
+  return DateText(days) + " " + TimeText(rest);
+}
+
+// A TDateTime parameter as the text every server reads: "2024-01-31 13:45:00.123",
+// rounded to the millisecond (the precision a TDateTime keeps).
+inline std::string DateTimeParamText(TDateTime value) {
+  const int64_t ms = std::llround(value * 86400000.0) - 25569LL * 86400000LL;
+  return DateTimeText(ms * 1000);
+}
+
+// The parts of a TDateTime, rounded to the millisecond.
+struct TDateTimeParts {
+  int64_t Year;
+  unsigned Month, Day, Hour, Minute, Second, Micro;
+};
+inline TDateTimeParts SplitDateTime(TDateTime value) {
+  int64_t ms = std::llround(value * 86400000.0) - 25569LL * 86400000LL;
+  int64_t days = ms / 86400000LL, rest = ms % 86400000LL;
+  if (rest < 0) { rest += 86400000LL; --days; }
+  TDateTimeParts parts{};
+  CivilFromDays(days, parts.Year, parts.Month, parts.Day);
+  parts.Hour = static_cast<unsigned>(rest / 3600000);
+  parts.Minute = static_cast<unsigned>(rest / 60000 % 60);
+  parts.Second = static_cast<unsigned>(rest / 1000 % 60);
+  parts.Micro = static_cast<unsigned>(rest % 1000 * 1000);
+  return parts;
+}
+
+// Shortest text that reads back as the same double; the spellings servers accept.
+inline std::string FloatText(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return fmt::format("{}", value);
+}
+
+// A scaled integer (Firebird NUMERIC, value * 10^scale) as decimal text: -12345, -2 -> "-123.45".
+inline std::string ScaledIntegerText(int64_t value, int scale) {
+  if (scale >= 0) {
+    std::string text = std::to_string(value);
+    if (value != 0) text.append(static_cast<size_t>(scale), '0');
+    return text;
+  }
+  const bool negative = value < 0;
+  uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  std::string digits = std::to_string(magnitude);
+  const size_t places = static_cast<size_t>(-scale);
+  if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  digits.insert(digits.size() - places, ".");
+  return negative ? "-" + digits : digits;
+}
+
+// A metadata restriction as the catalog stores the name: a name in `quote` characters
+// (as the dictionaries pass names that need quoting) loses them, doubled quotes read as one.
+inline std::string UnquoteName(const std::string& name, char open, char close) {
+  if (name.size() >= 2 && name.front() == open && name.back() == close) {
+    std::string inner;
+    for (size_t i = 1; i + 1 < name.size(); ++i) {
+      inner += name[i];
+      if (name[i] == close && i + 2 < name.size() && name[i + 1] == close) ++i;
+    }
+    return inner;
+  }
+  return name;
+}
+
+// The TABLE_TYPE restriction: "TABLE", "BASE TABLE", "VIEW" or several comma-separated;
+// empty means both.
+struct TTableTypeFilter {
+  bool Tables = true;
+  bool Views = true;
+};
+inline TTableTypeFilter ParseTableTypes(const std::string& restriction) {
+  TTableTypeFilter filter;
+  if (restriction.empty()) return filter;
+  filter.Tables = filter.Views = false;
+  size_t start = 0;
+  while (start <= restriction.size()) {
+    size_t comma = restriction.find(',', start);
+    if (comma == std::string::npos) comma = restriction.size();
+    std::string word = restriction.substr(start, comma - start);
+    const auto b = word.find_first_not_of(" \t"), e = word.find_last_not_of(" \t");
+    word = b == std::string::npos ? std::string() : word.substr(b, e - b + 1);
+    for (auto& c : word) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    if (word == "TABLE" || word == "BASE TABLE") filter.Tables = true;
+    if (word == "VIEW" || word == "SYSTEM VIEW") filter.Views = true;
+    start = comma + 1;
+  }
+  return filter;
+}
+
+}  // namespace vkdrv

@@ -1,0 +1,105 @@
+// Metadata of the MySQL provider, from information_schema. A schema is a database: the
+// TABLE_SCHEMA restriction, else TABLE_CATALOG, else the current database. Names in
+// restrictions are always bound parameters; a name in backquotes is unquoted first.
+#include <fmt/format.h>
+
+#include "database/access/UDriverText.h"
+#include "database/access/mysql/Driver.h"
+
+namespace vkmy {
+
+namespace {
+
+struct TConditions {
+  std::vector<std::string> Terms;
+  std::vector<std::string> Params;
+  void Equal(const std::string& column, const std::string& value) {
+    if (value.empty()) return;
+    Params.push_back(vkdrv::UnquoteName(value, '`', '`'));
+    Terms.push_back(column + " = ?");
+  }
+  void Add(const std::string& term) { Terms.push_back(term); }
+  std::string Where() const {
+    std::string text;
+    for (const auto& term : Terms) text += (text.empty() ? " WHERE " : " AND ") + term;
+    return text;
+  }
+};
+
+}  // namespace
+
+void TMyConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
+                                       std::vector<std::vector<std::optional<std::string>>>& rows) {
+  TMyStatement statement(session_);
+  statement.Prepare(sql, params.size());
+  std::vector<TParam> values;
+  for (const auto& p : params) {
+    values.emplace_back("p");
+    values.back().SetAsString(p);
+  }
+  std::vector<const TParam*> pointers;
+  for (const auto& v : values) pointers.push_back(&v);
+  statement.Execute(pointers);
+  std::vector<TField> row(statement.Columns().size());
+  while (statement.Fetch(row)) {
+    std::vector<std::optional<std::string>> cells;
+    for (const auto& f : row) cells.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsBytes()));
+    rows.push_back(std::move(cells));
+  }
+}
+
+void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
+                                   std::vector<std::string>& columns,
+                                   std::vector<std::vector<std::optional<std::string>>>& rows) {
+  Session();
+  TConditions c;
+  std::string schema = restrictions.Value("TABLE_SCHEMA");
+  if (schema.empty()) schema = restrictions.Value("TABLE_CATALOG");
+  if (schema.empty()) c.Add("TABLE_SCHEMA = DATABASE()");
+  c.Equal("TABLE_SCHEMA", schema);
+  c.Equal("TABLE_NAME", restrictions.Value("TABLE_NAME"));
+  std::string sql;
+  if (kind == "Tables") {
+    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
+    if (!types.Tables) c.Add("TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW')");
+    if (!types.Views) c.Add("TABLE_TYPE NOT IN ('VIEW', 'SYSTEM VIEW')");
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, "
+          "CASE WHEN TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW') THEN 'VIEW' ELSE 'TABLE' END "
+          "FROM information_schema.TABLES" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME";
+  } else if (kind == "Columns") {
+    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
+               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    c.Equal("COLUMN_NAME", restrictions.Value("COLUMN_NAME"));
+    // MariaDB reports "no default" of a nullable column as the text NULL.
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, "
+          "CHARACTER_MAXIMUM_LENGTH, "
+          "CASE WHEN DATA_TYPE IN ('decimal', 'numeric') THEN NUMERIC_PRECISION END, "
+          "CASE WHEN DATA_TYPE IN ('decimal', 'numeric') THEN NUMERIC_SCALE END, "
+          "CASE IS_NULLABLE WHEN 'YES' THEN 1 ELSE 0 END, "
+          "CASE WHEN COLUMN_DEFAULT = 'NULL' THEN NULL ELSE COLUMN_DEFAULT END "
+          "FROM information_schema.COLUMNS" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION";
+  } else if (kind == "Indexes") {
+    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    sql = "SELECT MAX(TABLE_CATALOG), TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, "
+          "CASE WHEN MAX(NON_UNIQUE) = 0 THEN 1 ELSE 0 END FROM information_schema.STATISTICS" + c.Where() +
+          " GROUP BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME";
+  } else if (kind == "IndexColumns") {
+    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"};
+    c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX, "
+          "CASE COLLATION WHEN 'D' THEN 'DESC' ELSE 'ASC' END FROM information_schema.STATISTICS" + c.Where() +
+          " ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
+  } else if (kind == "SpecialColumns") {
+    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    c.Add("INDEX_NAME = 'PRIMARY'");
+    sql = "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.STATISTICS" + c.Where() +
+          " ORDER BY TABLE_SCHEMA, TABLE_NAME, SEQ_IN_INDEX";
+  } else {
+    RaiseMessage("Unknown metadata kind: " + kind);
+  }
+  CatalogQuery(sql, c.Params, rows);
+}
+
+}  // namespace vkmy
