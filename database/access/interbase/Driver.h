@@ -121,6 +121,7 @@ public:
 
 private:
   TFbSession& Session();
+  std::string CatalogName(const std::string& name, const char* existsSql);
   void Query(const std::string& sql, const std::vector<std::string>& params,
              std::vector<std::vector<std::optional<std::string>>>& rows);
   std::shared_ptr<TFbSession> session_;

@@ -1,7 +1,6 @@
 // Metadata of the InterBase provider, from the RDB$ system tables (user objects only).
 // Firebird has no catalogs or schemas: those columns are NULL and their restrictions are
-// not used. Names in restrictions are always bound parameters; a name in double quotes
-// is unquoted first, any other is compared as the catalog stores it.
+// not used. Names in restrictions are always bound parameters (see CatalogName).
 #include "database/access/UDriverText.h"
 #include "database/access/interbase/Driver.h"
 
@@ -14,7 +13,7 @@ struct TConditions {
   std::vector<std::string> Params;
   void Equal(const std::string& column, const std::string& value) {
     if (value.empty()) return;
-    Params.push_back(vkdrv::UnquoteName(value, '"', '"'));
+    Params.push_back(value);
     Terms.push_back(column + " = ?");
   }
   void Add(const std::string& term) { Terms.push_back(term); }
@@ -69,10 +68,30 @@ void TFbConnectionDriver::Query(const std::string& sql, const std::vector<std::s
   }
 }
 
+// A name as the catalog stores it: a quoted name without its quotes; an unquoted one as
+// written when an object of that exact name exists, else in upper case, as Firebird
+// stores an unquoted identifier.
+std::string TFbConnectionDriver::CatalogName(const std::string& name, const char* existsSql) {
+  if (name.empty()) return name;
+  const std::string unquoted = vkdrv::UnquoteName(name, '"', '"');
+  if (unquoted != name) return unquoted;
+  std::vector<std::vector<std::optional<std::string>>> found;
+  Query(existsSql, {name}, found);
+  if (!found.empty()) return name;
+  std::string upper = name;
+  for (auto& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  return upper;
+}
+
 void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
                                    std::vector<std::string>& columns,
                                    std::vector<std::vector<std::optional<std::string>>>& rows) {
-  const std::string table = restrictions.Value("TABLE_NAME");
+  const std::string table =
+      CatalogName(restrictions.Value("TABLE_NAME"), "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+  const std::string index =
+      CatalogName(restrictions.Value("INDEX_NAME"), "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
+  const std::string column =
+      CatalogName(restrictions.Value("COLUMN_NAME"), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = ?");
   TConditions c;
   std::string sql;
   if (kind == "Tables") {
@@ -90,7 +109,7 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
                "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
     c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("rf.RDB$RELATION_NAME", table);
-    c.Equal("rf.RDB$FIELD_NAME", restrictions.Value("COLUMN_NAME"));
+    c.Equal("rf.RDB$FIELD_NAME", column);
     sql = std::string("SELECT NULL, NULL, TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), "
                       "rf.RDB$FIELD_POSITION + 1, ") + kTypeName + ", "
           "CASE WHEN f.RDB$FIELD_TYPE IN (14, 37) THEN f.RDB$CHARACTER_LENGTH END, "
@@ -105,14 +124,14 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
     columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
     c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("i.RDB$RELATION_NAME", table);
-    c.Equal("i.RDB$INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    c.Equal("i.RDB$INDEX_NAME", index);
     sql = "SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
           "FROM RDB$INDICES i" + c.Where() + " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME";
   } else if (kind == "IndexColumns") {
     columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"};
     c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("i.RDB$RELATION_NAME", table);
-    c.Equal("i.RDB$INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    c.Equal("i.RDB$INDEX_NAME", index);
     sql = "SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), "
           "s.RDB$FIELD_POSITION + 1, CASE WHEN i.RDB$INDEX_TYPE = 1 THEN 'DESC' ELSE 'ASC' END "
           "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME" + c.Where() +
