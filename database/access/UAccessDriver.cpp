@@ -13,6 +13,10 @@
 std::unique_ptr<IConnectionDriver> CreateSQLiteDriver();
 std::unique_ptr<IConnectionDriver> CreateFakeDriver();
 std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName);
+std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver();
+std::unique_ptr<IConnectionDriver> CreateRedshiftDriver();
+std::unique_ptr<IConnectionDriver> CreateMySQLDriver();
+std::unique_ptr<IConnectionDriver> CreateInterBaseDriver();
 
 namespace {
 
@@ -31,7 +35,10 @@ TRegistry& Registry() {
       std::string name = odbc;
       add(name, [name] { return CreateOdbcDriver(name); });
     }
-    // Server providers (PostgreSQL, Redshift, MySQL, InterBase) are added here by their folders.
+    add("PostgreSQL", CreatePostgreSQLDriver);
+    add("Redshift", CreateRedshiftDriver);
+    add("MySQL", CreateMySQLDriver);
+    add("InterBase", CreateInterBaseDriver);
     return r;
   }();
   return *registry;

@@ -97,6 +97,7 @@ public:
 
 private:
   bool FetchFromWire(std::vector<TField>& row);
+  void FinishWire();  // drops what is left of the result on the wire; buffered rows stay
   std::shared_ptr<TMySession> session_;
   TMysqlStmt stmt_;
   std::vector<TColumnInfo> columns_;

@@ -145,7 +145,9 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
         break;
       case TParam::Kind::Text:
       case TParam::Kind::Bytes:
-        b.buffer_type = p.GetKind() == TParam::Kind::Bytes ? MYSQL_TYPE_LONG_BLOB : MYSQL_TYPE_STRING;
+        // Text (also a memo value) goes in the connection's character set, bytes as binary.
+        b.buffer_type = p.GetKind() == TParam::Kind::Bytes && !IsTextLobType(p.LobType()) ? MYSQL_TYPE_LONG_BLOB
+                                                                                          : MYSQL_TYPE_STRING;
         if (p.Data().size() > kLongDataThreshold) {
           longData.push_back(i);
         } else {

@@ -62,7 +62,7 @@ bool TMyStatement::FetchFromWire(std::vector<TField>& row) {
   if (!onWire_) return false;
   const int rc = mysql_stmt_fetch(stmt_.get());
   if (rc == MYSQL_NO_DATA) {
-    CloseResult();
+    FinishWire();
     return false;
   }
   if (rc == 1) {
@@ -98,6 +98,10 @@ void TMyStatement::BufferRest() {
 
 void TMyStatement::CloseResult() {
   buffered_.clear();
+  FinishWire();
+}
+
+void TMyStatement::FinishWire() {
   if (!onWire_) return;
   onWire_ = false;
   if (session_->Streaming == this) session_->Streaming = nullptr;

@@ -1,0 +1,305 @@
+// What the PostgreSQL, MySQL and InterBase providers do beyond the shared provider
+// suite: the engines' own type texts, their connection failures, and their quirks.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "database/access/UUniDAC.h"
+
+namespace {
+
+using vktest::Env;
+
+void LogonPostgres(TUniConnection& c) {
+  c.ProviderName = "PostgreSQL";
+  c.Server = Env("PG_HOST");
+  c.Port = std::atoi(Env("PG_PORT").c_str());
+  c.Database = Env("PG_DB");
+  c.Username = Env("PG_USER");
+  c.Password = Env("PG_PASSWORD");
+}
+
+void LogonMaria(TUniConnection& c) {
+  c.ProviderName = "MySQL";
+  c.Server = Env("MARIA_HOST");
+  c.Port = std::atoi(Env("MARIA_PORT").c_str());
+  c.Database = Env("MARIA_DB");
+  c.Username = Env("MARIA_USER");
+  c.Password = Env("MARIA_PASSWORD");
+}
+
+void LogonFirebird(TUniConnection& c) {
+  c.ProviderName = "InterBase";
+  c.Server = Env("FB_HOST");
+  c.Port = std::atoi(Env("FB_PORT").c_str());
+  // FB_DATABASE is "host/port:path"; with Server and Port set the path alone is given.
+  const std::string db = Env("FB_DATABASE");
+  c.Database = db.substr(db.find(':') + 1);
+  c.Username = Env("FB_USER");
+  c.Password = Env("FB_PASSWORD");
+}
+
+std::string Unique(const std::string& stem) { return "vk_" + stem + "_" + std::to_string(getpid()); }
+
+std::string ConnectError(TUniConnection& c) {
+  try {
+    c.Connect();
+  } catch (const EDatabaseError& e) {
+    EXPECT_FALSE(c.Connected());
+    return e.what();
+  }
+  return "connected";
+}
+
+// ------------------------------------------------------------------ connection failures
+
+TEST(ServerProviders, AClosedPortGivesTheClientLibrarysOwnMessage) {
+  struct Case {
+    const char* service;
+    void (*logon)(TUniConnection&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"PG_HOST", LogonPostgres, "Connection refused"},
+      {"MARIA_HOST", LogonMaria, "Can't connect to"},
+      {"FB_HOST", LogonFirebird, "Unable to complete network request to host"},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.service);
+    VK_REQUIRE_SERVICE(k.service);
+    TUniConnection c;
+    k.logon(c);
+    c.Port = 1;  // nothing listens on a privileged port of the loopback interface
+    const std::string message = ConnectError(c);
+    EXPECT_NE(message.find(k.message), std::string::npos) << message;
+  }
+}
+
+TEST(ServerProviders, FirebirdServerTakesServerPortAndPathApart) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  TUniConnection c;
+  LogonFirebird(c);
+  c.Connect();
+  EXPECT_EQ(c.ServerVersion().substr(0, 2), "3.");
+}
+
+TEST(ServerProviders, EmbeddedFirebirdOpensAMissingFileOnlyWhenToldToCreateIt) {
+  vktest::TempDir dir;
+  TUniConnection c;
+  c.ProviderName = "InterBase";
+  c.Database = (dir / "new.fdb").string();
+  c.Username = "SYSDBA";
+  const std::string message = ConnectError(c);
+  EXPECT_NE(message.find("I/O error"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.fdb"));
+  c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  c.Connect();
+  EXPECT_TRUE(std::filesystem::exists(dir / "new.fdb"));
+}
+
+// ------------------------------------------------------------------ type mapping
+
+struct TypeCase {
+  std::string columnType;
+  std::string literal;   // SQL literal inserted into the column
+  TFieldType fieldType;
+  std::string text;      // AsString of the value read back
+};
+
+// Creates one column per case, inserts the literals, and checks type and text of each
+// read back, once alone and once next to a binary column holding 00 FF (which may switch
+// the wire format).
+void CheckTypes(TUniConnection& c, const std::string& binaryType, const std::string& binaryLiteral,
+                const std::vector<TypeCase>& cases) {
+  const std::string t = Unique("types");
+  try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+  std::string columns, literals, names;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string name = "c" + std::to_string(i);
+    columns += name + " " + cases[i].columnType + ", ";
+    literals += cases[i].literal + ", ";
+    names += (i ? ", " : "") + name;
+  }
+  c.ExecSQL("create table " + t + " (" + columns + "bin " + binaryType + ")");
+  c.ExecSQL("insert into " + t + " values (" + literals + binaryLiteral + ")");
+  for (const std::string& extra : {std::string(), std::string(", bin")}) {
+    SCOPED_TRACE("with binary column: " + std::string(extra.empty() ? "no" : "yes"));
+    TUniQuery q(&c);
+    q.SetSQL("select " + names + extra + " from " + t);
+    q.Open();
+    ASSERT_FALSE(q.Eof());
+    for (size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(cases[i].columnType);
+      EXPECT_STREQ(FieldTypeName(q.Fields(static_cast<int>(i)).DataType), FieldTypeName(cases[i].fieldType));
+      EXPECT_EQ(q.Fields(static_cast<int>(i)).AsString(), cases[i].text);
+    }
+    if (!extra.empty()) {
+      EXPECT_EQ(q.FieldByName("bin").AsBytes(), std::string("\0\xff", 2));
+    }
+  }
+  c.ExecSQL("drop table " + t);
+}
+
+TEST(ServerProviders, PostgresTypesMapToFieldTypesAndReadTheSameInTextAndBinaryFormat) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  TUniConnection c;
+  LogonPostgres(c);
+  c.Connect();
+  CheckTypes(c, "bytea", "'\\x00ff'",
+             {{"smallint", "-7", ftSmallint, "-7"},
+              {"integer", "2147483647", ftInteger, "2147483647"},
+              {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
+              {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
+              {"numeric(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
+              {"numeric", "0.000001", ftFMTBcd, "0.000001"},
+              {"double precision", "0.1", ftFloat, "0.1"},
+              {"real", "1.5", ftFloat, "1.5"},
+              {"boolean", "true", ftBoolean, "True"},
+              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+              {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
+              {"time", "'23:59:58'", ftTime, "23:59:58"},
+              {"char(4)", "'ab'", ftFixedChar, "ab  "},
+              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+              {"text", "'long text'", ftMemo, "long text"},
+              {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", ftGuid, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}});
+  // A type read only as text takes the whole row to text, bytea then arriving as hex.
+  c.ExecSQL("set time zone 'UTC'");
+  CheckTypes(c, "bytea", "'\\x00ff'", {{"timestamptz", "'2024-01-31 13:45:00+00'", ftDateTime, "2024-01-31 13:45:00+00"}});
+}
+
+TEST(ServerProviders, MariaDBTypesMapToFieldTypes) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  TUniConnection c;
+  LogonMaria(c);
+  c.Connect();
+  CheckTypes(c, "longblob", "x'00ff'",
+             {{"tinyint", "-7", ftSmallint, "-7"},
+              {"int", "2147483647", ftInteger, "2147483647"},
+              {"int unsigned", "4294967295", ftLargeint, "4294967295"},
+              {"bigint unsigned", "18446744073709551615", ftLargeint, "18446744073709551615"},
+              {"decimal(10,2)", "-123.45", ftBCD, "-123.45"},
+              {"decimal(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
+              {"double", "0.1", ftFloat, "0.1"},
+              {"bit(1)", "1", ftBoolean, "True"},
+              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+              {"datetime(3)", "'2024-01-31 13:45:00.250'", ftDateTime, "2024-01-31 13:45:00.25"},
+              {"time", "'-01:02:03'", ftTime, "-01:02:03"},
+              {"char(4)", "'ab'", ftFixedChar, "ab"},
+              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+              {"varbinary(10)", "x'00ff'", ftVarBytes, std::string("\0\xff", 2)},
+              {"text", "'long text'", ftMemo, "long text"},
+              {"blob", "x'0001'", ftBlob, std::string("\0\x01", 2)}});
+}
+
+TEST(ServerProviders, FirebirdTypesMapToFieldTypes) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  TUniConnection c;
+  LogonFirebird(c);
+  c.Connect();
+  CheckTypes(c, "blob sub_type binary", "x'00ff'",
+             {{"smallint", "-7", ftSmallint, "-7"},
+              {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
+              {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
+              {"numeric(18,6)", "-0.000001", ftFMTBcd, "-0.000001"},
+              {"double precision", "0.1", ftFloat, "0.1"},
+              {"boolean", "true", ftBoolean, "True"},
+              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+              {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
+              {"time", "'23:59:58'", ftTime, "23:59:58"},
+              {"char(4)", "'ab'", ftFixedChar, "ab"},
+              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+              {"char(2) character set octets", "x'00ff'", ftBytes, std::string("\0\xff", 2)},
+              {"blob sub_type text", "'long text'", ftMemo, "long text"}});
+}
+
+// ------------------------------------------------------------------ engine quirks
+
+TEST(ServerProviders, PostgresCastsAndColonsInTextAreNotParameters) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  TUniConnection c;
+  LogonPostgres(c);
+  c.Connect();
+  TUniQuery q(&c);
+  q.SetSQL("select :v::int + 1 as n, ':x' as s, 'a::b' as t, $$:y$$ as d");
+  ASSERT_EQ(q.Params().size(), 1u);
+  q.ParamByName("v").SetAsString("41");
+  q.Open();
+  EXPECT_EQ(q.FieldByName("n").AsInteger(), 42);
+  EXPECT_EQ(q.FieldByName("s").AsString(), ":x");
+  EXPECT_EQ(q.FieldByName("t").AsString(), "a::b");
+  EXPECT_EQ(q.FieldByName("d").AsString(), ":y");
+}
+
+TEST(ServerProviders, PostgresCommitOfAFailedTransactionIsAnError) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  TUniConnection c;
+  LogonPostgres(c);
+  c.Connect();
+  c.StartTransaction();
+  EXPECT_THROW(c.ExecSQL("select * from vk_no_such_table_at_all"), EDatabaseError);
+  // The server answers COMMIT with ROLLBACK here; reporting success would lose the work silently.
+  EXPECT_THROW(c.Commit(), EDatabaseError);
+  EXPECT_FALSE(c.InTransaction());
+  c.ExecSQL("select 1");  // the connection is usable again
+}
+
+TEST(ServerProviders, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
+  struct Case {
+    const char* service;
+    void (*logon)(TUniConnection&);
+  };
+  for (const Case& k : {Case{"PG_HOST", LogonPostgres}, Case{"MARIA_HOST", LogonMaria}, Case{"FB_HOST", LogonFirebird}}) {
+    SCOPED_TRACE(k.service);
+    VK_REQUIRE_SERVICE(k.service);
+    TUniConnection c;
+    k.logon(c);
+    c.Connect();
+    const std::string t = Unique("two");
+    try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+    c.ExecSQL("create table " + t + " (id integer)");
+    for (int i = 1; i <= 5; ++i) c.ExecSQL("insert into " + t + " values (" + std::to_string(i) + ")");
+    {  // Firebird refuses to drop a table that a prepared statement still uses
+      TUniQuery a(&c), b(&c);
+      a.SetSQL("select id from " + t + " order by id");
+      b.SetSQL("select id from " + t + " where id > :min order by id desc");
+      a.Open();
+      a.Next();  // a stops in the middle of its rows, then b runs
+      b.ParamByName("min").SetAsLargeInt(2);
+      b.Open();
+      std::string seenA, seenB;
+      for (; !b.Eof(); b.Next()) seenB += b.Fields(0).AsString();
+      for (; !a.Eof(); a.Next()) seenA += a.Fields(0).AsString();
+      EXPECT_EQ(seenA, "2345");
+      EXPECT_EQ(seenB, "543");
+    }
+    c.ExecSQL("drop table " + t);
+  }
+}
+
+TEST(ServerProviders, FirebirdMetaDataFindsUnquotedLowerCaseNames) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  TUniConnection c;
+  LogonFirebird(c);
+  c.Connect();
+  const std::string t = Unique("fbmeta");
+  try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+  c.ExecSQL("create table " + t + " (id integer not null primary key, note varchar(20) default 'it''s')");
+  TUniMetaData md(&c);
+  md.MetaDataKind = "Columns";
+  md.Restrictions.SetValue("TABLE_NAME", t);  // stored upper case
+  md.Open();
+  std::vector<std::string> seen;
+  for (; !md.Eof(); md.Next())
+    seen.push_back(md.FieldByName("COLUMN_NAME").AsString() + "|" + md.FieldByName("DATA_TYPE").AsString() + "|" +
+                   md.FieldByName("DEFAULT_VALUE").AsString());
+  EXPECT_EQ(seen, (std::vector<std::string>{"ID|integer|", "NOTE|varchar|'it''s'"}));
+  md.Close();
+  c.ExecSQL("drop table " + t);
+}
+
+}  // namespace
