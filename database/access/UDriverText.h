@@ -63,22 +63,17 @@ inline std::string DateTimeText(int64_t microsSince1970) {
   return DateText(days) + " " + TimeText(rest);
 }
 
-// A TDateTime parameter as the text every server reads: "2024-01-31 13:45:00.123",
-// rounded to the millisecond (the precision a TDateTime keeps).
-inline std::string DateTimeParamText(TDateTime value) {
-  const int64_t ms = std::llround(value * 86400000.0) - 25569LL * 86400000LL;
-  return DateTimeText(ms * 1000);
-}
-
-// The parts of a TDateTime, rounded to the millisecond.
+// The parts of a TDateTime, rounded to the millisecond: the whole part counts the days,
+// the fraction's magnitude is the time of day (also before 1899-12-30, as TDateTime has it).
 struct TDateTimeParts {
   int64_t Year;
   unsigned Month, Day, Hour, Minute, Second, Micro;
 };
 inline TDateTimeParts SplitDateTime(TDateTime value) {
-  int64_t ms = std::llround(value * 86400000.0) - 25569LL * 86400000LL;
-  int64_t days = ms / 86400000LL, rest = ms % 86400000LL;
-  if (rest < 0) { rest += 86400000LL; --days; }
+  const double whole = std::trunc(value);
+  int64_t rest = std::llround(std::fabs(value - whole) * 86400000.0);
+  int64_t days = static_cast<int64_t>(whole) - 25569;
+  if (rest >= 86400000LL) { rest -= 86400000LL; days += value < 0 ? -1 : 1; }
   TDateTimeParts parts{};
   CivilFromDays(days, parts.Year, parts.Month, parts.Day);
   parts.Hour = static_cast<unsigned>(rest / 3600000);

@@ -281,6 +281,41 @@ TEST(ServerProviders, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
   }
 }
 
+TEST(ServerProviders, DateTimeIntegerAndFloatParametersRoundTrip) {
+  struct Case {
+    const char* service;
+    void (*logon)(TUniConnection&);
+    const char* timestampType;
+  };
+  const TDateTime when = 45322 + (13 * 3600 + 45 * 60 + 7.25) / 86400.0;  // 2024-01-31 13:45:07.250
+  for (const Case& k : {Case{"PG_HOST", LogonPostgres, "timestamp(3)"}, Case{"MARIA_HOST", LogonMaria, "datetime(3)"},
+                        Case{"FB_HOST", LogonFirebird, "timestamp"}}) {
+    SCOPED_TRACE(k.service);
+    VK_REQUIRE_SERVICE(k.service);
+    TUniConnection c;
+    k.logon(c);
+    c.Connect();
+    const std::string t = Unique("dt");
+    try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+    c.ExecSQL("create table " + t + " (ts " + k.timestampType + ", n bigint, f double precision)");
+    {
+      TUniQuery q(&c);
+      q.SetSQL("insert into " + t + " values (:ts, :n, :f)");
+      q.ParamByName("ts").SetAsDateTime(when);
+      q.ParamByName("n").SetAsLargeInt(-9007199254740993LL);
+      q.ParamByName("f").SetAsFloat(0.1);
+      q.ExecSQL();
+      q.SetSQL("select ts, n, f from " + t);
+      q.Open();
+      EXPECT_EQ(q.Fields(0).AsString(), "2024-01-31 13:45:07.25");
+      EXPECT_NEAR(q.Fields(0).AsDateTime(), when, 1e-9);
+      EXPECT_EQ(q.Fields(1).AsLargeInt(), -9007199254740993LL);
+      EXPECT_EQ(q.Fields(2).AsFloat(), 0.1);
+    }
+    c.ExecSQL("drop table " + t);
+  }
+}
+
 TEST(ServerProviders, FirebirdMetaDataFindsUnquotedLowerCaseNames) {
   VK_REQUIRE_SERVICE("FB_HOST");
   TUniConnection c;

@@ -27,7 +27,7 @@ std::string ParamText(const TParam& p) {
   switch (p.GetKind()) {
     case TParam::Kind::Integer: return std::to_string(p.AsLargeInt());
     case TParam::Kind::Float: return vkdrv::FloatText(p.AsFloat());
-    case TParam::Kind::DateTime: return vkdrv::DateTimeParamText(p.AsFloat());
+    case TParam::Kind::DateTime: return FormatDateTimeText(p.AsFloat());
     default: return {};
   }
 }

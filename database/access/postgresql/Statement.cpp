@@ -109,7 +109,7 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
         values[i] = texts[i].c_str();
         break;
       case TParam::Kind::DateTime:
-        texts[i] = vkdrv::DateTimeParamText(p.AsFloat());
+        texts[i] = FormatDateTimeText(p.AsFloat());
         values[i] = texts[i].c_str();
         break;
     }
