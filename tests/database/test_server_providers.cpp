@@ -248,6 +248,36 @@ TEST(ServerProviders, PostgresCommitOfAFailedTransactionIsAnError) {
   c.ExecSQL("select 1");  // the connection is usable again
 }
 
+TEST(ServerProviders, ClosingAResultEarlyKeepsConnectionAndTransaction) {
+  struct Case {
+    const char* service;
+    void (*logon)(TUniConnection&);
+    const char* manyRows;
+  };
+  for (const Case& k : {Case{"PG_HOST", LogonPostgres, "select g from generate_series(1, 2000000) g"},
+                        Case{"MARIA_HOST", LogonMaria, "select seq from seq_1_to_300000"}}) {
+    SCOPED_TRACE(k.service);
+    VK_REQUIRE_SERVICE(k.service);
+    TUniConnection c;
+    k.logon(c);
+    c.Connect();
+    for (bool inTransaction : {false, true}) {
+      SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
+      if (inTransaction) c.StartTransaction();
+      TUniQuery q(&c);
+      q.SetSQL(k.manyRows);
+      q.Open();
+      EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+      q.Close();  // the rest is dropped (cancelled outside a transaction)
+      q.SetSQL("select 2");
+      q.Open();
+      EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+      q.Close();
+      if (inTransaction) c.Commit();  // raises if closing had spoiled the transaction
+    }
+  }
+}
+
 TEST(ServerProviders, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
   struct Case {
     const char* service;
