@@ -78,6 +78,7 @@ public:
   unsigned StatementType() const { return type_; }
 
 private:
+  bool ExecuteOnce(const std::vector<const TParam*>& params);  // may throw FbException
   void EndResult(bool commit);
   // Builds the input message for `params`; blobs are written through `transaction`.
   TFbRef<IMessageMetadata> BuildInput(const std::vector<const TParam*>& params, ITransaction* transaction,

@@ -1,7 +1,10 @@
 // Statements of the InterBase provider.
 #include <ibase.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -176,8 +179,41 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
   return meta;
 }
 
+namespace {
+
+// True when `status` reports a conflict with a concurrent transaction (of another
+// attachment changing the same system records).
+bool IsConcurrencyConflict(const IStatus* status) {
+  const ISC_STATUS* v = status->getErrors();
+  for (size_t i = 0; v[i] != isc_arg_end; i += 2) {
+    if (v[i] == isc_arg_gds && (v[i + 1] == isc_deadlock || v[i + 1] == isc_update_conflict)) return true;
+    if (v[i] == isc_arg_cstring) ++i;  // length, then the text
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TFbStatement::Execute(const std::vector<const TParam*>& params) {
-  return Guard([&] {
+  // DDL of its own transaction changes system records that DDL of other attachments may
+  // change at the same moment; the loser of that race is undone entirely and runs again.
+  if (type_ == isc_info_sql_stmt_ddl && !session_->Transaction) {
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return ExecuteOnce(params);
+      } catch (const EDatabaseError&) {
+        throw;
+      } catch (const FbException& e) {
+        if (attempt >= 20 || !IsConcurrencyConflict(e.getStatus())) RaiseStatus(e.getStatus());
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20 + std::rand() % (20 * attempt)));
+    }
+  }
+  return Guard([&] { return ExecuteOnce(params); });
+}
+
+bool TFbStatement::ExecuteOnce(const std::vector<const TParam*>& params) {
+  {
     EndResult(true);
     if (!statement_) RaiseMessage("Statement is not prepared");
     TStatus st;
@@ -210,7 +246,7 @@ bool TFbStatement::Execute(const std::vector<const TParam*>& params) {
     resultTransaction_ = tra;
     resultSerial_ = session_->TransactionSerial;
     return true;
-  });
+  }
 }
 
 bool TFbStatement::Fetch(std::vector<TField>& row) {
