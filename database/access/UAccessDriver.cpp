@@ -17,6 +17,7 @@ std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver();
 std::unique_ptr<IConnectionDriver> CreateRedshiftDriver();
 std::unique_ptr<IConnectionDriver> CreateMySQLDriver();
 std::unique_ptr<IConnectionDriver> CreateInterBaseDriver();
+std::unique_ptr<IConnectionDriver> CreateDbfDriver();
 
 namespace {
 
@@ -31,6 +32,7 @@ TRegistry& Registry() {
     auto add = [r](const std::string& name, TDriverFactory f) { r->factories[UpperCase(name)] = std::move(f); };
     add("SQLite", CreateSQLiteDriver);
     add("Fake", CreateFakeDriver);
+    add("DBF", CreateDbfDriver);
     for (const char* odbc : {"ODBC", "SQL Server", "Azure SQL", "Access", "Oracle", "DB2"}) {
       std::string name = odbc;
       add(name, [name] { return CreateOdbcDriver(name); });

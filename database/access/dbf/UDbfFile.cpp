@@ -872,7 +872,7 @@ void TDbfTable::EncodeField(std::string& rec, const TDbfField& f, const TDbfValu
   }
 }
 
-std::string TDbfTable::Encode(const TDbfRecord& values) {
+std::string TDbfTable::Encode(const TDbfRecord& values, const std::string* old, const std::vector<bool>* keep) {
   if (values.size() != fields_.size())
     Fail(fmt::format("{} values for the {} fields of {}", values.size(), fields_.size(), path_));
   std::string rec(recordLength_, ' ');
@@ -880,9 +880,31 @@ std::string TDbfTable::Encode(const TDbfRecord& values) {
   // Every field is checked before the first memo value is written, so a bad value costs
   // no memo space; memo values go to the memo file before the record points to them.
   for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < fields_.size(); ++i)
-      if (fields_[i].IsMemo() == (pass == 1)) EncodeField(rec, fields_[i], values[i]);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      const TDbfField& f = fields_[i];
+      if (f.IsMemo() != (pass == 1)) continue;
+      if (old && keep && i < keep->size() && (*keep)[i]) {
+        std::memcpy(rec.data() + f.Offset, old->data() + f.Offset, f.Length);
+        for (int b : {f.NullBit, f.VarBit})
+          if (b >= 0) {
+            char mask = char(1 << (b % 8));
+            char& dst = rec[nullFlagsOffset_ + b / 8];
+            dst = char((dst & ~mask) | ((*old)[nullFlagsOffset_ + b / 8] & mask));
+          }
+        continue;
+      }
+      EncodeField(rec, f, values[i]);
+    }
   return rec;
+}
+
+void TDbfTable::Refresh() {
+  char c[4];
+  PReadAll(fd_, c, 4, 4, path_);
+  uint32_t count = U32le(c);
+  if (static_cast<uint64_t>(headerLength_) + static_cast<uint64_t>(count) * recordLength_ > FileSize(fd_))
+    Corrupt(fmt::format("the record count {} runs past the end of the file", count));
+  count_ = count;
 }
 
 void TDbfTable::WriteAt(uint64_t offset, const std::string& bytes) {
@@ -918,10 +940,10 @@ uint32_t TDbfTable::AppendRecord(const TDbfRecord& values) {
   return index;
 }
 
-void TDbfTable::UpdateRecord(uint32_t index, const TDbfRecord& values) {
+void TDbfTable::UpdateRecord(uint32_t index, const TDbfRecord& values, const std::vector<bool>* keep) {
   RequireWritable();
   std::string old = ReadRaw(index);
-  std::string rec = Encode(values);
+  std::string rec = Encode(values, &old, keep);
   rec[0] = old[0];
   // Old memo blocks are left in place: a torn record still points at a complete value.
   WriteAt(headerLength_ + static_cast<uint64_t>(index) * recordLength_, rec);

@@ -82,20 +82,25 @@ public:
   // The visible fields (Visual FoxPro's _NullFlags left out).
   const std::vector<TDbfField>& Fields() const { return fields_; }
   uint32_t RecordCount() const { return count_; }
+  // Re-reads the record count (another handle may have appended), checked as on open.
+  void Refresh();
 
   // Reads record `index` (from 0); returns its deletion flag.
   bool ReadRecord(uint32_t index, TDbfRecord& values);
   bool IsDeleted(uint32_t index);
   // Appends a record; returns its index. `values` has one entry per visible field.
   uint32_t AppendRecord(const TDbfRecord& values);
-  void UpdateRecord(uint32_t index, const TDbfRecord& values);
+  // Rewrites record `index`; fields flagged in `keep` (when given) keep their stored
+  // bytes, so an unchanged memo value is not written again.
+  void UpdateRecord(uint32_t index, const TDbfRecord& values, const std::vector<bool>* keep = nullptr);
   void DeleteRecord(uint32_t index);
 
 private:
   void ReadHeader();
   void RequireWritable() const;
   std::string ReadRaw(uint32_t index);
-  std::string Encode(const TDbfRecord& values);
+  std::string Encode(const TDbfRecord& values, const std::string* old = nullptr,
+                     const std::vector<bool>* keep = nullptr);
   TDbfValue DecodeField(const std::string& record, const TDbfField& field);
   void EncodeField(std::string& record, const TDbfField& field, const TDbfValue& value);
   void WriteAt(uint64_t offset, const std::string& bytes);
