@@ -118,6 +118,14 @@ TEST_F(DBLogonTest, SqliteFromParametersAndFromIni) {
   EXPECT_EQ(logon.GetConnection()->Database, db);
 }
 
+TEST_F(DBLogonTest, DbfFolderFromParameters) {
+  TDBLogon logon("DBF");
+  ASSERT_TRUE(logon.LogonByParams({"dbf_database=" + work.str(), "dbf_format=dfdBaseVII", "dbf_codepage=dpDefault"}));
+  logon.GetConnection()->ExecSQL("create table t(id integer)");
+  EXPECT_TRUE(logon.IsConnected());
+  EXPECT_EQ(QueryOne(*logon.GetConnection(), "select count(*) from t"), "0");
+}
+
 TEST_F(DBLogonTest, PostgresFromParametersAndFromIni) {
   VK_REQUIRE_SERVICE("PG_HOST");
   TDBLogon logon("PostgreSQL");
