@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/UApp.h"
+#include "core/UAppDataFolder.h"
 #include "core/UException.h"
 
 std::string EngineReadWholeFile(const std::string& fileName) {
@@ -24,3 +26,7 @@ std::string EngineReadWholeFile(const std::string& fileName) {
   if (failed) throw Exception("Cannot read file \"" + fileName + "\": " + std::strerror(err));
   return bytes;
 }
+
+std::string EngineAppDataFolder() { return EnsureAppDataFolder(); }
+
+bool EngineGUIMode() { return GUIMode; }

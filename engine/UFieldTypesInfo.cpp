@@ -1,0 +1,54 @@
+#include "engine/UFieldTypesInfo.h"
+
+#include "database/UDBDictionary.h"
+#include "database/access/UUniDAC.h"
+
+void TFieldTypesInfo::ClearLists() {
+  AllFields.clear();
+  BlobFields.clear();
+  TextFields.clear();
+  StringFields.clear();
+}
+
+TQueryFieldTypesInfo::TQueryFieldTypesInfo() : Query(std::make_unique<TUniQuery>()) {
+  Query->UniDirectional = true;
+  Query->FetchRows = 1;
+}
+
+TQueryFieldTypesInfo::~TQueryFieldTypesInfo() = default;
+
+void TQueryFieldTypesInfo::SetConnection(TUniConnection* connection) {
+  Query->Close();
+  Query->Connection = connection;
+}
+
+void TQueryFieldTypesInfo::Load(const std::string& selectSql) {
+  ClearLists();
+  Query->Close();
+  Query->SetSQL(selectSql);
+  Query->Open();
+  for (int i = 0; i < Query->FieldCount(); ++i) {
+    const TField& f = Query->Fields(i);
+    AllFields.push_back(f.FieldName);
+    if (f.IsBlob()) BlobFields.push_back(f.FieldName);
+    if (f.DataType == ftString || f.DataType == ftWideString) StringFields.push_back(f.FieldName);
+    if (!f.IsBlob() || f.DataType == ftMemo || f.DataType == ftWideMemo)
+      TextFields.push_back(f.FieldName);
+  }
+}
+
+void TTableFieldTypesInfo::Load(const std::string& schema, const std::string& table) {
+  ClearLists();
+  if (!Connection || !Dictionary) throw Exception("No connection is set for the column lists.");
+  TQueryFieldTypesInfo info;
+  info.SetConnection(Connection);
+  std::string provider = Connection->ProviderName;
+  for (char& c : provider) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string columns = provider == "sqlite" ? "*,rowid" : "*";
+  info.Load("select " + columns + " from " + Dictionary->GetQualifiedTableName(schema, table) +
+            " where 1=0");
+  AllFields = info.AllFields;
+  BlobFields = info.BlobFields;
+  TextFields = info.TextFields;
+  StringFields = info.StringFields;
+}

@@ -1,0 +1,80 @@
+#include "engine/ULobConverter.h"
+
+#include <fmt/format.h>
+
+#include "database/UDBDictionary.h"
+#include "engine/UEngineLog.h"
+#include "engine/UTaskSession.h"
+
+TLobConverter::TLobConverter(TUniConnection* connection, TDBDictionary* dictionary)
+    : Query(std::make_unique<TUniQuery>(connection)), Connection(connection),
+      Dictionary(dictionary) {}
+
+TLobConverter::~TLobConverter() = default;
+
+void TLobConverter::RecordRunningSession() {
+  if (!EngineGUIMode() || !Session) return;
+  EngineLogDebug("Session Desc: " + Session->GetDescription());
+  try {
+    std::string copy = EngineAppDataFolder() + "recent." + Session->GetDefaultExt();
+    Session->WriteToIni(copy);
+    EngineLogDebug(EngineReadWholeFile(copy));
+  } catch (const std::exception& e) {
+    // The copy is a convenience for the desktop; a folder that cannot take it must
+    // not stop the run.
+    EngineLogError(std::string("Cannot keep a copy of the running task: ") + e.what());
+  }
+}
+
+void TLobConverter::LoadTableColumns(const std::string& schema, const std::string& table) {
+  if (table.empty()) throw Exception("No table is given.");
+  TableColumns.clear();
+  TableColumnTypes.clear();
+  Query->Close();
+  Query->SetSQL("select * from " + Dictionary->GetQualifiedTableName(schema, table) +
+                " where 1=0");
+  Query->Open();
+  for (int i = 0; i < Query->FieldCount(); ++i) {
+    TableColumns.push_back(Query->Fields(i).FieldName);
+    TableColumnTypes.push_back(Query->Fields(i).DataType);
+  }
+  Query->Close();
+}
+
+static bool SameTextAscii(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string TLobConverter::ResolveColumn(const std::string& schema, const std::string& table,
+                                         const std::string& name, const char* role) {
+  if (name.empty()) throw Exception(fmt::format("No {} is given.", role));
+  for (const std::string& c : TableColumns)
+    if (c == name) return c;
+  for (const std::string& c : TableColumns)
+    if (SameTextAscii(c, name)) return c;
+  std::string where = schema.empty() ? table : schema + "." + table;
+  throw Exception(fmt::format("The {} \"{}\" is not a column of the table \"{}\".", role, name,
+                              where));
+}
+
+int64_t CountRunTotal(TUniQuery& query, TDBDictionary* dictionary) {
+  int64_t count = -1;
+  try {
+    count = query.RecordCount();
+  } catch (const std::exception&) {
+    count = -1;
+  }
+  if (count >= 0) return count;
+  if (dictionary) {
+    int64_t counted = dictionary->CountRecords(query.SQL());
+    // A dictionary answers 0 when it cannot count; 0 rows would end the loop at once
+    // anyway, so such a count stays unknown.
+    if (counted > 0) return counted;
+  }
+  return -1;
+}

@@ -1,0 +1,340 @@
+#include "engine/ULobExporter.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "database/UDBDictionary.h"
+#include "engine/UEngineLog.h"
+#include "engine/UTaskSession.h"
+#include "engine/UTextEncoding.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Blanks and control characters off both ends.
+std::string TrimBlanksAndControls(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (static_cast<unsigned char>(s[b]) <= 0x20 || s[b] == 0x7f)) ++b;
+  while (e > b && (static_cast<unsigned char>(s[e - 1]) <= 0x20 || s[e - 1] == 0x7f)) --e;
+  return s.substr(b, e - b);
+}
+
+std::string RemoveControls(const std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char c : s)
+    if (!IsControl(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+// One path component taken from a value: never empty, "." or "..".
+std::string SafeComponent(std::string s) {
+  if (s.empty() || s == "." || s == "..") return "_";
+  return s;
+}
+
+std::string CleanFileName(const std::string& raw) {
+  std::string s;
+  s.reserve(raw.size());
+  for (char c : raw) {
+    if (c == '\n' || c == '\r' || c == '"') continue;
+    if (c == '?' || c == ':' || c == '\\' || c == '/') c = '_';
+    s += c;
+  }
+  return RemoveControls(TrimBlanksAndControls(s));
+}
+
+std::string CleanExt(const std::string& raw) {
+  std::string s;
+  for (char c : raw) {
+    if (c == '\\') continue;
+    if (c == '/') c = '.';
+    s += c;
+  }
+  return RemoveControls(TrimBlanksAndControls(s));
+}
+
+std::string CleanFolderValue(const std::string& raw) {
+  std::string s;
+  for (char c : raw) s += (c == '/' || c == '\\') ? '_' : c;
+  return SafeComponent(RemoveControls(TrimBlanksAndControls(s)));
+}
+
+std::string WithoutTrailingSlashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) throw Exception(fmt::format("Cannot create file \"{}\": {}", path, std::strerror(errno)));
+  size_t n = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+  int writeErr = n == bytes.size() ? 0 : errno;
+  if (std::fclose(f) != 0 && writeErr == 0) writeErr = errno;
+  if (writeErr != 0)
+    throw Exception(fmt::format("Cannot write file \"{}\": {}", path, std::strerror(writeErr)));
+}
+
+bool IsLobKind(TFieldType t) { return IsBlobFieldType(t) || t == ftBytes || t == ftVarBytes; }
+bool IsStringKind(TFieldType t) {
+  return t == ftString || t == ftWideString || t == ftFixedChar || t == ftFixedWideChar ||
+         t == ftGuid || t == ftMemo || t == ftWideMemo;
+}
+
+}  // namespace
+
+TExportName BuildExportName(const TExportNameInput& in) {
+  TExportName out;
+  if (in.NameType != 0) {
+    out.Name = std::to_string(in.Serial);
+  } else {
+    out.Name = CleanFileName(in.NameValue);
+    if (out.Name.empty())
+      out.Name = std::to_string(in.Serial);
+    else
+      out.Name = SafeComponent(out.Name);
+    out.Cleaned = out.Name != in.NameValue;
+  }
+
+  std::string ext = in.ExtType != 0 ? in.Ext : in.ExtValue;
+  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
+  out.Ext = CleanExt(ext);
+  if (out.Ext != ext) out.Cleaned = true;
+
+  std::string base = WithoutTrailingSlashes(in.UnloadFolder);
+  switch (in.SubFolderCreateType) {
+    case 1: {
+      if (in.SubCount < 1)
+        throw Exception(fmt::format("SubCount must be 1 or more, not {}.", in.SubCount));
+      int64_t n = in.SubCount;
+      int64_t u = ((in.Serial - 1) / n) * n;
+      out.Folder = base + "/" + std::to_string(u + 1) + "-" + std::to_string(u + n);
+      break;
+    }
+    case 2: {
+      std::string sub = CleanFolderValue(in.SubValue);
+      if (sub != in.SubValue) out.Cleaned = true;
+      out.Folder = base + "/" + sub;
+      break;
+    }
+    default:
+      out.Folder = base;
+      break;
+  }
+  out.Folder = TrimBlanksAndControls(out.Folder);
+  out.Path = out.Folder + "/" + out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
+  return out;
+}
+
+TLobExporter::TLobExporter(TUniConnection* connection, TDBDictionary* dictionary)
+    : TLobConverter(connection, dictionary) {}
+
+TLobExporter::~TLobExporter() = default;
+
+bool TLobExporter::WhereListMode() const {
+  return ExportSession->FromType == 0 && !WhereList.empty();
+}
+
+void TLobExporter::Prepare() {
+  if (!ExportSession) throw Exception("No export task is set.");
+  TLobExportSession& s = *ExportSession;
+  WhereList.clear();
+  if (s.FromType == 0 && s.WhereType == 1 && !s.WhereListFile.empty()) {
+    std::string text = ReadTextFile(s.WhereListFile);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      std::string line = text.substr(start, end - start);
+      // A blank line is no condition; it would export the table's first row.
+      if (!TrimBlanksAndControls(line).empty()) WhereList.push_back(line);
+      start = end + 1;
+    }
+  }
+  Session = ExportSession;
+  RecordRunningSession();
+  RecordIndex = 0;
+
+  if (TrimBlanksAndControls(s.UnloadFolder).empty())
+    throw Exception("The unload folder is empty: choose the folder to export to.");
+  if (s.SubFolderCreateType == 1 && s.SubCount < 1)
+    throw Exception(fmt::format(
+        "SubCount must be 1 or more for sub-folders by serial numbers, not {}.", s.SubCount));
+  if (s.SubFolderCreateType == 0 && !fs::is_directory(WithoutTrailingSlashes(s.UnloadFolder)))
+    throw Exception("The unload folder does not exist: " + s.UnloadFolder);
+
+  ExportColumn = s.ExportField;
+  NameColumn = s.NameField;
+  ExtColumn = s.ExtField;
+  SubColumn = s.SubField;
+  if (s.FromType == 0) {
+    LoadTableColumns(s.Schema, s.Table);
+    ExportColumn = ResolveColumn(s.Schema, s.Table, s.ExportField, "export column");
+    if (s.NameType == 0) NameColumn = ResolveColumn(s.Schema, s.Table, s.NameField, "name column");
+    if (s.ExtType == 0)
+      ExtColumn = ResolveColumn(s.Schema, s.Table, s.ExtField, "extension column");
+    if (s.SubFolderCreateType == 2)
+      SubColumn = ResolveColumn(s.Schema, s.Table, s.SubField, "sub-folder column");
+  } else if (TrimBlanksAndControls(s.Query).empty()) {
+    throw Exception("The export query is empty.");
+  }
+
+  Query->Close();
+  Query->QueryRecCount = true;
+  Query->UniDirectional = true;
+  Query->FetchRows = 1;
+  Query->SpecificOptions.SetValue("FetchAll", "False");
+  OpenSelect();
+  BindFields();
+}
+
+void TLobExporter::OpenSelect() {
+  TLobExportSession& s = *ExportSession;
+  if (s.FromType == 0) {
+    // Table mode always builds its statement from the checked names; a statement left
+    // in the task file by an earlier run is not trusted.
+    TLobExportSession build = s;
+    build.ExportField = ExportColumn;
+    build.NameField = NameColumn;
+    build.ExtField = ExtColumn;
+    build.SubField = SubColumn;
+    build.Query.clear();
+    build.BuildSelectSQL(*Dictionary);
+    if (!WhereList.empty()) build.AddWhere(WhereList[RecordIndex]);
+    s.Query = build.Query;
+  } else {
+    s.BuildSelectSQL(*Dictionary);
+  }
+  Query->Close();
+  Query->SetSQL(s.Query);
+  Query->Open();
+}
+
+void TLobExporter::BindFields() {
+  const TLobExportSession& s = *ExportSession;
+  NameFieldRef = s.NameType == 0 ? &Query->FieldByName(NameColumn) : nullptr;
+  ExtFieldRef = s.ExtType == 0 ? &Query->FieldByName(ExtColumn) : nullptr;
+  SubFieldRef = s.SubFolderCreateType == 2 ? &Query->FieldByName(SubColumn) : nullptr;
+  BlobField = StringField = nullptr;
+  TField& f = Query->FieldByName(ExportColumn);
+  if (s.ExportFieldType == "LOB") {
+    if (!IsLobKind(f.DataType))
+      throw Exception(fmt::format("The export column \"{}\" is not a LOB column ({}).",
+                                  ExportColumn, FieldTypeName(f.DataType)));
+    BlobField = &f;
+  } else {
+    if (!IsStringKind(f.DataType))
+      throw Exception(fmt::format("The export column \"{}\" is not a string column ({}).",
+                                  ExportColumn, FieldTypeName(f.DataType)));
+    StringField = &f;
+  }
+}
+
+void TLobExporter::CountTotal() {
+  if (WhereListMode())
+    Status->Total = static_cast<int64_t>(WhereList.size());
+  else
+    Status->Total = CountRunTotal(*Query, Dictionary);
+}
+
+bool TLobExporter::HasNext() {
+  if (WhereListMode()) return RecordIndex < static_cast<int>(WhereList.size());
+  return !Query->Eof();
+}
+
+void TLobExporter::Next() {
+  if (WhereListMode()) {
+    Query->Close();
+    ExportSession->Query.clear();
+    OpenSelect();
+    BindFields();
+  }
+  ReadValues();
+  if (!Query->Eof()) Query->Next();
+  ++RecordIndex;
+}
+
+void TLobExporter::ReadValues() {
+  NoRecord = Query->Eof();
+  NameValue.clear();
+  ExtValue.clear();
+  SubValue.clear();
+  StringValue.clear();
+  MemoryStream.clear();
+  ValueIsNull = true;
+  if (NoRecord) return;
+  if (NameFieldRef) NameValue = NameFieldRef->AsString();
+  if (ExtFieldRef) ExtValue = ExtFieldRef->AsString();
+  if (SubFieldRef) SubValue = SubFieldRef->AsString();
+  if (StringField) {
+    ValueIsNull = StringField->IsNull();
+    StringValue = StringField->AsString();
+  } else if (BlobField && !BlobField->IsNull()) {
+    // Take the value's buffer instead of copying it; the next fetch refills the field.
+    ValueIsNull = false;
+    MemoryStream = std::move(BlobField->MutableValue());
+    BlobField->SetNull();
+  }
+}
+
+void TLobExporter::ConvertOneRecord() {
+  try {
+    SaveRecord();
+  } catch (const std::exception& e) {
+    Status->Errors += 1;
+    RecordError("Serial: " + std::to_string(RecordIndex), e.what());
+  }
+}
+
+void TLobExporter::SaveRecord() {
+  const TLobExportSession& s = *ExportSession;
+  if (NoRecord) {
+    if (WhereListMode())
+      throw Exception("No record matches the where-list item: " + WhereList[RecordIndex - 1]);
+    throw Exception("No record.");
+  }
+  TExportNameInput in;
+  in.Serial = RecordIndex;
+  in.NameType = s.NameType;
+  in.NameValue = NameValue;
+  in.ExtType = s.ExtType;
+  in.ExtValue = ExtValue;
+  in.Ext = s.Ext;
+  in.UnloadFolder = s.UnloadFolder;
+  in.SubFolderCreateType = s.SubFolderCreateType;
+  in.SubCount = s.SubCount;
+  in.SubValue = SubValue;
+  TExportName name = BuildExportName(in);
+  if (name.Cleaned)
+    RecordWarning("Serial: " + std::to_string(RecordIndex),
+                  "written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +
+                      (s.ExtType != 0 ? s.Ext : ExtValue) + "\")");
+  if (s.SubFolderCreateType == 1 || s.SubFolderCreateType == 2) {
+    std::error_code ec;
+    fs::create_directories(name.Folder, ec);  // a failure shows in the write below
+  }
+  if (StringField) {
+    WriteTextFile(StringValue, name.Path);
+  } else {
+    try {
+      WriteBytes(name.Path, MemoryStream);
+    } catch (const std::exception& e) {
+      throw Exception(std::string(e.what()) + ". On Save LOB to file.");
+    }
+  }
+}
+
+void TLobExporter::Cleanup() {
+  Query->Close();
+  BlobField = StringField = NameFieldRef = ExtFieldRef = SubFieldRef = nullptr;
+  WhereList.clear();
+  MemoryStream.clear();
+  MemoryStream.shrink_to_fit();
+}

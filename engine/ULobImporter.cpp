@@ -1,0 +1,291 @@
+#include "engine/ULobImporter.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "database/UDBDictionary.h"
+#include "database/UDBTypes.h"
+#include "engine/UDateFormatParser.h"
+#include "engine/UEngineLog.h"
+#include "engine/UFolderScanner.h"
+#include "engine/UTaskSession.h"
+#include "engine/UTextEncoding.h"
+
+namespace {
+
+const char* const kRecordSavepoint = "vk_record";
+
+bool IsDateFieldType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
+
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string BuildImportStatement(int importType, const std::string& qualifiedTable,
+                                 const std::string& quotedName, const std::string& quotedData,
+                                 const std::string& quotedExt, const std::string& quotedFolder) {
+  std::string sql;
+  if (importType == 1) {
+    sql = "update " + qualifiedTable + " set " + quotedData + " = :p_data";
+    if (!quotedExt.empty()) sql += "," + quotedExt + " = :p_ext";
+    if (!quotedFolder.empty()) sql += "," + quotedFolder + " = :p_folder";
+    sql += " where " + quotedName + " = :p_name";
+  } else {
+    sql = "insert into " + qualifiedTable + " (" + quotedName + "," + quotedData;
+    if (!quotedExt.empty()) sql += "," + quotedExt;
+    if (!quotedFolder.empty()) sql += "," + quotedFolder;
+    sql += ") values (:p_name,:p_data";
+    if (!quotedExt.empty()) sql += ",:p_ext";
+    if (!quotedFolder.empty()) sql += ",:p_folder";
+    sql += ")";
+  }
+  return sql;
+}
+
+std::string ImportKeyOfFileName(const std::string& fileName, bool includeNameExt,
+                                bool numericKey) {
+  size_t dot = fileName.find('.');
+  if (dot == std::string::npos) return fileName;
+  if (includeNameExt && !numericKey) return fileName;
+  return fileName.substr(0, dot);
+}
+
+TLobImporter::TLobImporter(TUniConnection* connection, TDBDictionary* dictionary)
+    : TLobConverter(connection, dictionary) {}
+
+TLobImporter::~TLobImporter() = default;
+
+void TLobImporter::Prepare() {
+  FileList.clear();
+  Session = ImportSession;
+  if (!ImportSession) throw Exception("No import task is set.");
+  RecordRunningSession();
+  RecordIndex = -1;
+  FolderScanner = std::make_unique<TFolderScanner>();
+  DateParser = std::make_unique<TDateFormatParser>();
+  DateFormat.clear();
+
+  const TLobImportSession& s = *ImportSession;
+  bool fromList = s.LoadFromType == 1 && !s.LoadListFile.empty();
+  if (!fromList && s.LoadFolder.empty())
+    throw Exception("The load folder is empty: choose the folder to import from.");
+
+  LoadTableColumns(s.Schema, s.Table);
+  DataColumn = ResolveColumn(s.Schema, s.Table, s.ImportField, "import column");
+  NameColumn = ResolveColumn(s.Schema, s.Table, s.NameField, "name column");
+  if (NameColumn == DataColumn)
+    throw Exception(fmt::format(
+        "The name column \"{}\" is also the import column: choose two different columns.",
+        NameColumn));
+  ExtColumn.clear();
+  FolderColumn.clear();
+  if (s.UseMoreOptions && !s.ExtensionField.empty()) {
+    std::string c = ResolveColumn(s.Schema, s.Table, s.ExtensionField, "extension column");
+    if (c != NameColumn && c != DataColumn) ExtColumn = c;
+  }
+  if (s.UseMoreOptions && !s.FolderField.empty()) {
+    std::string c = ResolveColumn(s.Schema, s.Table, s.FolderField, "folder column");
+    if (c != NameColumn && c != DataColumn && c != ExtColumn) FolderColumn = c;
+  }
+  for (size_t i = 0; i < TableColumns.size(); ++i) {
+    if (TableColumns[i] == DataColumn) LobFieldType = TableColumnTypes[i];
+    if (TableColumns[i] == NameColumn) NameFieldType = TableColumnTypes[i];
+  }
+}
+
+void TLobImporter::BuildStatement() {
+  const TLobImportSession& s = *ImportSession;
+  TDBDictionary& d = *Dictionary;
+  std::string sql = BuildImportStatement(
+      s.ImportType, d.GetQualifiedTableName(s.Schema, s.Table), d.QuoteName(NameColumn),
+      d.QuoteName(DataColumn), ExtColumn.empty() ? std::string() : d.QuoteName(ExtColumn),
+      FolderColumn.empty() ? std::string() : d.QuoteName(FolderColumn));
+  Query->Close();
+  Query->SetSQL(sql);
+  Query->Prepare();
+  NameParam = &Query->ParamByName("p_name");
+  DataParam = &Query->ParamByName("p_data");
+  ExtParam = ExtColumn.empty() ? nullptr : &Query->ParamByName("p_ext");
+  FolderParam = FolderColumn.empty() ? nullptr : &Query->ParamByName("p_folder");
+}
+
+void TLobImporter::FillFileList() {
+  const TLobImportSession& s = *ImportSession;
+  FileList.clear();
+  if (s.LoadFromType == 1 && !s.LoadListFile.empty()) {
+    std::string text = ReadTextFile(s.LoadListFile);
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      // The list is read as text lines; an empty line names no file.
+      if (end > start) FileList.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return;
+  }
+  std::string mask = s.Ext.empty() ? "*.*" : "*." + ExtWithoutDot(s.Ext);
+  FolderScanner->Clear();
+  FolderScanner->SetFolder(s.LoadFolder + "/");
+  FolderScanner->SetMask(mask);
+  FolderScanner->SetIncludeSubFolders(s.IncludeSubFolder);
+  FolderScanner->Scan();
+  FileList = FolderScanner->Files;
+}
+
+void TLobImporter::Start() {
+  BuildStatement();
+  FillFileList();
+  TLobConverter::Start();
+  BeginRunTransaction();
+}
+
+void TLobImporter::BeginRunTransaction() {
+  OwnTransaction = false;
+  UseSavepoints = false;
+  SinceCommit = 0;
+  if (!Connection || Connection->InTransaction()) return;
+  try {
+    Connection->StartTransaction();
+    OwnTransaction = true;
+    UseSavepoints = true;
+  } catch (const std::exception& e) {
+    // A provider without transactions writes each record on its own.
+    EngineLogDebug(std::string("Import runs without a transaction: ") + e.what());
+  }
+}
+
+void TLobImporter::CommitRunTransaction() {
+  if (!OwnTransaction) return;
+  OwnTransaction = false;
+  if (Connection->InTransaction()) Connection->Commit();
+}
+
+void TLobImporter::AfterLoop() { CommitRunTransaction(); }
+
+void TLobImporter::Cleanup() {
+  // A run that failed outside a record keeps the records written before the failure,
+  // as a run without transactions would.
+  if (OwnTransaction) {
+    try {
+      CommitRunTransaction();
+    } catch (const std::exception& e) {
+      EngineLogError(std::string("Commit after a failed import: ") + e.what());
+    }
+  }
+  // The last file's bytes stay in the bound parameter until they are let go here.
+  if (DataParam) DataParam->Clear();
+  NameParam = DataParam = ExtParam = FolderParam = nullptr;
+  DateParser.reset();
+  FolderScanner.reset();
+  FileList.clear();
+  FileList.shrink_to_fit();
+}
+
+void TLobImporter::CountTotal() { Status->Total = static_cast<int64_t>(FileList.size()); }
+
+bool TLobImporter::HasNext() { return RecordIndex < static_cast<int>(FileList.size()) - 1; }
+
+void TLobImporter::Next() { ++RecordIndex; }
+
+void TLobImporter::ConvertOneRecord() {
+  const std::string& path = FileList[RecordIndex];
+  bool savepoint = false;
+  try {
+    if (UseSavepoints) {
+      try {
+        Connection->Savepoint(kRecordSavepoint);
+        savepoint = true;
+      } catch (const std::exception& e) {
+        UseSavepoints = false;
+        EngineLogDebug(std::string("Import runs without savepoints: ") + e.what());
+      }
+    }
+    ImportFile(path);
+    if (savepoint) Connection->ReleaseSavepoint(kRecordSavepoint);
+  } catch (const std::exception& e) {
+    if (savepoint) {
+      try {
+        Connection->RollbackToSavepoint(kRecordSavepoint);
+        Connection->ReleaseSavepoint(kRecordSavepoint);
+      } catch (const std::exception& inner) {
+        EngineLogError(std::string("Rollback of a failed record: ") + inner.what());
+      }
+    }
+    Status->Errors += 1;
+    std::string message = e.what();
+    std::string item = path;
+    if (message.find("CLI0109E  String data right truncation. SQLSTATE=22001") != std::string::npos)
+      item = path + "\r\n" + "The LOB file size is big then LOB Max Column Size." + "\r\n";
+    RecordError(item, message);
+  }
+  if (OwnTransaction && ++SinceCommit >= CommitEvery) {
+    SinceCommit = 0;
+    Connection->Commit();
+    Connection->StartTransaction();
+  }
+}
+
+void TLobImporter::ImportFile(const std::string& path) {
+  const TLobImportSession& s = *ImportSession;
+  size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t lastDot = name.rfind('.');
+  std::string ext = lastDot == std::string::npos ? std::string() : name.substr(lastDot + 1);
+
+  bool numericKey = IsNumericFieldType(NameFieldType);
+  std::string key = ImportKeyOfFileName(name, s.IncludeNameExt, numericKey);
+
+  if (numericKey) {
+    std::string digits;
+    for (char c : key)
+      if (c != '_') digits += c;
+    int64_t value = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+      throw Exception("\"" + digits + "\" can not insert to field \"" + s.NameField + "\"");
+    NameParam->SetAsLargeInt(value);
+  } else if (IsDateFieldType(NameFieldType)) {
+    if (DateFormat.empty()) DateFormat = DateParser->DetectFormat(key);
+    NameParam->SetAsDateTime(DateParser->ParseDateTime(key, DateFormat));
+  } else {
+    NameParam->SetAsString(key);
+  }
+
+  if (ExtParam) ExtParam->SetAsString(ext);
+  if (FolderParam) {
+    std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (s.AfterLoadFolder) {
+      size_t p = folder.find_last_of('/');
+      if (p != std::string::npos && folder.size() > 1) folder = folder.substr(p + 1);
+    }
+    FolderParam->SetAsString(folder);
+  }
+
+  switch (LobFieldType) {
+    case ftString:
+    case ftWideString:
+      DataParam->SetAsString(ReadTextFile(path));
+      break;
+    case ftWideMemo:
+      if (LowerAscii(ext) == "rtf")
+        DataParam->SetAsBlob(EngineReadWholeFile(path), ftWideMemo);
+      else
+        DataParam->SetAsBlob(ReadTextFile(path), ftWideMemo);
+      break;
+    default:
+      DataParam->SetAsBlob(EngineReadWholeFile(path), LobFieldType);
+      break;
+  }
+
+  Query->ExecSQL();
+  if (s.ImportType == 1 && Query->RowsAffected() == 0)
+    RecordWarning(path, "No row has the key \"" + key + "\"; nothing was updated.");
+}

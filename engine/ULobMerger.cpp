@@ -1,0 +1,114 @@
+#include "engine/ULobMerger.h"
+
+#include <fmt/format.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "database/UDBDictionary.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string TrimSpace(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
+std::string LowerAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+}  // namespace
+
+TLobMerger::TLobMerger(TUniConnection* connection, TDBDictionary* dictionary)
+    : TLobConverter(connection, dictionary) {}
+
+TLobMerger::~TLobMerger() {
+  if (FileStream) std::fclose(FileStream);
+}
+
+std::string TLobMerger::BuildStatement(const std::string& quotedField,
+                                       const std::string& qualifiedTable,
+                                       const std::string& where) {
+  std::string sql = "select " + quotedField + " from " + qualifiedTable;
+  std::string trimmed = TrimSpace(where);
+  if (!trimmed.empty()) {
+    if (LowerAscii(trimmed).rfind("where", 0) == 0)
+      sql += " " + where;
+    else
+      sql += " where " + where;
+  }
+  return sql;
+}
+
+void TLobMerger::Prepare() {
+  RecordIndex = 0;
+  if (TrimSpace(FileName).empty()) throw Exception("No merge file is given.");
+  // The target must not be the database the rows are read from.
+  if (Connection && !Connection->Database.empty()) {
+    std::error_code ec;
+    if (fs::exists(FileName, ec) && fs::equivalent(FileName, Connection->Database, ec))
+      throw Exception("The merge file \"" + FileName + "\" is the open database file.");
+  }
+  LoadTableColumns(Schema, Table);
+  std::string column = ResolveColumn(Schema, Table, LobField, "merge column");
+  Query->Close();
+  Query->QueryRecCount = false;
+  Query->UniDirectional = true;
+  Query->FetchRows = 1000;
+  Query->SetSQL(BuildStatement(Dictionary->QuoteName(column),
+                               Dictionary->GetQualifiedTableName(Schema, Table), Where));
+  Query->Open();
+  FileStream = std::fopen(FileName.c_str(), "wb");
+  if (!FileStream)
+    throw Exception(fmt::format("Cannot create file \"{}\": {}", FileName, std::strerror(errno)));
+}
+
+void TLobMerger::CountTotal() { Status->Total = CountRunTotal(*Query, Dictionary); }
+
+bool TLobMerger::HasNext() { return !Query->Eof(); }
+
+void TLobMerger::Next() {
+  TField& f = Query->Fields(0);
+  ValueIsNull = f.IsNull();
+  MemoryStream.clear();
+  if (!ValueIsNull) {
+    MemoryStream = std::move(f.MutableValue());
+    f.SetNull();
+  }
+  Query->Next();
+  ++RecordIndex;
+}
+
+void TLobMerger::ConvertOneRecord() {
+  try {
+    if (ValueIsNull) return;
+    size_t n = MemoryStream.empty()
+                   ? 0
+                   : std::fwrite(MemoryStream.data(), 1, MemoryStream.size(), FileStream);
+    if (n != MemoryStream.size() || std::fwrite("\r\n", 1, 2, FileStream) != 2)
+      throw Exception(fmt::format("Cannot write file \"{}\": {}", FileName, std::strerror(errno)));
+  } catch (const std::exception& e) {
+    Status->Errors += 1;
+    RecordError("Serial: " + std::to_string(RecordIndex), e.what());
+  }
+}
+
+void TLobMerger::AfterLoop() {
+  // Buffered bytes are written here, so a full disk fails the run instead of passing.
+  if (FileStream && std::fflush(FileStream) != 0)
+    throw Exception(fmt::format("Cannot write file \"{}\": {}", FileName, std::strerror(errno)));
+}
+
+void TLobMerger::Cleanup() {
+  if (FileStream) {
+    std::fclose(FileStream);
+    FileStream = nullptr;
+  }
+  Query->Close();
+  MemoryStream.clear();
+  MemoryStream.shrink_to_fit();
+}

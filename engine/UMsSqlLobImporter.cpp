@@ -1,0 +1,64 @@
+#include "engine/UMsSqlLobImporter.h"
+
+#include "database/UDBDictionary.h"
+#include "engine/UEngineLog.h"
+#include "engine/UTaskSession.h"
+
+namespace {
+bool SameTextAscii(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+void TMsSqlLobImporter::DetectIdentity() {
+  NameIsIdentity = false;
+  const TLobImportSession& s = *ImportSession;
+  TUniQuery q(Connection);
+  q.SetSQL(
+      "select c.COLUMN_NAME from INFORMATION_SCHEMA.COLUMNS c"
+      " where c.TABLE_SCHEMA = coalesce(nullif(:p_schema, ''), schema_name())"
+      " and c.TABLE_NAME = :p_table"
+      " and columnproperty(object_id(quotename(c.TABLE_SCHEMA) + '.' + quotename(c.TABLE_NAME)),"
+      " c.COLUMN_NAME, 'IsIdentity') = 1");
+  q.ParamByName("p_schema").SetAsString(s.Schema);
+  q.ParamByName("p_table").SetAsString(s.Table);
+  q.Open();
+  for (; !q.Eof(); q.Next())
+    if (SameTextAscii(q.Fields(0).AsString(), NameColumn)) NameIsIdentity = true;
+  q.Close();
+}
+
+void TMsSqlLobImporter::SetIdentityInsert(const char* word) {
+  if (!NameIsIdentity) return;
+  const TLobImportSession& s = *ImportSession;
+  std::string sql = "SET IDENTITY_INSERT " + Dictionary->GetQualifiedTableName(s.Schema, s.Table) +
+                    " " + word;
+  try {
+    Connection->ExecSQL(sql);
+    IdentityInsertOn = std::string(word) == "ON";
+  } catch (const std::exception& e) {
+    EngineLogError(sql + ": " + e.what());
+  }
+}
+
+void TMsSqlLobImporter::Start() {
+  DetectIdentity();
+  SetIdentityInsert("ON");
+  TLobImporter::Start();
+}
+
+void TMsSqlLobImporter::Finish() {
+  if (IdentityInsertOn) SetIdentityInsert("OFF");
+  TLobImporter::Finish();
+}
+
+void TMsSqlLobImporter::Cleanup() {
+  // Also after a failed run: the setting belongs to the connection and would outlive it.
+  if (IdentityInsertOn) SetIdentityInsert("OFF");
+  TLobImporter::Cleanup();
+}

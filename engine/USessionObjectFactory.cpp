@@ -1,0 +1,53 @@
+#include "engine/USessionObjectFactory.h"
+
+#include "engine/ULobObjectFactory.h"
+#include "engine/UOutputer.h"
+#include "engine/USessionExecutor.h"
+#include "engine/UTaskSession.h"
+
+std::string TTarrowindSessionObjectFactory::TaskExtension(const std::string& fileName) {
+  size_t slash = fileName.find_last_of('/');
+  size_t dot = fileName.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return fileName.substr(dot);
+}
+
+bool TTarrowindSessionObjectFactory::IsSessionFile(const std::string& fileName) {
+  std::string ext = TaskExtension(fileName);
+  return ext == ".ilt" || ext == ".ist" || ext == ".elt" || ext == ".est";
+}
+
+std::unique_ptr<TTaskSession> TTarrowindSessionObjectFactory::LoadSession(
+    const std::string& fileName) {
+  std::string ext = TaskExtension(fileName);
+  if (ext == ".ilt" || ext == ".ist") {
+    auto s = std::make_unique<TLobImportSession>();
+    s->SetFieldType(ext == ".ilt" ? "LOB" : "String");
+    s->LoadFromFile(fileName);
+    return s;
+  }
+  if (ext == ".elt" || ext == ".est") {
+    auto s = std::make_unique<TLobExportSession>();
+    s->SetFieldType(ext == ".elt" ? "LOB" : "String");
+    s->LoadFromFile(fileName);
+    return s;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TSessionExecutor> TTarrowindSessionObjectFactory::CreateExecutor(
+    const std::string& fileName) {
+  std::string ext = TaskExtension(fileName);
+  if (ext == ".ilt" || ext == ".ist")
+    return std::make_unique<TLobImportSessionExecutor>(*LobFactory, Connection, Dictionary);
+  if (ext == ".elt" || ext == ".est")
+    return std::make_unique<TLobExportSessionExecutor>(*LobFactory, Connection, Dictionary);
+  return nullptr;
+}
+
+std::unique_ptr<TOutputer> TTarrowindSessionObjectFactory::CreateOutputer(
+    const std::string& /*taskFileName*/, const std::string& logFileName) {
+  auto out = std::make_unique<TLogConvertOutputer>();
+  out->SetLogFile(logFileName);
+  return out;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// Makes session, executor and outputer for a task file, chosen by its extension
+// (".ilt", ".ist", ".elt", ".est", compared exactly).
+
+#include <memory>
+#include <string>
+
+class TTaskSession;
+class TSessionExecutor;
+class TOutputer;
+class TLobObjectFactory;
+class TUniConnection;
+class TDBDictionary;
+
+class TSessionObjectFactory {
+public:
+  virtual ~TSessionObjectFactory() = default;
+  virtual bool IsSessionFile(const std::string& fileName) = 0;
+  virtual std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) = 0;
+  // None for a file of another kind.
+  virtual std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) = 0;
+  virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& taskFileName,
+                                                    const std::string& logFileName) = 0;
+};
+
+class TTarrowindSessionObjectFactory : public TSessionObjectFactory {
+public:
+  // The LOB factory, connection and dictionary of the current database, borrowed; the
+  // executors' converters are made from them.
+  TTarrowindSessionObjectFactory(TLobObjectFactory* lobFactory, TUniConnection* connection,
+                                 TDBDictionary* dictionary)
+      : LobFactory(lobFactory), Connection(connection), Dictionary(dictionary) {}
+
+  bool IsSessionFile(const std::string& fileName) override;
+  std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) override;
+  std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) override;
+  std::unique_ptr<TOutputer> CreateOutputer(const std::string& taskFileName,
+                                            const std::string& logFileName) override;
+
+  // The text from the last "." of the file name on ("" when there is none).
+  static std::string TaskExtension(const std::string& fileName);
+
+private:
+  TLobObjectFactory* LobFactory;
+  TUniConnection* Connection;
+  TDBDictionary* Dictionary;
+};
