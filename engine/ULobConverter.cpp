@@ -26,12 +26,31 @@ void TLobConverter::RecordRunningSession() {
   }
 }
 
-void TLobConverter::LoadTableColumns(const std::string& schema, const std::string& table) {
+static bool SameTextAscii(const std::string& a, const std::string& b);
+
+std::string TLobConverter::ResolveTable(const std::string& schema, const std::string& table) {
   if (table.empty()) throw Exception("No table is given.");
+  TStringList names = Dictionary->GetTables(schema);
+  try {
+    TStringList views = Dictionary->GetViews(schema);
+    names.insert(names.end(), views.begin(), views.end());
+  } catch (const std::exception& e) {
+    EngineLogDebug(std::string("Views not listed: ") + e.what());
+  }
+  for (const std::string& n : names)
+    if (n == table) return n;
+  for (const std::string& n : names)
+    if (SameTextAscii(n, table)) return n;
+  std::string where = schema.empty() ? table : schema + "." + table;
+  throw Exception(fmt::format("The table \"{}\" does not exist.", where));
+}
+
+void TLobConverter::LoadTableColumns(const std::string& schema, const std::string& table) {
+  TableName = ResolveTable(schema, table);
   TableColumns.clear();
   TableColumnTypes.clear();
   Query->Close();
-  Query->SetSQL("select * from " + Dictionary->GetQualifiedTableName(schema, table) +
+  Query->SetSQL("select * from " + Dictionary->GetQualifiedTableName(schema, TableName) +
                 " where 1=0");
   Query->Open();
   for (int i = 0; i < Query->FieldCount(); ++i) {

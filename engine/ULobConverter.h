@@ -32,7 +32,12 @@ protected:
   // columns as text; nothing reaches SQL before it is found here.
   std::string ResolveColumn(const std::string& schema, const std::string& table,
                             const std::string& name, const char* role);
-  // Reads the column names of the table once per run (select * ... where 1=0).
+  // The table's name as the catalog lists it among the tables and views of the schema
+  // (exact match first, then without regard to case); raises when there is none. No
+  // table name from a task reaches SQL without passing here.
+  std::string ResolveTable(const std::string& schema, const std::string& table);
+  // Resolves the table into TableName and reads its column names and types once per
+  // run (select * ... where 1=0).
   void LoadTableColumns(const std::string& schema, const std::string& table);
 
   std::string MemoryStream;  // the LOB value of the current record
@@ -41,6 +46,7 @@ protected:
   TTaskSession* Session = nullptr;  // borrowed
   TUniConnection* Connection = nullptr;  // borrowed
   TDBDictionary* Dictionary = nullptr;   // borrowed
+  std::string TableName;  // resolved by LoadTableColumns
   std::vector<std::string> TableColumns;
   std::vector<TFieldType> TableColumnTypes;
 };

@@ -201,6 +201,7 @@ void TLobExporter::OpenSelect() {
     // Table mode always builds its statement from the checked names; a statement left
     // in the task file by an earlier run is not trusted.
     TLobExportSession build = s;
+    build.Table = TableName;
     build.ExportField = ExportColumn;
     build.NameField = NameColumn;
     build.ExtField = ExtColumn;

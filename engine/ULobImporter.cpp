@@ -103,7 +103,7 @@ void TLobImporter::BuildStatement() {
   const TLobImportSession& s = *ImportSession;
   TDBDictionary& d = *Dictionary;
   std::string sql = BuildImportStatement(
-      s.ImportType, d.GetQualifiedTableName(s.Schema, s.Table), d.QuoteName(NameColumn),
+      s.ImportType, d.GetQualifiedTableName(s.Schema, TableName), d.QuoteName(NameColumn),
       d.QuoteName(DataColumn), ExtColumn.empty() ? std::string() : d.QuoteName(ExtColumn),
       FolderColumn.empty() ? std::string() : d.QuoteName(FolderColumn));
   Query->Close();

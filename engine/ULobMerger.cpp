@@ -60,7 +60,7 @@ void TLobMerger::Prepare() {
   Query->UniDirectional = true;
   Query->FetchRows = 1000;
   Query->SetSQL(BuildStatement(Dictionary->QuoteName(column),
-                               Dictionary->GetQualifiedTableName(Schema, Table), Where));
+                               Dictionary->GetQualifiedTableName(Schema, TableName), Where));
   Query->Open();
   FileStream = std::fopen(FileName.c_str(), "wb");
   if (!FileStream)

@@ -26,7 +26,7 @@ void TMsSqlLobImporter::DetectIdentity() {
       " and columnproperty(object_id(quotename(c.TABLE_SCHEMA) + '.' + quotename(c.TABLE_NAME)),"
       " c.COLUMN_NAME, 'IsIdentity') = 1");
   q.ParamByName("p_schema").SetAsString(s.Schema);
-  q.ParamByName("p_table").SetAsString(s.Table);
+  q.ParamByName("p_table").SetAsString(TableName);
   q.Open();
   for (; !q.Eof(); q.Next())
     if (SameTextAscii(q.Fields(0).AsString(), NameColumn)) NameIsIdentity = true;
@@ -36,7 +36,7 @@ void TMsSqlLobImporter::DetectIdentity() {
 void TMsSqlLobImporter::SetIdentityInsert(const char* word) {
   if (!NameIsIdentity) return;
   const TLobImportSession& s = *ImportSession;
-  std::string sql = "SET IDENTITY_INSERT " + Dictionary->GetQualifiedTableName(s.Schema, s.Table) +
+  std::string sql = "SET IDENTITY_INSERT " + Dictionary->GetQualifiedTableName(s.Schema, TableName) +
                     " " + word;
   try {
     Connection->ExecSQL(sql);
