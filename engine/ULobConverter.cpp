@@ -30,12 +30,22 @@ static bool SameTextAscii(const std::string& a, const std::string& b);
 
 std::string TLobConverter::ResolveTable(const std::string& schema, const std::string& table) {
   if (table.empty()) throw Exception("No table is given.");
-  TStringList names = Dictionary->GetTables(schema);
+  TStringList names;
   try {
+    names = Dictionary->GetTables(schema);
     TStringList views = Dictionary->GetViews(schema);
     names.insert(names.end(), views.begin(), views.end());
   } catch (const std::exception& e) {
-    EngineLogDebug(std::string("Views not listed: ") + e.what());
+    // The data-access layer's own catalog answers when the dictionary cannot.
+    EngineLogDebug(std::string("Tables listed through the metadata request: ") + e.what());
+    names.clear();
+    TUniMetaData meta(Connection);
+    meta.MetaDataKind = "Tables";
+    if (!schema.empty()) meta.Restrictions.SetValue("TABLE_SCHEMA", schema);
+    meta.Restrictions.SetValue("TABLE_TYPE", "TABLE,VIEW");
+    meta.Open();
+    for (; !meta.Eof(); meta.Next()) names.push_back(meta.FieldByName("TABLE_NAME").AsString());
+    meta.Close();
   }
   for (const std::string& n : names)
     if (n == table) return n;

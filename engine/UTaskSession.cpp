@@ -143,6 +143,10 @@ bool TLobImportSession::Equals(const TTaskSession& other) const {
 }
 
 void TLobImportSession::WriteToIni(const std::string& fileName) {
+  // The stored form is one line per value; keep the session equal to what its file holds.
+  for (std::string* v : {&Schema, &Table, &ImportFieldType, &ImportField, &LoadListFile,
+                         &LoadFolder, &NameField, &Ext, &ExtensionField, &FolderField})
+    *v = OneLineValue(*v);
   auto ini = OpenTaskIniForWrite(fileName);
   WriteText(*ini, kImport, "Schema", Schema);
   WriteText(*ini, kImport, "Table", Table);
@@ -232,9 +236,10 @@ bool TLobExportSession::Equals(const TTaskSession& other) const {
 }
 
 void TLobExportSession::WriteToIni(const std::string& fileName) {
-  // The stored form is one line; keep the session equal to what its file now holds.
-  WhereClause = OneLineValue(WhereClause);
-  Query = OneLineValue(Query);
+  // The stored form is one line per value; keep the session equal to what its file holds.
+  for (std::string* v : {&Schema, &Table, &WhereListFile, &WhereClause, &Query, &ExportFieldType,
+                         &ExportField, &NameField, &ExtField, &Ext, &UnloadFolder, &SubField})
+    *v = OneLineValue(*v);
   auto ini = OpenTaskIniForWrite(fileName);
   ini->WriteInteger(kExport, "FromType", FromType);
   WriteText(*ini, kExport, "Schema", Schema);

@@ -1,0 +1,106 @@
+#pragma once
+// A database, a dictionary and the LOB factories wired the way the console program
+// wires them, for the engine's end-to-end tests: write a task file, run it through the
+// session object factory, read rows, files and the log.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/UDBDictionary.h"
+#include "database/UDBObjectFactory.h"
+#include "database/access/UUniDAC.h"
+#include "engine/UIterativeConverter.h"
+#include "engine/ULobObjectFactory.h"
+#include "engine/UOutputer.h"
+#include "engine/USessionExecutor.h"
+#include "engine/USessionObjectFactory.h"
+#include "engine/UTaskSession.h"
+#include "support/TestSupport.h"
+
+namespace enginetest {
+
+using Row = std::vector<std::optional<std::string>>;
+
+struct TTaskRun {
+  bool Ok = false;
+  std::string Log;                 // the whole log file
+  std::vector<std::string> Lines;  // its lines without the time stamp
+  int64_t Done = 0, Errors = 0, Total = 0;
+};
+
+class TEngineDb {
+public:
+  // Connects `connection` (already configured) and makes its dictionary.
+  void Open(const std::string& dbType) {
+    if (Connection.ProviderName == "SQLite")
+      Connection.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+    Connection.Connect();
+    Dictionary = TDBObjectFactory::CreateDictionary(&Connection);
+    if (!Dictionary) throw std::runtime_error("no dictionary for " + Connection.ProviderName);
+    Lob.SetDBTypeName(dbType);
+  }
+
+  void Exec(const std::string& sql) { Connection.ExecSQL(sql); }
+
+  std::vector<Row> Rows(const std::string& sql) {
+    TUniQuery q(&Connection);
+    q.SetSQL(sql);
+    q.Open();
+    std::vector<Row> rows;
+    for (; !q.Eof(); q.Next()) {
+      Row r;
+      for (int i = 0; i < q.FieldCount(); ++i)
+        r.push_back(q.Fields(i).IsNull() ? std::nullopt
+                                         : std::optional<std::string>(q.Fields(i).AsBytes()));
+      rows.push_back(std::move(r));
+    }
+    return rows;
+  }
+
+  // Loads the task file, runs it as the command line does, with its own log file.
+  TTaskRun RunTask(const std::string& taskFile, const std::string& logFile) {
+    TTarrowindSessionObjectFactory factory(&Lob, &Connection, Dictionary.get());
+    EXPECT_TRUE(factory.IsSessionFile(taskFile));
+    auto session = factory.LoadSession(taskFile);
+    auto outputer = factory.CreateOutputer(taskFile, logFile);
+    auto executor = factory.CreateExecutor(taskFile);
+    executor->SetSession(session.get());
+    executor->SetOutputer(outputer.get());
+    TTaskRun run;
+    run.Ok = executor->Execute();
+    auto* conv = dynamic_cast<TConvertOutputer*>(outputer.get());
+    if (conv && conv->GetStatus()) {
+      run.Done = conv->GetStatus()->Done;
+      run.Errors = conv->GetStatus()->Errors;
+      run.Total = conv->GetStatus()->Total;
+    }
+    if (std::filesystem::exists(logFile)) run.Log = vktest::ReadFile(logFile);
+    std::string line;
+    for (char c : run.Log) {
+      if (c == '\n') {
+        run.Lines.push_back(line.size() > 26 && line[0] == '[' ? line.substr(26) : line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+    return run;
+  }
+
+  TUniConnection Connection;
+  std::unique_ptr<TDBDictionary> Dictionary;
+  TMultipleProxyLobObjectFactory Lob;
+};
+
+inline bool HasLine(const TTaskRun& run, const std::string& part) {
+  for (const auto& l : run.Lines)
+    if (l.find(part) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace enginetest

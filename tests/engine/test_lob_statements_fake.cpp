@@ -1,0 +1,150 @@
+// The statements the importer sends, checked through the "Fake" provider: the insert
+// and update texts with quoted names and our own parameter names, and SQL Server's
+// identity insert, which is switched off again also when the run fails.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "database/UDBHelper.h"
+#include "database/UDBObjectFactory.h"
+#include "database/access/fake/UFakeDriver.h"
+#include "database/mssql/UMsSqlDBDictionary.h"
+#include "engine/ULobObjectFactory.h"
+#include "engine/UMsSqlLobImporter.h"
+#include "engine/UTaskSession.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+TEST(ImportStatement, InsertAndUpdateTexts) {
+  struct Case {
+    int type;
+    const char *ext, *folder, *sql;
+  };
+  for (Case c : {
+           Case{0, "", "", "insert into T (N,D) values (:p_name,:p_data)"},
+           Case{0, "E", "F", "insert into T (N,D,E,F) values (:p_name,:p_data,:p_ext,:p_folder)"},
+           Case{0, "", "F", "insert into T (N,D,F) values (:p_name,:p_data,:p_folder)"},
+           Case{1, "", "", "update T set D = :p_data where N = :p_name"},
+           Case{1, "E", "F", "update T set D = :p_data,E = :p_ext,F = :p_folder where N = :p_name"},
+       })
+    EXPECT_EQ(BuildImportStatement(c.type, "T", "N", "D", c.ext, c.folder), c.sql);
+}
+
+TEST(ImportStatement, KeyOfFileName) {
+  struct Case {
+    const char* name;
+    bool includeExt, numeric;
+    const char* key;
+  };
+  for (Case c : {Case{"report.final.pdf", false, false, "report"},
+                 Case{"report.final.pdf", true, false, "report.final.pdf"},
+                 Case{"12.pdf", true, true, "12"}, Case{"README", true, false, "README"},
+                 Case{".hidden", false, false, ""}})
+    EXPECT_EQ(ImportKeyOfFileName(c.name, c.includeExt, c.numeric), c.key) << c.name;
+}
+
+namespace {
+
+TFakeResult Columns(std::vector<std::pair<std::string, TFieldType>> cols,
+                    std::vector<std::vector<std::optional<std::string>>> rows = {}) {
+  TFakeResult r;
+  for (auto& [n, t] : cols) r.Columns.push_back(FakeColumn(n, t));
+  r.Rows = std::move(rows);
+  return r;
+}
+
+class MsSqlImportFake : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fake().Reset();
+    connection.ProviderName = "Fake";
+    connection.Database = "sales";
+    connection.Connect();
+    dictionary.SetConnection(&connection);
+    // A Fake connection has no dialect of its own: speak SQL Server's.
+    dictionary.Dialect = TDBObjectFactory::CreateDBHelper("SQL Server");
+    fake().SetMetaData("Tables", {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
+                       {{"sales", "dbo", "Odd]Name", "TABLE"}});
+    fake().OnStatement("where 1=0", Columns({{"Id", ftInteger}, {"Body", ftBlob}}));
+    fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", Columns({{"COLUMN_NAME", ftString}}, {{"id"}}));
+    fs::create_directories(in);
+    vktest::WriteFile(in / "7.bin", "seven");
+    session.Schema = "dbo";
+    session.Table = "odd]name";  // the catalog's spelling is used
+    session.ImportField = "body";
+    session.NameField = "ID";
+    session.LoadFolder = in.string();
+  }
+  void TearDown() override { fake().Reset(); }
+  static TFakeDatabase& fake() { return TFakeDatabase::Instance(); }
+  std::vector<std::string> Sent(const std::string& part) const {
+    std::vector<std::string> found;
+    for (const auto& s : fake().Executed)
+      if (s.Sql.find(part) != std::string::npos) found.push_back(s.Sql);
+    return found;
+  }
+  vktest::TempDir dir;
+  fs::path in = dir / "in";
+  TUniConnection connection;
+  TMsSqlDBDictionary dictionary;
+  TLobImportSession session;
+};
+
+}  // namespace
+
+TEST_F(MsSqlImportFake, IdentityInsertIsOnDuringTheRunAndOffAfterIt) {
+  TMultipleProxyLobObjectFactory lob;
+  lob.SetDBTypeName("azure sql");
+  auto importer = lob.CreateImporter(&connection, &dictionary);
+  ASSERT_NE(dynamic_cast<TMsSqlLobImporter*>(importer.get()), nullptr);
+  importer->SetImportSession(&session);
+  importer->Run();
+  EXPECT_EQ(importer->GetStatus()->Done, 1);
+
+  std::vector<std::string> order;
+  for (const auto& s : fake().Executed)
+    if (s.Sql.find("IDENTITY_INSERT") != std::string::npos ||
+        s.Sql.find("insert into") != std::string::npos)
+      order.push_back(s.Sql);
+  ASSERT_EQ(order.size(), 3u);
+  EXPECT_EQ(order[0], "SET IDENTITY_INSERT [dbo].[Odd]]Name] ON");
+  EXPECT_EQ(order[1], "insert into [dbo].[Odd]]Name] ([Id],[Body]) values (?,?)");
+  EXPECT_EQ(order[2], "SET IDENTITY_INSERT [dbo].[Odd]]Name] OFF");
+
+  // The schema and table reach the identity query as parameters, never as text.
+  auto it = std::find_if(fake().Executed.begin(), fake().Executed.end(), [](const auto& s) {
+    return s.Sql.find("INFORMATION_SCHEMA.COLUMNS") != std::string::npos;
+  });
+  ASSERT_NE(it, fake().Executed.end());
+  EXPECT_EQ(it->Sql.find("Odd"), std::string::npos);
+  ASSERT_EQ(it->Params.size(), 2u);
+  EXPECT_EQ(it->Params[1].Value, "Odd]Name");
+  // The file's bytes and the key arrive as parameters.
+  auto ins = std::find_if(fake().Executed.begin(), fake().Executed.end(), [](const auto& s) {
+    return s.Sql.starts_with("insert into");
+  });
+  ASSERT_EQ(ins->Params.size(), 2u);
+  EXPECT_EQ(ins->Params[0].Value, "7");
+  EXPECT_EQ(ins->Params[1].Value, "seven");
+}
+
+TEST_F(MsSqlImportFake, IdentityInsertIsSwitchedOffWhenTheRunFails) {
+  session.LoadFromType = 1;
+  session.LoadListFile = (dir / "missing-list.txt").string();
+  TMsSqlLobImporter importer(&connection, &dictionary);
+  importer.SetImportSession(&session);
+  EXPECT_THROW(importer.Run(), std::exception);
+  EXPECT_EQ(Sent("IDENTITY_INSERT").size(), 2u);
+  ASSERT_FALSE(Sent("IDENTITY_INSERT").empty());
+  EXPECT_EQ(Sent("IDENTITY_INSERT").back(), "SET IDENTITY_INSERT [dbo].[Odd]]Name] OFF");
+}
+
+TEST_F(MsSqlImportFake, NoIdentityColumnSendsNoIdentityStatement) {
+  fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", Columns({{"COLUMN_NAME", ftString}}, {}));
+  TMsSqlLobImporter importer(&connection, &dictionary);
+  importer.SetImportSession(&session);
+  importer.Run();
+  EXPECT_TRUE(Sent("IDENTITY_INSERT").empty());
+  EXPECT_EQ(Sent("insert into").size(), 1u);
+}

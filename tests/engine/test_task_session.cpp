@@ -1,0 +1,183 @@
+// Task files: what is written and read back, what survives a save, and the
+// statement an export session builds.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "core/UIniFile.h"
+#include "core/UMRUList.h"
+#include "engine/UTaskSession.h"
+#include "support/TestSupport.h"
+
+namespace fs = std::filesystem;
+using vktest::ReadFile;
+using vktest::TempDir;
+using vktest::WriteFile;
+
+TEST(TaskSession, ImportRoundTripKeepsEverySettingAndOtherSections) {
+  TempDir dir;
+  std::string file = (dir / "job.ilt").string();
+  WriteFile(file, "[SourceDB]\nDBType=SQLite\nDatabase=/data/x.db\n\n[TargetDB]\nDBType=SQLite\n");
+  TLobImportSession s;
+  s.Schema = "main";
+  s.Table = "docs";
+  s.ImportField = "body";
+  s.LoadFromType = 1;
+  s.LoadListFile = "/in/list.txt";
+  s.LoadFolder = "/in";
+  s.IncludeSubFolder = true;
+  s.NameField = "name";
+  s.IncludeNameExt = true;
+  s.ImportType = 1;
+  s.ExtType = 1;
+  s.Ext = ".pdf";
+  s.UseMoreOptions = false;
+  s.ExtensionField = "ext";
+  s.FolderField = "dir";
+  s.AfterLoadFolder = true;
+  s.SetFieldType("String");
+  s.SaveToFile(file);
+
+  TLobImportSession back;
+  back.LoadFromFile(file);
+  EXPECT_TRUE(back.Equals(s));
+  EXPECT_EQ(back.GetDefaultExt(), "ist");
+  EXPECT_FALSE(s.IsChanged());
+  s.AfterLoadFolder = false;
+  EXPECT_TRUE(s.IsChanged());
+
+  TIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("SourceDB", "Database", ""), "/data/x.db");
+  EXPECT_EQ(ini.ReadString("TargetDB", "DBType", ""), "SQLite");
+  EXPECT_EQ(ini.ReadString("Import", "IncludeSubFolder", ""), "1");
+}
+
+TEST(TaskSession, SecondSaveKeepsTheFirstAsBak) {
+  TempDir dir;
+  std::string file = (dir / "job.elt").string();
+  TLobExportSession s;
+  s.Table = "first";
+  s.SaveToFile(file);
+  std::string firstSave = ReadFile(file);
+  s.Table = "second";
+  s.SaveToFile(file);
+  EXPECT_EQ(ReadFile(file + ".bak"), firstSave);
+  EXPECT_NE(ReadFile(file).find("Table=second"), std::string::npos);
+}
+
+TEST(TaskSession, EveryValueStaysOnOneLine) {
+  TempDir dir;
+  std::string file = (dir / "job.elt").string();
+  TLobExportSession s;
+  s.WhereClause = "id > 3\r\nand id < 9";
+  s.Query = "select a\nfrom t";
+  s.Table = "t\rinjected=1";
+  s.UnloadFolder = "/out\n[Import]";
+  s.SaveToFile(file);
+  TLobExportSession back;
+  back.LoadFromFile(file);
+  EXPECT_EQ(back.WhereClause, "id > 3 and id < 9");
+  EXPECT_EQ(back.Query, "select a from t");
+  EXPECT_EQ(back.Table, "t injected=1");
+  EXPECT_EQ(back.UnloadFolder, "/out [Import]");
+  TIniFile ini(file);
+  TStringList sections;
+  ini.ReadSections(sections);
+  EXPECT_EQ(sections, TStringList{"Export"});
+  EXPECT_FALSE(s.IsChanged());
+}
+
+TEST(TaskSession, OlderKeysAndMissingKeysReadAsTheirDefaults) {
+  TempDir dir;
+  std::string imp = (dir / "old.ist").string();
+  WriteFile(imp, "[Import]\nTable=t\nLobField=data\n");
+  TLobImportSession i;
+  i.LoadFromFile(imp);
+  EXPECT_EQ(i.ImportField, "data");
+  EXPECT_EQ(i.ImportFieldType, "LOB");  // the key's default decides, not the extension
+  EXPECT_TRUE(i.UseMoreOptions);
+
+  struct Case {
+    const char* text;
+    int subType;
+  };
+  for (Case c : {Case{"CreateSubFolder=1\n", 1}, Case{"CreateSubFolder=0\n", 0},
+                 Case{"SubFolderCreateType=2\nCreateSubFolder=1\n", 2},
+                 Case{"SubFolderCreateType=7\n", 0}}) {
+    std::string exp = (dir / "old.elt").string();
+    WriteFile(exp, std::string("[Export]\nLobField=blob\nWhere=id=1\n") + c.text);
+    TLobExportSession e;
+    e.LoadFromFile(exp);
+    EXPECT_EQ(e.SubFolderCreateType, c.subType) << c.text;
+    EXPECT_EQ(e.ExportField, "blob");
+    EXPECT_EQ(e.WhereClause, "id=1");
+  }
+}
+
+TEST(TaskSession, FileWithPasswordIsWrittenOwnerOnly) {
+  TempDir dir;
+  std::string file = (dir / "job.ilt").string();
+  WriteFile(file, "[SourceDB]\nDBType=PostgreSQL\nPassword=c2VjcmV0\n");
+  chmod(file.c_str(), 0644);
+  TLobImportSession s;
+  s.Table = "t";
+  s.SaveToFile(file);
+  struct stat st {};
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string plain = (dir / "plain.ilt").string();
+  WriteFile(plain, "[SourceDB]\nDBType=SQLite\n");
+  chmod(plain.c_str(), 0644);
+  s.SaveToFile(plain);
+  ASSERT_EQ(stat(plain.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST(TaskSession, SavedTasksGoToTheRecentStoreOnce) {
+  TempDir dir;
+  TMRUListFileStore store((dir / "saved_tasks.txt").string(), 5, false);
+  TLobImportSession s;
+  s.SetMRUStore(&store);
+  s.SaveToFile((dir / "a.ilt").string());
+  s.SaveToFile((dir / "a.ilt").string());
+  s.SaveToFile((dir / "b.ilt").string());
+  ASSERT_EQ(store.Count(), 2);
+  EXPECT_EQ(store.Get(0), (dir / "b.ilt").string());
+}
+
+TEST(TaskSession, AddWhereJoinsConditionsAsWritten) {
+  struct Case {
+    const char* condition;
+    const char* expected;
+  };
+  for (Case c : {Case{"", "select x from t"}, Case{"   ", "select x from t"},
+                 Case{"id > 2", "select x from t where id > 2"},
+                 Case{" WHERE id > 2", "select x from t  WHERE id > 2"},
+                 Case{"limit 3", "select x from t limit 3"},
+                 Case{"Limit 3", "select x from t Limit 3"}}) {
+    TLobExportSession s;
+    s.Query = "select x from t";
+    s.AddWhere(c.condition);
+    EXPECT_EQ(s.Query, c.expected) << c.condition;
+  }
+}
+
+TEST(TaskSession, DescriptionsAndBlankness) {
+  TLobImportSession i;
+  EXPECT_TRUE(i.IsBlank());
+  i.LoadFolder = "select a directory";
+  EXPECT_TRUE(i.IsBlank());
+  i.LoadFolder = "/in";
+  i.Table = "t";
+  EXPECT_FALSE(i.IsBlank());
+  EXPECT_EQ(i.GetDescription(), "From : /in\r\nTo : t");
+  TLobExportSession e;
+  e.FromType = 1;
+  e.Query = "select 1";
+  e.UnloadFolder = "/out";
+  EXPECT_EQ(e.GetDefaultDescription(), "From : select 1\r\nTo : /out");
+  EXPECT_EQ(e.GetFileFilter(), "Export Lob Task (*.elt)|*.elt");
+}
