@@ -5,6 +5,7 @@
 #include "EngineTestKit.h"
 #include "core/UApp.h"
 #include "core/UAppDataFolder.h"
+#include "engine/ULobImporter.h"
 
 namespace fs = std::filesystem;
 using enginetest::HasLine;
@@ -224,4 +225,25 @@ TEST_F(SqliteImport, InteractiveRunsKeepACopyOfTheRunningTask) {
   ASSERT_TRUE(run.Ok) << run.Log;
   ASSERT_TRUE(fs::exists(copy)) << copy;
   EXPECT_NE(vktest::ReadFile(copy).find("LoadFolder=" + in.string()), std::string::npos);
+}
+
+TEST_F(SqliteImport, CancelledRunKeepsWhatItWrote) {
+  db.Exec("create table docs (id integer, data blob)");
+  for (int i = 1; i <= 5; ++i) WriteFile(in / (std::to_string(i) + ".bin"), "v");
+  TLobImportSession session;
+  session.Table = "docs";
+  session.ImportField = "data";
+  session.NameField = "id";
+  session.LoadFolder = in.string();
+  TLobImporter importer(&db.Connection, db.Dictionary.get());
+  importer.SetImportSession(&session);
+  int seen = 0;
+  importer.GetStatus()->OnProgress = [&](TConvertStatus*) {
+    if (++seen == 2) importer.Cancel();
+  };
+  importer.Run();
+  EXPECT_EQ(db.Rows("select id from docs order by id"), (std::vector<Row>{{"1"}, {"2"}}));
+  EXPECT_FALSE(db.Connection.InTransaction());
+  EXPECT_EQ(importer.GetStatus()->Total, 5);
+  EXPECT_EQ(importer.GetStatus()->Done, 2);
 }

@@ -9,6 +9,7 @@
 #include "database/UDBObjectFactory.h"
 #include "database/access/fake/UFakeDriver.h"
 #include "database/mssql/UMsSqlDBDictionary.h"
+#include "engine/ULobExporter.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UMsSqlLobImporter.h"
 #include "engine/UTaskSession.h"
@@ -147,4 +148,28 @@ TEST_F(MsSqlImportFake, NoIdentityColumnSendsNoIdentityStatement) {
   importer.Run();
   EXPECT_TRUE(Sent("IDENTITY_INSERT").empty());
   EXPECT_EQ(Sent("insert into").size(), 1u);
+}
+
+TEST(LobObjectFactory, ImporterKindFollowsTheCurrentType) {
+  TMultipleProxyLobObjectFactory lob;
+  EXPECT_EQ(lob.GetDBTypeName(), "Access");
+  struct Case {
+    const char* type;
+    bool msSql;
+  };
+  for (Case c : {Case{"DBF", false}, Case{"SQL Server", true}, Case{"azure sql", true},
+                 Case{"PostgreSQL", false}, Case{"ODBC", false}}) {
+    lob.SetDBTypeName(c.type);
+    auto importer = lob.CreateImporter(nullptr, nullptr);
+    EXPECT_EQ(dynamic_cast<TMsSqlLobImporter*>(importer.get()) != nullptr, c.msSql) << c.type;
+  }
+  lob.SetDBTypeName("Nope");
+  EXPECT_EQ(lob.GetDBTypeName(), "Nope");
+  try {
+    lob.CreateImporter(nullptr, nullptr);
+    ADD_FAILURE() << "no error for an unknown type";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.what(), "List index (-1) out of bounds");
+  }
+  EXPECT_NE(lob.CreateExporter(nullptr, nullptr), nullptr);
 }

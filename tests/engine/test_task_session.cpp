@@ -8,6 +8,9 @@
 
 #include "core/UIniFile.h"
 #include "core/UMRUList.h"
+#include "engine/UOutputer.h"
+#include "engine/USessionExecutor.h"
+#include "engine/USessionObjectFactory.h"
 #include "engine/UTaskSession.h"
 #include "support/TestSupport.h"
 
@@ -180,4 +183,30 @@ TEST(TaskSession, DescriptionsAndBlankness) {
   e.UnloadFolder = "/out";
   EXPECT_EQ(e.GetDefaultDescription(), "From : select 1\r\nTo : /out");
   EXPECT_EQ(e.GetFileFilter(), "Export Lob Task (*.elt)|*.elt");
+}
+
+TEST(SessionObjectFactory, KindsByExactExtension) {
+  TempDir dir;
+  TTarrowindSessionObjectFactory factory(nullptr, nullptr, nullptr);
+  for (const char* name : {"a.ilt", "/x.y/a.ist", "a.elt", "a.est"})
+    EXPECT_TRUE(factory.IsSessionFile(name)) << name;
+  for (const char* name : {"a.ILT", "a.ilt.bak", "ilt", "/x.ilt/a", "a.sql"})
+    EXPECT_FALSE(factory.IsSessionFile(name)) << name;
+
+  std::string ist = (dir / "t.ist").string();
+  WriteFile(ist, "[Import]\nTable=t\n");
+  auto session = factory.LoadSession(ist);
+  auto* import = dynamic_cast<TLobImportSession*>(session.get());
+  ASSERT_NE(import, nullptr);
+  EXPECT_EQ(import->ImportFieldType, "LOB");  // the file's missing key decides
+  EXPECT_EQ(import->Table, "t");
+
+  std::string est = (dir / "t.est").string();
+  WriteFile(est, "[Export]\nExportFieldType=String\n");
+  session = factory.LoadSession(est);
+  ASSERT_NE(dynamic_cast<TLobExportSession*>(session.get()), nullptr);
+  EXPECT_EQ(session->GetDefaultExt(), "est");
+  EXPECT_EQ(factory.CreateExecutor((dir / "t.txt").string()), nullptr);
+  auto outputer = factory.CreateOutputer(est, "/tmp/x.log");
+  EXPECT_EQ(outputer->GetLogFile(), "/tmp/x.log");
 }
