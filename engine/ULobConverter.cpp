@@ -30,15 +30,33 @@ static bool SameTextAscii(const std::string& a, const std::string& b);
 
 std::string TLobConverter::ResolveTable(const std::string& schema, const std::string& table) {
   if (table.empty()) throw Exception("No table is given.");
-  TStringList names;
+  auto find = [&](const TStringList& names) -> std::string {
+    for (const std::string& n : names)
+      if (n == table) return n;
+    for (const std::string& n : names)
+      if (SameTextAscii(n, table)) return n;
+    return {};
+  };
+  std::string found;
   try {
-    names = Dictionary->GetTables(schema);
+    TStringList names = Dictionary->GetTables(schema);
     TStringList views = Dictionary->GetViews(schema);
     names.insert(names.end(), views.begin(), views.end());
+    found = find(names);
+    // No schema means the connection's own; some catalogs list nothing for "".
+    if (found.empty() && schema.empty()) {
+      std::string own = Dictionary->GetDefaultSchema();
+      if (!own.empty()) {
+        names = Dictionary->GetTables(own);
+        views = Dictionary->GetViews(own);
+        names.insert(names.end(), views.begin(), views.end());
+        found = find(names);
+      }
+    }
   } catch (const std::exception& e) {
     // The data-access layer's own catalog answers when the dictionary cannot.
     EngineLogDebug(std::string("Tables listed through the metadata request: ") + e.what());
-    names.clear();
+    TStringList names;
     TUniMetaData meta(Connection);
     meta.MetaDataKind = "Tables";
     if (!schema.empty()) meta.Restrictions.SetValue("TABLE_SCHEMA", schema);
@@ -46,11 +64,9 @@ std::string TLobConverter::ResolveTable(const std::string& schema, const std::st
     meta.Open();
     for (; !meta.Eof(); meta.Next()) names.push_back(meta.FieldByName("TABLE_NAME").AsString());
     meta.Close();
+    found = find(names);
   }
-  for (const std::string& n : names)
-    if (n == table) return n;
-  for (const std::string& n : names)
-    if (SameTextAscii(n, table)) return n;
+  if (!found.empty()) return found;
   std::string where = schema.empty() ? table : schema + "." + table;
   throw Exception(fmt::format("The table \"{}\" does not exist.", where));
 }
