@@ -1,0 +1,121 @@
+// A folder of files into a table and out again, byte for byte, on every server that
+// runs here, through task files as the console program runs them.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+
+#include "EngineTestKit.h"
+
+namespace fs = std::filesystem;
+using enginetest::TEngineDb;
+using enginetest::TTaskRun;
+using vktest::Env;
+using vktest::RandomBytes;
+using vktest::ReadFile;
+using vktest::TempDir;
+using vktest::WriteFile;
+
+namespace {
+
+struct TServer {
+  const char* DBType;
+  const char* EnvVar;
+  void (*Configure)(TUniConnection&);
+  const char* BlobType;
+  bool UpperNames;  // unquoted names are stored in upper case
+};
+
+void ConfigurePostgres(TUniConnection& c) {
+  c.ProviderName = "PostgreSQL";
+  c.Server = Env("PG_HOST");
+  c.Port = std::stoi(Env("PG_PORT"));
+  c.Database = Env("PG_DB");
+  c.Username = Env("PG_USER");
+  c.Password = Env("PG_PASSWORD");
+}
+
+void ConfigureMaria(TUniConnection& c) {
+  c.ProviderName = "MySQL";
+  c.Server = Env("MARIA_HOST");
+  c.Port = std::stoi(Env("MARIA_PORT"));
+  c.Database = Env("MARIA_DB");
+  c.Username = Env("MARIA_USER");
+  c.Password = Env("MARIA_PASSWORD");
+}
+
+void ConfigureFirebird(TUniConnection& c) {
+  c.ProviderName = "InterBase";
+  c.Database = Env("FB_DATABASE");  // host/port:path
+  c.Username = Env("FB_USER");
+  c.Password = Env("FB_PASSWORD");
+}
+
+std::map<std::string, std::string> Tree(const fs::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(root))
+    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
+  return files;
+}
+
+void RoundTrip(const TServer& server) {
+  TempDir dir;
+  TEngineDb db;
+  server.Configure(db.Connection);
+  db.Open(server.DBType);
+  std::string table = "vk_rt_" + std::to_string(getpid());
+  std::string name = "name", data = "data", ext = "ext";
+  if (server.UpperNames) {
+    for (std::string* s : {&table, &name, &data, &ext})
+      for (char& ch : *s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  }
+  try { db.Exec("drop table " + table); } catch (const std::exception&) {}
+  db.Exec("create table " + table + " (" + name + " varchar(200), " + data + " " +
+          server.BlobType + ", " + ext + " varchar(20))");
+
+  fs::path in = dir / "in", out = dir / "out";
+  fs::create_directories(in);
+  fs::create_directories(out);
+  WriteFile(in / "big.bin", RandomBytes(3 * 1024 * 1024 + 17, 11));
+  WriteFile(in / "small.c.dat", RandomBytes(1, 12));
+  WriteFile(in / "zeros", std::string(4096, '\0'));
+  WriteFile(in / "text.txt", "line one\r\nline two\n\xc3\xa9");
+  for (int i = 0; i < 20; ++i) WriteFile(in / ("f" + std::to_string(i) + ".b"), RandomBytes(i * 997, i));
+
+  std::string importTask = (dir / "in.ilt").string();
+  WriteFile(importTask, "[Import]\nTable=" + table + "\nImportField=" + data + "\nNameField=" +
+                            name + "\nIncludeNameExt=1\nExtensionField=" + ext +
+                            "\nLoadFolder=" + in.string() + "\n");
+  TTaskRun imported = db.RunTask(importTask, (dir / "in.log").string());
+  EXPECT_TRUE(imported.Ok) << imported.Log;
+  EXPECT_EQ(imported.Done, 24) << imported.Log;
+  EXPECT_EQ(imported.Errors, 0) << imported.Log;
+
+  std::string exportTask = (dir / "out.elt").string();
+  WriteFile(exportTask, "[Export]\nTable=" + table + "\nExportField=" + data + "\nNameField=" +
+                            name + "\nExtType=1\nExt=\nUnloadFolder=" + out.string() + "\n");
+  TTaskRun exported = db.RunTask(exportTask, (dir / "out.log").string());
+  EXPECT_TRUE(exported.Ok) << exported.Log;
+  EXPECT_EQ(exported.Done, 24) << exported.Log;
+
+  EXPECT_TRUE(Tree(in) == Tree(out)) << "the exported folder differs from the imported one";
+  db.Exec("drop table " + table);
+}
+
+}  // namespace
+
+TEST(ServerRoundTrip, PostgreSQL) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  RoundTrip({"PostgreSQL", "PG_HOST", ConfigurePostgres, "bytea", false});
+}
+
+TEST(ServerRoundTrip, MariaDB) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  RoundTrip({"MySQL", "MARIA_HOST", ConfigureMaria, "longblob", false});
+}
+
+TEST(ServerRoundTrip, Firebird) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  RoundTrip({"InterBase", "FB_HOST", ConfigureFirebird, "blob sub_type binary", true});
+}
