@@ -156,32 +156,52 @@ std::string CharsetOfLdid(uint8_t ldid) {
   return {};
 }
 
-// iconv over a whole text. With `strict` a byte that does not convert raises; without,
-// it becomes U+FFFD (reading must show a damaged value, not refuse the table).
-bool Convert(const std::string& from, const std::string& to, const std::string& in, std::string& out,
-             bool strict) {
-  iconv_t cd = iconv_open(to.c_str(), from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) Fail("Code page " + (from == "UTF-8" ? to : from) + " is not available");
-  out.clear();
-  char* src = const_cast<char*>(in.data());
-  size_t left = in.size();
-  std::string buf(in.size() * 4 + 16, '\0');
-  bool ok = true;
-  while (left > 0) {
-    char* dst = buf.data();
-    size_t room = buf.size();
-    size_t r = iconv(cd, &src, &left, &dst, &room);
-    out.append(buf.data(), dst - buf.data());
-    if (r != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) continue;
-    if (strict) { ok = false; break; }
-    out += "\xEF\xBF\xBD";
-    ++src;
-    --left;
+}  // namespace
+
+// A converter between two charsets, opened once per table and direction.
+class TIconv {
+public:
+  TIconv(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) Fail("Code page " + (from == "UTF-8" ? to : from) + " is not available");
   }
-  iconv_close(cd);
-  return ok;
-}
+  ~TIconv() { iconv_close(cd_); }
+  TIconv(const TIconv&) = delete;
+  TIconv& operator=(const TIconv&) = delete;
+
+  // Converts a whole text. With `strict` a byte that does not convert fails; without, it
+  // becomes U+FFFD (reading must show a damaged value, not refuse the table).
+  bool Convert(const std::string& in, std::string& out, bool strict) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    out.clear();
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    std::string buf(in.size() * 4 + 16, '\0');
+    while (left > 0) {
+      char* dst = buf.data();
+      size_t room = buf.size();
+      size_t r = iconv(cd_, &src, &left, &dst, &room);
+      out.append(buf.data(), dst - buf.data());
+      if (r != static_cast<size_t>(-1)) break;
+      if (errno == E2BIG) continue;
+      if (strict) return false;
+      out += "\xEF\xBF\xBD";
+      ++src;
+      --left;
+    }
+    if (strict) {  // a stateful charset may still owe its shift-back sequence
+      char* dst = buf.data();
+      size_t room = buf.size();
+      iconv(cd_, nullptr, nullptr, &dst, &room);
+      out.append(buf.data(), dst - buf.data());
+    }
+    return true;
+  }
+
+private:
+  iconv_t cd_;
+};
+
+namespace {
 
 std::string RightAlign(const std::string& text, int width) {
   return std::string(width - text.size(), ' ') + text;
@@ -642,15 +662,17 @@ bool TDbfTable::ReadRecord(uint32_t index, TDbfRecord& values) {
 
 std::string TDbfTable::ToUtf8(const std::string& bytes) const {
   if (charset_.empty()) return bytes;
+  if (!toUtf8_) toUtf8_ = std::make_unique<TIconv>(charset_, "UTF-8");
   std::string out;
-  Convert(charset_, "UTF-8", bytes, out, false);
+  toUtf8_->Convert(bytes, out, false);
   return out;
 }
 
 std::string TDbfTable::FromUtf8(const std::string& text, const TDbfField& field) const {
   if (charset_.empty()) return text;
+  if (!fromUtf8_) fromUtf8_ = std::make_unique<TIconv>("UTF-8", charset_);
   std::string out;
-  if (!Convert("UTF-8", charset_, text, out, true))
+  if (!fromUtf8_->Convert(text, out, true))
     Fail(fmt::format("Field {}: the text cannot be written in code page {}", field.Name, charset_));
   return out;
 }

@@ -57,6 +57,7 @@ struct TDbfField : TDbfFieldDef {
 TDbfFieldDef DbfFieldOfSqlType(const std::string& name, const std::string& sqlType, TDbfFormat format);
 
 class TDbfMemoFile;
+class TIconv;
 
 class TDbfTable {
 public:
@@ -123,4 +124,5 @@ private:
   int nullFlagsLength_ = 0;
   std::string charset_;  // iconv name; empty: bytes pass as they are
   std::unique_ptr<TDbfMemoFile> memo_;
+  mutable std::unique_ptr<TIconv> toUtf8_, fromUtf8_;
 };
