@@ -46,6 +46,9 @@ if [ "$sanitize" = 1 ]; then
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" || failed=1
 fi
+if [ $# -eq 0 ]; then
+  bash scripts/readme-example.sh || failed=1
+fi
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || failed=1
 exit $failed

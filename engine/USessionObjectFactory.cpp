@@ -1,5 +1,6 @@
 #include "engine/USessionObjectFactory.h"
 
+#include "database/UDBObjectFactory.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UOutputer.h"
 #include "engine/USessionExecutor.h"
@@ -38,10 +39,12 @@ std::unique_ptr<TTaskSession> TTarrowindSessionObjectFactory::LoadSession(
 std::unique_ptr<TSessionExecutor> TTarrowindSessionObjectFactory::CreateExecutor(
     const std::string& fileName) {
   std::string ext = TaskExtension(fileName);
+  TUniConnection* connection = DBFactory ? DBFactory->GetConnection() : Connection;
+  TDBDictionary* dictionary = DBFactory ? DBFactory->GetDictionary() : Dictionary;
   if (ext == ".ilt" || ext == ".ist")
-    return std::make_unique<TLobImportSessionExecutor>(*LobFactory, Connection, Dictionary);
+    return std::make_unique<TLobImportSessionExecutor>(*LobFactory, connection, dictionary);
   if (ext == ".elt" || ext == ".est")
-    return std::make_unique<TLobExportSessionExecutor>(*LobFactory, Connection, Dictionary);
+    return std::make_unique<TLobExportSessionExecutor>(*LobFactory, connection, dictionary);
   return nullptr;
 }
 

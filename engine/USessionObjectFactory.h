@@ -11,6 +11,7 @@ class TOutputer;
 class TLobObjectFactory;
 class TUniConnection;
 class TDBDictionary;
+class TDBObjectFactory;
 
 class TSessionObjectFactory {
 public:
@@ -30,6 +31,10 @@ public:
   TTarrowindSessionObjectFactory(TLobObjectFactory* lobFactory, TUniConnection* connection,
                                  TDBDictionary* dictionary)
       : LobFactory(lobFactory), Connection(connection), Dictionary(dictionary) {}
+  // Connection and dictionary are those of the database factory's current type when an
+  // executor is made, so the type may still be chosen after this factory is set up.
+  TTarrowindSessionObjectFactory(TLobObjectFactory* lobFactory, TDBObjectFactory* dbFactory)
+      : LobFactory(lobFactory), DBFactory(dbFactory) {}
 
   bool IsSessionFile(const std::string& fileName) override;
   std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) override;
@@ -42,6 +47,7 @@ public:
 
 private:
   TLobObjectFactory* LobFactory;
-  TUniConnection* Connection;
-  TDBDictionary* Dictionary;
+  TDBObjectFactory* DBFactory = nullptr;
+  TUniConnection* Connection = nullptr;
+  TDBDictionary* Dictionary = nullptr;
 };

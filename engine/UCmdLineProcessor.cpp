@@ -1,0 +1,236 @@
+#include "engine/UCmdLineProcessor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/UIniFile.h"
+#include "core/ULog.h"
+#include "core/UStrUtils.h"
+#include "core/USysUtils.h"
+#include "core/UTarrowind.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UDBTypes.h"
+#include "database/UUniSqlExecutor.h"
+#include "database/access/UUniDAC.h"
+#include "engine/ULobObjectFactory.h"
+#include "engine/UOutputer.h"
+#include "engine/UIterativeConverter.h"
+#include "engine/USessionExecutor.h"
+#include "engine/USessionObjectFactory.h"
+#include "engine/UTaskSession.h"
+#include "engine/UTextEncoding.h"
+#include "engine/UVendrakolithApp.h"
+
+namespace {
+
+std::string NameOf(const std::string& param) {
+  auto eq = param.find('=');
+  return eq == std::string::npos ? std::string() : param.substr(0, eq);
+}
+
+// True when the log file can be appended to (it is created when missing).
+bool CanAppend(const std::string& file, std::string& why) {
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ TCmdLineProcessor
+
+TCmdLineProcessor::TCmdLineProcessor() = default;
+
+TCmdLineProcessor::~TCmdLineProcessor() {
+  if (FLogger && FAppender) FLogger->RemoveAppender(FAppender.get());
+}
+
+std::string TCmdLineProcessor::ParamValue(const std::string& name) const {
+  for (const auto& p : FParams) {
+    auto eq = p.find('=');
+    if (eq != std::string::npos && SameText(p.substr(0, eq), name)) return p.substr(eq + 1);
+  }
+  return {};
+}
+
+bool TCmdLineProcessor::Init(const TStringList& args) {
+  if (args.empty()) return false;
+  FParams = args;
+  // A password kept out of the command line, where other users could read it.
+  if (const char* pw = std::getenv("VENDRAKOLITH_PASSWORD"); pw && *pw) FParams.push_back(std::string("password=") + pw);
+
+  FLogFileName = Trim(ParamValue("logfile"));
+  std::string why;
+  if (!FLogFileName.empty() && !CanAppend(FLogFileName, why))
+    std::fprintf(stderr, "VendrakolithCmd: cannot write the log file %s: %s\n", FLogFileName.c_str(), why.c_str());
+  FAppender = std::make_unique<TFileLogAppender>(FLogFileName);
+  FAppender->SetThresholdInfo();
+  FLogger = TLog::GetLogger("cmdline");
+  FLogger->AddAppender(FAppender.get());
+  return true;
+}
+
+bool TCmdLineProcessor::Run() {
+  TStringList args;
+  for (int i = 1; i <= ParamCount(); ++i) args.push_back(ParamStr(i));
+  return Run(args);
+}
+
+bool TCmdLineProcessor::Run(const TStringList& args) {
+  if (!Init(args)) return false;
+  bool result = false;
+  try {
+    result = Execute();
+  } catch (const EBadParameter& e) {
+    FLogger->Error(e.what());
+    Fail(ExitBadParameters);
+  } catch (const std::exception& e) {
+    FLogger->Error(e.what());
+    // Also to "exception.log", so an unattended failure is found where errors are kept.
+    TLog::GetGlobalLogger()->Error(e.what());
+    Fail(ExitFailed);
+  }
+  if (!result) Fail(ExitFailed);
+  return result && FExitCode == ExitOk;
+}
+
+// ------------------------------------------------------------------ TLobCmdLineProcessor
+
+bool TLobCmdLineProcessor::Execute() {
+  FTaskFile = Trim(ParamValue("task"));
+  bool loggedOn = Logon();
+  if (loggedOn) {
+    if (!FTaskFile.empty()) {
+      RunTask();
+    } else {
+      FSqlFile = Trim(ParamValue("sql"));
+      if (!FSqlFile.empty()) RunSql();
+    }
+  }
+  return loggedOn;
+}
+
+bool TLobCmdLineProcessor::IniHasSection() const {
+  if (FTaskFile.empty() || !FileExists(FTaskFile)) return false;
+  try {
+    return TIniFile(FTaskFile).SectionExists("SourceDB");
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool TLobCmdLineProcessor::Logon() {
+  if (!FDBObjectFactory) return false;
+  try {
+    TDBLogon* logon = FDBObjectFactory->GetLogon();
+    if (!logon) throw Exception("no logon for database type \"" + FDBObjectFactory->GetDBTypeName() + "\"");
+    if (HasLogonParams(FParams)) return logon->LogonByParams(FParams);
+    if (IniHasSection()) return logon->LogonByIni(FTaskFile, "SourceDB");
+    FLogger->Error("Can not logon Source DB, no cmd params, no ini values.");
+    Fail(ExitBadParameters);
+    return false;
+  } catch (const std::exception& e) {
+    FLogger->Error("Exception on logon.");
+    FLogger->Error(e.what());
+    Fail(ExitFailed);
+    return false;
+  }
+}
+
+void TLobCmdLineProcessor::RunTask() {
+  if (!FileExists(FTaskFile)) {
+    FLogger->Error("task file: " + FTaskFile + " not exists.");
+    Fail(ExitBadParameters);
+    return;
+  }
+  FLogger->Info(FTaskFile);
+  if (!FSessionObjectFactory || !FSessionObjectFactory->IsSessionFile(FTaskFile)) {
+    FLogger->Error("invalid task file.");
+    Fail(ExitBadParameters);
+    return;
+  }
+  auto session = FSessionObjectFactory->LoadSession(FTaskFile);
+  auto outputer = FSessionObjectFactory->CreateOutputer(FTaskFile, FLogFileName);
+  auto executor = FSessionObjectFactory->CreateExecutor(FTaskFile);
+  executor->SetSession(session.get());
+  executor->SetOutputer(outputer.get());
+  try {
+    if (!executor->Execute()) Fail(ExitFailed);
+    // A run that went through but lost records has still failed for a scheduler.
+    if (auto* convert = dynamic_cast<TConvertOutputer*>(outputer.get()))
+      if (convert->GetStatus() && convert->GetStatus()->Errors > 0) Fail(ExitFailed);
+  } catch (const std::exception& e) {
+    FLogger->Error("Exception on Execute Task.");
+    FLogger->Error(e.what());
+    Fail(ExitFailed);
+  }
+  executor.reset();
+  outputer.reset();
+  session.reset();
+}
+
+void TLobCmdLineProcessor::RunSql() {
+  if (!FDBObjectFactory) {
+    FLogger->Error("can not execute sql file, check your parameter sql.");
+    Fail(ExitBadParameters);
+    return;
+  }
+  FLogger->Info("start execute sql.");
+  TUniSqlExecutor executor;
+  try {
+    executor.SetConnection(FDBObjectFactory->GetConnection());
+    if (!FileExists(FSqlFile)) {
+      Fail(ExitBadParameters);
+      throw Exception("sql file " + FSqlFile + " not exists.");
+    }
+    std::string script = ReadTextFile(FSqlFile);
+    FLogger->Info(script);
+    executor.Execute(script);
+  } catch (const std::exception& e) {
+    FLogger->Error(std::string("Exception on execute sql: ") + e.what());
+    Fail(ExitFailed);
+  }
+  FLogger->Info("end execute sql.");
+}
+
+// ------------------------------------------------------------------ TVendrakolithCmdLineProcessor
+
+std::string ReadTaskDBType(const std::string& taskFile) {
+  if (taskFile.empty()) return {};
+  std::error_code ec;
+  std::string path = std::filesystem::absolute(taskFile, ec).string();
+  if (ec || !FileExists(path)) return {};
+  try {
+    return TIniFile(path).ReadString("SourceDB", "DBType", "");
+  } catch (const Exception&) {
+    return {};
+  }
+}
+
+bool TVendrakolithCmdLineProcessor::Execute() {
+  ParseDBType();
+  return TLobCmdLineProcessor::Execute();
+}
+
+void TVendrakolithCmdLineProcessor::ParseDBType() {
+  std::string type = ParamValue("source_db_type");
+  if (type.empty()) type = ReadTaskDBType(Trim(ParamValue("task")));
+  if (type.empty())
+    throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, source_db_type not defined.");
+  if (IndexOfTextNoCase(LogonDBTypeNames(), type) < 0)
+    throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, unknown source_db_type \"" + type +
+                        "\"; known: Access, InterBase, DBF, MySQL, Oracle, PostgreSQL, SQL Server, SQLite, "
+                        "Redshift, Azure SQL.");
+  SetCurrentDBType(FDBObjectFactory, TTarrowind::GetTarrowind()->LobObjectFactory(), type);
+}

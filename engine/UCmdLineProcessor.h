@@ -1,0 +1,89 @@
+#pragma once
+// Unattended runs from name=value command-line parameters: opens the log file, picks
+// the database type, logs on and runs one task file or one SQL script file.
+//
+// The outcome is also an exit status (ExitCode): 0 when everything ran and no record
+// failed, 1 when the logon, the task, the script or any record failed, 2 when the
+// parameters themselves were unusable (no or unknown database type, no logon settings,
+// a missing or invalid task or script file).
+
+#include <memory>
+#include <string>
+
+#include "core/UException.h"
+#include "core/UTypes.h"
+
+class TDBObjectFactory;
+class TFileLogAppender;
+class TLogger;
+class TSessionObjectFactory;
+
+// Raised for parameters that cannot be used; ends the run with exit status 2.
+class EBadParameter : public Exception {
+public:
+  using Exception::Exception;
+};
+
+class TCmdLineProcessor {
+public:
+  enum : int { ExitOk = 0, ExitFailed = 1, ExitBadParameters = 2 };
+
+  TCmdLineProcessor();
+  virtual ~TCmdLineProcessor();
+  TCmdLineProcessor(const TCmdLineProcessor&) = delete;
+  TCmdLineProcessor& operator=(const TCmdLineProcessor&) = delete;
+
+  void SetSessionObjectFactory(TSessionObjectFactory* factory) { FSessionObjectFactory = factory; }
+  // Runs on the process's arguments; false when there were none or the run failed.
+  bool Run();
+  bool Run(const TStringList& args);
+  int ExitCode() const { return FExitCode; }
+
+  // Value of the first parameter of that name (without regard to case): everything after
+  // its first "="; empty when absent.
+  std::string ParamValue(const std::string& name) const;
+  const TStringList& Params() const { return FParams; }
+
+protected:
+  virtual bool Execute() { return false; }
+  // Records a failure; the worst one decides the exit status.
+  void Fail(int exitCode) {
+    if (exitCode > FExitCode) FExitCode = exitCode;
+  }
+
+  TStringList FParams;
+  std::string FLogFileName;
+  TSessionObjectFactory* FSessionObjectFactory = nullptr;  // borrowed
+  TLogger* FLogger = nullptr;                                // borrowed, "cmdline"
+
+private:
+  bool Init(const TStringList& args);
+  std::unique_ptr<TFileLogAppender> FAppender;
+  int FExitCode = ExitOk;
+};
+
+class TLobCmdLineProcessor : public TCmdLineProcessor {
+public:
+  void SetDBObjectFactory(TDBObjectFactory* factory) { FDBObjectFactory = factory; }
+
+protected:
+  bool Execute() override;
+  bool Logon();
+  void RunTask();
+  void RunSql();
+  bool IniHasSection() const;
+
+  std::string FTaskFile;
+  std::string FSqlFile;
+  TDBObjectFactory* FDBObjectFactory = nullptr;  // borrowed
+};
+
+class TVendrakolithCmdLineProcessor : public TLobCmdLineProcessor {
+protected:
+  bool Execute() override;
+  void ParseDBType();
+};
+
+// Key DBType of section SourceDB of the task file ("" when the file, section or key is
+// absent).
+std::string ReadTaskDBType(const std::string& taskFile);

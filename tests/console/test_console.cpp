@@ -1,0 +1,245 @@
+// The console program as a user or a scheduler runs it: parameters in, files, rows,
+// log lines and the exit status out. Nothing may reach the terminal.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <fstream>
+#include <regex>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+class Console : public ::testing::Test {
+protected:
+  vktest::TempDir dir;
+  std::string db = (dir / "test.db").string();
+  std::string log = (dir / "run.log").string();
+
+  void SetUp() override { Sql("create table files(name text primary key, data blob, ext text)"); }
+
+  // Runs the program with a private HOME, so its application data folder is ours.
+  vktest::ProcessResult Run(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    args.insert(args.begin(), VK_CONSOLE_EXE);
+    env.push_back("HOME=" + dir.str());
+    env.push_back("XDG_CONFIG_HOME=" + (dir / "config").string());
+    return vktest::RunProcess(args, env, dir.str());
+  }
+  vktest::ProcessResult RunSqlite(std::vector<std::string> args) {
+    args.insert(args.begin(), {"source_db_type=SQLite", "sqlite_database=" + db, "logfile=" + log});
+    return Run(args);
+  }
+  // The log without its time stamps: one entry per line.
+  std::string Log() {
+    if (!std::filesystem::exists(log)) return "";
+    return std::regex_replace(vktest::ReadFile(log), std::regex(R"(\[\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d\.\d{3}\] )"), "");
+  }
+  void Sql(const std::string& sql) {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    char* err = nullptr;
+    int rc = sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &err);
+    std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+  }
+  std::string Query(const std::string& sql) {
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    std::string out;
+    sqlite3_exec(
+        h, sql.c_str(),
+        [](void* o, int n, char** v, char**) {
+          auto& s = *static_cast<std::string*>(o);
+          for (int i = 0; i < n; ++i) s += (i ? "|" : "") + std::string(v[i] ? v[i] : "NULL");
+          s += "\n";
+          return 0;
+        },
+        &out, nullptr);
+    sqlite3_close(h);
+    return out;
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    vktest::WriteFile(dir / name, text);
+    return (dir / name).string();
+  }
+};
+
+TEST_F(Console, WithoutArgumentsEndsAtOnceAndWritesNothing) {
+  vktest::TempDir home;
+  auto r = vktest::RunProcess({VK_CONSOLE_EXE}, {"HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str()}, home.str());
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+TEST_F(Console, SqlScriptRunsEveryStatementAndLogsTheScript) {
+  std::string script = "insert into files(name) values ('a');\ninsert into files(name) values ('b');\n";
+  auto r = RunSqlite({"sql=" + Write("ok.sql", script)});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(r.out + r.err, "");
+  EXPECT_EQ(Query("select name from files order by name"), "a\nb\n");
+  EXPECT_EQ(Log(), "[info]\tstart execute sql.\n[info]\t" + script + "\n[info]\tend execute sql.\n");
+}
+
+TEST_F(Console, SqlScriptStopsAtTheFailingStatement) {
+  auto r = RunSqlite({"sql=" + Write("bad.sql",
+                                     "insert into files(name) values ('a');\n"
+                                     "insert into nowhere values (1);\n"
+                                     "insert into files(name) values ('c');\n")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Query("select name from files"), "a\n");
+  EXPECT_NE(Log().find("[error]\tException on execute sql: "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("no such table: nowhere"), std::string::npos) << Log();
+}
+
+TEST_F(Console, LobTasksImportAndExportAFolderByteForByte) {
+  auto in = dir / "in";
+  vktest::WriteFile(in / "12.pdf", vktest::RandomBytes(70000, 1));
+  vktest::WriteFile(in / "7.pdf", std::string("\0\1\2", 3));
+  vktest::WriteFile(in / "empty.pdf", "");
+  std::string ilt = Write("import.ilt", "[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFolder=" +
+                                            in.string() + "\nUseMoreOptions=1\nExtensionField=ext\n");
+  auto r = RunSqlite({"task=" + ilt});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select name, ext, length(data) from files order by name"), "12|pdf|70000\n7|pdf|3\nempty|pdf|0\n");
+  EXPECT_NE(Log().find("3 records,    Elapsed: "), std::string::npos) << Log();
+
+  auto out = dir / "out";
+  std::filesystem::create_directories(out);
+  std::string elt = Write("export.elt", "[Export]\nTable=files\nExportField=data\nNameField=name\nExtField=ext\nUnloadFolder=" +
+                                             out.string() + "\n");
+  std::filesystem::remove(log);
+  r = RunSqlite({"task=" + elt});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  for (const char* name : {"12.pdf", "7.pdf", "empty.pdf"})
+    EXPECT_EQ(vktest::ReadFile(out / name), vktest::ReadFile(in / name)) << name;
+}
+
+TEST_F(Console, StringTasksNormaliseLineEndsAndEndWithLF) {
+  Sql("create table notes(id integer primary key, body varchar(200))");
+  auto in = dir / "notes";
+  vktest::WriteFile(in / "1.txt", "one\r\ntwo");
+  std::string ist = Write("import.ist", "[Import]\nImportFieldType=String\nTable=notes\nImportField=body\nNameField=id\nLoadFolder=" +
+                                            in.string() + "\n");
+  auto r = RunSqlite({"task=" + ist});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select id, body from notes"), "1|one\ntwo\n\n");
+
+  auto out = dir / "notes-out";
+  std::filesystem::create_directories(out);
+  std::string est = Write("export.est", "[Export]\nExportFieldType=String\nTable=notes\nExportField=body\nNameType=1\nExtType=1\nExt=txt\nUnloadFolder=" +
+                                            out.string() + "\n");
+  r = RunSqlite({"task=" + est});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(vktest::ReadFile(out / "1.txt"), "one\ntwo\n\n");
+}
+
+TEST_F(Console, AFailingRecordFailsTheRun) {
+  Sql("create table nums(id integer primary key, data blob)");
+  auto in = dir / "in";
+  vktest::WriteFile(in / "1.bin", "x");
+  vktest::WriteFile(in / "abc.bin", "y");
+  std::string ilt = Write("nums.ilt", "[Import]\nTable=nums\nImportField=data\nNameField=id\nLoadFolder=" + in.string() + "\n");
+  auto r = RunSqlite({"task=" + ilt});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Query("select id from nums"), "1\n");
+  EXPECT_NE(Log().find("\"abc\" can not insert to field \"id\""), std::string::npos) << Log();
+}
+
+TEST_F(Console, TaskFileSourceDBGivesTypeAndLogon) {
+  std::string script = Write("s.sql", "insert into files(name) values ('from-ini');");
+  std::string task = Write("logon.ilt", "[SourceDB]\nDBType=SQLite\nDatabase=" + db +
+                                            "\n[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFolder=" +
+                                            (dir / "none").string() + "\n");
+  std::filesystem::create_directories(dir / "none");
+  auto r = Run({"task=" + task, "logfile=" + log});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_NE(Log().find("0 records"), std::string::npos) << Log();
+}
+
+TEST_F(Console, TaskOnPostgreSQLFromItsSourceDBSection) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  std::string table = "vk_console_" + std::to_string(getpid());
+  std::string base = "PGPASSWORD=" + vktest::Env("PG_PASSWORD");
+  auto psql = [&](const std::string& sql) {
+    return vktest::RunProcess({"/usr/bin/psql", "-X", "-q", "-At", "-h", vktest::Env("PG_HOST"), "-p", vktest::Env("PG_PORT"),
+                               "-U", vktest::Env("PG_USER"), "-d", vktest::Env("PG_DB"), "-c", sql},
+                              {base});
+  };
+  ASSERT_EQ(psql("create table " + table + "(name text primary key, data bytea)").exitCode, 0);
+  auto in = dir / "in";
+  std::string bytes = vktest::RandomBytes(300000, 7);
+  vktest::WriteFile(in / "big.bin", bytes);
+  std::string task = Write("pg.ilt", "[SourceDB]\nDBType=PostgreSQL\nServer=" + vktest::Env("PG_HOST") + "\nPort=" +
+                                         vktest::Env("PG_PORT") + "\nDatabase=" + vktest::Env("PG_DB") + "\nUsername=" +
+                                         vktest::Env("PG_USER") + "\nPassword=" + vktest::Env("PG_PASSWORD") +
+                                         "\n[Import]\nTable=" + table + "\nImportField=data\nNameField=name\nLoadFolder=" +
+                                         in.string() + "\n");
+  auto r = Run({"task=" + task, "logfile=" + log});
+  auto check = psql("select name, length(data), md5(data) from " + table);
+  psql("drop table " + table);
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(check.out.substr(0, check.out.find('|', 4)), "big|300000") << check.out << check.err;
+}
+
+// Every failure is one or two log lines, nothing on the terminal, and an exit status.
+TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
+  std::string script = Write("s.sql", "select 1;");
+  std::string noSource = Write("plain.ilt", "[Import]\nTable=files\n");
+  std::string weird = Write("task.txt", "[Import]\n");
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    std::string line;
+  } cases[] = {
+      {{"sql=" + script, "logfile=" + log}, 2,
+       "[error]\tException on TVendrakolithCmdLineProcessor.ParseDBType, source_db_type not defined.\n"},
+      {{"source_db_type=NoSuchDB", "sql=" + script, "logfile=" + log}, 2, "unknown source_db_type \"NoSuchDB\""},
+      {{"source_db_type=SQLite", "task=" + noSource, "logfile=" + log}, 2,
+       "[error]\tCan not logon Source DB, no cmd params, no ini values.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + (dir / "missing.db").string(), "sql=" + script, "logfile=" + log}, 1,
+       "[error]\tException on logon.\n[error]\tCan not via cmd login database "},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + (dir / "gone.ilt").string(), "logfile=" + log}, 2,
+       "[error]\ttask file: " + (dir / "gone.ilt").string() + " not exists.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + weird, "logfile=" + log}, 2,
+       "[info]\t" + weird + "\n[error]\tinvalid task file.\n"},
+      {{"source_db_type=sqlite", "sqlite_database=" + db, "sql=" + (dir / "nofile.sql").string(), "logfile=" + log}, 2,
+       "[error]\tException on execute sql: "},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(log);
+    auto r = Run(c.args);
+    EXPECT_EQ(r.exitCode, c.exit) << c.args[0] << "\n" << Log();
+    EXPECT_EQ(r.out + r.err, "");
+    EXPECT_NE(Log().find(c.line), std::string::npos) << "expected: " << c.line << "\nlog:\n" << Log();
+  }
+}
+
+TEST_F(Console, ParameterNamesIgnoreCaseAndTheFirstWins) {
+  auto r = Run({"SOURCE_DB_TYPE=SQLite", "Sqlite_Database=" + db, "SQL=" + Write("a.sql", "insert into files(name) values ('x');"),
+                "sql=" + Write("b.sql", "insert into files(name) values ('y');"), "LogFile=" + log});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select name from files"), "x\n");
+}
+
+TEST_F(Console, PasswordsNeverReachTheLog) {
+  auto r = RunSqlite({"sqlite_password=s3cr3t-pw", "sql=" + Write("a.sql", "select 1;")});
+  EXPECT_EQ(Log().find("s3cr3t-pw"), std::string::npos) << Log();
+  (void)r;
+}
+
+TEST_F(Console, UnwritableLogFileIsTheOneLineOnStandardError) {
+  auto r = Run({"source_db_type=SQLite", "sqlite_database=" + db, "sql=" + Write("a.sql", "insert into files(name) values ('x');"),
+                "logfile=/nonexistent-folder/run.log"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("/nonexistent-folder/run.log"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+  EXPECT_EQ(Query("select name from files"), "x\n");
+}
+
+}  // namespace
