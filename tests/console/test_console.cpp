@@ -176,7 +176,7 @@ TEST_F(Console, TaskOnPostgreSQLFromItsSourceDBSection) {
   vktest::WriteFile(in / "big.bin", bytes);
   std::string task = Write("pg.ilt", "[SourceDB]\nDBType=PostgreSQL\nServer=" + vktest::Env("PG_HOST") + "\nPort=" +
                                          vktest::Env("PG_PORT") + "\nDatabase=" + vktest::Env("PG_DB") + "\nUsername=" +
-                                         vktest::Env("PG_USER") + "\nPassword=" + vktest::Env("PG_PASSWORD") +
+                                         vktest::Env("PG_USER") + "\nSavePassword=1\nPassword=" + vktest::Env("PG_PASSWORD") +
                                          "\n[Import]\nTable=" + table + "\nImportField=data\nNameField=name\nLoadFolder=" +
                                          in.string() + "\n");
   auto r = Run({"task=" + task, "logfile=" + log});
