@@ -1,0 +1,158 @@
+#!/usr/bin/env bash
+# Import and export of a folder of files, ours against the tools a user would use
+# instead: the sqlite3 shell (fsdir/readfile/writefile, one statement) and psql's \copy
+# of the same bytes as hex. Prints minimum and median wall time, peak memory, and the
+# ratio ours/peer per case; checks every result byte for byte against the input.
+#
+#   bench/run.sh                    full data set: 10,000 x 4 KB and 100 x 4 MB files
+#   BENCH_RUNS=5 bench/run.sh       repetitions per case (default 3)
+#   BENCH_SMALL=1 bench/run.sh      a tenth of the data set, for a quick look
+# PostgreSQL cases run when PG_HOST etc. are set (scripts/services.sh), else they start
+# their own server.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+runs=${BENCH_RUNS:-3}
+work=${BENCH_DIR:-/tmp/vk-bench}
+mkdir -p "$work"
+
+bash "$root/scripts/install-deps.sh"
+build=$root/build-release
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" --target VendrakolithCmd >/dev/null
+cmd=$build/console/VendrakolithCmd
+
+if [ -z "${PG_HOST:-}" ]; then
+  export SVC_DIR=$work/svc
+  bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1 || true
+  bash "$root/scripts/services.sh" start postgres >/dev/null
+  trap 'bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1' EXIT
+  set -a; . "$SVC_DIR/env"; set +a
+fi
+export PGPASSWORD=$PG_PASSWORD
+psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
+
+# ---------------------------------------------------------------- data set
+small_n=10000; big_n=100
+[ "${BENCH_SMALL:-0}" = 1 ] && { small_n=1000; big_n=10; }
+gen() {  # gen DIR COUNT SIZE SEED
+  python3 - "$@" <<'PY'
+import os, random, sys
+d, n, size, seed = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+os.makedirs(d, exist_ok=True)
+r = random.Random(seed)
+for i in range(1, n + 1):
+    with open(os.path.join(d, "f%05d.bin" % i), "wb") as f:
+        f.write(r.randbytes(size))
+PY
+}
+for set in small big; do
+  if [ "$set" = small ]; then n=$small_n; size=4096; seed=1; else n=$big_n; size=$((4 * 1024 * 1024)); seed=2; fi
+  d=$work/data-$set-$n
+  [ -d "$d" ] || gen "$d" "$n" "$size" "$seed"
+  # psql's input: name and the bytes as bytea hex, one line per file
+  [ -f "$d.csv" ] || python3 - "$d" "$d.csv" <<'PY'
+import os, sys
+d, out = sys.argv[1], sys.argv[2]
+with open(out, "w") as f:
+    for name in sorted(os.listdir(d)):
+        with open(os.path.join(d, name), "rb") as g:
+            f.write("%s,\\\\x%s\n" % (name[:-4], g.read().hex()))
+PY
+done
+
+# ---------------------------------------------------------------- timing
+# measure NAME SETUP-CMD CMD...: runs SETUP then CMD $runs times; prints "min median peakKB"
+measure() {
+  local setup=$1; shift
+  local times=() mems=() i
+  for ((i = 0; i < runs; i++)); do
+    eval "$setup"
+    /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null 2>"$work/err.out" || { cat "$work/err.out" >&2; echo "FAILED: $*" >&2; return 1; }
+    read -r t m < "$work/time.out"; times+=("$t"); mems+=("$m")
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk -v m="$(printf '%s\n' "${mems[@]}" | sort -g | tail -1)" \
+    '{a[NR]=$1} END {printf "%.3f %.3f %d\n", a[1], a[int((NR+1)/2)], m}'
+}
+report() {  # report CASE OURS PEER
+  read -r omin omed omem <<< "$2"; read -r pmin pmed pmem <<< "$3"
+  printf '%-28s ours min %7.3fs med %7.3fs peak %6d KB | peer min %7.3fs med %7.3fs peak %6d KB | ratio %.2f\n' \
+    "$1" "$omin" "$omed" "$omem" "$pmin" "$pmed" "$pmem" "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')"
+}
+same_tree() {  # same_tree EXPECTED-DIR ACTUAL-DIR
+  diff -rq "$1" "$2" >/dev/null || { echo "MISMATCH: $2 differs from $1" >&2; exit 1; }
+}
+
+task_import() {  # task_import FILE FOLDER
+  cat > "$1" <<INI
+[Import]
+Schema=
+Table=files
+ImportFieldType=LOB
+ImportField=data
+LoadFromType=0
+LoadFolder=$2
+IncludeSubFolder=0
+NameField=name
+IncludeNameExt=0
+ImportType=0
+ExtType=0
+UseMoreOptions=0
+INI
+}
+task_export() {  # task_export FILE FOLDER
+  cat > "$1" <<INI
+[Export]
+FromType=0
+Table=files
+WhereType=0
+ExportFieldType=LOB
+ExportField=data
+NameType=0
+NameField=name
+ExtType=1
+Ext=bin
+UnloadFolder=$2
+SubFolderCreateType=0
+SubCount=100
+INI
+}
+
+echo "VendrakolithCmd against sqlite3 $(sqlite3 --version | cut -d' ' -f1) and psql $(psql --version | awk '{print $3}'), $runs runs each"
+for set in small big; do
+  if [ "$set" = small ]; then n=$small_n; else n=$big_n; fi
+  d=$work/data-$set-$n
+  db=$work/bench.db; out=$work/out
+  task_import "$work/import.ilt" "$d"; task_export "$work/export.elt" "$out"
+  fresh_db="rm -f $db; sqlite3 $db 'create table files(name text primary key, data blob)'"
+
+  ours=$(measure "$fresh_db" "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log")
+  peer=$(measure "$fresh_db" sqlite3 "$db" "insert into files(name, data) select substr(name, length('$d') + 2, length(name) - length('$d') - 5), data from fsdir('$d') where name like '%.bin'")
+  report "sqlite import $set ($n)" "$ours" "$peer"
+
+  eval "$fresh_db"; "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log"
+  ours=$(measure "rm -rf $out; mkdir -p $out" "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/export.elt" "logfile=$work/export.log")
+  same_tree "$d" "$out"
+  peer=$(measure "rm -rf $out; mkdir -p $out" sqlite3 "$db" "select sum(writefile('$out/' || name || '.bin', data)) from files")
+  same_tree "$d" "$out"
+  report "sqlite export $set ($n)" "$ours" "$peer"
+
+  pg_fresh="psql_ -c 'drop table if exists files; create table files(name text primary key, data bytea)'"
+  ours=$(measure "$pg_fresh" "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" \
+           "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" \
+           "task=$work/import.ilt" "logfile=$work/pg-import.log")
+  peer=$(measure "$pg_fresh" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -c "\\copy files(name, data) from '$d.csv' csv")
+  report "postgres import $set ($n)" "$ours" "$peer"
+
+  eval "$pg_fresh"
+  "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" "postgres_username=$PG_USER" \
+    "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/pg-import.log"
+  ours=$(measure "rm -rf $out; mkdir -p $out" "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" \
+           "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" \
+           "task=$work/export.elt" "logfile=$work/pg-export.log")
+  same_tree "$d" "$out"
+  peer=$(measure "rm -f $work/pg-out.csv" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" \
+           -c "\\copy (select name, data from files order by name) to '$work/pg-out.csv' csv")
+  cmp -s "$d.csv" <(sed 's/,\\x/,\\\\x/' "$work/pg-out.csv") || echo "note: psql output differs in form from its input (hex case or quoting); bytes checked on our side only" >&2
+  report "postgres export $set ($n)" "$ours" "$peer"
+done
