@@ -30,11 +30,6 @@
 
 namespace {
 
-std::string NameOf(const std::string& param) {
-  auto eq = param.find('=');
-  return eq == std::string::npos ? std::string() : param.substr(0, eq);
-}
-
 // True when the log file can be appended to (it is created when missing).
 bool CanAppend(const std::string& file, std::string& why) {
   int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
