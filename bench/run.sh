@@ -50,14 +50,16 @@ for set in small big; do
   if [ "$set" = small ]; then n=$small_n; size=4096; seed=1; else n=$big_n; size=$((4 * 1024 * 1024)); seed=2; fi
   d=$work/data-$set-$n
   [ -d "$d" ] || gen "$d" "$n" "$size" "$seed"
-  # psql's input: name and the bytes as bytea hex, one line per file
-  [ -f "$d.csv" ] || python3 - "$d" "$d.csv" <<'PY'
-import os, sys
-d, out = sys.argv[1], sys.argv[2]
-with open(out, "w") as f:
+  # psql's input: name and the bytes as bytea hex, one line per file; and each file's digests
+  [ -f "$d.csv" ] && [ -f "$d.sums" ] || python3 - "$d" "$d.csv" "$d.sums" <<'PY'
+import hashlib, os, sys
+d, out, sums = sys.argv[1:4]
+with open(out, "w") as f, open(sums, "w") as s:
     for name in sorted(os.listdir(d)):
         with open(os.path.join(d, name), "rb") as g:
-            f.write("%s,\\\\x%s\n" % (name[:-4], g.read().hex()))
+            b = g.read()
+        f.write("%s,\\x%s\n" % (name[:-4], b.hex()))
+        s.write("%s %s %s\n" % (name[:-4], hashlib.md5(b).hexdigest(), hashlib.sha3_256(b).hexdigest()))
 PY
 done
 
@@ -68,6 +70,7 @@ measure() {
   local times=() mems=() i
   for ((i = 0; i < runs; i++)); do
     eval "$setup"
+    sync  # the previous run's written pages must not be flushed on this run's time
     /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null 2>"$work/err.out" || { cat "$work/err.out" >&2; echo "FAILED: $*" >&2; return 1; }
     read -r t m < "$work/time.out"; times+=("$t"); mems+=("$m")
   done
@@ -81,6 +84,27 @@ report() {  # report CASE OURS PEER
 }
 same_tree() {  # same_tree EXPECTED-DIR ACTUAL-DIR
   diff -rq "$1" "$2" >/dev/null || { echo "MISMATCH: $2 differs from $1" >&2; exit 1; }
+}
+# Each import is checked after its last run by the digests of the stored values.
+check_sqlite() {  # check_sqlite DB SUMS
+  cmp -s <(cut -d' ' -f1,3 "$2") <(sqlite3 -separator ' ' "$1" "select name, lower(hex(sha3(data))) from files order by name") \
+    || { echo "MISMATCH: the table in $1 does not hold the input's bytes" >&2; exit 1; }
+}
+check_pg() {  # check_pg SUMS
+  cmp -s <(cut -d' ' -f1,2 "$1") <(psql_ -At -F ' ' -c 'select name, md5(data) from files order by name collate "C"') \
+    || { echo "MISMATCH: the PostgreSQL table does not hold the input's bytes" >&2; exit 1; }
+}
+check_csv() {  # check_csv CSV SUMS: psql's export, name and bytea hex per line
+  python3 - "$1" "$2" <<'PY' || { echo "MISMATCH: psql's export $1 does not hold the input's bytes" >&2; exit 1; }
+import hashlib, sys
+got = []
+for line in open(sys.argv[1]):
+    name, hexed = line.rstrip("\n").split(",", 1)
+    assert hexed.startswith("\\x"), hexed[:8]
+    got.append("%s %s" % (name, hashlib.md5(bytes.fromhex(hexed[2:])).hexdigest()))
+want = [" ".join(l.split()[:2]) for l in open(sys.argv[2])]
+sys.exit(0 if got == want else 1)
+PY
 }
 
 task_import() {  # task_import FILE FOLDER
@@ -127,7 +151,9 @@ for set in small big; do
   fresh_db="rm -f $db; sqlite3 $db 'create table files(name text primary key, data blob)'"
 
   ours=$(measure "$fresh_db" "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log")
+  check_sqlite "$db" "$d.sums"
   peer=$(measure "$fresh_db" sqlite3 "$db" "insert into files(name, data) select substr(name, length('$d') + 2, length(name) - length('$d') - 5), data from fsdir('$d') where name like '%.bin'")
+  check_sqlite "$db" "$d.sums"
   report "sqlite import $set ($n)" "$ours" "$peer"
 
   eval "$fresh_db"; "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log"
@@ -141,7 +167,9 @@ for set in small big; do
   ours=$(measure "$pg_fresh" "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" \
            "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" \
            "task=$work/import.ilt" "logfile=$work/pg-import.log")
+  check_pg "$d.sums"
   peer=$(measure "$pg_fresh" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -c "\\copy files(name, data) from '$d.csv' csv")
+  check_pg "$d.sums"
   report "postgres import $set ($n)" "$ours" "$peer"
 
   eval "$pg_fresh"
@@ -152,7 +180,7 @@ for set in small big; do
            "task=$work/export.elt" "logfile=$work/pg-export.log")
   same_tree "$d" "$out"
   peer=$(measure "rm -f $work/pg-out.csv" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" \
-           -c "\\copy (select name, data from files order by name) to '$work/pg-out.csv' csv")
-  cmp -s "$d.csv" <(sed 's/,\\x/,\\\\x/' "$work/pg-out.csv") || echo "note: psql output differs in form from its input (hex case or quoting); bytes checked on our side only" >&2
+           -c "\\copy (select name, data from files order by name collate \"C\") to '$work/pg-out.csv' csv")
+  check_csv "$work/pg-out.csv" "$d.sums"
   report "postgres export $set ($n)" "$ours" "$peer"
 done

@@ -278,9 +278,10 @@ void TLobExporter::ReadValues() {
     ValueIsNull = StringField->IsNull();
     StringValue = StringField->AsString();
   } else if (BlobField && !BlobField->IsNull()) {
-    // Take the value's buffer instead of copying it; the next fetch refills the field.
+    // Trade buffers with the field instead of copying: the next fetch refills the one
+    // this record no longer needs, so a run allocates no buffer per record.
     ValueIsNull = false;
-    MemoryStream = std::move(BlobField->MutableValue());
+    MemoryStream.swap(BlobField->MutableValue());
     BlobField->SetNull();
   }
 }

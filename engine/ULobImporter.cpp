@@ -150,6 +150,8 @@ void TLobImporter::BeginRunTransaction() {
   OwnTransaction = false;
   UseSavepoints = false;
   SinceCommit = 0;
+  BytesSinceCommit = 0;
+  SavepointSet = false;
   if (!Connection || Connection->InTransaction()) return;
   try {
     Connection->StartTransaction();
@@ -199,21 +201,24 @@ void TLobImporter::ConvertOneRecord() {
   bool savepoint = false;
   try {
     if (UseSavepoints) {
+      // The savepoint of the record before stays set until this one replaces it, which
+      // saves the server a round trip per record; the commit ends it.
       try {
-        Connection->Savepoint(kRecordSavepoint);
-        savepoint = true;
+        if (SavepointSet)
+          Connection->RenewSavepoint(kRecordSavepoint);
+        else
+          Connection->Savepoint(kRecordSavepoint);
+        SavepointSet = savepoint = true;
       } catch (const std::exception& e) {
         UseSavepoints = false;
         EngineLogDebug(std::string("Import runs without savepoints: ") + e.what());
       }
     }
     ImportFile(path);
-    if (savepoint) Connection->ReleaseSavepoint(kRecordSavepoint);
   } catch (const std::exception& e) {
     if (savepoint) {
       try {
         Connection->RollbackToSavepoint(kRecordSavepoint);
-        Connection->ReleaseSavepoint(kRecordSavepoint);
       } catch (const std::exception& inner) {
         EngineLogError(std::string("Rollback of a failed record: ") + inner.what());
       }
@@ -225,8 +230,10 @@ void TLobImporter::ConvertOneRecord() {
       item = path + "\r\n" + "The LOB file size is big then LOB Max Column Size." + "\r\n";
     RecordError(item, message);
   }
-  if (OwnTransaction && ++SinceCommit >= CommitEvery) {
+  if (OwnTransaction && (++SinceCommit >= CommitEvery || BytesSinceCommit >= CommitEveryBytes)) {
     SinceCommit = 0;
+    BytesSinceCommit = 0;
+    SavepointSet = false;
     Connection->Commit();
     Connection->StartTransaction();
   }
@@ -269,21 +276,26 @@ void TLobImporter::ImportFile(const std::string& path) {
     FolderParam->SetAsString(folder);
   }
 
+  std::string bytes;
+  TFieldType blobType = LobFieldType;
   switch (LobFieldType) {
     case ftString:
     case ftWideString:
-      DataParam->SetAsString(ReadTextFile(path));
+      blobType = ftUnknown;
+      bytes = ReadTextFile(path);
       break;
     case ftWideMemo:
-      if (LowerAscii(ext) == "rtf")
-        DataParam->SetAsBlob(EngineReadWholeFile(path), ftWideMemo);
-      else
-        DataParam->SetAsBlob(ReadTextFile(path), ftWideMemo);
+      bytes = LowerAscii(ext) == "rtf" ? EngineReadWholeFile(path) : ReadTextFile(path);
       break;
     default:
-      DataParam->SetAsBlob(EngineReadWholeFile(path), LobFieldType);
+      bytes = EngineReadWholeFile(path);
       break;
   }
+  BytesSinceCommit += static_cast<int64_t>(bytes.size());
+  if (blobType == ftUnknown)
+    DataParam->SetAsString(std::move(bytes));
+  else
+    DataParam->SetAsBlob(std::move(bytes), blobType);
 
   Query->ExecSQL();
   if (s.ImportType == 1 && Query->RowsAffected() == 0)

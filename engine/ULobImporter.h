@@ -36,8 +36,11 @@ public:
   TFieldType GetLobFieldType() const { return LobFieldType; }
   TFieldType GetNameFieldType() const { return NameFieldType; }
 
-  // Records per transaction; each record also has its own savepoint.
-  int CommitEvery = 1000;
+  // A run commits after this many records or bytes, whichever comes first, so a killed
+  // run keeps most of its work while a commit's sync stays a small part of the time.
+  // Each record also has its own savepoint.
+  int CommitEvery = 10000;
+  int64_t CommitEveryBytes = int64_t{256} << 20;
 
 protected:
   void Prepare() override;
@@ -73,5 +76,7 @@ protected:
 
   bool OwnTransaction = false;
   bool UseSavepoints = false;
+  bool SavepointSet = false;
   int SinceCommit = 0;
+  int64_t BytesSinceCommit = 0;
 };

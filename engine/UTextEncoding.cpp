@@ -307,18 +307,25 @@ std::string ReadFileBytes(const std::string& file) {
   Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
   struct stat st;
-  std::string data;
-  if (::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode)) data.reserve(static_cast<size_t>(st.st_size));
-  char buf[1 << 16];
+  bool regular = ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  // A regular file is read in place at the size it has now; anything else (a pipe, a file
+  // whose size the system does not know) is read in blocks to its end.
+  std::string data(regular ? static_cast<size_t>(st.st_size) : size_t{1} << 16, '\0');
+  size_t used = 0;
   for (;;) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (used == data.size()) {
+      if (regular) break;
+      data.resize(data.size() * 2);
+    }
+    ssize_t n = ::read(f.fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
       throw Exception(FileError("Unable to read file", file, errno));
     }
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    used += static_cast<size_t>(n);
   }
+  data.resize(used);
   return data;
 }
 

@@ -91,6 +91,11 @@ void IConnectionDriver::RollbackToSavepoint(const std::string& name) {
   ExecDirect("ROLLBACK TO SAVEPOINT " + name);
 }
 
+void IConnectionDriver::RenewSavepoint(const std::string& name) {
+  ReleaseSavepoint(name);
+  Savepoint(name);
+}
+
 // ------------------------------------------------------------------ parameters
 
 namespace {

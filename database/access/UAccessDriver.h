@@ -68,6 +68,7 @@ public:
   virtual void Savepoint(const std::string& name);            // default: SAVEPOINT name
   virtual void ReleaseSavepoint(const std::string& name);     // default: RELEASE SAVEPOINT name
   virtual void RollbackToSavepoint(const std::string& name);  // default: ROLLBACK TO SAVEPOINT name
+  virtual void RenewSavepoint(const std::string& name);       // default: release, then set again
   virtual void ExecDirect(const std::string& sql) = 0;
 
   // Rows of a metadata kind (see TUniMetaData); each row has one entry per column

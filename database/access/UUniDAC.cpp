@@ -204,6 +204,7 @@ bool TUniConnection::InTransaction() const { return driver_ && driver_->InTransa
 void TUniConnection::Savepoint(const std::string& name) { Driver().Savepoint(name); }
 void TUniConnection::ReleaseSavepoint(const std::string& name) { Driver().ReleaseSavepoint(name); }
 void TUniConnection::RollbackToSavepoint(const std::string& name) { Driver().RollbackToSavepoint(name); }
+void TUniConnection::RenewSavepoint(const std::string& name) { Driver().RenewSavepoint(name); }
 void TUniConnection::ExecSQL(const std::string& sql) { Driver().ExecDirect(sql); }
 
 void TUniConnection::Attach(TUniQuery* query) {

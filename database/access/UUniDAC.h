@@ -189,6 +189,9 @@ public:
   void Savepoint(const std::string& name);
   void ReleaseSavepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
+  // Releases the savepoint and sets it again at once; cheaper than the two calls on some
+  // servers, so a loop can keep one savepoint per item.
+  void RenewSavepoint(const std::string& name);
 
   // Runs one statement without parameters or result.
   void ExecSQL(const std::string& sql);

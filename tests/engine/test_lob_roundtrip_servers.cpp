@@ -103,7 +103,58 @@ void RoundTrip(const TServer& server) {
   db.Exec("drop table " + table);
 }
 
+// A refused record is undone alone: the ones before and after it stay, and the
+// transaction goes on (PostgreSQL refuses every later statement of a failed one).
+void FailingRecordAlone(const TServer& server) {
+  TempDir dir;
+  TEngineDb db;
+  server.Configure(db.Connection);
+  db.Open(server.DBType);
+  std::string table = "vk_fail_" + std::to_string(getpid());
+  std::string id = server.UpperNames ? "ID" : "id", data = server.UpperNames ? "DATA" : "data";
+  if (server.UpperNames)
+    for (char& ch : table) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  try { db.Exec("drop table " + table); } catch (const std::exception&) {}
+  db.Exec("create table " + table + " (" + id + " integer not null primary key, " + data + " " +
+          server.BlobType + ")");
+
+  fs::path in = dir / "in";
+  fs::create_directories(in);
+  const char* names[] = {"1.bin", "01.bin", "2.bin", "02.bin", "3.bin"};  // 01, 02: keys taken
+  std::string list;
+  for (const char* n : names) {
+    WriteFile(in / n, std::string("value of ") + n);
+    list += (in / n).string() + "\n";
+  }
+  WriteFile(dir / "list.txt", list);
+  std::string task = (dir / "in.ilt").string();
+  WriteFile(task, "[Import]\nTable=" + table + "\nImportField=" + data + "\nNameField=" + id +
+                      "\nLoadFromType=1\nLoadListFile=" + (dir / "list.txt").string() + "\n");
+  TTaskRun run = db.RunTask(task, (dir / "in.log").string());
+  EXPECT_TRUE(run.Ok) << run.Log;
+  EXPECT_EQ(run.Errors, 2) << run.Log;
+  EXPECT_EQ(db.Rows("select " + id + ", " + data + " from " + table + " order by " + id),
+            (std::vector<enginetest::Row>{{"1", "value of 1.bin"}, {"2", "value of 2.bin"},
+                                          {"3", "value of 3.bin"}}));
+  db.Exec("drop table " + table);
+}
+
 }  // namespace
+
+TEST(ServerFailingRecord, PostgreSQL) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  FailingRecordAlone({"PostgreSQL", "PG_HOST", ConfigurePostgres, "bytea", false});
+}
+
+TEST(ServerFailingRecord, MariaDB) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  FailingRecordAlone({"MySQL", "MARIA_HOST", ConfigureMaria, "longblob", false});
+}
+
+TEST(ServerFailingRecord, Firebird) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  FailingRecordAlone({"InterBase", "FB_HOST", ConfigureFirebird, "blob sub_type binary", true});
+}
 
 TEST(ServerRoundTrip, PostgreSQL) {
   VK_REQUIRE_SERVICE("PG_HOST");

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "core/UException.h"
 #include "engine/UTextEncoding.h"
@@ -152,4 +155,24 @@ TEST(TextFiles, ReadWriteAndTryCreate) {
   EXPECT_FALSE(std::filesystem::exists(d / "missing"));
   EXPECT_THROW(ReadTextFile(missing), Exception);
   EXPECT_THROW(WriteTextFile("x", missing), Exception);
+}
+
+TEST(TextFiles, ReadFileBytesWholeFilesAndPipes) {
+  TempDir d;
+  auto f = (d / "b.bin").string();
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{200001}}) {
+    std::string bytes = vktest::RandomBytes(size, static_cast<unsigned>(size));
+    WriteFile(f, bytes);
+    EXPECT_EQ(ReadFileBytes(f), bytes) << size;
+  }
+  // A pipe has no size to read up to: its bytes come in blocks until the writer closes it.
+  auto fifo = (d / "pipe").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string sent = vktest::RandomBytes(300000, 7);
+  std::thread writer([&] { WriteFile(fifo, sent); });
+  std::string got = ReadFileBytes(fifo);
+  writer.join();
+  EXPECT_EQ(got, sent);
+  EXPECT_THROW(ReadFileBytes((d / "missing").string()), Exception);
+  EXPECT_THROW(ReadFileBytes(d.path().string()), Exception);  // a folder
 }

@@ -100,6 +100,7 @@ public:
   void Rollback() override;
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
+  void RenewSavepoint(const std::string& name) override;
 
   void MetaData(const std::string& kind, const TNameValueList& restrictions,
                 std::vector<std::string>& columns,
