@@ -276,26 +276,24 @@ void TLobImporter::ImportFile(const std::string& path) {
     FolderParam->SetAsString(folder);
   }
 
-  std::string bytes;
-  TFieldType blobType = LobFieldType;
   switch (LobFieldType) {
     case ftString:
     case ftWideString:
-      blobType = ftUnknown;
-      bytes = ReadTextFile(path);
+      DataParam->SetAsString(ReadTextFile(path));
       break;
     case ftWideMemo:
-      bytes = LowerAscii(ext) == "rtf" ? EngineReadWholeFile(path) : ReadTextFile(path);
+      if (LowerAscii(ext) == "rtf")
+        ReadFileBytes(path, DataParam->BlobBuffer(ftWideMemo));
+      else
+        DataParam->SetAsBlob(ReadTextFile(path), ftWideMemo);
       break;
     default:
-      bytes = EngineReadWholeFile(path);
+      // One buffer for every file of the run: a fresh one per file would cost the system
+      // a page fault per 4 KB read.
+      ReadFileBytes(path, DataParam->BlobBuffer(LobFieldType));
       break;
   }
-  BytesSinceCommit += static_cast<int64_t>(bytes.size());
-  if (blobType == ftUnknown)
-    DataParam->SetAsString(std::move(bytes));
-  else
-    DataParam->SetAsBlob(std::move(bytes), blobType);
+  BytesSinceCommit += static_cast<int64_t>(DataParam->Data().size());
 
   Query->ExecSQL();
   if (s.ImportType == 1 && Query->RowsAffected() == 0)

@@ -303,14 +303,14 @@ std::string EncodeText(const std::string& text, const std::string& encodingName)
   return out;
 }
 
-std::string ReadFileBytes(const std::string& file) {
+void ReadFileBytes(const std::string& file, std::string& data) {
   Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
   if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
   struct stat st;
   bool regular = ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
   // A regular file is read in place at the size it has now; anything else (a pipe, a file
   // whose size the system does not know) is read in blocks to its end.
-  std::string data(regular ? static_cast<size_t>(st.st_size) : size_t{1} << 16, '\0');
+  data.resize(regular ? static_cast<size_t>(st.st_size) : std::max(data.capacity(), size_t{1} << 16));
   size_t used = 0;
   for (;;) {
     if (used == data.size()) {
@@ -320,12 +320,18 @@ std::string ReadFileBytes(const std::string& file) {
     ssize_t n = ::read(f.fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
+      data.clear();
       throw Exception(FileError("Unable to read file", file, errno));
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
   }
   data.resize(used);
+}
+
+std::string ReadFileBytes(const std::string& file) {
+  std::string data;
+  ReadFileBytes(file, data);
   return data;
 }
 

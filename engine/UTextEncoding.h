@@ -84,3 +84,5 @@ std::string TryCreateFile(const std::string& file);
 
 // The whole file's bytes; raises with the file name and reason when it cannot be read.
 std::string ReadFileBytes(const std::string& file);
+// The same into `data`, whose storage is reused: a loop over many files allocates once.
+void ReadFileBytes(const std::string& file, std::string& data);

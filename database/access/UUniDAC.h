@@ -76,7 +76,7 @@ public:
   explicit TParam(std::string name) : Name(std::move(name)) {}
   std::string Name;
 
-  void Clear() { kind_ = Kind::Null; data_.clear(); }
+  void Clear() { kind_ = Kind::Null; std::string().swap(data_); }  // lets the storage go
   void SetAsString(std::string text) { kind_ = Kind::Text; data_ = std::move(text); }
   void SetAsLargeInt(int64_t value) { kind_ = Kind::Integer; int_ = value; }
   void SetAsFloat(double value) { kind_ = Kind::Float; float_ = value; }
@@ -87,6 +87,11 @@ public:
   // the engine.
   void SetAsBlob(std::string bytes, TFieldType lobType = ftBlob) {
     kind_ = Kind::Bytes; data_ = std::move(bytes); lobType_ = lobType;
+  }
+
+  // The same as SetAsBlob, filled in place: the storage of the value before is reused.
+  std::string& BlobBuffer(TFieldType lobType = ftBlob) {
+    kind_ = Kind::Bytes; lobType_ = lobType; return data_;
   }
 
   Kind GetKind() const { return kind_; }

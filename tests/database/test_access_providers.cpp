@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AccessProviderCases.h"
 #include "support/TestSupport.h"
@@ -220,6 +221,38 @@ TEST_P(AccessProvider, SavepointUndoesOnlyTheFailedPart) {
   conn_.ExecSQL("insert into " + t + " values (3)");
   conn_.Rollback();
   EXPECT_EQ(CountRows(t), 1);
+}
+
+// One savepoint renewed per item, as the importer keeps it: a failed item is undone alone,
+// and a renewal with no statement after it still moves the savepoint.
+TEST_P(AccessProvider, RenewedSavepointUndoesOnlyTheFailedItem) {
+  std::string t = Table("renew");
+  conn_.ExecSQL("create table " + t + " (id integer not null primary key)");
+  TUniQuery q(&conn_);
+  q.SetSQL("insert into " + t + " (id) values (:id)");
+  q.Prepare();
+  auto insert = [&](int id) {
+    q.ParamByName("id").SetAsLargeInt(id);
+    q.ExecSQL();
+  };
+  conn_.StartTransaction();
+  conn_.Savepoint("vk_sp");
+  insert(1);
+  conn_.RenewSavepoint("vk_sp");
+  EXPECT_THROW(insert(1), EDatabaseError);
+  conn_.RollbackToSavepoint("vk_sp");
+  conn_.RenewSavepoint("vk_sp");
+  insert(2);
+  conn_.RenewSavepoint("vk_sp");
+  conn_.RollbackToSavepoint("vk_sp");
+  insert(3);
+  conn_.Commit();
+  TUniQuery r(&conn_);
+  r.SetSQL("select id from " + t + " order by id");
+  r.Open();
+  std::vector<int64_t> ids;
+  for (; !r.Eof(); r.Next()) ids.push_back(r.Fields(0).AsLargeInt());
+  EXPECT_EQ(ids, (std::vector<int64_t>{1, 2, 3}));
 }
 
 TEST_P(AccessProvider, MetaDataDescribesACompositeKeyAndAnIndex) {

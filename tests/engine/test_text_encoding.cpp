@@ -160,19 +160,22 @@ TEST(TextFiles, ReadWriteAndTryCreate) {
 TEST(TextFiles, ReadFileBytesWholeFilesAndPipes) {
   TempDir d;
   auto f = (d / "b.bin").string();
-  for (size_t size : {size_t{0}, size_t{1}, size_t{65536}, size_t{200001}}) {
+  std::string reused = "left from before";  // a reused buffer holds exactly the new file
+  for (size_t size : {size_t{0}, size_t{200001}, size_t{1}, size_t{65536}, size_t{0}}) {
     std::string bytes = vktest::RandomBytes(size, static_cast<unsigned>(size));
     WriteFile(f, bytes);
     EXPECT_EQ(ReadFileBytes(f), bytes) << size;
+    ReadFileBytes(f, reused);
+    EXPECT_EQ(reused, bytes) << size;
   }
   // A pipe has no size to read up to: its bytes come in blocks until the writer closes it.
   auto fifo = (d / "pipe").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string sent = vktest::RandomBytes(300000, 7);
   std::thread writer([&] { WriteFile(fifo, sent); });
-  std::string got = ReadFileBytes(fifo);
+  ReadFileBytes(fifo, reused);
   writer.join();
-  EXPECT_EQ(got, sent);
+  EXPECT_EQ(reused, sent);
   EXPECT_THROW(ReadFileBytes((d / "missing").string()), Exception);
   EXPECT_THROW(ReadFileBytes(d.path().string()), Exception);  // a folder
 }

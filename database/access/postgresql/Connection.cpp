@@ -124,12 +124,9 @@ void TPgConnectionDriver::ExecDirect(const std::string& sql) {
 void TPgConnectionDriver::RenewSavepoint(const std::string& name) {
   CheckPlainIdentifier(name, "savepoint");
   TPgSession& s = Session();
-  s.Claim(nullptr);
-  // Both commands in one round trip: the simple protocol takes a text of several commands,
-  // and the name is a checked plain identifier.
-  const std::string sql = "RELEASE SAVEPOINT " + name + "; SAVEPOINT " + name;
-  if (!PQsendQuery(s.Get(), sql.c_str())) RaiseError(s, nullptr);
-  DrainResults(s);
+  // Deferred: the next command sends it, an INSERT or UPDATE in the same round trip.
+  if (!s.PendingSavepoint.empty() && s.PendingSavepoint != name) s.Claim(nullptr);
+  s.PendingSavepoint = name;
 }
 
 void TPgConnectionDriver::StartTransaction() {
@@ -139,6 +136,7 @@ void TPgConnectionDriver::StartTransaction() {
 
 void TPgConnectionDriver::Commit() {
   TPgSession& s = Session();
+  s.PendingSavepoint.clear();  // the commit ends every savepoint anyway
   s.Claim(nullptr);
   TPgResult r(PQexec(s.Get(), "COMMIT"));
   s.InTransaction = false;
@@ -150,6 +148,7 @@ void TPgConnectionDriver::Commit() {
 
 void TPgConnectionDriver::Rollback() {
   TPgSession& s = Session();
+  s.PendingSavepoint.clear();  // the rollback ends every savepoint anyway
   s.Claim(nullptr);
   TPgResult r(PQexec(s.Get(), "ROLLBACK"));
   s.InTransaction = false;

@@ -30,11 +30,15 @@ struct TPgSession {
   TPgStatement* Streaming = nullptr;   // the statement whose rows are on the wire
   unsigned NextStatementId = 0;
   std::vector<std::string> StaleStatements;  // prepared names to DEALLOCATE when idle
+  // A savepoint to release and set again before the next command; the next statement
+  // without rows takes it along in one round trip (see TPgStatement::Execute).
+  std::string PendingSavepoint;
 
   // The open connection; raises "Not connected" when it was closed.
   PGconn* Get();
   // Makes the connection free for a new command: rows of another statement still on the
-  // wire are read into that statement's memory, stale prepared statements are dropped.
+  // wire are read into that statement's memory, stale prepared statements are dropped
+  // and a pending savepoint renewal is sent.
   void Claim(TPgStatement* requester);
 };
 
@@ -69,6 +73,9 @@ public:
   void BufferRest();
 
 private:
+  // Renews the savepoint and runs the statement in one pipeline; returns rows affected.
+  int64_t ExecuteAfterRenew(const std::string& savepoint, int count, const char* const* values,
+                            const int* lengths, const int* formats);
   TPgResult NextResult();        // next row or end of the current result, from memory or wire
   void FinishWire(bool discard); // reads the connection's results up to the end
   std::shared_ptr<TPgSession> session_;

@@ -22,6 +22,13 @@ void TPgSession::Claim(TPgStatement* requester) {
       TPgResult r(PQexec(conn, ("DEALLOCATE " + name).c_str()));
     }
   }
+  if (!PendingSavepoint.empty()) {
+    const std::string name = std::move(PendingSavepoint);
+    PendingSavepoint.clear();
+    // The simple protocol takes both commands in one text; the name is a checked identifier.
+    TPgResult r(PQexec(conn, ("RELEASE SAVEPOINT " + name + "; SAVEPOINT " + name).c_str()));
+    CheckResult(*this, r, PGRES_COMMAND_OK);
+  }
 }
 
 TPgStatement::~TPgStatement() {
@@ -72,6 +79,9 @@ void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
 bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
   TPgSession& s = *session_;
   CloseResult();
+  // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
+  std::string renew;
+  if (columns_.empty()) renew.swap(s.PendingSavepoint);
   s.Claim(this);
   PGconn* conn = s.Get();
   if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
@@ -114,6 +124,11 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
         break;
     }
   }
+  if (!renew.empty()) {
+    rowsAffected_ = ExecuteAfterRenew(renew, static_cast<int>(n), values.data(), lengths.data(),
+                                      formats.data());
+    return false;
+  }
   mayCancel_ = !s.InTransaction && PQtransactionStatus(conn) == PQTRANS_IDLE;
   if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
                            formats.data(), binaryResult_ ? 1 : 0))
@@ -141,6 +156,42 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
   rowsAffected_ = tuples && *tuples ? std::stoll(tuples) : 0;
   FinishWire(true);
   return !columns_.empty();
+}
+
+int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
+                                        const char* const* values, const int* lengths,
+                                        const int* formats) {
+  TPgSession& s = *session_;
+  PGconn* conn = s.Get();
+  if (!PQenterPipelineMode(conn)) RaiseError(s, nullptr);
+  const std::string release = "RELEASE SAVEPOINT " + savepoint, set = "SAVEPOINT " + savepoint;
+  const bool sent =
+      PQsendQueryParams(conn, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+      PQsendQueryParams(conn, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+      PQsendQueryPrepared(conn, name_.c_str(), count, values, lengths, formats, 0) &&
+      PQpipelineSync(conn);
+  // Each command's results end with a null; the sync point closes the pipeline. After a
+  // failure the server skips the rest up to the sync and libpq reports them as aborted.
+  TPgResult failed;
+  int64_t rows = 0;
+  if (sent) {
+    for (int command = 0; command < 3; ++command) {
+      while (PGresult* raw = PQgetResult(conn)) {
+        TPgResult r(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+          const char* tuples = PQcmdTuples(raw);
+          if (command == 2 && tuples && *tuples) rows = std::stoll(tuples);
+        } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
+          failed = std::move(r);
+        }
+      }
+    }
+    TPgResult sync(PQgetResult(conn));
+  }
+  if (!PQexitPipelineMode(conn) || !sent) RaiseError(s, failed.get());
+  if (failed) RaiseError(s, failed.get());
+  return rows;
 }
 
 TPgResult TPgStatement::NextResult() {
