@@ -64,18 +64,32 @@ PY
 done
 
 # ---------------------------------------------------------------- timing
-# measure NAME SETUP-CMD CMD...: runs SETUP then CMD $runs times; prints "min median peakKB"
-measure() {
-  local setup=$1; shift
-  local times=() mems=() i
-  for ((i = 0; i < runs; i++)); do
-    eval "$setup"
-    sync  # the previous run's written pages must not be flushed on this run's time
-    /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null 2>"$work/err.out" || { cat "$work/err.out" >&2; echo "FAILED: $*" >&2; return 1; }
-    read -r t m < "$work/time.out"; times+=("$t"); mems+=("$m")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk -v m="$(printf '%s\n' "${mems[@]}" | sort -g | tail -1)" \
+# timed ARRAY-NAME: runs the command in that array; "seconds peakKB" go to $work/time.out
+timed() {
+  local -n _command=$1
+  /usr/bin/time -f '%e %M' -o "$work/time.out" "${_command[@]}" >/dev/null 2>"$work/err.out" \
+    || { cat "$work/err.out" >&2; echo "FAILED: ${_command[*]}" >&2; exit 1; }
+}
+# summary TIMES PEAKS: "min median peakKB" of the runs
+summary() {
+  printf '%s\n' $1 | sort -g | awk -v m="$(printf '%s\n' $2 | sort -g | tail -1)" \
     '{a[NR]=$1} END {printf "%.3f %.3f %d\n", a[1], a[int((NR+1)/2)], m}'
+}
+# pair CASE SETUP OURS-ARRAY PEER-ARRAY CHECK: runs SETUP then ours, SETUP then the peer, in
+# turn $runs times, so a drift of the machine's speed touches both alike; CHECK (given the
+# word "ours" or "peer") checks each one's result after its last run.
+pair() {
+  local _name=$1 _setup=$2 _ours=$3 _peer=$4 _check=$5
+  local ot="" om="" pt="" pm="" i t m
+  for ((i = 0; i < runs; i++)); do
+    eval "$_setup"; sync  # the previous run's written pages must not be flushed on this run's time
+    timed "$_ours"; read -r t m < "$work/time.out"; ot+=" $t"; om+=" $m"
+    if ((i == runs - 1)); then $_check ours; fi
+    eval "$_setup"; sync
+    timed "$_peer"; read -r t m < "$work/time.out"; pt+=" $t"; pm+=" $m"
+    if ((i == runs - 1)); then $_check peer; fi
+  done
+  report "$_name" "$(summary "$ot" "$om")" "$(summary "$pt" "$pm")"
 }
 report() {  # report CASE OURS PEER
   read -r omin omed omem <<< "$2"; read -r pmin pmed pmem <<< "$3"
@@ -143,44 +157,35 @@ INI
 }
 
 echo "VendrakolithCmd against sqlite3 $(sqlite3 --version | cut -d' ' -f1) and psql $(psql --version | awk '{print $3}'), $runs runs each"
+pg=(-h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB")
+ours_pg=("$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT"
+         "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB")
 for set in small big; do
   if [ "$set" = small ]; then n=$small_n; else n=$big_n; fi
   d=$work/data-$set-$n
   db=$work/bench.db; out=$work/out
   task_import "$work/import.ilt" "$d"; task_export "$work/export.elt" "$out"
   fresh_db="rm -f $db; sqlite3 $db 'create table files(name text primary key, data blob)'"
-
-  ours=$(measure "$fresh_db" "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log")
-  check_sqlite "$db" "$d.sums"
-  peer=$(measure "$fresh_db" sqlite3 "$db" "insert into files(name, data) select substr(name, length('$d') + 2, length(name) - length('$d') - 5), data from fsdir('$d') where name like '%.bin'")
-  check_sqlite "$db" "$d.sums"
-  report "sqlite import $set ($n)" "$ours" "$peer"
-
-  eval "$fresh_db"; "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log"
-  ours=$(measure "rm -rf $out; mkdir -p $out" "$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/export.elt" "logfile=$work/export.log")
-  same_tree "$d" "$out"
-  peer=$(measure "rm -rf $out; mkdir -p $out" sqlite3 "$db" "select sum(writefile('$out/' || name || '.bin', data)) from files")
-  same_tree "$d" "$out"
-  report "sqlite export $set ($n)" "$ours" "$peer"
-
+  fresh_out="rm -rf $out; mkdir -p $out"
   pg_fresh="psql_ -c 'drop table if exists files; create table files(name text primary key, data bytea)'"
-  ours=$(measure "$pg_fresh" "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" \
-           "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" \
-           "task=$work/import.ilt" "logfile=$work/pg-import.log")
-  check_pg "$d.sums"
-  peer=$(measure "$pg_fresh" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -c "\\copy files(name, data) from '$d.csv' csv")
-  check_pg "$d.sums"
-  report "postgres import $set ($n)" "$ours" "$peer"
+  check_db() { check_sqlite "$db" "$d.sums"; }
+  check_out() { same_tree "$d" "$out"; }
+  check_pg_table() { check_pg "$d.sums"; }
+  check_pg_out() { if [ "$1" = ours ]; then same_tree "$d" "$out"; else check_csv "$work/pg-out.csv" "$d.sums"; fi; }
 
-  eval "$pg_fresh"
-  "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" "postgres_username=$PG_USER" \
-    "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/pg-import.log"
-  ours=$(measure "rm -rf $out; mkdir -p $out" "$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT" \
-           "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB" \
-           "task=$work/export.elt" "logfile=$work/pg-export.log")
-  same_tree "$d" "$out"
-  peer=$(measure "rm -f $work/pg-out.csv" psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" \
-           -c "\\copy (select name, data from files order by name collate \"C\") to '$work/pg-out.csv' csv")
-  check_csv "$work/pg-out.csv" "$d.sums"
-  report "postgres export $set ($n)" "$ours" "$peer"
+  ours=("$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log")
+  peer=(sqlite3 "$db" "insert into files(name, data) select substr(name, length('$d') + 2, length(name) - length('$d') - 5), data from fsdir('$d') where name like '%.bin'")
+  pair "sqlite import $set ($n)" "$fresh_db" ours peer check_db
+
+  ours=("$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/export.elt" "logfile=$work/export.log")
+  peer=(sqlite3 "$db" "select sum(writefile('$out/' || name || '.bin', data)) from files")
+  pair "sqlite export $set ($n)" "$fresh_out" ours peer check_out
+
+  ours=("${ours_pg[@]}" "task=$work/import.ilt" "logfile=$work/pg-import.log")
+  peer=(psql -X -q "${pg[@]}" -c "\\copy files(name, data) from '$d.csv' csv")
+  pair "postgres import $set ($n)" "$pg_fresh" ours peer check_pg_table
+
+  ours=("${ours_pg[@]}" "task=$work/export.elt" "logfile=$work/pg-export.log")
+  peer=(psql -X -q "${pg[@]}" -c "\\copy (select name, data from files order by name collate \"C\") to '$work/pg-out.csv' csv")
+  pair "postgres export $set ($n)" "$fresh_out; rm -f $work/pg-out.csv" ours peer check_pg_out
 done
