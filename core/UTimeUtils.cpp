@@ -8,7 +8,11 @@
 #include <limits>
 
 namespace {
-// Days from 1970-01-01 for a proleptic Gregorian date (H. Hinnant's algorithm).
+constexpr int64_t kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
+constexpr double kMsPerDay = 86400000.0;
+}  // namespace
+
+// H. Hinnant's algorithms.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
   const int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -18,21 +22,18 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
-void CivilFromDays(int64_t z, int& y, int& m, int& d) {
+void CivilFromDays(int64_t z, int64_t& y, unsigned& m, unsigned& d) {
   z += 719468;
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const unsigned doe = static_cast<unsigned>(z - era * 146097);
   const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<int64_t>(yoe) + era * 400;
   const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y += m <= 2;
 }
-
-constexpr int64_t kEpochOffset = 25569;  // days from 1899-12-30 to 1970-01-01
-constexpr double kMsPerDay = 86400000.0;
-}  // namespace
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms) {
   double days = static_cast<double>(DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) +
@@ -51,7 +52,12 @@ void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, in
     msOfDay -= 86400000;
     days += dt >= 0 ? 1 : -1;
   }
-  CivilFromDays(days - kEpochOffset, year, month, day);
+  int64_t y;
+  unsigned m, d;
+  CivilFromDays(days - kEpochOffset, y, m, d);
+  year = static_cast<int>(y);
+  month = static_cast<int>(m);
+  day = static_cast<int>(d);
   hour = static_cast<int>(msOfDay / 3600000);
   minute = static_cast<int>(msOfDay / 60000 % 60);
   second = static_cast<int>(msOfDay / 1000 % 60);

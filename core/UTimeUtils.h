@@ -10,6 +10,10 @@
 TDateTime Now();  // local time, millisecond resolution
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int ms);
 void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, int& minute, int& second, int& ms);
+// Days since 1970-01-01 of a proleptic Gregorian date (year 0 is 1 BC), and back;
+// exact over the whole int64 day range that dates can reach.
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
+void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
 // Monotonic milliseconds.
 uint64_t GetTickCount64();
 

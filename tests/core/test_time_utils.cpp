@@ -45,3 +45,35 @@ TEST(TimeUtils, DateTimeTexts) {
   DecodeDateTime(EncodeDateTime(1850, 7, 4, 18, 30, 15, 250), y, mo, d, h, mi, s, ms);
   EXPECT_EQ((std::vector<int>{y, mo, d, h, mi, s, ms}), (std::vector<int>{1850, 7, 4, 18, 30, 15, 250}));
 }
+
+TEST(TimeUtils, CivilDaysAgreeBothWaysAcrossErasAndCenturyRules) {
+  struct Case { int64_t y; unsigned m, d; int64_t days; };
+  for (const Case& c : std::vector<Case>{{1970, 1, 1, 0},        {1969, 12, 31, -1},     {2000, 2, 29, 11016},
+                                         {2000, 3, 1, 11017},    {1900, 3, 1, -25508},   {1, 1, 1, -719162},
+                                         {0, 2, 29, -719469},    {0, 3, 1, -719468},     {-1, 12, 31, -719529},
+                                         {-400, 3, 1, -865565},  {9999, 12, 31, 2932896}}) {
+    EXPECT_EQ(DaysFromCivil(c.y, c.m, c.d), c.days) << c.y << "-" << c.m << "-" << c.d;
+    int64_t y;
+    unsigned m, d;
+    CivilFromDays(c.days, y, m, d);
+    EXPECT_EQ((std::vector<int64_t>{y, m, d}), (std::vector<int64_t>{c.y, c.m, c.d})) << c.days;
+  }
+  // Every day of a span that crosses year 0 and several 400-year eras steps the date by one,
+  // and each month ends on its own length (leap years by the Gregorian rule).
+  auto monthLength = [](int64_t y, unsigned m) -> unsigned {
+    if (m == 2) return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0) ? 29 : 28;
+    return m == 4 || m == 6 || m == 9 || m == 11 ? 30 : 31;
+  };
+  int64_t py, y;
+  unsigned pm, pd, m, d;
+  CivilFromDays(-1000000, py, pm, pd);
+  for (int64_t z = -999999; z <= 1000000; ++z) {
+    CivilFromDays(z, y, m, d);
+    ASSERT_EQ(DaysFromCivil(y, m, d), z);
+    const bool nextDay = y == py && m == pm && d == pd + 1;
+    const bool nextMonth = y == py && m == pm + 1 && d == 1 && pd == monthLength(py, pm);
+    const bool nextYear = y == py + 1 && m == 1 && d == 1 && pm == 12 && pd == 31;
+    ASSERT_TRUE(nextDay || nextMonth || nextYear) << z;
+    py = y, pm = m, pd = d;
+  }
+}

@@ -168,7 +168,7 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
       case TParam::Kind::DateTime: {
         const auto parts = vkdrv::SplitDateTime(p.AsFloat());
         ISC_TIMESTAMP ts;
-        ts.timestamp_date = static_cast<ISC_DATE>(vkdrv::DaysFromCivil(parts.Year, parts.Month, parts.Day) + kMjdOf1970);
+        ts.timestamp_date = static_cast<ISC_DATE>(DaysFromCivil(parts.Year, parts.Month, parts.Day) + kMjdOf1970);
         ts.timestamp_time = ((parts.Hour * 60 + parts.Minute) * 60 + parts.Second) * 10000 + parts.Micro / 100;
         Put(buffer, offset, ts);
         break;
