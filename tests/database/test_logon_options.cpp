@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -53,7 +54,8 @@ struct TypeCase {
   std::string storeKey;
   std::function<std::unique_ptr<TDBLogonOption>()> make;
   std::function<void(TDBLogonOption&)> fill;  // every field of the type set, none default
-  std::vector<std::string> typeKeys;           // the type's own keys, in file order
+  std::vector<std::pair<std::string, std::string>> typeKeys;  // the type's own keys and
+                                                              // their filled values, in file order
 };
 
 template <class T>
@@ -66,55 +68,58 @@ std::vector<TypeCase> AllTypes() {
          As<TAccessDBLogonOption>(o).Username = "admin";
          As<TAccessDBLogonOption>(o).Database = "/data/shop.accdb";
        },
-       {"Username", "Database"}},
+       {{"Username", "admin"}, {"Database", "/data/shop.accdb"}}},
       {"InterBase", [] { return std::make_unique<TInterbaseDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TInterbaseDBLogonOption>(o);
          t.Server = "fb.local"; t.Port = "3051"; t.Username = "SYSDBA";
          t.Database = "/db/x.fdb"; t.ClientLibrary = "libfbclient.so.2";
        },
-       {"Server", "Port", "Username", "Database", "ClientLibrary"}},
+       {{"Server", "fb.local"}, {"Port", "3051"}, {"Username", "SYSDBA"}, {"Database", "/db/x.fdb"},
+        {"ClientLibrary", "libfbclient.so.2"}}},
       {"DBF", [] { return std::make_unique<TDBFDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TDBFDBLogonOption>(o);
          t.Username = "u"; t.Database = "/dbf"; t.DBFFormat = "dfFoxPro"; t.CodePage = "dp1252";
        },
-       {"Username", "Database", "DBFFormat", "CodePage"}},
+       {{"Username", "u"}, {"Database", "/dbf"}, {"DBFFormat", "dfFoxPro"}, {"CodePage", "dp1252"}}},
       {"MsSql", [] { return std::make_unique<TMsSqlDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TMsSqlDBLogonOption>(o);
          t.Server = "sql1"; t.Port = "1533"; t.Authentication = "SQL Server Authentication";
          t.Username = "sa"; t.Database = "shop"; t.SSLEncrypt = true;
        },
-       {"Server", "Port", "Authentication", "Username", "Database", "SSLEncrypt"}},
+       {{"Server", "sql1"}, {"Port", "1533"}, {"Authentication", "SQL Server Authentication"},
+        {"Username", "sa"}, {"Database", "shop"}, {"SSLEncrypt", "1"}}},
       {"Mysql", [] { return std::make_unique<TMysqlDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TMysqlDBLogonOption>(o);
          t.Server = "my.local"; t.Port = "3307"; t.Username = "root"; t.Database = "shop";
        },
-       {"Server", "Port", "Username", "Database"}},
+       {{"Server", "my.local"}, {"Port", "3307"}, {"Username", "root"}, {"Database", "shop"}}},
       {"Oracle", [] { return std::make_unique<TOracleDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TOracleDBLogonOption>(o);
          t.Username = "scott"; t.Protocol = "TCP/IP Connect"; t.Server = "ora";
          t.Port = "1522"; t.Database = "XE"; t.Mode = "sysdba";
        },
-       {"Username", "Protocol", "Server", "Port", "Database", "Mode"}},
+       {{"Username", "scott"}, {"Protocol", "TCP/IP Connect"}, {"Server", "ora"}, {"Port", "1522"},
+        {"Database", "XE"}, {"Mode", "sysdba"}}},
       {"Postgres", [] { return std::make_unique<TPostgresDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TPostgresDBLogonOption>(o);
          t.Server = "pg.local"; t.Port = "5433"; t.Username = "postgres"; t.Database = "shop";
        },
-       {"Server", "Port", "Username", "Database"}},
+       {{"Server", "pg.local"}, {"Port", "5433"}, {"Username", "postgres"}, {"Database", "shop"}}},
       {"Sqlite", [] { return std::make_unique<TSqliteDBLogonOption>(); },
        [](TDBLogonOption& o) { As<TSqliteDBLogonOption>(o).Database = "/data/a b.db"; },
-       {"Database"}},
+       {{"Database", "/data/a b.db"}}},
       {"Redshift", [] { return std::make_unique<TRedshiftDBLogonOption>(); },
        [](TDBLogonOption& o) {
          auto& t = As<TRedshiftDBLogonOption>(o);
          t.Endpoint = "rs.aws:5439/dev"; t.Username = "awsuser";
        },
-       {"Endpoint", "Username"}},
+       {{"Endpoint", "rs.aws:5439/dev"}, {"Username", "awsuser"}}},
   };
 }
 
@@ -154,7 +159,10 @@ TEST_F(LogonOptionTest, IniRoundTripOfEveryTypeKeepsKeyOrderAndValues) {
     std::vector<std::string> expected = kBaseKeys;
     expected.insert(expected.end(), kSSHKeys.begin(), kSSHKeys.end());
     expected.insert(expected.end(), kSSLKeys.begin(), kSSLKeys.end());
-    expected.insert(expected.end(), tc.typeKeys.begin(), tc.typeKeys.end());
+    for (const auto& [key, value] : tc.typeKeys) {
+      expected.push_back(key);
+      EXPECT_EQ(ini.ReadString("SourceDB", key, "?"), value) << key;
+    }
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(ini.ReadString("SourceDB", "DBType", ""), out->GetDBTypeName());
     EXPECT_EQ(ini.ReadString("SourceDB", "UseUnicode", ""), "1");
@@ -175,6 +183,10 @@ TEST_F(LogonOptionTest, IniRoundTripOfEveryTypeKeepsKeyOrderAndValues) {
     EXPECT_EQ(in->SSLOption->ServerCertDN, "CN=db");
     EXPECT_EQ(in->SSLOption->CipherList, "HIGH");
     EXPECT_EQ(in->SSLOption->CACert, "ca.pem");
+    // Every key read back: saving what was loaded gives the same file, byte for byte.
+    std::string again = (work / (tc.storeKey + "-again.ini")).string();
+    in->SaveToIni(again, "SourceDB");
+    EXPECT_EQ(ReadFile(again), ReadFile(file));
   }
 }
 
@@ -364,6 +376,56 @@ TEST_F(LogonOptionTest, SqlServerEncryptParameterMustBeBoolean) {
   EXPECT_TRUE(o.SSLEncrypt);
   o.LoadFromParams({"mssql_ssl_encrypt=0"});
   EXPECT_FALSE(o.SSLEncrypt);
+}
+
+// Loading parameters into an option that holds settings: every field a type reads is
+// replaced, by its own parameter, its generic one where it has that, or emptied.
+TEST_F(LogonOptionTest, ParametersReplaceEveryFieldOfAFilledOption) {
+  const TStringList generic = {"username=U", "password=P", "server=S", "port=1", "database=D",
+                               "unicode=TRUE", "auth=A", "mode=M"};
+  struct Case {
+    std::string storeKey;
+    TStringList params;
+    std::string expected;  // GetCmdLineParams after LoadFromParams
+    std::string unicode;   // UseUnicode after LoadFromParams; it was "Kept"
+  };
+  std::vector<Case> cases = {
+      {"Access", generic,
+       R"( access_username="U" access_password="P" access_database="D" access_unicode="False")", "False"},
+      {"InterBase", generic,
+       R"( interbase_username="" interbase_password="" interbase_server="" interbase_database="" interbase_port="" interbase_client_library="" interbase_unicode="")", ""},
+      {"DBF", generic,
+       R"( dbf_username="" dbf_password="" dbf_database="" dbf_format="" dbf_codepage="" dbf_unicode="False")", "False"},
+      // SQL Server has no Unicode parameter and leaves the setting as it was.
+      {"MsSql", generic,
+       R"( mssql_username="U" mssql_password="P" mssql_server="S" mssql_port="1" mssql_database="D" mssql_auth="a" mssql_ssl_encrypt="False")", "Kept"},
+      {"Mysql", generic,
+       R"( mysql_username="U" mysql_password="P" mysql_server="S" mysql_database="D" mysql_port="1" mysql_unicode="true")", "true"},
+      {"Oracle", generic,
+       R"( oracle_username="U" oracle_password="P" oracle_database="D" oracle_mode="m" oracle_unicode="true")", "true"},
+      // Without a database parameter Oracle keeps protocol, host and port.
+      {"Oracle", {},
+       R"( oracle_username="" oracle_password="" oracle_database="ora:1522:" oracle_mode="" oracle_unicode="False")", "False"},
+      {"Postgres", generic,
+       R"( postgres_username="U" postgres_password="P" postgres_server="S" postgres_database="D" postgres_port="1" postgres_unicode="true")", "true"},
+      {"Sqlite", generic, R"( sqlite_database="D" sqlite_password="P" sqlite_unicode="False")", "False"},
+      {"Redshift", generic,
+       R"( redshift_endpoint="" redshift_username="" redshift_password="" redshift_unicode="False")", "False"},
+  };
+  std::vector<TypeCase> types = AllTypes();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.storeKey + ": " + c.expected);
+    auto type = std::find_if(types.begin(), types.end(),
+                             [&](const TypeCase& t) { return t.storeKey == c.storeKey; });
+    ASSERT_NE(type, types.end());
+    auto o = type->make();
+    type->fill(*o);
+    o->Password = "old";
+    o->UseUnicode = "Kept";
+    o->LoadFromParams(c.params);
+    EXPECT_EQ(o->GetCmdLineParams(), c.expected);
+    EXPECT_EQ(o->UseUnicode, c.unicode);
+  }
 }
 
 TEST_F(LogonOptionTest, ValidationMessagesInCheckOrder) {
@@ -561,6 +623,30 @@ TEST_F(LogonOptionTest, ApplyParticulars) {
   EXPECT_EQ(liteConn.SpecificOptions.Items(),
             (std::vector<std::pair<std::string, std::string>>{
                 {"Direct", "True"}, {"NativeDate", "False"}, {"LockingMode", "lmNormal"}}));
+}
+
+TEST_F(LogonOptionTest, EveryTypeReadsBackWhatItApplied) {
+  for (const TypeCase& tc : AllTypes()) {
+    SCOPED_TRACE(tc.storeKey);
+    auto out = tc.make();
+    tc.fill(*out);
+    out->Password = "pw";
+    out->UseUnicode = tc.storeKey == "Redshift" ? "" : "True";  // Redshift hands none on
+    bool ssl = tc.storeKey == "Mysql" || tc.storeKey == "Postgres";  // the two that hand SSL on
+    out->UseSSL = ssl;
+    out->SSLOption->CACert = "ca.pem";
+    out->SSLOption->Cert = "cert.pem";
+    out->SSLOption->Key = "key.pem";
+    TUniConnection conn;
+    out->ApplyToConnection(conn);
+    auto in = tc.make();
+    in->ReadFromConnection(conn);
+    EXPECT_EQ(in->GetCmdLineParams(), out->GetCmdLineParams());
+    EXPECT_EQ(in->Password, "pw");
+    EXPECT_EQ(in->UseSSL, ssl);
+    EXPECT_EQ(in->SSLOption->Key, ssl ? "key.pem" : "");
+    EXPECT_EQ(in->SSLOption->CACert, ssl ? "ca.pem" : "");
+  }
 }
 
 TEST_F(LogonOptionTest, ReadFromConnectionIsTheInverseOfApply) {
