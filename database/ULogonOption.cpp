@@ -248,6 +248,7 @@ void TDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
     ssl.CipherList = ini.ReadString(section, "SSLCipherList", "");
     ssl.ServerCertDN = ini.ReadString(section, "SSLServerCertDN", "");
   }
+  for (const TIniField& f : IniFields()) this->*f.Field = ini.ReadString(section, f.Key, f.Default);
 }
 
 void TDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
@@ -277,6 +278,83 @@ void TDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
     ini.WriteString(section, "SSLCipherList", ssl.CipherList);
     ini.WriteString(section, "SSLServerCertDN", ssl.ServerCertDN);
   }
+  for (const TIniField& f : IniFields()) ini.WriteString(section, f.Key, this->*f.Field);
+}
+
+const std::vector<TDBLogonOption::TIniField>& TDBLogonOption::IniFields() const {
+  static const std::vector<TIniField> none;
+  return none;
+}
+
+const std::vector<TDBLogonOption::TParamField>& TDBLogonOption::ParamFields() const {
+  static const std::vector<TParamField> none;
+  return none;
+}
+
+void TDBLogonOption::LoadFromParams(const TStringList& params) {
+  for (const TParamField& p : ParamFields()) {
+    // No fallback is not the fallback "": that would read a parameter without a name.
+    std::string value = p.Fallback.empty() ? ParamValue(params, p.Name)
+                                           : ParamValue(params, p.Name, p.Fallback);
+    if (p.Case == TParamCase::Lower) value = LowerCase(value);
+    this->*p.Field = value.empty() ? p.IfEmpty : value;
+  }
+}
+
+std::string TDBLogonOption::GetCmdLineParams() const {
+  std::vector<std::pair<std::string, std::string>> values;
+  for (const TParamField& p : ParamFields())
+    values.emplace_back(p.Name, p.CmdLineValue ? (this->*p.CmdLineValue)() : this->*p.Field);
+  return FormatCmdLineParams(values);
+}
+
+bool TDBLogonOption::ValidateServerLogon(const std::string& username, const std::string& server,
+                                         const std::string& port) {
+  ErrorMessage.clear();
+  if (username.empty()) ErrorMessage = "Please enter Username.";
+  else if (Password.empty()) ErrorMessage = "Please enter Password.";
+  else if (server.empty()) ErrorMessage = "Please enter Server (hostname or ip).";
+  else if (port.empty()) ErrorMessage = "Please enter Port.";
+  return ErrorMessage.empty();
+}
+
+void TDBLogonOption::ApplyServerLogon(TUniConnection& connection, const std::string& server,
+                                      const std::string& port, int32_t defaultPort,
+                                      const std::string& username,
+                                      const std::string& database) const {
+  connection.Server = server;
+  connection.Port = StrToIntDef(port, defaultPort);
+  connection.Username = username;
+  connection.Password = Password;
+  connection.Database = database;
+}
+
+void TDBLogonOption::ReadServerLogon(const TUniConnection& connection, std::string& server,
+                                     std::string& port, std::string& username,
+                                     std::string& database) {
+  server = connection.Server;
+  port = std::to_string(connection.Port);
+  username = connection.Username;
+  Password = connection.Password;
+  database = connection.Database;
+}
+
+void TDBLogonOption::ApplySSLCertificates(TNameValueList& options) const {
+  if (UseSSL) {
+    options.SetValue("SSLCACert", SSLOption->CACert);
+    options.SetValue("SSLCert", SSLOption->Cert);
+    options.SetValue("SSLKey", SSLOption->Key);
+  } else {
+    options.Remove("SSLCACert");
+    options.Remove("SSLCert");
+    options.Remove("SSLKey");
+  }
+}
+
+void TDBLogonOption::ReadSSLCertificates(const TNameValueList& options) {
+  SSLOption->CACert = UseSSL ? options.Value("SSLCACert") : "";
+  SSLOption->Cert = UseSSL ? options.Value("SSLCert") : "";
+  SSLOption->Key = UseSSL ? options.Value("SSLKey") : "";
 }
 
 void TDBLogonOption::ReadFromConnectionWithSSH(const TUniConnection& connection,

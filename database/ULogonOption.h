@@ -14,6 +14,7 @@
 #include "core/UTypes.h"
 
 class TIniFile;
+class TNameValueList;
 class TSSHConnection;
 class TStoreInfoDesc;
 class TStoreInfoMRUList;
@@ -99,6 +100,9 @@ public:
   std::string GetStoreKey() const override;
   std::string GetLogonType() const override;
   std::string Describe() const override;
+  // Both walk the type's ParamFields.
+  void LoadFromParams(const TStringList& params) override;
+  std::string GetCmdLineParams() const override;
 
   virtual void ReadFromConnection(const TUniConnection& connection) = 0;
   virtual void ApplyToConnection(TUniConnection& connection) = 0;
@@ -115,8 +119,67 @@ public:
   virtual std::string GetDisplayText(const TUniConnection& connection) const;
 
 protected:
+  // A text setting of the type kept under an ini key; read as Default when absent.
+  struct TIniField {
+    template <class T>
+    TIniField(std::string T::*field, std::string key, std::string def = "")
+        : Field(static_cast<std::string TDBLogonOption::*>(field)),
+          Key(std::move(key)),
+          Default(std::move(def)) {}
+    std::string TDBLogonOption::*Field;
+    std::string Key;
+    std::string Default;
+  };
+
+  enum class TParamCase { AsGiven, Lower };
+
+  // A text setting of the type as a command-line parameter: the type's own name, else the
+  // generic Fallback name when it has one, lower-cased when asked, IfEmpty when given
+  // neither. CmdLineValue, when set, gives what is written instead of the field itself.
+  struct TParamField {
+    template <class T>
+    TParamField(std::string T::*field, std::string name, std::string fallback = "",
+                TParamCase textCase = TParamCase::AsGiven, std::string ifEmpty = "")
+        : Field(static_cast<std::string TDBLogonOption::*>(field)),
+          Name(std::move(name)),
+          Fallback(std::move(fallback)),
+          Case(textCase),
+          IfEmpty(std::move(ifEmpty)) {}
+    template <class T, class U>
+    TParamField(std::string T::*field, std::string name, std::string fallback,
+                std::string (U::*cmdLineValue)() const)
+        : TParamField(field, std::move(name), std::move(fallback)) {
+      CmdLineValue = static_cast<std::string (TDBLogonOption::*)() const>(cmdLineValue);
+    }
+    std::string TDBLogonOption::*Field;
+    std::string Name;
+    std::string Fallback;
+    TParamCase Case;
+    std::string IfEmpty;
+    std::string (TDBLogonOption::*CmdLineValue)() const = nullptr;
+  };
+
+  // The type's own ini keys, written after the common ones in this order.
+  virtual const std::vector<TIniField>& IniFields() const;
+  // The type's parameters, in the order GetCmdLineParams writes them.
+  virtual const std::vector<TParamField>& ParamFields() const;
+
   void ReadIni(TIniFile& ini, const std::string& section) override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
+
+  // The checks of a server logon, in order: user name, password, server and port.
+  bool ValidateServerLogon(const std::string& username, const std::string& server,
+                           const std::string& port);
+  // Server, port (defaultPort when the text is no number), user, password and database.
+  void ApplyServerLogon(TUniConnection& connection, const std::string& server,
+                        const std::string& port, int32_t defaultPort,
+                        const std::string& username, const std::string& database) const;
+  void ReadServerLogon(const TUniConnection& connection, std::string& server,
+                       std::string& port, std::string& username, std::string& database);
+  // The certificate options of an SSL logon; without SSL, those of an earlier SSL logon on
+  // the connection are removed, as they do not apply any more.
+  void ApplySSLCertificates(TNameValueList& options) const;
+  void ReadSSLCertificates(const TNameValueList& options);
 };
 
 // ------------------------------------------------------------------ helpers for the types

@@ -1,6 +1,5 @@
 #include "database/access_db/UAccessDBLogonOption.h"
 
-#include "core/UIniFile.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "database/access/UUniDAC.h"
@@ -12,31 +11,20 @@ bool TAccessDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
-void TAccessDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Username = ini.ReadString(section, "Username", "");
-  Database = ini.ReadString(section, "Database", "");
+const std::vector<TDBLogonOption::TIniField>& TAccessDBLogonOption::IniFields() const {
+  using T = TAccessDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Username, "Username"}, {&T::Database, "Database"}};
+  return fields;
 }
 
-void TAccessDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Database", Database);
-}
-
-void TAccessDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "access_username", "username");
-  Password = ParamValue(params, "access_password", "password");
-  Database = ParamValue(params, "access_database", "database");
-  UseUnicode = LowerCase(ParamValue(params, "access_unicode"));
-  if (UseUnicode.empty()) UseUnicode = "False";
-}
-
-std::string TAccessDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"access_username", Username},
-                              {"access_password", Password},
-                              {"access_database", Database},
-                              {"access_unicode", UseUnicode}});
+const std::vector<TDBLogonOption::TParamField>& TAccessDBLogonOption::ParamFields() const {
+  using T = TAccessDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "access_username", "username"},
+      {&T::Password, "access_password", "password"},
+      {&T::Database, "access_database", "database"},
+      {&T::UseUnicode, "access_unicode", "", TParamCase::Lower, "False"}};
+  return fields;
 }
 
 void TAccessDBLogonOption::ApplyToConnection(TUniConnection& connection) {

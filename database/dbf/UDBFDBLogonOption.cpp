@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include "core/UIniFile.h"
-#include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "database/access/UUniDAC.h"
 
@@ -14,39 +12,26 @@ bool TDBFDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
-void TDBFDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Username = ini.ReadString(section, "Username", "");
-  Database = ini.ReadString(section, "Database", "");
-  DBFFormat = ini.ReadString(section, "DBFFormat", "dfdBaseVII");
-  CodePage = ini.ReadString(section, "CodePage", "dpDefault");
+const std::vector<TDBLogonOption::TIniField>& TDBFDBLogonOption::IniFields() const {
+  using T = TDBFDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Username, "Username"},
+                                                {&T::Database, "Database"},
+                                                {&T::DBFFormat, "DBFFormat", "dfdBaseVII"},
+                                                {&T::CodePage, "CodePage", "dpDefault"}};
+  return fields;
 }
 
-void TDBFDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Database", Database);
-  ini.WriteString(section, "DBFFormat", DBFFormat);
-  ini.WriteString(section, "CodePage", CodePage);
-}
-
-void TDBFDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "dbf_username");
-  Password = ParamValue(params, "dbf_password");
-  Database = ParamValue(params, "dbf_database");
-  DBFFormat = ParamValue(params, "dbf_format");
-  CodePage = ParamValue(params, "dbf_codepage");
-  UseUnicode = LowerCase(ParamValue(params, "dbf_unicode"));
-  if (UseUnicode.empty()) UseUnicode = "False";
-}
-
-std::string TDBFDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"dbf_username", Username},
-                              {"dbf_password", Password},
-                              {"dbf_database", Database},
-                              {"dbf_format", DBFFormat},
-                              {"dbf_codepage", CodePage},
-                              {"dbf_unicode", UseUnicode}});
+// No generic names: "database" and the like belong to the server types.
+const std::vector<TDBLogonOption::TParamField>& TDBFDBLogonOption::ParamFields() const {
+  using T = TDBFDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "dbf_username"},
+      {&T::Password, "dbf_password"},
+      {&T::Database, "dbf_database"},
+      {&T::DBFFormat, "dbf_format"},
+      {&T::CodePage, "dbf_codepage"},
+      {&T::UseUnicode, "dbf_unicode", "", TParamCase::Lower, "False"}};
+  return fields;
 }
 
 void TDBFDBLogonOption::ApplyToConnection(TUniConnection& connection) {

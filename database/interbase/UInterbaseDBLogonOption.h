@@ -13,8 +13,6 @@ public:
 
   std::string GetDBTypeName() const override { return "InterBase"; }
   bool Validate() override;
-  void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
   void ReadFromConnectionWithSSH(const TUniConnection& connection,
@@ -22,6 +20,6 @@ public:
   std::string GetDisplayText(const TUniConnection& connection) const override;
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };

@@ -12,53 +12,53 @@ bool TMsSqlDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
+const std::vector<TDBLogonOption::TIniField>& TMsSqlDBLogonOption::IniFields() const {
+  using T = TMsSqlDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Server, "Server"},
+                                                {&T::Port, "Port", "1433"},
+                                                {&T::Authentication, "Authentication"},
+                                                {&T::Username, "Username"},
+                                                {&T::Database, "Database"}};
+  return fields;
+}
+
+// No Unicode parameter: the setting stays as it was.
+const std::vector<TDBLogonOption::TParamField>& TMsSqlDBLogonOption::ParamFields() const {
+  using T = TMsSqlDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "mssql_username", "username"},
+      {&T::Password, "mssql_password", "password"},
+      {&T::Server, "mssql_server", "server"},
+      {&T::Port, "mssql_port", "port"},
+      {&T::Database, "mssql_database", "database"},
+      {&T::Authentication, "mssql_auth", "auth", TParamCase::Lower}};
+  return fields;
+}
+
+// SSLEncrypt, the one Boolean, comes last in the section and on the command line.
 void TMsSqlDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
   TDBLogonOption::ReadIni(ini, section);
-  Server = ini.ReadString(section, "Server", "");
-  Port = ini.ReadString(section, "Port", "1433");
-  Authentication = ini.ReadString(section, "Authentication", "");
-  Username = ini.ReadString(section, "Username", "");
-  Database = ini.ReadString(section, "Database", "");
   SSLEncrypt = ini.ReadBool(section, "SSLEncrypt", false);
 }
 
 void TMsSqlDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
   TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Server", Server);
-  ini.WriteString(section, "Port", Port);
-  ini.WriteString(section, "Authentication", Authentication);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Database", Database);
   ini.WriteBool(section, "SSLEncrypt", SSLEncrypt);
 }
 
 void TMsSqlDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "mssql_username", "username");
-  Password = ParamValue(params, "mssql_password", "password");
-  Server = ParamValue(params, "mssql_server", "server");
-  Port = ParamValue(params, "mssql_port", "port");
-  Database = ParamValue(params, "mssql_database", "database");
-  Authentication = LowerCase(ParamValue(params, "mssql_auth", "auth"));
+  TDBLogonOption::LoadFromParams(params);
   std::string encrypt = LowerCase(ParamValue(params, "mssql_ssl_encrypt"));
   SSLEncrypt = encrypt.empty() ? false : StrToBool(encrypt);
 }
 
 std::string TMsSqlDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"mssql_username", Username},
-                              {"mssql_password", Password},
-                              {"mssql_server", Server},
-                              {"mssql_port", Port},
-                              {"mssql_database", Database},
-                              {"mssql_auth", Authentication},
-                              {"mssql_ssl_encrypt", BoolToStr(SSLEncrypt)}});
+  return TDBLogonOption::GetCmdLineParams() +
+         FormatCmdLineParams({{"mssql_ssl_encrypt", BoolToStr(SSLEncrypt)}});
 }
 
 void TMsSqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
-  connection.Server = Server;
-  connection.Port = StrToIntDef(Port, 1433);
-  connection.Database = Database;
-  connection.Username = Username;
-  connection.Password = Password;
+  ApplyServerLogon(connection, Server, Port, 1433, Username, Database);
   TNameValueList& o = connection.SpecificOptions;
   o.SetValue("Provider", "prDirect");
   o.SetValue("Encrypt", BoolToStr(SSLEncrypt));
@@ -72,11 +72,8 @@ void TMsSqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
 }
 
 void TMsSqlDBLogonOption::ReadFromConnection(const TUniConnection& connection) {
-  Server = connection.Server;
-  Port = connection.Port == 0 ? "1433" : std::to_string(connection.Port);
-  Database = connection.Database;
-  Username = connection.Username;
-  Password = connection.Password;
+  ReadServerLogon(connection, Server, Port, Username, Database);
+  if (connection.Port == 0) Port = "1433";
   SSLEncrypt = StrToBool(connection.SpecificOptions.Value("Encrypt"));
   Authentication = connection.SpecificOptions.Value("Authentication") == "auServer"
                        ? "SQL Server Authentication"

@@ -23,4 +23,6 @@ public:
 protected:
   void ReadIni(TIniFile& ini, const std::string& section) override;
   void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };

@@ -1,8 +1,6 @@
 #include "database/mysql/UMysqlDBLogonOption.h"
 
-#include "core/UIniFile.h"
 #include "core/ULog.h"
-#include "core/UStrUtils.h"
 #include "database/USSHConnection.h"
 #include "database/access/UUniDAC.h"
 
@@ -11,82 +9,44 @@ constexpr int64_t kWantedMaxAllowedPacket = 524288000;  // 500 MiB: room for lar
 }
 
 bool TMysqlDBLogonOption::Validate() {
-  ErrorMessage.clear();
-  if (Username.empty()) ErrorMessage = "Please enter Username.";
-  else if (Password.empty()) ErrorMessage = "Please enter Password.";
-  else if (Server.empty()) ErrorMessage = "Please enter Server (hostname or ip).";
-  else if (Port.empty()) ErrorMessage = "Please enter Port.";
-  return ErrorMessage.empty();
+  return ValidateServerLogon(Username, Server, Port);
 }
 
-void TMysqlDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Server = ini.ReadString(section, "Server", "");
-  Port = ini.ReadString(section, "Port", "3306");
-  Username = ini.ReadString(section, "Username", "");
-  Database = ini.ReadString(section, "Database", "");
+const std::vector<TDBLogonOption::TIniField>& TMysqlDBLogonOption::IniFields() const {
+  using T = TMysqlDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Server, "Server"},
+                                                {&T::Port, "Port", "3306"},
+                                                {&T::Username, "Username"},
+                                                {&T::Database, "Database"}};
+  return fields;
 }
 
-void TMysqlDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Server", Server);
-  ini.WriteString(section, "Port", Port);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Database", Database);
-}
-
-void TMysqlDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "mysql_username", "username");
-  Password = ParamValue(params, "mysql_password", "password");
-  Server = ParamValue(params, "mysql_server", "server");
-  Database = ParamValue(params, "mysql_database", "database");
-  Port = ParamValue(params, "mysql_port", "port");
-  UseUnicode = LowerCase(ParamValue(params, "mysql_unicode", "unicode"));
-}
-
-std::string TMysqlDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"mysql_username", Username},
-                              {"mysql_password", Password},
-                              {"mysql_server", Server},
-                              {"mysql_database", Database},
-                              {"mysql_port", Port},
-                              {"mysql_unicode", UseUnicode}});
+const std::vector<TDBLogonOption::TParamField>& TMysqlDBLogonOption::ParamFields() const {
+  using T = TMysqlDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "mysql_username", "username"},
+      {&T::Password, "mysql_password", "password"},
+      {&T::Server, "mysql_server", "server"},
+      {&T::Database, "mysql_database", "database"},
+      {&T::Port, "mysql_port", "port"},
+      {&T::UseUnicode, "mysql_unicode", "unicode", TParamCase::Lower}};
+  return fields;
 }
 
 void TMysqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
-  connection.Server = Server;
-  connection.Port = StrToIntDef(Port, 3306);
-  connection.Username = Username;
-  connection.Password = Password;
-  connection.Database = Database;
+  ApplyServerLogon(connection, Server, Port, 3306, Username, Database);
   TNameValueList& o = connection.SpecificOptions;
   o.SetValue("UseUnicode", UseUnicode);
-  if (UseSSL) {
-    o.SetValue("Protocol", "mpSSL");
-    o.SetValue("SSLCACert", SSLOption->CACert);
-    o.SetValue("SSLCert", SSLOption->Cert);
-    o.SetValue("SSLKey", SSLOption->Key);
-  } else {
-    o.SetValue("Protocol", "mpDefault");
-    // Certificates of an earlier SSL logon on this connection do not apply any more.
-    o.Remove("SSLCACert");
-    o.Remove("SSLCert");
-    o.Remove("SSLKey");
-  }
+  o.SetValue("Protocol", UseSSL ? "mpSSL" : "mpDefault");
+  ApplySSLCertificates(o);
 }
 
 void TMysqlDBLogonOption::ReadFromConnection(const TUniConnection& connection) {
-  Server = connection.Server;
-  Port = std::to_string(connection.Port);
-  Username = connection.Username;
-  Password = connection.Password;
-  Database = connection.Database;
+  ReadServerLogon(connection, Server, Port, Username, Database);
   const TNameValueList& o = connection.SpecificOptions;
   UseUnicode = o.Value("UseUnicode");
   UseSSL = o.Value("Protocol") == "mpSSL";
-  SSLOption->CACert = UseSSL ? o.Value("SSLCACert") : "";
-  SSLOption->Cert = UseSSL ? o.Value("SSLCert") : "";
-  SSLOption->Key = UseSSL ? o.Value("SSLKey") : "";
+  ReadSSLCertificates(o);
 }
 
 void TMysqlDBLogonOption::ReadFromConnectionWithSSH(const TUniConnection& connection,

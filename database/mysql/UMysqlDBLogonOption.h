@@ -12,8 +12,6 @@ public:
 
   std::string GetDBTypeName() const override { return "MySQL"; }
   bool Validate() override;
-  void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
   void ReadFromConnectionWithSSH(const TUniConnection& connection,
@@ -24,8 +22,8 @@ public:
   void AfterConnect(TUniConnection& connection) override;
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };
 
 // Reads max_allowed_packet and raises it to 524288000 when lower; never raises.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "core/UIniFile.h"
 #include "core/UStrUtils.h"
 #include "database/access/UUniDAC.h"
 
@@ -24,45 +23,34 @@ bool TOracleDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
-void TOracleDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Username = ini.ReadString(section, "Username", "");
-  Protocol = ini.ReadString(section, "Protocol", "");
-  Server = ini.ReadString(section, "Server", "");
-  Port = ini.ReadString(section, "Port", "1521");
-  Database = ini.ReadString(section, "Database", "");
-  Mode = ini.ReadString(section, "Mode", "");
+const std::vector<TDBLogonOption::TIniField>& TOracleDBLogonOption::IniFields() const {
+  using T = TOracleDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Username, "Username"},
+                                                {&T::Protocol, "Protocol"},
+                                                {&T::Server, "Server"},
+                                                {&T::Port, "Port", "1521"},
+                                                {&T::Database, "Database"},
+                                                {&T::Mode, "Mode"}};
+  return fields;
 }
 
-void TOracleDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Protocol", Protocol);
-  ini.WriteString(section, "Server", Server);
-  ini.WriteString(section, "Port", Port);
-  ini.WriteString(section, "Database", Database);
-  ini.WriteString(section, "Mode", Mode);
+// The database parameter is a whole server text; LoadFromParams splits it.
+const std::vector<TDBLogonOption::TParamField>& TOracleDBLogonOption::ParamFields() const {
+  using T = TOracleDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "oracle_username", "username"},
+      {&T::Password, "oracle_password", "password"},
+      {&T::Database, "oracle_database", "database", &T::GetConnectString},
+      {&T::Mode, "oracle_mode", "mode", TParamCase::Lower},
+      {&T::UseUnicode, "oracle_unicode", "unicode", TParamCase::Lower, "False"}};
+  return fields;
 }
 
 void TOracleDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "oracle_username", "username");
-  Password = ParamValue(params, "oracle_password", "password");
-  std::string database = ParamValue(params, "oracle_database", "database");
+  TDBLogonOption::LoadFromParams(params);
   // Read as a server text (an alias, "host:port" or "host:port:service"), so that no
   // server text is later built from the empty host and port of a fresh option.
-  if (database.empty()) Database.clear();
-  else ParseConnectString(database);
-  Mode = LowerCase(ParamValue(params, "oracle_mode", "mode"));
-  UseUnicode = LowerCase(ParamValue(params, "oracle_unicode", "unicode"));
-  if (UseUnicode.empty()) UseUnicode = "False";
-}
-
-std::string TOracleDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"oracle_username", Username},
-                              {"oracle_password", Password},
-                              {"oracle_database", GetConnectString()},
-                              {"oracle_mode", Mode},
-                              {"oracle_unicode", UseUnicode}});
+  if (!Database.empty()) ParseConnectString(std::string(Database));
 }
 
 std::string TOracleDBLogonOption::GetConnectString() const {

@@ -15,7 +15,6 @@ public:
   std::string GetDBTypeName() const override { return "Oracle"; }
   bool Validate() override;
   void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
 
@@ -25,6 +24,6 @@ public:
   void ParseConnectString(const std::string& text);
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };

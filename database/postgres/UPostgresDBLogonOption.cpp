@@ -1,87 +1,48 @@
 #include "database/postgres/UPostgresDBLogonOption.h"
 
-#include "core/UIniFile.h"
 #include "core/ULog.h"
-#include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "database/access/UUniDAC.h"
 
 bool TPostgresDBLogonOption::Validate() {
-  ErrorMessage.clear();
-  if (Username.empty()) ErrorMessage = "Please enter Username.";
-  else if (Password.empty()) ErrorMessage = "Please enter Password.";
-  else if (Server.empty()) ErrorMessage = "Please enter Server (hostname or ip).";
-  else if (Port.empty()) ErrorMessage = "Please enter Port.";
-  return ErrorMessage.empty();
+  return ValidateServerLogon(Username, Server, Port);
 }
 
-void TPostgresDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Server = ini.ReadString(section, "Server", "");
-  Port = ini.ReadString(section, "Port", "5432");
-  Username = ini.ReadString(section, "Username", "");
-  Database = ini.ReadString(section, "Database", "");
+const std::vector<TDBLogonOption::TIniField>& TPostgresDBLogonOption::IniFields() const {
+  using T = TPostgresDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Server, "Server"},
+                                                {&T::Port, "Port", "5432"},
+                                                {&T::Username, "Username"},
+                                                {&T::Database, "Database"}};
+  return fields;
 }
 
-void TPostgresDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Server", Server);
-  ini.WriteString(section, "Port", Port);
-  ini.WriteString(section, "Username", Username);
-  ini.WriteString(section, "Database", Database);
-}
-
-void TPostgresDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "postgres_username", "username");
-  Password = ParamValue(params, "postgres_password", "password");
-  Server = ParamValue(params, "postgres_server", "server");
-  Database = ParamValue(params, "postgres_database", "database");
-  Port = ParamValue(params, "postgres_port", "port");
-  UseUnicode = LowerCase(ParamValue(params, "postgres_unicode", "unicode"));
-}
-
-std::string TPostgresDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"postgres_username", Username},
-                              {"postgres_password", Password},
-                              {"postgres_server", Server},
-                              {"postgres_database", Database},
-                              {"postgres_port", Port},
-                              {"postgres_unicode", UseUnicode}});
+const std::vector<TDBLogonOption::TParamField>& TPostgresDBLogonOption::ParamFields() const {
+  using T = TPostgresDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Username, "postgres_username", "username"},
+      {&T::Password, "postgres_password", "password"},
+      {&T::Server, "postgres_server", "server"},
+      {&T::Database, "postgres_database", "database"},
+      {&T::Port, "postgres_port", "port"},
+      {&T::UseUnicode, "postgres_unicode", "unicode", TParamCase::Lower}};
+  return fields;
 }
 
 void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) {
-  connection.Username = Username;
-  connection.Password = Password;
-  connection.Server = Server;
-  connection.Database = Database;
-  connection.Port = StrToIntDef(Port, 5432);
+  ApplyServerLogon(connection, Server, Port, 5432, Username, Database);
   TNameValueList& o = connection.SpecificOptions;
   o.SetValue("UseUnicode", UseUnicode);
-  if (UseSSL) {
-    o.SetValue("SSLMode", "smRequire");
-    o.SetValue("SSLCACert", SSLOption->CACert);
-    o.SetValue("SSLCert", SSLOption->Cert);
-    o.SetValue("SSLKey", SSLOption->Key);
-  } else {
-    o.SetValue("SSLMode", "smAllow");
-    o.Remove("SSLCACert");
-    o.Remove("SSLCert");
-    o.Remove("SSLKey");
-  }
+  o.SetValue("SSLMode", UseSSL ? "smRequire" : "smAllow");
+  ApplySSLCertificates(o);
 }
 
 void TPostgresDBLogonOption::ReadFromConnection(const TUniConnection& connection) {
-  Username = connection.Username;
-  Password = connection.Password;
-  Server = connection.Server;
-  Database = connection.Database;
-  Port = std::to_string(connection.Port);
+  ReadServerLogon(connection, Server, Port, Username, Database);
   const TNameValueList& o = connection.SpecificOptions;
   UseUnicode = o.Value("UseUnicode");
   UseSSL = o.Value("SSLMode") == "smRequire";
-  SSLOption->CACert = UseSSL ? o.Value("SSLCACert") : "";
-  SSLOption->Cert = UseSSL ? o.Value("SSLCert") : "";
-  SSLOption->Key = UseSSL ? o.Value("SSLKey") : "";
+  ReadSSLCertificates(o);
 }
 
 std::string ReadDatabaseEncoding(TUniConnection& connection) {

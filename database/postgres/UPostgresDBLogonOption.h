@@ -12,16 +12,14 @@ public:
 
   std::string GetDBTypeName() const override { return "PostgreSQL"; }
   bool Validate() override;
-  void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
   // Sets the client encoding to UTF8 when the database is UTF8; errors only logged.
   void AfterConnect(TUniConnection& connection) override;
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };
 
 // The character set of the connection's database ("UTF8", "LATIN1", ...); "" on any error.

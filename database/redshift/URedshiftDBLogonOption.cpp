@@ -1,7 +1,5 @@
 #include "database/redshift/URedshiftDBLogonOption.h"
 
-#include "core/UIniFile.h"
-#include "core/UStrUtils.h"
 #include "database/access/UUniDAC.h"
 
 bool TRedshiftDBLogonOption::Validate() {
@@ -11,31 +9,21 @@ bool TRedshiftDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
-void TRedshiftDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Endpoint = ini.ReadString(section, "Endpoint", "");
-  Username = ini.ReadString(section, "Username", "");
+const std::vector<TDBLogonOption::TIniField>& TRedshiftDBLogonOption::IniFields() const {
+  using T = TRedshiftDBLogonOption;
+  static const std::vector<TIniField> fields = {{&T::Endpoint, "Endpoint"}, {&T::Username, "Username"}};
+  return fields;
 }
 
-void TRedshiftDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Endpoint", Endpoint);
-  ini.WriteString(section, "Username", Username);
-}
-
-void TRedshiftDBLogonOption::LoadFromParams(const TStringList& params) {
-  Username = ParamValue(params, "redshift_username");
-  Password = ParamValue(params, "redshift_password");
-  Endpoint = ParamValue(params, "redshift_endpoint");
-  UseUnicode = LowerCase(ParamValue(params, "redshift_unicode"));
-  if (UseUnicode.empty()) UseUnicode = "False";
-}
-
-std::string TRedshiftDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams({{"redshift_endpoint", Endpoint},
-                              {"redshift_username", Username},
-                              {"redshift_password", Password},
-                              {"redshift_unicode", UseUnicode}});
+// No generic names (a "password" meant for another logon stays unread).
+const std::vector<TDBLogonOption::TParamField>& TRedshiftDBLogonOption::ParamFields() const {
+  using T = TRedshiftDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Endpoint, "redshift_endpoint"},
+      {&T::Username, "redshift_username"},
+      {&T::Password, "redshift_password"},
+      {&T::UseUnicode, "redshift_unicode", "", TParamCase::Lower, "False"}};
+  return fields;
 }
 
 void TRedshiftDBLogonOption::ApplyToConnection(TUniConnection& connection) {

@@ -10,13 +10,11 @@ public:
 
   std::string GetDBTypeName() const override { return "Redshift"; }
   bool Validate() override;
-  void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   // Raises EConvertError when the endpoint has no numeric port between ":" and "/".
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };

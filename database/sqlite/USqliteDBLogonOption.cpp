@@ -1,7 +1,5 @@
 #include "database/sqlite/USqliteDBLogonOption.h"
 
-#include "core/UIniFile.h"
-#include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "database/access/UUniDAC.h"
 
@@ -12,26 +10,18 @@ bool TSqliteDBLogonOption::Validate() {
   return ErrorMessage.empty();
 }
 
-void TSqliteDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::ReadIni(ini, section);
-  Database = ini.ReadString(section, "Database", "");
+const std::vector<TDBLogonOption::TIniField>& TSqliteDBLogonOption::IniFields() const {
+  static const std::vector<TIniField> fields = {{&TSqliteDBLogonOption::Database, "Database"}};
+  return fields;
 }
 
-void TSqliteDBLogonOption::WriteIni(TIniFile& ini, const std::string& section) {
-  TDBLogonOption::WriteIni(ini, section);
-  ini.WriteString(section, "Database", Database);
-}
-
-void TSqliteDBLogonOption::LoadFromParams(const TStringList& params) {
-  Password = ParamValue(params, "sqlite_password", "password");
-  Database = ParamValue(params, "sqlite_database", "database");
-  UseUnicode = LowerCase(ParamValue(params, "sqlite_unicode"));
-  if (UseUnicode.empty()) UseUnicode = "False";
-}
-
-std::string TSqliteDBLogonOption::GetCmdLineParams() const {
-  return FormatCmdLineParams(
-      {{"sqlite_database", Database}, {"sqlite_password", Password}, {"sqlite_unicode", UseUnicode}});
+const std::vector<TDBLogonOption::TParamField>& TSqliteDBLogonOption::ParamFields() const {
+  using T = TSqliteDBLogonOption;
+  static const std::vector<TParamField> fields = {
+      {&T::Database, "sqlite_database", "database"},
+      {&T::Password, "sqlite_password", "password"},
+      {&T::UseUnicode, "sqlite_unicode", "", TParamCase::Lower, "False"}};
+  return fields;
 }
 
 void TSqliteDBLogonOption::ApplyToConnection(TUniConnection& connection) {

@@ -9,13 +9,11 @@ public:
 
   std::string GetDBTypeName() const override { return "SQLite"; }
   bool Validate() override;
-  void LoadFromParams(const TStringList& params) override;
-  std::string GetCmdLineParams() const override;
   void ApplyToConnection(TUniConnection& connection) override;
   void ReadFromConnection(const TUniConnection& connection) override;
   void SetConnectionDefaults(TUniConnection& connection) override;
 
 protected:
-  void ReadIni(TIniFile& ini, const std::string& section) override;
-  void WriteIni(TIniFile& ini, const std::string& section) override;
+  const std::vector<TIniField>& IniFields() const override;
+  const std::vector<TParamField>& ParamFields() const override;
 };

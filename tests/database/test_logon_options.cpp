@@ -382,7 +382,7 @@ TEST_F(LogonOptionTest, SqlServerEncryptParameterMustBeBoolean) {
 // replaced, by its own parameter, its generic one where it has that, or emptied.
 TEST_F(LogonOptionTest, ParametersReplaceEveryFieldOfAFilledOption) {
   const TStringList generic = {"username=U", "password=P", "server=S", "port=1", "database=D",
-                               "unicode=TRUE", "auth=A", "mode=M"};
+                               "unicode=TRUE", "auth=A", "mode=M", "=stray"};
   struct Case {
     std::string storeKey;
     TStringList params;
