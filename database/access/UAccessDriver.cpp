@@ -202,6 +202,25 @@ bool IsTextLobType(TFieldType type) {
 
 std::string FormatFloatText(double value) { return fmt::format("{}", value); }
 
+void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,
+                   std::vector<std::vector<std::optional<std::string>>>& rows) {
+  statement.Prepare(sql, params.size());
+  std::vector<TParam> values;
+  for (const auto& p : params) {
+    values.emplace_back("p");
+    values.back().SetAsString(p);
+  }
+  std::vector<const TParam*> pointers;
+  for (const auto& v : values) pointers.push_back(&v);
+  statement.Execute(pointers);
+  std::vector<TField> row(statement.Columns().size());
+  while (statement.Fetch(row)) {
+    std::vector<std::optional<std::string>> cells;
+    for (const auto& f : row) cells.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsBytes()));
+    rows.push_back(std::move(cells));
+  }
+}
+
 namespace {
 
 constexpr int64_t kUnixEpochAsDateTime = 25569;  // 1970-01-01 in days since 1899-12-30

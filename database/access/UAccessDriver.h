@@ -109,3 +109,7 @@ void CheckPlainIdentifier(const std::string& name, const char* what);
 // True for the large-object types whose bytes are text (ftMemo, ftFmtMemo, ftWideMemo,
 // ftOraClob): providers bind those as UTF-8 text, the other LOB types as binary.
 bool IsTextLobType(TFieldType type);
+// Prepares `sql` on `statement`, binds `params` as text (one per placeholder), executes and
+// appends every row to `rows`: each value's bytes, NULL as nullopt. For catalog queries.
+void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,
+                   std::vector<std::vector<std::optional<std::string>>>& rows);

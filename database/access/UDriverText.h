@@ -98,6 +98,31 @@ inline std::string UnquoteName(const std::string& name, char open, char close) {
   return name;
 }
 
+// The WHERE clause of a catalog query: " WHERE a = ? AND b = ?" (or "$1", "$2", ...) for
+// the restrictions that are set, their values bound as parameters. With `quote`, a name
+// in those quotes loses them (UnquoteName); without, values are taken as given.
+struct TConditions {
+  enum Style { Question, DollarNumber };
+  explicit TConditions(Style style, char quote = 0) : style_(style), quote_(quote) {}
+  std::vector<std::string> Terms;
+  std::vector<std::string> Params;
+  void Equal(const std::string& column, const std::string& value) {
+    if (value.empty()) return;
+    Params.push_back(quote_ ? UnquoteName(value, quote_, quote_) : value);
+    Terms.push_back(style_ == DollarNumber ? fmt::format("{} = ${}", column, Params.size()) : column + " = ?");
+  }
+  void Add(const std::string& term) { Terms.push_back(term); }
+  std::string Where() const {
+    std::string text;
+    for (const auto& term : Terms) text += (text.empty() ? " WHERE " : " AND ") + term;
+    return text;
+  }
+
+private:
+  Style style_;
+  char quote_;
+};
+
 // The TABLE_TYPE restriction: "TABLE", "BASE TABLE", "VIEW" or several comma-separated;
 // empty means both.
 struct TTableTypeFilter {

@@ -8,22 +8,6 @@ namespace vkfb {
 
 namespace {
 
-struct TConditions {
-  std::vector<std::string> Terms;
-  std::vector<std::string> Params;
-  void Equal(const std::string& column, const std::string& value) {
-    if (value.empty()) return;
-    Params.push_back(value);
-    Terms.push_back(column + " = ?");
-  }
-  void Add(const std::string& term) { Terms.push_back(term); }
-  std::string Where() const {
-    std::string text;
-    for (const auto& term : Terms) text += (text.empty() ? " WHERE " : " AND ") + term;
-    return text;
-  }
-};
-
 // "DEFAULT 'abc'" as the catalog keeps it -> "'abc'".
 std::optional<std::string> DefaultValue(const std::optional<std::string>& source) {
   if (!source) return source;
@@ -51,21 +35,7 @@ void TFbConnectionDriver::Query(const std::string& sql, const std::vector<std::s
                                 std::vector<std::vector<std::optional<std::string>>>& rows) {
   Session();
   TFbStatement statement(session_);
-  statement.Prepare(sql, params.size());
-  std::vector<TParam> values;
-  for (const auto& p : params) {
-    values.emplace_back("p");
-    values.back().SetAsString(p);
-  }
-  std::vector<const TParam*> pointers;
-  for (const auto& v : values) pointers.push_back(&v);
-  statement.Execute(pointers);
-  std::vector<TField> row(statement.Columns().size());
-  while (statement.Fetch(row)) {
-    std::vector<std::optional<std::string>> cells;
-    for (const auto& f : row) cells.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsBytes()));
-    rows.push_back(std::move(cells));
-  }
+  FetchTextRows(statement, sql, params, rows);
 }
 
 // A name as the catalog stores it: a quoted name without its quotes; an unquoted one as
@@ -92,7 +62,7 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
       CatalogName(restrictions.Value("INDEX_NAME"), "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
   const std::string column =
       CatalogName(restrictions.Value("COLUMN_NAME"), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = ?");
-  TConditions c;
+  vkdrv::TConditions c(vkdrv::TConditions::Question);
   std::string sql;
   if (kind == "Tables") {
     columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};

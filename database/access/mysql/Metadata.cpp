@@ -8,51 +8,17 @@
 
 namespace vkmy {
 
-namespace {
-
-struct TConditions {
-  std::vector<std::string> Terms;
-  std::vector<std::string> Params;
-  void Equal(const std::string& column, const std::string& value) {
-    if (value.empty()) return;
-    Params.push_back(vkdrv::UnquoteName(value, '`', '`'));
-    Terms.push_back(column + " = ?");
-  }
-  void Add(const std::string& term) { Terms.push_back(term); }
-  std::string Where() const {
-    std::string text;
-    for (const auto& term : Terms) text += (text.empty() ? " WHERE " : " AND ") + term;
-    return text;
-  }
-};
-
-}  // namespace
-
 void TMyConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                                        std::vector<std::vector<std::optional<std::string>>>& rows) {
   TMyStatement statement(session_);
-  statement.Prepare(sql, params.size());
-  std::vector<TParam> values;
-  for (const auto& p : params) {
-    values.emplace_back("p");
-    values.back().SetAsString(p);
-  }
-  std::vector<const TParam*> pointers;
-  for (const auto& v : values) pointers.push_back(&v);
-  statement.Execute(pointers);
-  std::vector<TField> row(statement.Columns().size());
-  while (statement.Fetch(row)) {
-    std::vector<std::optional<std::string>> cells;
-    for (const auto& f : row) cells.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsBytes()));
-    rows.push_back(std::move(cells));
-  }
+  FetchTextRows(statement, sql, params, rows);
 }
 
 void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
                                    std::vector<std::string>& columns,
                                    std::vector<std::vector<std::optional<std::string>>>& rows) {
   Session();
-  TConditions c;
+  vkdrv::TConditions c(vkdrv::TConditions::Question, '`');
   std::string schema = restrictions.Value("TABLE_SCHEMA");
   if (schema.empty()) schema = restrictions.Value("TABLE_CATALOG");
   if (schema.empty()) c.Add("TABLE_SCHEMA = DATABASE()");

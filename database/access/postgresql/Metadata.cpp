@@ -8,27 +8,6 @@
 
 namespace vkpg {
 
-namespace {
-
-// Builds "WHERE a = $1 AND b = $2" from the restrictions that are set.
-struct TConditions {
-  std::vector<std::string> Terms;
-  std::vector<std::string> Params;
-  void Equal(const std::string& column, const std::string& value) {
-    if (value.empty()) return;
-    Params.push_back(vkdrv::UnquoteName(value, '"', '"'));
-    Terms.push_back(fmt::format("{} = ${}", column, Params.size()));
-  }
-  void Add(const std::string& term) { Terms.push_back(term); }
-  std::string Where() const {
-    std::string text;
-    for (const auto& term : Terms) text += (text.empty() ? " WHERE " : " AND ") + term;
-    return text;
-  }
-};
-
-}  // namespace
-
 void TPgConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                                        std::vector<std::vector<std::optional<std::string>>>& rows) {
   TPgSession& s = Session();
@@ -53,7 +32,7 @@ void TPgConnectionDriver::MetaData(const std::string& kind, const TNameValueList
                                    std::vector<std::vector<std::optional<std::string>>>& rows) {
   const bool redshift = Session().Redshift;
   const std::string schema = restrictions.Value("TABLE_SCHEMA"), table = restrictions.Value("TABLE_NAME");
-  TConditions c;
+  vkdrv::TConditions c(vkdrv::TConditions::DollarNumber, '"');
   std::string sql;
   if (kind == "Tables") {
     columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
