@@ -202,6 +202,16 @@ bool IsTextLobType(TFieldType type) {
 
 std::string FormatFloatText(double value) { return fmt::format("{}", value); }
 
+const std::vector<std::string> kTablesMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+const std::vector<std::string> kColumnsMetaColumns = {
+    "TABLE_CATALOG", "TABLE_SCHEMA",   "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
+    "DATA_LENGTH",   "DATA_PRECISION", "DATA_SCALE", "NULLABLE",    "DEFAULT_VALUE"};
+const std::vector<std::string> kIndexesMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME",
+                                                      "UNIQUE"};
+const std::vector<std::string> kIndexColumnsMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA",    "TABLE_NAME", "INDEX_NAME",
+                                                           "COLUMN_NAME",   "COLUMN_POSITION", "SORT_ORDER"};
+const std::vector<std::string> kSpecialColumnsMetaColumns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+
 void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,
                    std::vector<std::vector<std::optional<std::string>>>& rows) {
   statement.Prepare(sql, params.size());

@@ -109,6 +109,12 @@ void CheckPlainIdentifier(const std::string& name, const char* what);
 // True for the large-object types whose bytes are text (ftMemo, ftFmtMemo, ftWideMemo,
 // ftOraClob): providers bind those as UTF-8 text, the other LOB types as binary.
 bool IsTextLobType(TFieldType type);
+// The result columns of each metadata kind, in order (listed at TUniMetaData).
+extern const std::vector<std::string> kTablesMetaColumns;
+extern const std::vector<std::string> kColumnsMetaColumns;
+extern const std::vector<std::string> kIndexesMetaColumns;
+extern const std::vector<std::string> kIndexColumnsMetaColumns;
+extern const std::vector<std::string> kSpecialColumnsMetaColumns;
 // Prepares `sql` on `statement`, binds `params` as text (one per placeholder), executes and
 // appends every row to `rows`: each value's bytes, NULL as nullopt. For catalog queries.
 void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,

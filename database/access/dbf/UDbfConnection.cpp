@@ -13,15 +13,6 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message, "DBF"); }
 
-std::string QuoteIdent(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
-}
-
 // ------------------------------------------------------------------ table statements
 
 struct TToken {
@@ -165,7 +156,7 @@ std::string TDbfConnection::ServerVersion() {
 
 void TDbfConnection::Attach(const std::string& table, const std::string& file) {
   catalog_->PendingFile = file;
-  std::string sql = "CREATE VIRTUAL TABLE " + QuoteIdent(table) + " USING dbf";
+  std::string sql = "CREATE VIRTUAL TABLE " + SQLiteQuoteName(table) + " USING dbf";
   char* raw = nullptr;
   int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &raw);
   std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
@@ -271,7 +262,7 @@ bool TDbfConnection::ExecTableStatement(const std::string& sql) {
     }
     const std::string path = catalog_->PathOf(catalog_->Files[table]);
     char* raw = nullptr;
-    int rc = sqlite3_exec(Db(), ("DROP TABLE " + QuoteIdent(table)).c_str(), nullptr, nullptr, &raw);
+    int rc = sqlite3_exec(Db(), ("DROP TABLE " + SQLiteQuoteName(table)).c_str(), nullptr, nullptr, &raw);
     std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
     if (rc != SQLITE_OK) Fail(message ? message.get() : sqlite3_errstr(rc));
     catalog_->Files.erase(table);
@@ -343,12 +334,11 @@ void TDbfConnection::MetaData(const std::string& kind, const TNameValueList& res
     if (wanted.empty() || SameText(table, wanted)) tables.push_back(table);
   using R = std::vector<std::optional<std::string>>;
   if (SameText(kind, "Tables")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     if (!types.empty() && types.find("table") == std::string::npos) return;
     for (const auto& t : tables) rows.push_back(R{std::nullopt, std::nullopt, t, std::string("TABLE")});
   } else if (SameText(kind, "Columns")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     for (const auto& t : tables) {
       TDbfTable table(catalog_->PathOf(catalog_->Files[t]), catalog_->CodePage);
       int position = 0;
@@ -364,12 +354,11 @@ void TDbfConnection::MetaData(const std::string& kind, const TNameValueList& res
     }
   } else if (SameText(kind, "Indexes")) {
     // Index files are not read: no table reports an index or a key.
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    columns = kIndexesMetaColumns;
   } else if (SameText(kind, "IndexColumns")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION",
-               "SORT_ORDER"};
+    columns = kIndexColumnsMetaColumns;
   } else if (SameText(kind, "SpecialColumns")) {
-    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kSpecialColumnsMetaColumns;
   } else {
     Fail("Unknown metadata kind: " + kind);
   }

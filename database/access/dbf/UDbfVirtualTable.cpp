@@ -29,15 +29,6 @@ int SetError(sqlite3_vtab* vtab, const std::string& message) {
   return SQLITE_ERROR;
 }
 
-std::string QuoteIdent(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
-}
-
 // The declared type of a column: the data-access layer derives the field type from it.
 std::string DeclaredType(const TDbfField& f) {
   switch (f.Type) {
@@ -69,7 +60,7 @@ int Connect(sqlite3* db, void* aux, int, const char* const*, sqlite3_vtab** out,
     for (const auto& f : table->Fields()) {
       if (!first) sql += ", ";
       first = false;
-      sql += QuoteIdent(f.Name) + " " + DeclaredType(f);
+      sql += SQLiteQuoteName(f.Name) + " " + DeclaredType(f);
     }
     sql += ")";
     int rc = sqlite3_declare_vtab(db, sql.c_str());

@@ -65,7 +65,7 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
   vkdrv::TConditions c(vkdrv::TConditions::Question);
   std::string sql;
   if (kind == "Tables") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("r.RDB$RELATION_NAME", table);
     const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
@@ -75,8 +75,7 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "CASE WHEN r.RDB$VIEW_BLR IS NULL THEN 'TABLE' ELSE 'VIEW' END FROM RDB$RELATIONS r" +
           c.Where() + " ORDER BY r.RDB$RELATION_NAME";
   } else if (kind == "Columns") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("rf.RDB$RELATION_NAME", table);
     c.Equal("rf.RDB$FIELD_NAME", column);
@@ -91,14 +90,14 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME" +
           c.Where() + " ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION";
   } else if (kind == "Indexes") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    columns = kIndexesMetaColumns;
     c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("i.RDB$RELATION_NAME", table);
     c.Equal("i.RDB$INDEX_NAME", index);
     sql = "SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
           "FROM RDB$INDICES i" + c.Where() + " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME";
   } else if (kind == "IndexColumns") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"};
+    columns = kIndexColumnsMetaColumns;
     c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
     c.Equal("i.RDB$RELATION_NAME", table);
     c.Equal("i.RDB$INDEX_NAME", index);
@@ -107,7 +106,7 @@ void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME" + c.Where() +
           " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION";
   } else if (kind == "SpecialColumns") {
-    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kSpecialColumnsMetaColumns;
     c.Add("c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
     c.Equal("c.RDB$RELATION_NAME", table);
     sql = "SELECT NULL, TRIM(c.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "

@@ -26,7 +26,7 @@ void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList
   c.Equal("TABLE_NAME", restrictions.Value("TABLE_NAME"));
   std::string sql;
   if (kind == "Tables") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
     if (!types.Tables) c.Add("TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW')");
     if (!types.Views) c.Add("TABLE_TYPE NOT IN ('VIEW', 'SYSTEM VIEW')");
@@ -34,8 +34,7 @@ void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "CASE WHEN TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW') THEN 'VIEW' ELSE 'TABLE' END "
           "FROM information_schema.TABLES" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME";
   } else if (kind == "Columns") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     c.Equal("COLUMN_NAME", restrictions.Value("COLUMN_NAME"));
     // MariaDB reports "no default" of a nullable column as the text NULL.
     sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, "
@@ -46,19 +45,19 @@ void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "CASE WHEN COLUMN_DEFAULT = 'NULL' THEN NULL ELSE COLUMN_DEFAULT END "
           "FROM information_schema.COLUMNS" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION";
   } else if (kind == "Indexes") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    columns = kIndexesMetaColumns;
     c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
     sql = "SELECT MAX(TABLE_CATALOG), TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, "
           "CASE WHEN MAX(NON_UNIQUE) = 0 THEN 1 ELSE 0 END FROM information_schema.STATISTICS" + c.Where() +
           " GROUP BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME";
   } else if (kind == "IndexColumns") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"};
+    columns = kIndexColumnsMetaColumns;
     c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
     sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX, "
           "CASE COLLATION WHEN 'D' THEN 'DESC' ELSE 'ASC' END FROM information_schema.STATISTICS" + c.Where() +
           " ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
   } else if (kind == "SpecialColumns") {
-    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kSpecialColumnsMetaColumns;
     c.Add("INDEX_NAME = 'PRIMARY'");
     sql = "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.STATISTICS" + c.Where() +
           " ORDER BY TABLE_SCHEMA, TABLE_NAME, SEQ_IN_INDEX";

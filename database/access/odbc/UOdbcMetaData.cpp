@@ -87,7 +87,7 @@ void TOdbcConnection::MetaData(const std::string& kind, const TNameValueList& re
   };
 
   if (SameText(kind, "Tables")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     std::string types = UpperCase(restrictions.Value("TABLE_TYPE"));
     std::string list;
     if (types.empty() || types.find("TABLE") != std::string::npos) list = "TABLE";
@@ -95,8 +95,7 @@ void TOdbcConnection::MetaData(const std::string& kind, const TNameValueList& re
     if (list.empty()) return;
     for (auto& t : tables(list)) rows.push_back({t[0], t[1], t[2], UpperCase(t[3].value_or(""))});
   } else if (SameText(kind, "Columns")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     std::optional<std::string> tablePattern = table ? pattern(*table) : std::string("%");
     std::optional<std::string> all = std::string("%");
     if (!OdbcOk(SQLColumns(st, nullptr, 0, Arg(schemaPattern), ArgLength(schemaPattern), Arg(tablePattern),
@@ -117,11 +116,7 @@ void TOdbcConnection::MetaData(const std::string& kind, const TNameValueList& re
     }
   } else if (SameText(kind, "Indexes") || SameText(kind, "IndexColumns")) {
     bool withColumns = SameText(kind, "IndexColumns");
-    if (withColumns)
-      columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION",
-                 "SORT_ORDER"};
-    else
-      columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    columns = withColumns ? kIndexColumnsMetaColumns : kIndexesMetaColumns;
     const std::string indexName = restrictions.Value("INDEX_NAME");
     for (auto& t : tables("TABLE")) {
       std::optional<std::string> name = t[2];
@@ -142,7 +137,7 @@ void TOdbcConnection::MetaData(const std::string& kind, const TNameValueList& re
       }
     }
   } else if (SameText(kind, "SpecialColumns")) {
-    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kSpecialColumnsMetaColumns;
     for (auto& t : tables("TABLE")) {
       std::optional<std::string> name = t[2];
       if (!OdbcOk(SQLPrimaryKeys(st, nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name))))

@@ -35,7 +35,7 @@ void TPgConnectionDriver::MetaData(const std::string& kind, const TNameValueList
   vkdrv::TConditions c(vkdrv::TConditions::DollarNumber, '"');
   std::string sql;
   if (kind == "Tables") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     c.Equal("table_schema", schema);
     if (schema.empty()) c.Add("table_schema NOT IN ('pg_catalog', 'information_schema')");
     c.Equal("table_name", table);
@@ -46,8 +46,7 @@ void TPgConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "CASE WHEN table_type = 'VIEW' THEN 'VIEW' ELSE 'TABLE' END "
           "FROM information_schema.tables" + c.Where() + " ORDER BY table_schema, table_name";
   } else if (kind == "Columns") {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     c.Equal("table_schema", schema);
     c.Equal("table_name", table);
     c.Equal("column_name", restrictions.Value("COLUMN_NAME"));
@@ -59,10 +58,9 @@ void TPgConnectionDriver::MetaData(const std::string& kind, const TNameValueList
           "CASE is_nullable WHEN 'YES' THEN 1 ELSE 0 END, column_default "
           "FROM information_schema.columns" + c.Where() + " ORDER BY table_schema, table_name, ordinal_position";
   } else if (kind == "Indexes" || kind == "IndexColumns" || kind == "SpecialColumns") {
-    if (kind == "Indexes") columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
-    else if (kind == "IndexColumns")
-      columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION", "SORT_ORDER"};
-    else columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kind == "Indexes"        ? kIndexesMetaColumns
+              : kind == "IndexColumns" ? kIndexColumnsMetaColumns
+                                       : kSpecialColumnsMetaColumns;
     if (redshift) return;  // Redshift tables have no indexes and no enforced keys
     c.Equal("n.nspname", schema);
     c.Equal("t.relname", table);

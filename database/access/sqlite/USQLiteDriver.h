@@ -29,6 +29,9 @@ using TSQLiteStmtHandle = std::unique_ptr<sqlite3_stmt, TSQLiteFinalizer>;
 // Raises EDatabaseError with the engine's message of `db` for result code `rc`.
 [[noreturn]] void RaiseSQLiteError(sqlite3* db, int rc, const std::string& context = {});
 
+// `name` in double quotes, inner quotes doubled: a name for SQL text.
+std::string SQLiteQuoteName(const std::string& name);
+
 // The field type of a column from its declared type ("VARCHAR(40)", "BLOB", ...); the
 // table is in USQLiteTypes.cpp. `size` gets the declared length of text and bytes types.
 TFieldType SQLiteFieldType(const std::string& declaredType, int& size);

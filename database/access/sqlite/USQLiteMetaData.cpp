@@ -28,15 +28,6 @@ std::vector<TRow> CatalogRows(sqlite3* db, const std::string& sql, const std::ve
   return rows;
 }
 
-std::string QuoteIdent(const std::string& name) {
-  std::string q = "\"";
-  for (char c : name) {
-    if (c == '"') q += '"';
-    q += c;
-  }
-  return q + "\"";
-}
-
 // "NUMERIC(10, 2)" -> base "NUMERIC", numbers 10 and 2.
 void SplitDeclaredType(const std::string& declared, std::string& base, std::optional<std::string>& first,
                        std::optional<std::string>& second) {
@@ -71,7 +62,7 @@ void TSQLiteConnection::MetaData(const std::string& kind, const TNameValueList& 
 
   // Tables (and views) of the schema, optionally one by name.
   auto tables = [&](bool withViews) {
-    std::string sql = "SELECT name, type FROM " + QuoteIdent(schema) +
+    std::string sql = "SELECT name, type FROM " + SQLiteQuoteName(schema) +
                       ".sqlite_master WHERE type IN ('table'" + (withViews ? ",'view'" : "") +
                       ") AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'";
     std::vector<std::string> args;
@@ -83,7 +74,7 @@ void TSQLiteConnection::MetaData(const std::string& kind, const TNameValueList& 
   };
 
   if (SameText(kind, "Tables")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+    columns = kTablesMetaColumns;
     std::string types = UpperCase(restrictions.Value("TABLE_TYPE"));
     bool wantTables = types.empty() || types.find("TABLE") != std::string::npos;
     bool wantViews = types.empty() || types.find("VIEW") != std::string::npos;
@@ -93,8 +84,7 @@ void TSQLiteConnection::MetaData(const std::string& kind, const TNameValueList& 
         rows.push_back({std::nullopt, schema, t[0], type});
     }
   } else if (SameText(kind, "Columns")) {
-    columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
-               "DATA_LENGTH", "DATA_PRECISION", "DATA_SCALE", "NULLABLE", "DEFAULT_VALUE"};
+    columns = kColumnsMetaColumns;
     for (auto& t : tables(true)) {
       for (auto& c : CatalogRows(db, "SELECT cid, name, type, \"notnull\", dflt_value FROM pragma_table_info(?1, ?2)",
                                  {*t[0], schema})) {
@@ -114,11 +104,7 @@ void TSQLiteConnection::MetaData(const std::string& kind, const TNameValueList& 
     }
   } else if (SameText(kind, "Indexes") || SameText(kind, "IndexColumns")) {
     bool withColumns = SameText(kind, "IndexColumns");
-    if (withColumns)
-      columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "COLUMN_NAME", "COLUMN_POSITION",
-                 "SORT_ORDER"};
-    else
-      columns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME", "UNIQUE"};
+    columns = withColumns ? kIndexColumnsMetaColumns : kIndexesMetaColumns;
     const std::string indexName = restrictions.Value("INDEX_NAME");
     for (auto& t : tables(false)) {
       for (auto& ix : CatalogRows(db, "SELECT name, \"unique\" FROM pragma_index_list(?1, ?2) ORDER BY seq DESC",
@@ -138,7 +124,7 @@ void TSQLiteConnection::MetaData(const std::string& kind, const TNameValueList& 
       }
     }
   } else if (SameText(kind, "SpecialColumns")) {
-    columns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+    columns = kSpecialColumnsMetaColumns;
     for (auto& t : tables(false))
       for (auto& c : CatalogRows(db, "SELECT name FROM pragma_table_info(?1, ?2) WHERE pk > 0 ORDER BY pk",
                                  {*t[0], schema}))

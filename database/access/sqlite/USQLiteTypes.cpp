@@ -3,6 +3,15 @@
 
 #include "database/access/sqlite/USQLiteDriver.h"
 
+std::string SQLiteQuoteName(const std::string& name) {
+  std::string q = "\"";
+  for (char c : name) {
+    if (c == '"') q += '"';
+    q += c;
+  }
+  return q + "\"";
+}
+
 // Declared type -> field type. SQLite keeps the declared type of a table column even in
 // a result without rows, so a "where 1=0" probe types its columns the same way. The
 // first matching row wins; names are compared in upper case, "(n)" gives the size.
