@@ -29,6 +29,15 @@ void AppendIndexColumn(TTableInfo& info, const std::string& index, const std::st
 
 void DictionaryLog(const std::string& line) { TLog::GetLogger("Global")->Debug(line); }
 
+namespace {
+// The type text of a "decimal" or "numeric" Columns row: t + "(p,s)" when both are given.
+std::string DecimalTypeText(TUniMetaData& meta, const std::string& t) {
+  const std::string p = TrimText(meta.FieldByName("DATA_PRECISION").AsString());
+  const std::string s = TrimText(meta.FieldByName("DATA_SCALE").AsString());
+  return !p.empty() && !s.empty() ? t + "(" + p + "," + s + ")" : t;
+}
+}  // namespace
+
 TDBDictionary::TDBDictionary() = default;
 TDBDictionary::~TDBDictionary() = default;
 
@@ -98,9 +107,7 @@ void TDBDictionary::GetColumns(const std::string& schema, const std::string& tab
     const std::string t = LowerText(meta->FieldByName("DATA_TYPE").AsString());
     std::string type = t;
     if (t == "decimal" || t == "numeric") {
-      const std::string p = TrimText(meta->FieldByName("DATA_PRECISION").AsString());
-      const std::string s = TrimText(meta->FieldByName("DATA_SCALE").AsString());
-      if (!p.empty() && !s.empty()) type = t + "(" + p + "," + s + ")";
+      type = DecimalTypeText(*meta, t);
     } else if (t == "varchar" || t == "nvarchar" || t == "varchar2" || t == "nvarchar2" ||
                t == "vargraphic" || t == "varbinary") {
       std::string n = meta->FieldByName("DATA_LENGTH").AsString();
@@ -149,9 +156,7 @@ TExactNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema,
     const std::string t = LowerText(meta->FieldByName("DATA_TYPE").AsString());
     std::string type = t;
     if (t == "decimal" || t == "numeric") {
-      const std::string p = TrimText(meta->FieldByName("DATA_PRECISION").AsString());
-      const std::string s = TrimText(meta->FieldByName("DATA_SCALE").AsString());
-      if (!p.empty() && !s.empty()) type = t + "(" + p + "," + s + ")";
+      type = DecimalTypeText(*meta, t);
     } else if (t == "varchar" || t == "nvarchar" || t == "char" || t == "nchar" ||
                t == "vargraphic" || t == "varbinary") {
       type = t + "(" + meta->FieldByName("DATA_LENGTH").AsString() + ")";

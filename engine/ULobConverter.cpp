@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/UIniFile.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"
@@ -26,15 +27,13 @@ void TLobConverter::RecordRunningSession() {
   }
 }
 
-static bool SameTextAscii(const std::string& a, const std::string& b);
-
 std::string TLobConverter::ResolveTable(const std::string& schema, const std::string& table) {
   if (table.empty()) throw Exception("No table is given.");
   auto find = [&](const TStringList& names) -> std::string {
     for (const std::string& n : names)
       if (n == table) return n;
     for (const std::string& n : names)
-      if (SameTextAscii(n, table)) return n;
+      if (SameText(n, table)) return n;
     return {};
   };
   std::string found;
@@ -86,22 +85,13 @@ void TLobConverter::LoadTableColumns(const std::string& schema, const std::strin
   Query->Close();
 }
 
-static bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-
 std::string TLobConverter::ResolveColumn(const std::string& schema, const std::string& table,
                                          const std::string& name, const char* role) {
   if (name.empty()) throw Exception(fmt::format("No {} is given.", role));
   for (const std::string& c : TableColumns)
     if (c == name) return c;
   for (const std::string& c : TableColumns)
-    if (SameTextAscii(c, name)) return c;
+    if (SameText(c, name)) return c;
   std::string where = schema.empty() ? table : schema + "." + table;
   throw Exception(fmt::format("The {} \"{}\" is not a column of the table \"{}\".", role, name,
                               where));

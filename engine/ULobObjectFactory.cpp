@@ -1,8 +1,7 @@
 #include "engine/ULobObjectFactory.h"
 
-#include <cctype>
-
 #include "core/UException.h"
+#include "core/UIniFile.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobImporter.h"
 #include "engine/UMsSqlLobImporter.h"
@@ -39,16 +38,8 @@ TMultipleProxyLobObjectFactory::TMultipleProxyLobObjectFactory() {
 }
 
 TLobObjectFactory& TMultipleProxyLobObjectFactory::CurrentFactory() {
-  auto same = [](const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(a[i])) !=
-          std::tolower(static_cast<unsigned char>(b[i])))
-        return false;
-    return true;
-  };
   for (size_t i = 0; i < DBTypeNames.size(); ++i)
-    if (same(DBTypeNames[i], CurrentDBTypeName)) return *Factories[i];
+    if (SameText(DBTypeNames[i], CurrentDBTypeName)) return *Factories[i];
   throw Exception("List index (-1) out of bounds");
 }
 

@@ -1,19 +1,9 @@
 #include "engine/UMsSqlLobImporter.h"
 
+#include "core/UIniFile.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"
-
-namespace {
-bool SameTextAscii(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
-}  // namespace
 
 void TMsSqlLobImporter::DetectIdentity() {
   NameIsIdentity = false;
@@ -29,7 +19,7 @@ void TMsSqlLobImporter::DetectIdentity() {
   q.ParamByName("p_table").SetAsString(TableName);
   q.Open();
   for (; !q.Eof(); q.Next())
-    if (SameTextAscii(q.Fields(0).AsString(), NameColumn)) NameIsIdentity = true;
+    if (SameText(q.Fields(0).AsString(), NameColumn)) NameIsIdentity = true;
   q.Close();
 }
 
