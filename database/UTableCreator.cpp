@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/UIniFile.h"
 #include "database/UDBImportSettings.h"
 #include "database/UNameText.h"
 #include "database/USqlExecutor.h"
@@ -11,8 +12,6 @@ using namespace vkdb;
 namespace {
 
 const char* const kCRLF = "\r\n";
-
-bool SameText(const std::string& a, const std::string& b) { return LowerAscii(a) == LowerAscii(b); }
 
 // Index and constraint names are written unquoted: anything but letters, digits, "_",
 // "$" and non-ASCII letters becomes "_", so a name taken from a table name cannot
