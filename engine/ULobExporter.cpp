@@ -72,7 +72,7 @@ std::string WithoutTrailingSlashes(std::string folder) {
   return folder;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
+void WriteBytes(const std::string& path, std::string_view bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) throw Exception(fmt::format("Cannot create file \"{}\": {}", path, std::strerror(errno)));
   size_t n = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -161,6 +161,7 @@ void TLobExporter::Prepare() {
   Session = ExportSession;
   RecordRunningSession();
   RecordIndex = 0;
+  AdvancePending = false;
 
   if (TrimBlanksAndControls(s.UnloadFolder).empty())
     throw Exception("The unload folder is empty: choose the folder to export to.");
@@ -247,6 +248,12 @@ void TLobExporter::CountTotal() {
 
 bool TLobExporter::HasNext() {
   if (WhereListMode()) return RecordIndex < static_cast<int>(WhereList.size());
+  // The cursor moves on only now, after the record before was written: a large value is
+  // written straight from the row the provider holds, which the move lets go.
+  if (AdvancePending) {
+    AdvancePending = false;
+    Query->Next();
+  }
   return !Query->Eof();
 }
 
@@ -258,7 +265,7 @@ void TLobExporter::Next() {
     BindFields();
   }
   ReadValues();
-  if (!Query->Eof()) Query->Next();
+  AdvancePending = !WhereListMode();  // a where-list item opens its own query
   ++RecordIndex;
 }
 
@@ -268,7 +275,6 @@ void TLobExporter::ReadValues() {
   ExtValue.clear();
   SubValue.clear();
   StringValue.clear();
-  MemoryStream.clear();
   ValueIsNull = true;
   if (NoRecord) return;
   if (NameFieldRef) NameValue = NameFieldRef->AsString();
@@ -277,12 +283,8 @@ void TLobExporter::ReadValues() {
   if (StringField) {
     ValueIsNull = StringField->IsNull();
     StringValue = StringField->AsString();
-  } else if (BlobField && !BlobField->IsNull()) {
-    // Trade buffers with the field instead of copying: the next fetch refills the one
-    // this record no longer needs, so a run allocates no buffer per record.
-    ValueIsNull = false;
-    MemoryStream.swap(BlobField->MutableValue());
-    BlobField->SetNull();
+  } else if (BlobField) {
+    ValueIsNull = BlobField->IsNull();  // the bytes stay in the field until the cursor moves
   }
 }
 
@@ -326,7 +328,7 @@ void TLobExporter::SaveRecord() {
     WriteTextFile(StringValue, name.Path);
   } else {
     try {
-      WriteBytes(name.Path, MemoryStream);
+      WriteBytes(name.Path, BlobField->View());
     } catch (const std::exception& e) {
       throw Exception(std::string(e.what()) + ". On Save LOB to file.");
     }
@@ -337,6 +339,5 @@ void TLobExporter::Cleanup() {
   Query->Close();
   BlobField = StringField = NameFieldRef = ExtFieldRef = SubFieldRef = nullptr;
   WhereList.clear();
-  MemoryStream.clear();
-  MemoryStream.shrink_to_fit();
+  AdvancePending = false;
 }

@@ -73,6 +73,7 @@ protected:
   std::string StringValue;
   bool ValueIsNull = false;
   bool NoRecord = false;  // a where-list item whose SELECT returned no row
+  bool AdvancePending = false;  // the cursor still stands on the record just read
   // Table mode: the column names as the table spells them.
   std::string ExportColumn, NameColumn, ExtColumn, SubColumn;
 };

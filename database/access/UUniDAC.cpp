@@ -86,11 +86,32 @@ bool ParseDouble(const std::string& text, double& value) {
 
 }  // namespace
 
-std::string TField::AsString() const { return isNull_ ? std::string() : value_; }
+TField& TField::operator=(const TField& other) {
+  if (this == &other) return *this;
+  FieldName = other.FieldName;
+  DataType = other.DataType;
+  Size = other.Size;
+  NativeType = other.NativeType;
+  isNull_ = other.isNull_;
+  value_ = other.Owned();
+  borrowed_ = nullptr;
+  borrowedSize_ = 0;
+  return *this;
+}
+
+const std::string& TField::Owned() const {
+  if (borrowed_) {
+    value_.assign(borrowed_, borrowedSize_);
+    borrowed_ = nullptr;
+  }
+  return value_;
+}
+
+std::string TField::AsString() const { return isNull_ ? std::string() : Owned(); }
 
 int64_t TField::AsLargeInt() const {
   if (isNull_) return 0;
-  std::string t = Trimmed(value_);
+  std::string t = Trimmed(Owned());
   int64_t v = 0;
   const char* begin = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
   auto [ptr, ec] = std::from_chars(begin, t.data() + t.size(), v);
@@ -112,13 +133,13 @@ int32_t TField::AsInteger() const {
 double TField::AsFloat() const {
   if (isNull_) return 0;
   double d;
-  if (!ParseDouble(value_, d)) NotA(*this, "floating point value");
+  if (!ParseDouble(Owned(), d)) NotA(*this, "floating point value");
   return d;
 }
 
 bool TField::AsBoolean() const {
   if (isNull_) return false;
-  std::string t = UpperCase(Trimmed(value_));
+  std::string t = UpperCase(Trimmed(Owned()));
   if (t == "1" || t == "T" || t == "TRUE" || t == "Y" || t == "YES" || t == "-1") return true;
   if (t == "0" || t == "F" || t == "FALSE" || t == "N" || t == "NO") return false;
   NotA(*this, "Boolean value");
@@ -127,14 +148,15 @@ bool TField::AsBoolean() const {
 TDateTime TField::AsDateTime() const {
   if (isNull_) return 0;
   TDateTime v;
-  if (!ParseDateTimeText(value_, v)) NotA(*this, "date and time");
+  if (!ParseDateTimeText(Owned(), v)) NotA(*this, "date and time");
   return v;
 }
 
 void TField::SaveToFile(const std::string& path) const {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) throw Exception(fmt::format("Unable to create file \"{}\"", path));
-  if (!value_.empty() && std::fwrite(value_.data(), 1, value_.size(), file.get()) != value_.size())
+  const std::string_view bytes = View();
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
     throw Exception(fmt::format("Unable to write file \"{}\"", path));
   if (std::fclose(file.release()) != 0) throw Exception(fmt::format("Unable to write file \"{}\"", path));
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -126,18 +127,37 @@ public:
   double AsFloat() const;
   bool AsBoolean() const;         // "1"/"0", "t"/"f", "true"/"false" (any case); raises otherwise
   TDateTime AsDateTime() const;
-  const std::string& AsBytes() const { return value_; }  // raw bytes, also of text columns
+  const std::string& AsBytes() const { return Owned(); }  // raw bytes, also of text columns
+  // The raw bytes without a copy; valid until the query moves to the next row.
+  std::string_view View() const { return borrowed_ ? std::string_view(borrowed_, borrowedSize_) : value_; }
   // Writes the raw bytes to a file (created or truncated).
   void SaveToFile(const std::string& path) const;
 
+  TField() = default;
+  // A copy owns its bytes: it may outlive the row the driver holds.
+  TField(const TField& other) { *this = other; }
+  TField& operator=(const TField& other);
+  TField(TField&&) noexcept = default;
+  TField& operator=(TField&&) noexcept = default;
+
   // For drivers: set the current value.
-  void SetNull() { isNull_ = true; value_.clear(); }
-  void SetValue(std::string bytes) { isNull_ = false; value_ = std::move(bytes); }
-  std::string& MutableValue() { isNull_ = false; return value_; }
+  void SetNull() { isNull_ = true; value_.clear(); borrowed_ = nullptr; }
+  void SetValue(std::string bytes) { isNull_ = false; value_ = std::move(bytes); borrowed_ = nullptr; }
+  std::string& MutableValue() { isNull_ = false; borrowed_ = nullptr; return value_; }
+  // A value in the driver's memory, valid until its next fetch: readers get it through
+  // View() without a copy, every other accessor copies it first. The driver calls
+  // SetNull (or sets another value) before that memory goes.
+  void SetBorrowed(const char* data, size_t size) {
+    isNull_ = false; value_.clear(); borrowed_ = data; borrowedSize_ = size;
+  }
+  bool IsBorrowed() const { return borrowed_ != nullptr; }
 
 private:
+  const std::string& Owned() const;
   bool isNull_ = true;
-  std::string value_;
+  mutable std::string value_;
+  mutable const char* borrowed_ = nullptr;
+  size_t borrowedSize_ = 0;
 };
 
 // Common reading interface of a query and a metadata request: a forward-only cursor.

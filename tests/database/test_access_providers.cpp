@@ -120,6 +120,40 @@ TEST_P(AccessProvider, LargeValuesRoundTripByteExactAndKeepNullApartFromEmpty) {
   EXPECT_TRUE(sel.Eof());
 }
 
+// Large values may stay in the provider's memory until the cursor moves: a view reads
+// them in place, while a copy of the field and the accessors own their bytes.
+TEST_P(AccessProvider, LargeValuesReadInPlaceAndCopiesOutliveTheCursor) {
+  const auto& p = GetParam();
+  std::string t = Table("view");
+  conn_.ExecSQL("create table " + t + " (id integer not null primary key, b " + p.BlobType + ")");
+  const std::vector<std::string> values = {vktest::RandomBytes(70000, 1), std::string(1, 'x'),
+                                           vktest::RandomBytes(300000, 2), std::string()};
+  TUniQuery ins(&conn_);
+  ins.SetSQL("insert into " + t + " (id, b) values (:id, :b)");
+  for (size_t i = 0; i < values.size(); ++i) {
+    ins.ParamByName("id").SetAsLargeInt(static_cast<int64_t>(i));
+    ins.ParamByName("b").SetAsBlob(values[i]);
+    ins.ExecSQL();
+  }
+  TUniQuery sel(&conn_);
+  sel.SetSQL("select id, b from " + t + " order by id");
+  sel.Open();
+  std::vector<TField> copies;
+  for (const auto& expected : values) {
+    ASSERT_FALSE(sel.Eof());
+    TField& b = sel.FieldByName("b");
+    EXPECT_TRUE(b.View() == expected) << b.View().size();
+    copies.push_back(b);
+    EXPECT_TRUE(b.AsBytes() == expected);
+    EXPECT_TRUE(b.View() == expected);
+    sel.Next();
+  }
+  EXPECT_TRUE(sel.Eof());
+  EXPECT_LE(sel.FieldByName("b").View().size(), values.back().size());  // nothing left dangling
+  sel.Close();
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_TRUE(copies[i].AsBytes() == values[i]) << i;
+}
+
 TEST_P(AccessProvider, MapsTextBinaryAndNumberColumnsOnAnEmptyProbe) {
   const auto& p = GetParam();
   std::string t = Table("types");

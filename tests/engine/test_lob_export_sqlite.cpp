@@ -68,17 +68,22 @@ protected:
 }  // namespace
 
 TEST_F(SqliteExport, BySerialWithFixedExtensionByteForByte) {
-  std::string a = RandomBytes(100000, 7);
+  std::string a = RandomBytes(100000, 7), b = RandomBytes(300000, 8), c = RandomBytes(70000, 9);
   Insert(1, "x", "", "", a);
   Insert(2, "y", "", "", std::string("\0", 1));
   Insert(3, "z", "", "", std::nullopt);
+  Insert(4, "w", "", "", b);
+  Insert(5, "v", "", "", c);  // large values one after the other, and last
   TTaskRun run = Run({{"Table", "pics"}, {"ExportField", "img"}, {"NameType", "1"},
                       {"ExtType", "1"}, {"Ext", ".dat"}, {"UnloadFolder", out.string()},
                       {"WhereClause", "id > 0 order by id"}});
   ASSERT_TRUE(run.Ok) << run.Log;
-  EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{
-                           {"1.dat", a}, {"2.dat", std::string("\0", 1)}, {"3.dat", ""}}));
-  EXPECT_TRUE(HasLine(run, "3 records,    Elapsed: ")) << run.Log;
+  EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"1.dat", a},
+                                                          {"2.dat", std::string("\0", 1)},
+                                                          {"3.dat", ""},
+                                                          {"4.dat", b},
+                                                          {"5.dat", c}}));
+  EXPECT_TRUE(HasLine(run, "5 records,    Elapsed: ")) << run.Log;
 }
 
 TEST_F(SqliteExport, NamesAndExtensionsFromFieldsAreCleanedAndLogged) {
@@ -129,14 +134,16 @@ TEST_F(SqliteExport, SubFoldersBySerialRangeAndByField) {
 }
 
 TEST_F(SqliteExport, WhereListExportsTheFirstRowOfEachItem) {
-  for (int i = 1; i <= 6; ++i) Insert(i, "n", "", "", "v" + std::to_string(i));
+  // Values large enough to be read in place, so each item's query must keep its row.
+  auto value = [](int i) { return "v" + std::to_string(i) + std::string(70000, char('a' + i)); };
+  for (int i = 1; i <= 6; ++i) Insert(i, "n", "", "", value(i));
   WriteFile(dir / "where.txt", "id >= 5\n\nid = 2\r\nwhere id = 99\nid in (3, 4)\n");
   TTaskRun run = Run({{"Table", "pics"}, {"ExportField", "img"}, {"NameType", "1"},
                       {"ExtType", "1"}, {"Ext", "v"}, {"UnloadFolder", out.string()},
                       {"WhereType", "1"}, {"WhereListFile", (dir / "where.txt").string()}});
   ASSERT_TRUE(run.Ok) << run.Log;
   EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{
-                           {"1.v", "v5"}, {"2.v", "v2"}, {"4.v", "v3"}}));
+                           {"1.v", value(5)}, {"2.v", value(2)}, {"4.v", value(3)}}));
   EXPECT_EQ(run.Errors, 1);
   EXPECT_TRUE(HasLine(run, "Serial: 3")) << run.Log;
   EXPECT_TRUE(HasLine(run, "No record matches the where-list item: where id = 99")) << run.Log;

@@ -1,5 +1,10 @@
 #include "database/access/sqlite/USQLiteDriver.h"
 
+namespace {
+// Values from this size on are lent to the field instead of copied.
+constexpr size_t kLendFrom = 64 * 1024;
+}  // namespace
+
 void TSQLiteStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
@@ -112,6 +117,9 @@ std::vector<TColumnInfo> TSQLiteStatement::Columns() {
 
 bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
   sqlite3_stmt* st = stmt_.get();
+  // A large value of the row before points into the statement, which the step frees.
+  for (TField& f : row)
+    if (f.IsBorrowed()) f.SetNull();
   if (rowPending_) {
     rowPending_ = false;
   } else {
@@ -143,7 +151,10 @@ bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
       default: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, col));
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
-        if (bytes)
+        // A large value is lent, not copied: an export writes it straight from here.
+        if (bytes && n >= kLendFrom)
+          f.SetBorrowed(bytes, n);
+        else if (bytes)
           f.MutableValue().assign(bytes, n);
         else
           f.MutableValue().clear();
