@@ -280,6 +280,15 @@ TEST_P(AccessProvider, RenewedSavepointUndoesOnlyTheFailedItem) {
   conn_.RenewSavepoint("vk_sp");
   conn_.RollbackToSavepoint("vk_sp");
   insert(3);
+  // A statement sent with a renewal still reports the rows it touched.
+  TUniQuery update(&conn_);
+  update.SetSQL("update " + t + " set id = id where id = :id");
+  for (int id : {2, 9}) {
+    conn_.RenewSavepoint("vk_sp");
+    update.ParamByName("id").SetAsLargeInt(id);
+    update.ExecSQL();
+    EXPECT_EQ(update.RowsAffected(), id == 2 ? 1 : 0) << id;
+  }
   conn_.Commit();
   TUniQuery r(&conn_);
   r.SetSQL("select id from " + t + " order by id");

@@ -34,10 +34,12 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
     mysql_optionsv(db.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
   }
   auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+  // CLIENT_FOUND_ROWS: rows affected are the rows an UPDATE matched, as on the other
+  // engines; else a row given the value it already had would count as "no row updated".
   if (!mysql_real_connect(db.get(), orNull(connection.Server), connection.Username.c_str(),
                           connection.Password.c_str(), orNull(connection.Database),
                           static_cast<unsigned>(connection.Port > 0 ? connection.Port : 0), nullptr,
-                          CLIENT_MULTI_RESULTS)) {
+                          CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
     const unsigned code = mysql_errno(db.get());
     throw EDatabaseError(mysql_error(db.get()), kProvider, static_cast<int>(code), mysql_sqlstate(db.get()), false);
   }
