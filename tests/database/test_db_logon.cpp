@@ -1,10 +1,7 @@
 // Unattended logons against the test servers: from parameters and from an ini section,
 // directly and through the SSH tunnel, with the wrapped texts of failed logons.
 
-#include <arpa/inet.h>
 #include <gmock/gmock.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,41 +15,13 @@
 #include "database/USSHConnection.h"
 #include "database/access/UUniDAC.h"
 #include "database/access/fake/UFakeDriver.h"
-#include "support/TestSupport.h"
+#include "database/ServerTestKit.h"
 
 using namespace vktest;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
-
-class PortHolder {
-public:
-  explicit PortHolder(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    // Like the tunnel's own socket, so that old connections in TIME_WAIT do not keep
-    // the port from being held here.
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(fd_, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~PortHolder() { ::close(fd_); }
-  int port() const { return port_; }
-
-private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
-int FreePort() { return PortHolder(0).port(); }
 
 std::string QueryOne(TUniConnection& c, const std::string& sql) {
   TUniQuery q(&c);
@@ -86,12 +55,8 @@ protected:
   // Accepts the SSH server's key as the desktop program would, into the shared store.
   void StoreHostKey() {
     TSSHConnection t;
-    t.Host = Env("SSH_HOST");
-    t.Port = std::stoi(Env("SSH_PORT"));
-    t.UserName = Env("SSH_USER");
-    t.Password = Env("SSH_PASSWORD");
+    ConfigureSshTunnel(t);
     t.KeyStoreFolder = GetAppDataFolder();
-    t.LocalPort = FreePort();
     t.Confirm = [](const std::string&) { return true; };
     t.OpenTunnel();
   }

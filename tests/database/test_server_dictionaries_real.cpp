@@ -8,7 +8,7 @@
 #include "database/interbase/UInterbaseDBDictionary.h"
 #include "database/mysql/UMysqlDBDictionary.h"
 #include "database/postgres/UPostgresDBDictionary.h"
-#include "support/TestSupport.h"
+#include "database/ServerTestKit.h"
 
 namespace {
 
@@ -31,12 +31,7 @@ class PostgresDictionary : public ::testing::Test {
 protected:
   void SetUp() override {
     VK_REQUIRE_SERVICE("PG_HOST");
-    connection.ProviderName = "PostgreSQL";
-    connection.Server = vktest::Env("PG_HOST");
-    connection.Port = std::stoi(vktest::Env("PG_PORT"));
-    connection.Username = vktest::Env("PG_USER");
-    connection.Password = vktest::Env("PG_PASSWORD");
-    connection.Database = vktest::Env("PG_DB");
+    vktest::ConfigurePostgres(connection);
     connection.Connect();
     ExecIgnoringErrors(connection, "drop schema " + schema + " cascade");
     for (const std::string& sql : {
@@ -135,12 +130,7 @@ class MysqlDictionary : public ::testing::Test {
 protected:
   void SetUp() override {
     VK_REQUIRE_SERVICE("MARIA_HOST");
-    connection.ProviderName = "MySQL";
-    connection.Server = vktest::Env("MARIA_HOST");
-    connection.Port = std::stoi(vktest::Env("MARIA_PORT"));
-    connection.Username = vktest::Env("MARIA_USER");
-    connection.Password = vktest::Env("MARIA_PASSWORD");
-    connection.Database = vktest::Env("MARIA_DB");
+    vktest::ConfigureMaria(connection);
     connection.Connect();
     DropAll();
     for (const std::string& sql : {
@@ -227,10 +217,7 @@ class InterbaseDictionary : public ::testing::Test {
 protected:
   void SetUp() override {
     VK_REQUIRE_SERVICE("FB_HOST");
-    connection.ProviderName = "InterBase";
-    connection.Database = vktest::Env("FB_DATABASE");
-    connection.Username = vktest::Env("FB_USER");
-    connection.Password = vktest::Env("FB_PASSWORD");
+    vktest::ConfigureFirebird(connection);
     connection.Connect();
     DropAll();
     for (const std::string& sql : {

@@ -3,46 +3,18 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "support/TestSupport.h"
+#include "database/ServerTestKit.h"
 #include "database/access/UUniDAC.h"
 
 namespace {
 
-using vktest::Env;
-
-void LogonPostgres(TUniConnection& c) {
-  c.ProviderName = "PostgreSQL";
-  c.Server = Env("PG_HOST");
-  c.Port = std::atoi(Env("PG_PORT").c_str());
-  c.Database = Env("PG_DB");
-  c.Username = Env("PG_USER");
-  c.Password = Env("PG_PASSWORD");
-}
-
-void LogonMaria(TUniConnection& c) {
-  c.ProviderName = "MySQL";
-  c.Server = Env("MARIA_HOST");
-  c.Port = std::atoi(Env("MARIA_PORT").c_str());
-  c.Database = Env("MARIA_DB");
-  c.Username = Env("MARIA_USER");
-  c.Password = Env("MARIA_PASSWORD");
-}
-
-void LogonFirebird(TUniConnection& c) {
-  c.ProviderName = "InterBase";
-  c.Server = Env("FB_HOST");
-  c.Port = std::atoi(Env("FB_PORT").c_str());
-  // FB_DATABASE is "host/port:path"; with Server and Port set the path alone is given.
-  const std::string db = Env("FB_DATABASE");
-  c.Database = db.substr(db.find(':') + 1);
-  c.Username = Env("FB_USER");
-  c.Password = Env("FB_PASSWORD");
-}
+using vktest::ConfigureFirebirdByServerAndPort;
+using vktest::ConfigureMaria;
+using vktest::ConfigurePostgres;
 
 std::string Unique(const std::string& stem) { return "vk_" + stem + "_" + std::to_string(getpid()); }
 
@@ -65,9 +37,9 @@ TEST(ServerProviders, AClosedPortGivesTheClientLibrarysOwnMessage) {
     const char* message;
   };
   const Case cases[] = {
-      {"PG_HOST", LogonPostgres, "Connection refused"},
-      {"MARIA_HOST", LogonMaria, "Can't connect to"},
-      {"FB_HOST", LogonFirebird, "Unable to complete network request to host"},
+      {"PG_HOST", ConfigurePostgres, "Connection refused"},
+      {"MARIA_HOST", ConfigureMaria, "Can't connect to"},
+      {"FB_HOST", ConfigureFirebirdByServerAndPort, "Unable to complete network request to host"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.service);
@@ -83,7 +55,7 @@ TEST(ServerProviders, AClosedPortGivesTheClientLibrarysOwnMessage) {
 TEST(ServerProviders, FirebirdServerTakesServerPortAndPathApart) {
   VK_REQUIRE_SERVICE("FB_HOST");
   TUniConnection c;
-  LogonFirebird(c);
+  ConfigureFirebirdByServerAndPort(c);
   c.Connect();
   EXPECT_EQ(c.ServerVersion().substr(0, 2), "3.");
 }
@@ -148,7 +120,7 @@ void CheckTypes(TUniConnection& c, const std::string& binaryType, const std::str
 TEST(ServerProviders, PostgresTypesMapToFieldTypesAndReadTheSameInTextAndBinaryFormat) {
   VK_REQUIRE_SERVICE("PG_HOST");
   TUniConnection c;
-  LogonPostgres(c);
+  ConfigurePostgres(c);
   c.Connect();
   CheckTypes(c, "bytea", "'\\x00ff'",
              {{"smallint", "-7", ftSmallint, "-7"},
@@ -175,7 +147,7 @@ TEST(ServerProviders, PostgresTypesMapToFieldTypesAndReadTheSameInTextAndBinaryF
 TEST(ServerProviders, MariaDBTypesMapToFieldTypes) {
   VK_REQUIRE_SERVICE("MARIA_HOST");
   TUniConnection c;
-  LogonMaria(c);
+  ConfigureMaria(c);
   c.Connect();
   CheckTypes(c, "longblob", "x'00ff'",
              {{"tinyint", "-7", ftSmallint, "-7"},
@@ -199,7 +171,7 @@ TEST(ServerProviders, MariaDBTypesMapToFieldTypes) {
 TEST(ServerProviders, FirebirdTypesMapToFieldTypes) {
   VK_REQUIRE_SERVICE("FB_HOST");
   TUniConnection c;
-  LogonFirebird(c);
+  ConfigureFirebirdByServerAndPort(c);
   c.Connect();
   CheckTypes(c, "blob sub_type binary", "x'00ff'",
              {{"smallint", "-7", ftSmallint, "-7"},
@@ -222,7 +194,7 @@ TEST(ServerProviders, FirebirdTypesMapToFieldTypes) {
 TEST(ServerProviders, PostgresCastsAndColonsInTextAreNotParameters) {
   VK_REQUIRE_SERVICE("PG_HOST");
   TUniConnection c;
-  LogonPostgres(c);
+  ConfigurePostgres(c);
   c.Connect();
   TUniQuery q(&c);
   q.SetSQL("select :v::int + 1 as n, ':x' as s, 'a::b' as t, $$:y$$ as d");
@@ -238,7 +210,7 @@ TEST(ServerProviders, PostgresCastsAndColonsInTextAreNotParameters) {
 TEST(ServerProviders, PostgresCommitOfAFailedTransactionIsAnError) {
   VK_REQUIRE_SERVICE("PG_HOST");
   TUniConnection c;
-  LogonPostgres(c);
+  ConfigurePostgres(c);
   c.Connect();
   c.StartTransaction();
   EXPECT_THROW(c.ExecSQL("select * from vk_no_such_table_at_all"), EDatabaseError);
@@ -254,8 +226,8 @@ TEST(ServerProviders, ClosingAResultEarlyKeepsConnectionAndTransaction) {
     void (*logon)(TUniConnection&);
     const char* manyRows;
   };
-  for (const Case& k : {Case{"PG_HOST", LogonPostgres, "select g from generate_series(1, 2000000) g"},
-                        Case{"MARIA_HOST", LogonMaria, "select seq from seq_1_to_300000"}}) {
+  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres, "select g from generate_series(1, 2000000) g"},
+                        Case{"MARIA_HOST", ConfigureMaria, "select seq from seq_1_to_300000"}}) {
     SCOPED_TRACE(k.service);
     VK_REQUIRE_SERVICE(k.service);
     TUniConnection c;
@@ -283,7 +255,7 @@ TEST(ServerProviders, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
     const char* service;
     void (*logon)(TUniConnection&);
   };
-  for (const Case& k : {Case{"PG_HOST", LogonPostgres}, Case{"MARIA_HOST", LogonMaria}, Case{"FB_HOST", LogonFirebird}}) {
+  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres}, Case{"MARIA_HOST", ConfigureMaria}, Case{"FB_HOST", ConfigureFirebirdByServerAndPort}}) {
     SCOPED_TRACE(k.service);
     VK_REQUIRE_SERVICE(k.service);
     TUniConnection c;
@@ -318,8 +290,8 @@ TEST(ServerProviders, DateTimeIntegerAndFloatParametersRoundTrip) {
     const char* timestampType;
   };
   const TDateTime when = 45322 + (13 * 3600 + 45 * 60 + 7.25) / 86400.0;  // 2024-01-31 13:45:07.250
-  for (const Case& k : {Case{"PG_HOST", LogonPostgres, "timestamp(3)"}, Case{"MARIA_HOST", LogonMaria, "datetime(3)"},
-                        Case{"FB_HOST", LogonFirebird, "timestamp"}}) {
+  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres, "timestamp(3)"}, Case{"MARIA_HOST", ConfigureMaria, "datetime(3)"},
+                        Case{"FB_HOST", ConfigureFirebirdByServerAndPort, "timestamp"}}) {
     SCOPED_TRACE(k.service);
     VK_REQUIRE_SERVICE(k.service);
     TUniConnection c;
@@ -349,7 +321,7 @@ TEST(ServerProviders, DateTimeIntegerAndFloatParametersRoundTrip) {
 TEST(ServerProviders, FirebirdMetaDataFindsUnquotedLowerCaseNames) {
   VK_REQUIRE_SERVICE("FB_HOST");
   TUniConnection c;
-  LogonFirebird(c);
+  ConfigureFirebirdByServerAndPort(c);
   c.Connect();
   const std::string t = Unique("fbmeta");
   try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}

@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "support/TestSupport.h"
+#include "database/ServerTestKit.h"
 #include "database/USSHConnection.h"
 
 using namespace vktest;
@@ -22,45 +22,10 @@ namespace {
 const char* kOtherKey =
     "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIPHxb2tMm5sp4u/Efcy1OF28ZNW0ZaNlvfbGa9OiXmzZ\n";
 
-// A loopback socket listening on `port` (0: any free port); closed on destruction.
-class PortHolder {
-public:
-  explicit PortHolder(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    // Like the tunnel's own socket, so that old connections in TIME_WAIT do not keep
-    // the port from being held here.
-    int one = 1;
-    ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
-    socklen_t len = sizeof a;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
-  }
-  ~PortHolder() { ::close(fd_); }
-  bool ok() const { return ok_; }
-  int port() const { return port_; }
-
-private:
-  int fd_ = -1;
-  bool ok_ = false;
-  int port_ = 0;
-};
-
-// A free loopback port: taken from the kernel and released again.
-int FreePort() { return PortHolder(0).port(); }
-
 void SetupTunnel(TSSHConnection& t, const TempDir& store) {
-  t.Host = Env("SSH_HOST");
-  t.Port = std::stoi(Env("SSH_PORT"));
-  t.UserName = Env("SSH_USER");
-  t.Password = Env("SSH_PASSWORD");
+  ConfigureSshTunnel(t);
   t.DestPort = std::stoi(Env("PG_PORT"));
   t.KeyStoreFolder = store.str() + "/";
-  t.LocalPort = FreePort();
 }
 
 // Sends PostgreSQL's SSLRequest through the tunnel; the server answers one byte, S or N.

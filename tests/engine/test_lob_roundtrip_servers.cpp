@@ -7,11 +7,14 @@
 #include <map>
 
 #include "EngineTestKit.h"
+#include "database/ServerTestKit.h"
 
 namespace fs = std::filesystem;
 using enginetest::TEngineDb;
 using enginetest::TTaskRun;
-using vktest::Env;
+using vktest::ConfigureFirebird;
+using vktest::ConfigureMaria;
+using vktest::ConfigurePostgres;
 using vktest::RandomBytes;
 using vktest::ReadFile;
 using vktest::TempDir;
@@ -26,31 +29,6 @@ struct TServer {
   const char* BlobType;
   bool UpperNames;  // unquoted names are stored in upper case
 };
-
-void ConfigurePostgres(TUniConnection& c) {
-  c.ProviderName = "PostgreSQL";
-  c.Server = Env("PG_HOST");
-  c.Port = std::stoi(Env("PG_PORT"));
-  c.Database = Env("PG_DB");
-  c.Username = Env("PG_USER");
-  c.Password = Env("PG_PASSWORD");
-}
-
-void ConfigureMaria(TUniConnection& c) {
-  c.ProviderName = "MySQL";
-  c.Server = Env("MARIA_HOST");
-  c.Port = std::stoi(Env("MARIA_PORT"));
-  c.Database = Env("MARIA_DB");
-  c.Username = Env("MARIA_USER");
-  c.Password = Env("MARIA_PASSWORD");
-}
-
-void ConfigureFirebird(TUniConnection& c) {
-  c.ProviderName = "InterBase";
-  c.Database = Env("FB_DATABASE");  // host/port:path
-  c.Username = Env("FB_USER");
-  c.Password = Env("FB_PASSWORD");
-}
 
 std::map<std::string, std::string> Tree(const fs::path& root) {
   std::map<std::string, std::string> files;

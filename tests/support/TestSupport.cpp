@@ -1,7 +1,10 @@
 #include "TestSupport.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -103,5 +106,25 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::vector
   close(fe);
   return r;
 }
+
+PortHolder::PortHolder(int port) {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  // Like the tunnel's own socket, so that old connections in TIME_WAIT do not keep
+  // the port from being held here.
+  int one = 1;
+  ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ok_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd_, 1) == 0;
+  socklen_t len = sizeof a;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+  port_ = ntohs(a.sin_port);
+}
+
+PortHolder::~PortHolder() { ::close(fd_); }
+
+int FreePort() { return PortHolder(0).port(); }
 
 }  // namespace vktest

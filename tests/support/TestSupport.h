@@ -37,6 +37,25 @@ std::string Env(const char* name);
 // True when services are required (VK_REQUIRE_SERVICES=1): a missing one is then a failure.
 bool ServicesRequired();
 
+// A loopback socket listening on `port` (0: any free port); closed on destruction.
+class PortHolder {
+public:
+  explicit PortHolder(int port);
+  ~PortHolder();
+  PortHolder(const PortHolder&) = delete;
+  PortHolder& operator=(const PortHolder&) = delete;
+  bool ok() const { return ok_; }
+  int port() const { return port_; }
+
+private:
+  int fd_ = -1;
+  bool ok_ = false;
+  int port_ = 0;
+};
+
+// A free loopback port: taken from the kernel and released again.
+int FreePort();
+
 struct ProcessResult {
   int exitCode = -1;
   std::string out;
