@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "database/UDBDictionary.h"
@@ -102,5 +104,44 @@ inline bool HasLine(const TTaskRun& run, const std::string& part) {
     if (l.find(part) != std::string::npos) return true;
   return false;
 }
+
+using TaskKeys = std::vector<std::pair<std::string, std::string>>;
+
+// One section of a task file: "[name]" and its keys, one a line.
+inline std::string TaskSection(const std::string& name, const TaskKeys& keys) {
+  std::string text = "[" + name + "]\n";
+  for (const auto& [k, v] : keys) text += k + "=" + v + "\n";
+  return text;
+}
+
+// Every regular file below `root`, as relative path -> content; none when it is missing.
+inline std::map<std::string, std::string> Tree(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  if (!std::filesystem::exists(root)) return files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file())
+      files[std::filesystem::relative(e.path(), root).string()] = vktest::ReadFile(e.path());
+  return files;
+}
+
+// A fresh SQLite database in a folder of its own, and task files run against it.
+class SqliteTaskTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    db.Connection.ProviderName = "SQLite";
+    db.Connection.Database = (dir / "test.db").string();
+    db.Open("SQLite");
+  }
+  // Writes `text` as the task file job<ext> and runs it with a log of its own.
+  TTaskRun RunTaskText(const std::string& text, const char* ext) {
+    const std::string task = (dir / (std::string("job") + ext)).string();
+    vktest::WriteFile(task, text);
+    std::filesystem::remove(dir / "run.log");
+    return db.RunTask(task, (dir / "run.log").string());
+  }
+
+  vktest::TempDir dir;
+  TEngineDb db;
+};
 
 }  // namespace enginetest

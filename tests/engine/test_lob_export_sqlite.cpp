@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 using enginetest::HasLine;
 using enginetest::Row;
 using enginetest::TEngineDb;
+using enginetest::Tree;
 using enginetest::TTaskRun;
 using vktest::RandomBytes;
 using vktest::ReadFile;
@@ -19,21 +20,10 @@ using vktest::WriteFile;
 
 namespace {
 
-// Every regular file below `root`, as relative path -> content.
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  if (!fs::exists(root)) return files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  return files;
-}
-
-class SqliteExport : public ::testing::Test {
+class SqliteExport : public enginetest::SqliteTaskTest {
 protected:
   void SetUp() override {
-    db.Connection.ProviderName = "SQLite";
-    db.Connection.Database = (dir / "test.db").string();
-    db.Open("SQLite");
+    SqliteTaskTest::SetUp();
     fs::create_directories(out);
     db.Exec("create table pics (id integer, name varchar(80), ext varchar(10), grp varchar(20),"
             " img blob, note text)");
@@ -51,18 +41,10 @@ protected:
     q.ParamByName("note").SetAsString(note);
     q.ExecSQL();
   }
-  TTaskRun Run(const std::vector<std::pair<std::string, std::string>>& keys,
-               const char* ext = ".elt") {
-    std::string task = (dir / (std::string("job") + ext)).string();
-    std::string text = "[Export]\n";
-    for (const auto& [k, v] : keys) text += k + "=" + v + "\n";
-    WriteFile(task, text);
-    fs::remove(dir / "run.log");
-    return db.RunTask(task, (dir / "run.log").string());
+  TTaskRun Run(const enginetest::TaskKeys& keys, const char* ext = ".elt") {
+    return RunTaskText(enginetest::TaskSection("Export", keys), ext);
   }
-  TempDir dir;
   fs::path out = dir / "out";
-  TEngineDb db;
 };
 
 }  // namespace

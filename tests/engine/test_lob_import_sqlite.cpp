@@ -10,38 +10,22 @@
 namespace fs = std::filesystem;
 using enginetest::HasLine;
 using enginetest::Row;
-using enginetest::TEngineDb;
 using enginetest::TTaskRun;
 using vktest::RandomBytes;
-using vktest::TempDir;
 using vktest::WriteFile;
 
 namespace {
 
-std::string TaskText(const std::string& section,
-                     const std::vector<std::pair<std::string, std::string>>& keys) {
-  std::string text = "[SourceDB]\nDBType=SQLite\n\n[" + section + "]\n";
-  for (const auto& [k, v] : keys) text += k + "=" + v + "\n";
-  return text;
-}
-
-class SqliteImport : public ::testing::Test {
+class SqliteImport : public enginetest::SqliteTaskTest {
 protected:
   void SetUp() override {
-    db.Connection.ProviderName = "SQLite";
-    db.Connection.Database = (dir / "test.db").string();
-    db.Open("SQLite");
+    SqliteTaskTest::SetUp();
     fs::create_directories(in);
   }
-  TTaskRun Run(const std::vector<std::pair<std::string, std::string>>& keys,
-               const char* ext = ".ilt") {
-    std::string task = (dir / (std::string("job") + ext)).string();
-    WriteFile(task, TaskText("Import", keys));
-    return db.RunTask(task, (dir / "run.log").string());
+  TTaskRun Run(const enginetest::TaskKeys& keys, const char* ext = ".ilt") {
+    return RunTaskText("[SourceDB]\nDBType=SQLite\n\n" + enginetest::TaskSection("Import", keys), ext);
   }
-  TempDir dir;
   fs::path in = dir / "in";
-  TEngineDb db;
 };
 
 }  // namespace

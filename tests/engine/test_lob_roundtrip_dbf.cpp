@@ -2,26 +2,15 @@
 // files as the console program runs them, in the formats whose memo holds any byte.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "EngineTestKit.h"
 
 namespace fs = std::filesystem;
 using enginetest::TEngineDb;
 using enginetest::TTaskRun;
+using enginetest::Tree;
 using vktest::RandomBytes;
-using vktest::ReadFile;
 using vktest::TempDir;
 using vktest::WriteFile;
-
-namespace {
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  return files;
-}
-}  // namespace
 
 TEST(DbfRoundTrip, AFolderGoesIntoAMemoColumnAndBackOutByteForByte) {
   for (const char* format : {"dfdBaseVII", "dfVisualFoxPro", "dfFoxPro2"}) {

@@ -4,19 +4,17 @@
 
 #include <unistd.h>
 
-#include <map>
-
 #include "EngineTestKit.h"
 #include "database/ServerTestKit.h"
 
 namespace fs = std::filesystem;
 using enginetest::TEngineDb;
 using enginetest::TTaskRun;
+using enginetest::Tree;
 using vktest::ConfigureFirebird;
 using vktest::ConfigureMaria;
 using vktest::ConfigurePostgres;
 using vktest::RandomBytes;
-using vktest::ReadFile;
 using vktest::TempDir;
 using vktest::WriteFile;
 
@@ -29,13 +27,6 @@ struct TServer {
   const char* BlobType;
   bool UpperNames;  // unquoted names are stored in upper case
 };
-
-std::map<std::string, std::string> Tree(const fs::path& root) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file()) files[fs::relative(e.path(), root).string()] = ReadFile(e.path());
-  return files;
-}
 
 void RoundTrip(const TServer& server) {
   TempDir dir;
