@@ -1,22 +1,15 @@
 // Access and DBF dictionaries over canned metadata rows of the "Fake" provider.
 #include <gtest/gtest.h>
 
-#include "database/access/fake/UFakeDriver.h"
+#include "database/FakeTestKit.h"
 #include "database/access_db/UAccessDBDictionary.h"
 #include "database/dbf/UDBFDBDictionary.h"
 
 namespace {
 
-class FileDictionaryFake : public ::testing::Test {
+class FileDictionaryFake : public vktest::FakeConnectionTest {
 protected:
-  void SetUp() override {
-    fake().Reset();
-    connection.ProviderName = "Fake";
-    connection.Connect();
-  }
-  void TearDown() override { fake().Reset(); }
-  static TFakeDatabase& fake() { return TFakeDatabase::Instance(); }
-  TUniConnection connection;
+  FileDictionaryFake() : FakeConnectionTest("") {}
 };
 
 TTableInfo Columns(const std::vector<std::pair<std::string, std::string>>& columns) {

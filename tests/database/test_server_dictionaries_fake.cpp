@@ -3,40 +3,18 @@
 // name bound as a parameter, and how they read the rows they get back.
 #include <gtest/gtest.h>
 
-#include "database/access/fake/UFakeDriver.h"
+#include "database/FakeTestKit.h"
 #include "database/mssql/UMsSqlDBDictionary.h"
 #include "database/oracle/UOracleDBDictionary.h"
 #include "database/redshift/URedshiftDBDictionary.h"
 
 namespace {
 
-using Row = std::vector<std::optional<std::string>>;
+// The dictionaries read text columns only.
+constexpr auto Rows = &vktest::FakeTextResult;
 
-TFakeResult Rows(const std::vector<std::string>& columns, std::vector<Row> rows) {
-  TFakeResult result;
-  for (const auto& c : columns) result.Columns.push_back({c, ftString, 0, ""});
-  result.Rows = std::move(rows);
-  return result;
-}
-
-class FakeDictionary : public ::testing::Test {
+class FakeDictionary : public vktest::FakeConnectionTest {
 protected:
-  void SetUp() override {
-    fake().Reset();
-    connection.ProviderName = "Fake";
-    connection.Database = "sales";
-    connection.Connect();
-  }
-  void TearDown() override { fake().Reset(); }
-  static TFakeDatabase& fake() { return TFakeDatabase::Instance(); }
-
-  // Every recorded statement that mentions `part`.
-  std::vector<TFakeStatement> Sent(const std::string& part) const {
-    std::vector<TFakeStatement> found;
-    for (const auto& s : fake().Executed)
-      if (s.Sql.find(part) != std::string::npos) found.push_back(s);
-    return found;
-  }
   // The names arrive as parameter values and never inside the SQL text.
   static void ExpectNamesBound(const TFakeStatement& s, const std::vector<std::string>& names) {
     std::vector<std::string> values;
@@ -47,8 +25,6 @@ protected:
       EXPECT_EQ(s.Sql.find(name), std::string::npos) << name << " pasted into: " << s.Sql;
     }
   }
-
-  TUniConnection connection;
 };
 
 // ------------------------------------------------------------------ SQL Server

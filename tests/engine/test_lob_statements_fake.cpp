@@ -7,7 +7,7 @@
 
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
-#include "database/access/fake/UFakeDriver.h"
+#include "database/FakeTestKit.h"
 #include "database/mssql/UMsSqlDBDictionary.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobObjectFactory.h"
@@ -16,6 +16,7 @@
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;
+using vktest::FakeResult;
 
 TEST(ImportStatement, InsertAndUpdateTexts) {
   struct Case {
@@ -47,28 +48,17 @@ TEST(ImportStatement, KeyOfFileName) {
 
 namespace {
 
-TFakeResult Columns(std::vector<std::pair<std::string, TFieldType>> cols,
-                    std::vector<std::vector<std::optional<std::string>>> rows = {}) {
-  TFakeResult r;
-  for (auto& [n, t] : cols) r.Columns.push_back(FakeColumn(n, t));
-  r.Rows = std::move(rows);
-  return r;
-}
-
-class MsSqlImportFake : public ::testing::Test {
+class MsSqlImportFake : public vktest::FakeConnectionTest {
 protected:
   void SetUp() override {
-    fake().Reset();
-    connection.ProviderName = "Fake";
-    connection.Database = "sales";
-    connection.Connect();
+    FakeConnectionTest::SetUp();
     dictionary.SetConnection(&connection);
     // A Fake connection has no dialect of its own: speak SQL Server's.
     dictionary.Dialect = TDBObjectFactory::CreateDBHelper("SQL Server");
     fake().SetMetaData("Tables", {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
                        {{"sales", "dbo", "Odd]Name", "TABLE"}});
-    fake().OnStatement("where 1=0", Columns({{"Id", ftInteger}, {"Body", ftBlob}}));
-    fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", Columns({{"COLUMN_NAME", ftString}}, {{"id"}}));
+    fake().OnStatement("where 1=0", FakeResult({{"Id", ftInteger}, {"Body", ftBlob}}));
+    fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", FakeResult({{"COLUMN_NAME", ftString}}, {{"id"}}));
     fs::create_directories(in);
     vktest::WriteFile(in / "7.bin", "seven");
     session.Schema = "dbo";
@@ -77,17 +67,8 @@ protected:
     session.NameField = "ID";
     session.LoadFolder = in.string();
   }
-  void TearDown() override { fake().Reset(); }
-  static TFakeDatabase& fake() { return TFakeDatabase::Instance(); }
-  std::vector<std::string> Sent(const std::string& part) const {
-    std::vector<std::string> found;
-    for (const auto& s : fake().Executed)
-      if (s.Sql.find(part) != std::string::npos) found.push_back(s.Sql);
-    return found;
-  }
   vktest::TempDir dir;
   fs::path in = dir / "in";
-  TUniConnection connection;
   TMsSqlDBDictionary dictionary;
   TLobImportSession session;
 };
@@ -138,11 +119,11 @@ TEST_F(MsSqlImportFake, IdentityInsertIsSwitchedOffWhenTheRunFails) {
   EXPECT_THROW(importer.Run(), std::exception);
   EXPECT_EQ(Sent("IDENTITY_INSERT").size(), 2u);
   ASSERT_FALSE(Sent("IDENTITY_INSERT").empty());
-  EXPECT_EQ(Sent("IDENTITY_INSERT").back(), "SET IDENTITY_INSERT [dbo].[Odd]]Name] OFF");
+  EXPECT_EQ(Sent("IDENTITY_INSERT").back().Sql, "SET IDENTITY_INSERT [dbo].[Odd]]Name] OFF");
 }
 
 TEST_F(MsSqlImportFake, NoIdentityColumnSendsNoIdentityStatement) {
-  fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", Columns({{"COLUMN_NAME", ftString}}, {}));
+  fake().OnStatement("INFORMATION_SCHEMA.COLUMNS", FakeResult({{"COLUMN_NAME", ftString}}, {}));
   TMsSqlLobImporter importer(&connection, &dictionary);
   importer.SetImportSession(&session);
   importer.Run();
