@@ -8,13 +8,12 @@
 #include "database/interbase/UInterbaseDBDictionary.h"
 #include "database/mysql/UMysqlDBDictionary.h"
 #include "database/postgres/UPostgresDBDictionary.h"
+#include "database/DictionaryTestKit.h"
 #include "database/ServerTestKit.h"
 
 namespace {
 
-bool Contains(const TStringList& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
+using vktest::Contains;
 
 std::string Unique(const std::string& stem) { return stem + "_" + std::to_string(getpid()); }
 
@@ -179,23 +178,10 @@ TEST_F(MysqlDictionary, SchemasTablesAndViews) {
 TEST_F(MysqlDictionary, TableInfo) {
   const std::string db = vktest::Env("MARIA_DB");
   auto info = dictionary.GetTableInfo(db, mixed);
-  EXPECT_EQ(info->Columns, (TStringList{"id", "name", "amount", "note", "code"}));
+  vktest::ExpectMixedCaseTableInfo(*info, "ux_name", "ix_multi");
   EXPECT_EQ(info->ColumnTypes.Value("id").rfind("int", 0), 0u) << info->ColumnTypes.Value("id");
-  EXPECT_EQ(info->ColumnTypes.Value("name"), "varchar(50)");
-  EXPECT_EQ(info->ColumnTypes.Value("amount"), "decimal(10,2)");
-  EXPECT_EQ(info->ColumnTypes.Value("note"), "text");
-  EXPECT_EQ(info->ColumnTypes.Value("code"), "char(4)");
-  EXPECT_EQ(info->NotNulls.Value("name"), "-1");
-  EXPECT_EQ(info->NotNulls.Value("amount"), "0");
-  EXPECT_EQ(info->Defaults.Value("name"), "it's");
-  EXPECT_EQ(info->Defaults.Value("amount"), "");
-  EXPECT_EQ(info->AutoIncrements.Value("id"), "-1");
   EXPECT_EQ(info->AutoIncrements.Value("name"), "0");
-  EXPECT_EQ(info->PrimaryKeys.Value("id"), "-1");
   EXPECT_FALSE(info->IndexTypes.Has("PRIMARY"));
-  EXPECT_EQ(info->IndexTypes.Value("ux_name"), "UNIQUE");
-  EXPECT_EQ(info->IndexTypes.Value("ix_multi"), "NON_UNIQUE");
-  EXPECT_EQ(info->IndexColumns.Value("ix_multi"), "note,amount");
 
   auto twoKeys = dictionary.GetTableInfo(db, blank);
   EXPECT_EQ(twoKeys->PrimaryKeys.Value("a"), "-1");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "database/DictionaryTestKit.h"
 #include "database/sqlite/USqliteDBDictionary.h"
 #include "support/TestSupport.h"
 
@@ -32,9 +33,7 @@ protected:
   TSqliteDBDictionary dictionary;
 };
 
-bool Contains(const TStringList& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
+using vktest::Contains;
 
 }  // namespace
 
@@ -60,23 +59,9 @@ TEST_F(SqliteDictionary, ListsTablesApartFromViewsAndWithoutSqliteSequence) {
 TEST_F(SqliteDictionary, ReadsColumnsKeysAndIndexes) {
   auto info = dictionary.GetTableInfo("", "MixedCase");
   EXPECT_EQ(info->TableName, "MixedCase");
-  EXPECT_EQ(info->Columns, (TStringList{"id", "name", "amount", "note", "code"}));
+  vktest::ExpectMixedCaseTableInfo(*info, "mc_name", "mc_note_amount");
   EXPECT_EQ(info->ColumnTypes.Value("id"), "integer");
-  EXPECT_EQ(info->ColumnTypes.Value("name"), "varchar(50)");
-  EXPECT_EQ(info->ColumnTypes.Value("amount"), "decimal(10,2)");
-  EXPECT_EQ(info->ColumnTypes.Value("note"), "text");
-  EXPECT_EQ(info->ColumnTypes.Value("code"), "char(4)");
-  EXPECT_EQ(info->NotNulls.Value("name"), "-1");
-  EXPECT_EQ(info->NotNulls.Value("amount"), "0");
-  EXPECT_EQ(info->Defaults.Value("name"), "it's");
-  EXPECT_EQ(info->Defaults.Value("amount"), "");
-  EXPECT_EQ(info->PrimaryKeys.Value("id"), "-1");
   EXPECT_EQ(info->PrimaryKeys.Value("name"), "");
-  EXPECT_EQ(info->AutoIncrements.Value("id"), "-1");
-  EXPECT_EQ(info->IndexTypes.Value("mc_name"), "UNIQUE");
-  EXPECT_EQ(info->IndexColumns.Value("mc_name"), "name");
-  EXPECT_EQ(info->IndexTypes.Value("mc_note_amount"), "NON_UNIQUE");
-  EXPECT_EQ(info->IndexColumns.Value("mc_note_amount"), "note,amount");
 }
 
 TEST_F(SqliteDictionary, CompositeKeyAndNamesWithBlankAndQuote) {
