@@ -124,6 +124,35 @@ inline std::map<std::string, std::string> Tree(const std::filesystem::path& root
   return files;
 }
 
+// Pours every file of `in` into `table` (name with extension in `name`, bytes in `data`,
+// extension in `ext`), exports the table again to `work`/out, and expects the two folders
+// the same byte for byte. Task files and logs go to `work`.
+inline void ExpectFolderRoundTrip(TEngineDb& db, const std::filesystem::path& work,
+                                  const std::filesystem::path& in, const std::string& table,
+                                  const std::string& name, const std::string& data,
+                                  const std::string& ext) {
+  const auto files = Tree(in);
+  const std::filesystem::path out = work / "out";
+  std::filesystem::create_directories(out);
+  const std::string importTask = (work / "in.ilt").string();
+  vktest::WriteFile(importTask, TaskSection("Import", {{"Table", table}, {"ImportField", data},
+                                                       {"NameField", name}, {"IncludeNameExt", "1"},
+                                                       {"ExtensionField", ext}, {"LoadFolder", in.string()}}));
+  TTaskRun imported = db.RunTask(importTask, (work / "in.log").string());
+  EXPECT_TRUE(imported.Ok) << imported.Log;
+  EXPECT_EQ(imported.Done, static_cast<int64_t>(files.size())) << imported.Log;
+  EXPECT_EQ(imported.Errors, 0) << imported.Log;
+
+  const std::string exportTask = (work / "out.elt").string();
+  vktest::WriteFile(exportTask, TaskSection("Export", {{"Table", table}, {"ExportField", data},
+                                                       {"NameField", name}, {"ExtType", "1"},
+                                                       {"Ext", ""}, {"UnloadFolder", out.string()}}));
+  TTaskRun exported = db.RunTask(exportTask, (work / "out.log").string());
+  EXPECT_TRUE(exported.Ok) << exported.Log;
+  EXPECT_EQ(exported.Done, static_cast<int64_t>(files.size())) << exported.Log;
+  EXPECT_TRUE(Tree(out) == files) << "the exported folder differs from the imported one";
+}
+
 // A fresh SQLite database in a folder of its own, and task files run against it.
 class SqliteTaskTest : public ::testing::Test {
 protected:

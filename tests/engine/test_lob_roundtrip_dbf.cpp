@@ -6,8 +6,6 @@
 
 namespace fs = std::filesystem;
 using enginetest::TEngineDb;
-using enginetest::TTaskRun;
-using enginetest::Tree;
 using vktest::RandomBytes;
 using vktest::TempDir;
 using vktest::WriteFile;
@@ -16,8 +14,8 @@ TEST(DbfRoundTrip, AFolderGoesIntoAMemoColumnAndBackOutByteForByte) {
   for (const char* format : {"dfdBaseVII", "dfVisualFoxPro", "dfFoxPro2"}) {
     SCOPED_TRACE(format);
     TempDir dir;
-    fs::path db = dir / "db", in = dir / "in", out = dir / "out";
-    for (const auto& p : {db, in, out}) fs::create_directories(p);
+    fs::path db = dir / "db", in = dir / "in";
+    fs::create_directories(db);
     TEngineDb e;
     e.Connection.ProviderName = "DBF";
     e.Connection.Database = db.string();
@@ -31,20 +29,6 @@ TEST(DbfRoundTrip, AFolderGoesIntoAMemoColumnAndBackOutByteForByte) {
     WriteFile(in / "text.txt", "line one\r\nline two\n\xc3\xa9");
     for (int i = 0; i < 10; ++i) WriteFile(in / ("f" + std::to_string(i) + ".b"), RandomBytes(i * 997, i));
 
-    std::string importTask = (dir / "in.ilt").string();
-    WriteFile(importTask, "[Import]\nTable=Files\nImportField=DATA\nNameField=NAME\nIncludeNameExt=1\n"
-                          "ExtensionField=EXT\nLoadFolder=" + in.string() + "\n");
-    TTaskRun imported = e.RunTask(importTask, (dir / "in.log").string());
-    EXPECT_TRUE(imported.Ok) << imported.Log;
-    EXPECT_EQ(imported.Done, 14) << imported.Log;
-    EXPECT_EQ(imported.Errors, 0) << imported.Log;
-
-    std::string exportTask = (dir / "out.elt").string();
-    WriteFile(exportTask, "[Export]\nTable=Files\nExportField=DATA\nNameField=NAME\nExtType=1\nExt=\n"
-                          "UnloadFolder=" + out.string() + "\n");
-    TTaskRun exported = e.RunTask(exportTask, (dir / "out.log").string());
-    EXPECT_TRUE(exported.Ok) << exported.Log;
-    EXPECT_EQ(exported.Done, 14) << exported.Log;
-    EXPECT_TRUE(Tree(in) == Tree(out)) << "the exported folder differs from the imported one";
+    enginetest::ExpectFolderRoundTrip(e, dir.path(), in, "Files", "NAME", "DATA", "EXT");
   }
 }

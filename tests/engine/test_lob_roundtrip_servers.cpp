@@ -10,7 +10,6 @@
 namespace fs = std::filesystem;
 using enginetest::TEngineDb;
 using enginetest::TTaskRun;
-using enginetest::Tree;
 using vktest::ConfigureFirebird;
 using vktest::ConfigureMaria;
 using vktest::ConfigurePostgres;
@@ -43,32 +42,13 @@ void RoundTrip(const TServer& server) {
   db.Exec("create table " + table + " (" + name + " varchar(200), " + data + " " +
           server.BlobType + ", " + ext + " varchar(20))");
 
-  fs::path in = dir / "in", out = dir / "out";
-  fs::create_directories(in);
-  fs::create_directories(out);
+  fs::path in = dir / "in";
   WriteFile(in / "big.bin", RandomBytes(3 * 1024 * 1024 + 17, 11));
   WriteFile(in / "small.c.dat", RandomBytes(1, 12));
   WriteFile(in / "zeros", std::string(4096, '\0'));
   WriteFile(in / "text.txt", "line one\r\nline two\n\xc3\xa9");
   for (int i = 0; i < 20; ++i) WriteFile(in / ("f" + std::to_string(i) + ".b"), RandomBytes(i * 997, i));
-
-  std::string importTask = (dir / "in.ilt").string();
-  WriteFile(importTask, "[Import]\nTable=" + table + "\nImportField=" + data + "\nNameField=" +
-                            name + "\nIncludeNameExt=1\nExtensionField=" + ext +
-                            "\nLoadFolder=" + in.string() + "\n");
-  TTaskRun imported = db.RunTask(importTask, (dir / "in.log").string());
-  EXPECT_TRUE(imported.Ok) << imported.Log;
-  EXPECT_EQ(imported.Done, 24) << imported.Log;
-  EXPECT_EQ(imported.Errors, 0) << imported.Log;
-
-  std::string exportTask = (dir / "out.elt").string();
-  WriteFile(exportTask, "[Export]\nTable=" + table + "\nExportField=" + data + "\nNameField=" +
-                            name + "\nExtType=1\nExt=\nUnloadFolder=" + out.string() + "\n");
-  TTaskRun exported = db.RunTask(exportTask, (dir / "out.log").string());
-  EXPECT_TRUE(exported.Ok) << exported.Log;
-  EXPECT_EQ(exported.Done, 24) << exported.Log;
-
-  EXPECT_TRUE(Tree(in) == Tree(out)) << "the exported folder differs from the imported one";
+  enginetest::ExpectFolderRoundTrip(db, dir.path(), in, table, name, data, ext);
   db.Exec("drop table " + table);
 }
 
