@@ -41,8 +41,12 @@ if [ "$fuzz" = 1 ]; then
 fi
 if [ "$sanitize" = 1 ]; then
   echo "== tests under address and undefined-behaviour sanitizers"
+  # use_tls=0: at exit of a process that ran the embedded Firebird engine, the leak
+  # checker's walk of thread-local storage crashes now and then (when several run at once).
+  # Without the walk, a block only thread-local storage points to is reported as a leak:
+  # stricter, never laxer.
   ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=0 \
-  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0 \
+  LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0:use_tls=0 \
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" || failed=1
 fi
