@@ -7,9 +7,6 @@
 #include "core/UApp.h"
 #include "core/UAppDataFolder.h"
 #include "core/UException.h"
-#include "engine/UTextEncoding.h"
-
-std::string EngineReadWholeFile(const std::string& fileName) { return ReadFileBytes(fileName); }
 
 std::string EngineAppDataFolder() { return EnsureAppDataFolder(); }
 

@@ -22,5 +22,3 @@ inline std::string EngineFormatElapsed(double ms) { return FormatElapsedTime(ms,
 
 bool EngineGUIMode();
 std::string EngineAppDataFolder();
-// The whole file as bytes; raises when it cannot be read.
-std::string EngineReadWholeFile(const std::string& fileName);

@@ -6,6 +6,7 @@
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"
+#include "engine/UTextEncoding.h"
 
 TLobConverter::TLobConverter(TUniConnection* connection, TDBDictionary* dictionary)
     : Query(std::make_unique<TUniQuery>(connection)), Connection(connection),
@@ -19,7 +20,7 @@ void TLobConverter::RecordRunningSession() {
   try {
     std::string copy = EngineAppDataFolder() + "recent." + Session->GetDefaultExt();
     Session->WriteToIni(copy);
-    EngineLogDebug(EngineReadWholeFile(copy));
+    EngineLogDebug(ReadFileBytes(copy));
   } catch (const std::exception& e) {
     // The copy is a convenience for the desktop; a folder that cannot take it must
     // not stop the run.
