@@ -92,11 +92,13 @@ std::unique_ptr<IStatementDriver> TPgConnectionDriver::CreateStatement() {
   return std::make_unique<TPgStatement>(session_);
 }
 
-namespace {
-
-// Reads every result of the query sent last, dropping rows; raises the first failure.
-void DrainResults(TPgSession& s) {
+void TPgConnectionDriver::ExecDirect(const std::string& sql) {
+  TPgSession& s = Session();
+  s.Claim(nullptr);
   PGconn* conn = s.Get();
+  // One statement per call: the extended protocol refuses a text with several commands.
+  // Rows of a SELECT are read one at a time and dropped.
+  if (!PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) RaiseError(s, nullptr);
   PQsetSingleRowMode(conn);
   TPgResult failed;
   while (PGresult* raw = PQgetResult(conn)) {
@@ -107,18 +109,6 @@ void DrainResults(TPgSession& s) {
       failed = std::move(r);
   }
   if (failed) RaiseError(s, failed.get());
-}
-
-}  // namespace
-
-void TPgConnectionDriver::ExecDirect(const std::string& sql) {
-  TPgSession& s = Session();
-  s.Claim(nullptr);
-  // One statement per call: the extended protocol refuses a text with several commands.
-  // Rows of a SELECT are read one at a time and dropped.
-  if (!PQsendQueryParams(s.Get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0))
-    RaiseError(s, nullptr);
-  DrainResults(s);
 }
 
 void TPgConnectionDriver::RenewSavepoint(const std::string& name) {

@@ -9,7 +9,13 @@ namespace vkpg {
 
 namespace {
 constexpr Oid kByteaOid = 17;
+
+// The rows a finished command touched ("INSERT 0 3" gives 3), 0 when it does not say.
+int64_t RowsOf(PGresult* result) {
+  const char* tuples = PQcmdTuples(result);
+  return tuples && *tuples ? std::stoll(tuples) : 0;
 }
+}  // namespace
 
 void TPgSession::Claim(TPgStatement* requester) {
   PGconn* conn = Get();
@@ -152,8 +158,7 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
     FinishWire(true);
     RaiseError(s, first.get());
   }
-  const char* tuples = PQcmdTuples(first.get());
-  rowsAffected_ = tuples && *tuples ? std::stoll(tuples) : 0;
+  rowsAffected_ = RowsOf(first.get());
   FinishWire(true);
   return !columns_.empty();
 }
@@ -180,8 +185,7 @@ int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
         TPgResult r(raw);
         const ExecStatusType status = PQresultStatus(raw);
         if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-          const char* tuples = PQcmdTuples(raw);
-          if (command == 2 && tuples && *tuples) rows = std::stoll(tuples);
+          if (command == 2) rows = RowsOf(raw);
         } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
           failed = std::move(r);
         }
