@@ -1,0 +1,25 @@
+#include "DesktopTest.h"
+
+#include <cstdlib>
+
+TTestHome::TTestHome() : FOldHome(qgetenv("HOME")), FOldXdg(qgetenv("XDG_CONFIG_HOME"))
+{
+    if (!FDir.isValid())
+        qFatal("cannot make a temporary home folder");
+    qputenv("HOME", FDir.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", ConfigPath().toLocal8Bit());
+}
+
+TTestHome::~TTestHome()
+{
+    qputenv("HOME", FOldHome);
+    if (FOldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", FOldXdg);
+}
+
+int VkRunQtTest(int argc, char** argv, QObject& test)
+{
+    return QTest::qExec(&test, argc, argv);
+}

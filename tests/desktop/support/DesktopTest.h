@@ -1,0 +1,36 @@
+// Shared start-up of the desktop's Qt Test programs: offscreen, and a private HOME and
+// XDG_CONFIG_HOME so that no test reads or writes the settings of the user or another test.
+#pragma once
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Points HOME and XDG_CONFIG_HOME into a fresh temporary folder for as long as it lives.
+class TTestHome
+{
+public:
+    TTestHome();
+    ~TTestHome();
+    QString Path() const { return FDir.path(); }
+    // The application data folder the program will use under this home.
+    QString ConfigPath() const { return FDir.path() + "/.config"; }
+
+private:
+    QTemporaryDir FDir;
+    QByteArray FOldHome, FOldXdg;
+};
+
+int VkRunQtTest(int argc, char** argv, QObject& test);
+
+// Use in place of QTEST_MAIN.
+#define VK_QTEST_MAIN(TestClass)                                              \
+    int main(int argc, char** argv)                                           \
+    {                                                                         \
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty()       \
+                                       ? QByteArray("offscreen")              \
+                                       : qgetenv("QT_QPA_PLATFORM"));         \
+        TTestHome home;                                                       \
+        QApplication app(argc, argv);                                         \
+        TestClass tc;                                                         \
+        return VkRunQtTest(argc, argv, tc);                                   \
+    }
