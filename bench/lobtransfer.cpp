@@ -11,7 +11,7 @@
 
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobImporter.h"
 #include "engine/UTaskSession.h"

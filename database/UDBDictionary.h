@@ -9,7 +9,7 @@
 
 #include "core/UTypes.h"
 #include "database/UTableInfo.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 class TDBHelper;
 

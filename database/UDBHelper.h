@@ -14,7 +14,7 @@
 #include "core/UTypes.h"
 #include "database/UFieldInfo.h"
 #include "database/UIndexInfo.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 // Raised by an operation a dialect does not provide (the upsert of Access, DBF, ...).
 class EAbstractError : public Exception {

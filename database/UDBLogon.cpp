@@ -6,7 +6,7 @@
 #include "database/UDBObjectFactory.h"
 #include "database/ULogonOption.h"
 #include "database/USSHConnection.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 TDBLogon::TDBLogon(const std::string& typeName) : FTypeName(typeName) {
   FConnection = TDBObjectFactory::CreateConnection(typeName);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "database/UDBTypes.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 class TDBDictionary;
 class TDBHelper;

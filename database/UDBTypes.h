@@ -8,7 +8,7 @@
 
 #include "core/UException.h"
 #include "core/UTypes.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 // The twelve type names. Factories compare them exactly; the proxies without regard
 // to case.

@@ -12,7 +12,7 @@
 #include "core/UTimeUtils.h"
 #include "database/UDBTypes.h"
 #include "database/USSHConnection.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "database/USqlExecutor.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 class TUniSqlExecutor : public TSqlExecutor {
 public:

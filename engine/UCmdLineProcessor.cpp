@@ -18,7 +18,7 @@
 #include "database/UDBObjectFactory.h"
 #include "database/UDBTypes.h"
 #include "database/UUniSqlExecutor.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UOutputer.h"
 #include "engine/UIterativeConverter.h"

@@ -1,7 +1,7 @@
 #include "engine/UFieldTypesInfo.h"
 
 #include "database/UDBDictionary.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 void TFieldTypesInfo::ClearLists() {
   AllFields.clear();

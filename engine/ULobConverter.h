@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/UIterativeConverter.h"
 
 class TDBDictionary;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/UTypes.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/ULobConverter.h"
 
 class TLobImportSession;

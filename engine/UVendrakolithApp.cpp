@@ -4,7 +4,7 @@
 #include "database/ULogonOption.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UMultipleProxyDBObjectFactory.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/UCmdLineProcessor.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/USessionObjectFactory.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 struct TAccessProviderCase {
   std::string Name;          // test parameter name: letters, digits and "_"

@@ -1,14 +1,14 @@
 #include "CreatorTestSupport.h"
 
-#include "database/access_db/UAccessTableCreator.h"
-#include "database/dbf/UDBFTableCreator.h"
-#include "database/interbase/UInterbaseTableCreator.h"
-#include "database/mssql/UMsSqlTableCreator.h"
-#include "database/mysql/UMysqlTableCreator.h"
-#include "database/oracle/UOracleTableCreator.h"
-#include "database/postgres/UPostgresTableCreator.h"
-#include "database/redshift/URedshiftTableCreator.h"
-#include "database/sqlite/USqliteTableCreator.h"
+#include "database/types/access/UAccessTableCreator.h"
+#include "database/types/dbf/UDBFTableCreator.h"
+#include "database/types/interbase/UInterbaseTableCreator.h"
+#include "database/types/mssql/UMsSqlTableCreator.h"
+#include "database/types/mysql/UMysqlTableCreator.h"
+#include "database/types/oracle/UOracleTableCreator.h"
+#include "database/types/postgres/UPostgresTableCreator.h"
+#include "database/types/redshift/URedshiftTableCreator.h"
+#include "database/types/sqlite/USqliteTableCreator.h"
 
 std::unique_ptr<TTableCreator> MakeTestCreator(const std::string& t) {
   if (t == "Access") return std::make_unique<TAccessTableCreator>();

@@ -1,16 +1,16 @@
 #include "DialectTestSupport.h"
 
-#include "database/access_db/UAccessDBHelper.h"
-#include "database/db2/UDB2DBHelper.h"
-#include "database/dbf/UDBFDBHelper.h"
-#include "database/interbase/UInterbaseDBHelper.h"
-#include "database/mssql/UMsSqlDBHelper.h"
-#include "database/mysql/UMysqlDBHelper.h"
-#include "database/odbc/UODBCDBHelper.h"
-#include "database/oracle/UOracleDBHelper.h"
-#include "database/postgres/UPostgresDBHelper.h"
-#include "database/redshift/URedshiftDBHelper.h"
-#include "database/sqlite/USqliteDBHelper.h"
+#include "database/types/access/UAccessDBHelper.h"
+#include "database/types/db2/UDB2DBHelper.h"
+#include "database/types/dbf/UDBFDBHelper.h"
+#include "database/types/interbase/UInterbaseDBHelper.h"
+#include "database/types/mssql/UMsSqlDBHelper.h"
+#include "database/types/mysql/UMysqlDBHelper.h"
+#include "database/types/odbc/UODBCDBHelper.h"
+#include "database/types/oracle/UOracleDBHelper.h"
+#include "database/types/postgres/UPostgresDBHelper.h"
+#include "database/types/redshift/URedshiftDBHelper.h"
+#include "database/types/sqlite/USqliteDBHelper.h"
 
 std::unique_ptr<TDBHelper> MakeTestDialect(const std::string& t) {
   if (t == "Access") return std::make_unique<TAccessDBHelper>();

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "database/access/UUniDAC.h"
-#include "database/access/fake/UFakeDriver.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
 
 namespace vktest {
 

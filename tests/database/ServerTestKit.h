@@ -7,7 +7,7 @@
 #include <string>
 
 #include "database/USSHConnection.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "support/TestSupport.h"
 
 namespace vktest {

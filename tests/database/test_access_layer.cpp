@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "database/access/UAccessDriver.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/fake/UFakeDriver.h"
+#include "database/dac/UAccessDriver.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "AccessProviderCases.h"
 #include "support/TestSupport.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "database/UDBLogon.h"
 #include "database/ULogonOption.h"
 #include "database/USSHConnection.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/fake/UFakeDriver.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
 #include "database/ServerTestKit.h"
 
 using namespace vktest;

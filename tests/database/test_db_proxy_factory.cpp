@@ -4,8 +4,8 @@
 #include "database/UDBLogon.h"
 #include "database/UMultipleProxyDBObjectFactory.h"
 #include "database/UUniSqlExecutor.h"
-#include "database/mssql/UMsSqlDBDictionary.h"
-#include "database/sqlite/USqliteDBDictionary.h"
+#include "database/types/mssql/UMsSqlDBDictionary.h"
+#include "database/types/sqlite/USqliteDBDictionary.h"
 #include "support/TestSupport.h"
 
 TEST(DBObjectFactory, InstanceHoldsLogonDictionaryAndExecutorOnOneConnection) {

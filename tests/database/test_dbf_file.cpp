@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "support/TestSupport.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/dbf/UDbfFile.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/dbf/UDbfFile.h"
 
 using vktest::ReadFile;
 using vktest::TempDir;

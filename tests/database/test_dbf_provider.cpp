@@ -3,8 +3,8 @@
 #include <string>
 
 #include "support/TestSupport.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/dbf/UDbfFile.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/dbf/UDbfFile.h"
 
 namespace {
 

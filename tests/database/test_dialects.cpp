@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 
 #include "DialectTestSupport.h"
-#include "database/access/fake/UFakeDriver.h"
-#include "database/mysql/UMysqlDBHelper.h"
-#include "database/oracle/UOracleDBHelper.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
+#include "database/types/mysql/UMysqlDBHelper.h"
+#include "database/types/oracle/UOracleDBHelper.h"
 
 namespace {
 

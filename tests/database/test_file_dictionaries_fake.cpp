@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "database/FakeTestKit.h"
-#include "database/access_db/UAccessDBDictionary.h"
-#include "database/dbf/UDBFDBDictionary.h"
+#include "database/types/access/UAccessDBDictionary.h"
+#include "database/types/dbf/UDBFDBDictionary.h"
 
 namespace {
 

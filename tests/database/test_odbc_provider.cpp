@@ -2,8 +2,8 @@
 // stand-in for the drivers of servers that cannot run here.
 
 #include "support/TestSupport.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/odbc/UOdbcDriver.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/odbc/UOdbcDriver.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "database/FakeTestKit.h"
-#include "database/mssql/UMsSqlDBDictionary.h"
-#include "database/oracle/UOracleDBDictionary.h"
-#include "database/redshift/URedshiftDBDictionary.h"
+#include "database/types/mssql/UMsSqlDBDictionary.h"
+#include "database/types/oracle/UOracleDBDictionary.h"
+#include "database/types/redshift/URedshiftDBDictionary.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "database/interbase/UInterbaseDBDictionary.h"
-#include "database/mysql/UMysqlDBDictionary.h"
-#include "database/postgres/UPostgresDBDictionary.h"
+#include "database/types/interbase/UInterbaseDBDictionary.h"
+#include "database/types/mysql/UMysqlDBDictionary.h"
+#include "database/types/postgres/UPostgresDBDictionary.h"
 #include "database/DictionaryTestKit.h"
 #include "database/ServerTestKit.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/ServerTestKit.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 namespace {
 

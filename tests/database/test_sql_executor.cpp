@@ -3,7 +3,7 @@
 #include "core/ULog.h"
 #include "database/UDBTypes.h"
 #include "database/UUniSqlExecutor.h"
-#include "database/access/fake/UFakeDriver.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "database/DictionaryTestKit.h"
-#include "database/sqlite/USqliteDBDictionary.h"
+#include "database/types/sqlite/USqliteDBDictionary.h"
 #include "support/TestSupport.h"
 
 namespace {

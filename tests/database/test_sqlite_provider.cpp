@@ -1,8 +1,8 @@
 // What only the "SQLite" provider does: opening files, keyed files, its type table.
 
 #include "support/TestSupport.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/sqlite/USQLiteDriver.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/sqlite/USQLiteDriver.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "database/UDBImportSettings.h"
 #include "database/UUniSqlExecutor.h"
-#include "database/access/fake/UFakeDriver.h"
-#include "database/dbf/UDBFTableCreator.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
+#include "database/types/dbf/UDBFTableCreator.h"
 #include "support/TestSupport.h"
 
 namespace {

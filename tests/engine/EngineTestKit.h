@@ -15,7 +15,7 @@
 
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 #include "engine/UIterativeConverter.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UOutputer.h"

@@ -8,7 +8,7 @@
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
 #include "database/FakeTestKit.h"
-#include "database/mssql/UMsSqlDBDictionary.h"
+#include "database/types/mssql/UMsSqlDBDictionary.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UMsSqlLobImporter.h"

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "database/access/UUniDAC.h"
-#include "database/access/dbf/UDbfFile.h"
+#include "database/dac/UUniDAC.h"
+#include "database/dac/providers/dbf/UDbfFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

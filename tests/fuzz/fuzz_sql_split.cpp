@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "database/access/UUniDAC.h"
+#include "database/dac/UUniDAC.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string script(reinterpret_cast<const char*>(data), size);

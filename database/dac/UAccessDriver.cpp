@@ -1,0 +1,318 @@
+#include "database/dac/UAccessDriver.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "core/UTimeUtils.h"
+
+// ------------------------------------------------------------------ the provider list
+
+// Factories of the built-in providers, defined in their own folders.
+std::unique_ptr<IConnectionDriver> CreateSQLiteDriver();
+std::unique_ptr<IConnectionDriver> CreateFakeDriver();
+std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName);
+std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver();
+std::unique_ptr<IConnectionDriver> CreateRedshiftDriver();
+std::unique_ptr<IConnectionDriver> CreateMySQLDriver();
+std::unique_ptr<IConnectionDriver> CreateInterBaseDriver();
+std::unique_ptr<IConnectionDriver> CreateDbfDriver();
+
+namespace {
+
+struct TRegistry {
+  std::mutex lock;
+  std::map<std::string, TDriverFactory> factories;  // key: provider name in upper case
+};
+
+TRegistry& Registry() {
+  static TRegistry* registry = [] {
+    auto* r = new TRegistry;
+    auto add = [r](const std::string& name, TDriverFactory f) { r->factories[UpperCase(name)] = std::move(f); };
+    add("SQLite", CreateSQLiteDriver);
+    add("Fake", CreateFakeDriver);
+    add("DBF", CreateDbfDriver);
+    for (const char* odbc : {"ODBC", "SQL Server", "Azure SQL", "Access", "Oracle", "DB2"}) {
+      std::string name = odbc;
+      add(name, [name] { return CreateOdbcDriver(name); });
+    }
+    add("PostgreSQL", CreatePostgreSQLDriver);
+    add("Redshift", CreateRedshiftDriver);
+    add("MySQL", CreateMySQLDriver);
+    add("InterBase", CreateInterBaseDriver);
+    return r;
+  }();
+  return *registry;
+}
+
+}  // namespace
+
+TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFactory factory) {
+  TRegistry& r = Registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  std::string key = UpperCase(providerName);
+  TDriverFactory previous;
+  auto it = r.factories.find(key);
+  if (it != r.factories.end()) {
+    previous = std::move(it->second);
+    r.factories.erase(it);
+  }
+  if (factory) r.factories[key] = std::move(factory);
+  return previous;
+}
+
+std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName) {
+  TRegistry& r = Registry();
+  TDriverFactory factory;
+  {
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto it = r.factories.find(UpperCase(providerName));
+    if (it == r.factories.end()) throw EDatabaseError("Unknown provider: " + providerName);
+    factory = it->second;
+  }
+  return factory();
+}
+
+// ------------------------------------------------------------------ default savepoints
+
+void IConnectionDriver::Savepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  ExecDirect("SAVEPOINT " + name);
+}
+
+void IConnectionDriver::ReleaseSavepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  ExecDirect("RELEASE SAVEPOINT " + name);
+}
+
+void IConnectionDriver::RollbackToSavepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  ExecDirect("ROLLBACK TO SAVEPOINT " + name);
+}
+
+void IConnectionDriver::RenewSavepoint(const std::string& name) {
+  ReleaseSavepoint(name);
+  Savepoint(name);
+}
+
+// ------------------------------------------------------------------ parameters
+
+namespace {
+
+bool IsIdentStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+
+// Index just past a quoted run that starts at `i` with `quote`; a doubled quote stays inside.
+size_t SkipQuoted(const std::string& s, size_t i, char quote, bool backslashEscapes) {
+  size_t n = s.size();
+  for (++i; i < n; ++i) {
+    if (backslashEscapes && s[i] == '\\') { ++i; continue; }
+    if (s[i] == quote) {
+      if (i + 1 < n && s[i + 1] == quote) { ++i; continue; }
+      return i + 1;
+    }
+  }
+  return n;
+}
+
+// A PostgreSQL dollar-quote opener ($$ or $tag$) at `i`; returns its length, 0 when none.
+size_t DollarTagLength(const std::string& s, size_t i) {
+  if (s[i] != '$' || (i > 0 && IsIdentChar(s[i - 1]))) return 0;
+  size_t j = i + 1;
+  if (j < s.size() && s[j] != '$' && !(IsIdentStart(s[j]))) return 0;
+  while (j < s.size() && s[j] != '$') {
+    if (!IsIdentChar(s[j]) || s[j] == '$') return 0;
+    ++j;
+  }
+  return j < s.size() ? j - i + 1 : 0;
+}
+
+}  // namespace
+
+std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
+                              std::vector<std::string>& names) {
+  names.clear();
+  std::string out;
+  out.reserve(sql.size());
+  const size_t n = sql.size();
+  size_t i = 0;
+  while (i < n) {
+    char c = sql[i];
+    size_t end = i;
+    if (c == '\'') {
+      // E'...' strings of PostgreSQL keep backslash escapes.
+      bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !IsIdentChar(sql[i - 2]));
+      end = SkipQuoted(sql, i, '\'', escapes);
+    } else if (c == '"' || c == '`') {
+      end = SkipQuoted(sql, i, c, false);
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      end = sql.find('\n', i);
+      end = end == std::string::npos ? n : end;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      end = sql.find("*/", i + 2);
+      end = end == std::string::npos ? n : end + 2;
+    } else if (c == '$' && DollarTagLength(sql, i) > 0) {
+      size_t tagLen = DollarTagLength(sql, i);
+      size_t close = sql.find(sql.substr(i, tagLen), i + tagLen);
+      end = close == std::string::npos ? n : close + tagLen;
+    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+      end = i + 2;  // a cast, never a parameter
+    } else if (c == ':' && i + 1 < n && IsIdentStart(sql[i + 1])) {
+      size_t j = i + 1;
+      while (j < n && IsIdentChar(sql[j])) ++j;
+      names.push_back(sql.substr(i + 1, j - i - 1));
+      if (style == IConnectionDriver::Placeholder::DollarNumber)
+        out += fmt::format("${}", names.size());
+      else
+        out += '?';
+      i = j;
+      continue;
+    } else {
+      end = i + 1;
+    }
+    out.append(sql, i, end - i);
+    i = end;
+  }
+  return out;
+}
+
+// ------------------------------------------------------------------ helpers
+
+std::string UpperCase(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+void CheckPlainIdentifier(const std::string& name, const char* what) {
+  bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
+  for (char c : name)
+    ok = ok && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_');
+  if (!ok) throw EDatabaseError(fmt::format("Invalid {} name: \"{}\"", what, name));
+}
+
+bool IsTextLobType(TFieldType type) {
+  return type == ftMemo || type == ftFmtMemo || type == ftWideMemo || type == ftOraClob;
+}
+
+std::string FormatFloatText(double value) { return fmt::format("{}", value); }
+
+const std::vector<std::string> kTablesMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"};
+const std::vector<std::string> kColumnsMetaColumns = {
+    "TABLE_CATALOG", "TABLE_SCHEMA",   "TABLE_NAME", "COLUMN_NAME", "COLUMN_POSITION", "DATA_TYPE",
+    "DATA_LENGTH",   "DATA_PRECISION", "DATA_SCALE", "NULLABLE",    "DEFAULT_VALUE"};
+const std::vector<std::string> kIndexesMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "INDEX_NAME",
+                                                      "UNIQUE"};
+const std::vector<std::string> kIndexColumnsMetaColumns = {"TABLE_CATALOG", "TABLE_SCHEMA",    "TABLE_NAME", "INDEX_NAME",
+                                                           "COLUMN_NAME",   "COLUMN_POSITION", "SORT_ORDER"};
+const std::vector<std::string> kSpecialColumnsMetaColumns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
+
+void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,
+                   std::vector<std::vector<std::optional<std::string>>>& rows) {
+  statement.Prepare(sql, params.size());
+  std::vector<TParam> values;
+  for (const auto& p : params) {
+    values.emplace_back("p");
+    values.back().SetAsString(p);
+  }
+  std::vector<const TParam*> pointers;
+  for (const auto& v : values) pointers.push_back(&v);
+  statement.Execute(pointers);
+  std::vector<TField> row(statement.Columns().size());
+  while (statement.Fetch(row)) {
+    std::vector<std::optional<std::string>> cells;
+    for (const auto& f : row) cells.push_back(f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsBytes()));
+    rows.push_back(std::move(cells));
+  }
+}
+
+namespace {
+
+constexpr int64_t kUnixEpochAsDateTime = 25569;  // 1970-01-01 in days since 1899-12-30
+constexpr int64_t kMsPerDay = 86400000;
+
+bool ReadNumber(const std::string& s, size_t& i, size_t digits, int& value) {
+  if (i + digits > s.size()) return false;
+  value = 0;
+  for (size_t k = 0; k < digits; ++k) {
+    char c = s[i + k];
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  i += digits;
+  return true;
+}
+
+bool ReadTime(const std::string& s, size_t& i, double& fraction) {
+  int h, mi, sec = 0;
+  double ms = 0;
+  if (!ReadNumber(s, i, 2, h) || i >= s.size() || s[i] != ':') return false;
+  ++i;
+  if (!ReadNumber(s, i, 2, mi)) return false;
+  if (i < s.size() && s[i] == ':') {
+    ++i;
+    if (!ReadNumber(s, i, 2, sec)) return false;
+    if (i < s.size() && (s[i] == '.' || s[i] == ',')) {
+      ++i;
+      double scale = 100;
+      while (i < s.size() && s[i] >= '0' && s[i] <= '9') {
+        ms += (s[i] - '0') * scale;
+        scale /= 10;
+        ++i;
+      }
+    }
+  }
+  if (h > 23 || mi > 59 || sec > 59) return false;
+  fraction = (static_cast<double>(h) * 3600000 + mi * 60000 + sec * 1000 + std::round(ms)) / kMsPerDay;
+  return true;
+}
+
+}  // namespace
+
+std::string FormatDateTimeText(TDateTime value) {
+  double whole = std::trunc(value);
+  int64_t ms = std::llround(std::fabs(value - whole) * kMsPerDay);
+  int64_t days = static_cast<int64_t>(whole);
+  if (ms >= kMsPerDay) { ms -= kMsPerDay; days += value < 0 ? -1 : 1; }
+  int64_t y; unsigned m, d;
+  CivilFromDays(days - kUnixEpochAsDateTime, y, m, d);
+  std::string text = fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", y, m, d, ms / 3600000,
+                                 ms / 60000 % 60, ms / 1000 % 60);
+  if (ms % 1000) text += fmt::format(".{:03}", ms % 1000);
+  return text;
+}
+
+bool ParseDateTimeText(const std::string& raw, TDateTime& value) {
+  size_t b = raw.find_first_not_of(" \t");
+  if (b == std::string::npos) return false;
+  std::string s = raw.substr(b);
+  size_t i = 0;
+  double fraction = 0;
+  if (s.size() >= 5 && s[2] == ':') {  // a time alone
+    if (!ReadTime(s, i, fraction)) return false;
+    value = fraction;
+    return true;
+  }
+  int y, m, d;
+  if (!ReadNumber(s, i, 4, y) || i >= s.size() || s[i] != '-') return false;
+  ++i;
+  if (!ReadNumber(s, i, 2, m) || i >= s.size() || s[i] != '-') return false;
+  ++i;
+  if (!ReadNumber(s, i, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) return false;
+  if (i < s.size() && (s[i] == ' ' || s[i] == 'T')) {
+    ++i;
+    if (!ReadTime(s, i, fraction)) return false;
+  }
+  // What may follow: a time-zone suffix ("+02", "Z") or blanks.
+  if (i < s.size() && !(s[i] == '+' || s[i] == '-' || s[i] == 'Z' || s[i] == ' ')) return false;
+  double days = static_cast<double>(DaysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) +
+                                    kUnixEpochAsDateTime);
+  // Before 1899-12-30 the fraction still counts forward from midnight (the date-time convention).
+  value = days >= 0 ? days + fraction : days - fraction;
+  return true;
+}

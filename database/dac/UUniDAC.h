@@ -1,0 +1,355 @@
+#pragma once
+// The data-access layer: connections, queries, scripts and metadata over each
+// engine's own C client library. No client-library type appears here; each
+// provider lives in database/dac/providers/<provider>/ behind the driver interface of
+// UAccessDriver.h.
+//
+// Text is UTF-8 in std::string; bytes (BLOB values) are std::string too.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/UException.h"
+#include "core/UTypes.h"
+
+// Field type codes, in the order of the dataset classes the rest of the system
+// was written against; the importer, exporter and dialogs decide on them.
+enum TFieldType {
+  ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+  ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+  ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+  ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+  ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo
+};
+
+// The FCL name of a field type ("ftString", ...).
+const char* FieldTypeName(TFieldType type);
+// True for ftBlob, ftMemo, ftGraphic, ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary,
+// ftOraBlob, ftOraClob and ftWideMemo.
+bool IsBlobFieldType(TFieldType type);
+
+// One error type for everything a database or client library rejects. The message is
+// the database's own text; layers above put their context in front and raise again.
+class EDatabaseError : public Exception {
+public:
+  EDatabaseError(const std::string& message, std::string provider = {}, int nativeCode = 0,
+                 std::string sqlState = {}, bool connectionUsable = true)
+      : Exception(message), Provider(std::move(provider)), NativeCode(nativeCode),
+        SqlState(std::move(sqlState)), ConnectionUsable(connectionUsable) {}
+  std::string Provider;
+  int NativeCode;
+  std::string SqlState;
+  bool ConnectionUsable;
+};
+
+// Ordered name=value pairs, names compared without regard to case; read back as written.
+class TNameValueList {
+public:
+  void SetValue(const std::string& name, const std::string& value);  // replaces or appends
+  std::string Value(const std::string& name) const;                  // empty when absent
+  bool Has(const std::string& name) const;
+  void Remove(const std::string& name);
+  void Clear() { items_.clear(); }
+  size_t Count() const { return items_.size(); }
+  const std::vector<std::pair<std::string, std::string>>& Items() const { return items_; }
+
+private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+class IConnectionDriver;
+class IStatementDriver;
+class TUniConnection;
+class TUniQuery;
+
+// ------------------------------------------------------------------ values
+
+// A parameter of a query, named by its `:name` in the SQL text.
+class TParam {
+public:
+  enum class Kind { Null, Text, Integer, Float, DateTime, Bytes };
+
+  explicit TParam(std::string name) : Name(std::move(name)) {}
+  std::string Name;
+
+  void Clear() { kind_ = Kind::Null; std::string().swap(data_); }  // lets the storage go
+  void SetAsString(std::string text) { kind_ = Kind::Text; data_ = std::move(text); }
+  void SetAsLargeInt(int64_t value) { kind_ = Kind::Integer; int_ = value; }
+  void SetAsFloat(double value) { kind_ = Kind::Float; float_ = value; }
+  void SetAsDateTime(TDateTime value) { kind_ = Kind::DateTime; float_ = value; }
+  // A large value bound as bytes; `lobType` (ftBlob, ftMemo, ftWideMemo, ...) says how the
+  // column takes it: the text types (ftMemo, ftFmtMemo, ftWideMemo, ftOraClob) go as UTF-8
+  // text, all others as binary. The string is moved in, never copied again on the way to
+  // the engine.
+  void SetAsBlob(std::string bytes, TFieldType lobType = ftBlob) {
+    kind_ = Kind::Bytes; data_ = std::move(bytes); lobType_ = lobType;
+  }
+
+  // The same as SetAsBlob, filled in place: the storage of the value before is reused.
+  std::string& BlobBuffer(TFieldType lobType = ftBlob) {
+    kind_ = Kind::Bytes; lobType_ = lobType; return data_;
+  }
+
+  Kind GetKind() const { return kind_; }
+  bool IsNull() const { return kind_ == Kind::Null; }
+  const std::string& Data() const { return data_; }  // Text and Bytes
+  int64_t AsLargeInt() const { return int_; }
+  double AsFloat() const { return float_; }           // Float and DateTime
+  TFieldType LobType() const { return lobType_; }
+
+private:
+  Kind kind_ = Kind::Null;
+  std::string data_;
+  int64_t int_ = 0;
+  double float_ = 0;
+  TFieldType lobType_ = ftBlob;
+};
+
+// A result column of the current row. Values come from the engine as text or bytes.
+class TField {
+public:
+  std::string FieldName;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;             // declared length of string and bytes columns, 0 otherwise
+  std::string NativeType;   // the engine's own type text, for diagnostics and mapping tests
+
+  bool IsBlob() const { return IsBlobFieldType(DataType); }
+  bool IsNull() const { return isNull_; }
+  // Text of the value, locale-independent ("12.5", "2024-01-31 13:45:00"); empty for NULL.
+  std::string AsString() const;
+  int32_t AsInteger() const;      // raises EDatabaseError when not a number
+  int64_t AsLargeInt() const;     // raises EDatabaseError when not a number
+  double AsFloat() const;
+  bool AsBoolean() const;         // "1"/"0", "t"/"f", "true"/"false" (any case); raises otherwise
+  TDateTime AsDateTime() const;
+  const std::string& AsBytes() const { return Owned(); }  // raw bytes, also of text columns
+  // The raw bytes without a copy; valid until the query moves to the next row.
+  std::string_view View() const { return borrowed_ ? std::string_view(borrowed_, borrowedSize_) : value_; }
+  // Writes the raw bytes to a file (created or truncated).
+  void SaveToFile(const std::string& path) const;
+
+  TField() = default;
+  // A copy owns its bytes: it may outlive the row the driver holds.
+  TField(const TField& other) { *this = other; }
+  TField& operator=(const TField& other);
+  TField(TField&&) noexcept = default;
+  TField& operator=(TField&&) noexcept = default;
+
+  // For drivers: set the current value.
+  void SetNull() { isNull_ = true; value_.clear(); borrowed_ = nullptr; }
+  void SetValue(std::string bytes) { isNull_ = false; value_ = std::move(bytes); borrowed_ = nullptr; }
+  std::string& MutableValue() { isNull_ = false; borrowed_ = nullptr; return value_; }
+  // A value in the driver's memory, valid until its next fetch: readers get it through
+  // View() without a copy, every other accessor copies it first. The driver calls
+  // SetNull (or sets another value) before that memory goes.
+  void SetBorrowed(const char* data, size_t size) {
+    isNull_ = false; value_.clear(); borrowed_ = data; borrowedSize_ = size;
+  }
+  bool IsBorrowed() const { return borrowed_ != nullptr; }
+
+private:
+  const std::string& Owned() const;
+  bool isNull_ = true;
+  mutable std::string value_;
+  mutable const char* borrowed_ = nullptr;
+  size_t borrowedSize_ = 0;
+};
+
+// Common reading interface of a query and a metadata request: a forward-only cursor.
+class TDataSet {
+public:
+  virtual ~TDataSet() = default;
+  virtual void Close() = 0;
+  virtual bool Active() const = 0;
+  virtual bool Eof() const = 0;
+  virtual void Next() = 0;
+  bool IsEmpty() const { return !Active() || Eof(); }
+
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TField& Fields(int index);
+  TField* FindField(const std::string& name);   // without regard to case
+  TField& FieldByName(const std::string& name); // raises EDatabaseError "Field not found: <name>"
+
+protected:
+  std::vector<TField> fields_;
+};
+
+// ------------------------------------------------------------------ connection
+
+class TUniConnection {
+public:
+  TUniConnection();
+  ~TUniConnection();
+  TUniConnection(const TUniConnection&) = delete;
+  TUniConnection& operator=(const TUniConnection&) = delete;
+
+  // "SQLite", "PostgreSQL", "Redshift", "MySQL", "InterBase", "SQL Server", "Access",
+  // "ODBC", "DB2", "Oracle", "DBF", or "Fake" for tests.
+  std::string ProviderName;
+  std::string Server;
+  int Port = 0;
+  std::string Database;
+  std::string Username;
+  std::string Password;
+  TNameValueList SpecificOptions;
+  bool LoginPrompt = false;
+
+  void Connect();      // raises EDatabaseError with the engine's message
+  void Disconnect();   // never raises
+  bool Connected() const;
+  void Open() { Connect(); }
+  void Close() { Disconnect(); }
+  std::string ServerVersion() const;  // the server's version text; raises when not connected
+
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const;
+  // Savepoints inside a transaction, so one failing record can be undone alone.
+  void Savepoint(const std::string& name);
+  void ReleaseSavepoint(const std::string& name);
+  void RollbackToSavepoint(const std::string& name);
+  // Releases the savepoint and sets it again at once; cheaper than the two calls on some
+  // servers, so a loop can keep one savepoint per item.
+  void RenewSavepoint(const std::string& name);
+
+  // Runs one statement without parameters or result.
+  void ExecSQL(const std::string& sql);
+
+  IConnectionDriver& Driver();  // raises when not connected
+
+private:
+  friend class TUniQuery;
+  // Queries with a statement prepared on this connection; Disconnect frees their
+  // statements before the session they belong to.
+  void Attach(TUniQuery* query);
+  void Detach(TUniQuery* query);
+  std::unique_ptr<IConnectionDriver> driver_;
+  std::vector<TUniQuery*> queries_;
+};
+
+// ------------------------------------------------------------------ query
+
+class TUniQuery : public TDataSet {
+public:
+  explicit TUniQuery(TUniConnection* connection = nullptr);
+  ~TUniQuery() override;
+
+  TUniConnection* Connection = nullptr;
+
+  // Setting the text closes the query and re-reads the `:name` parameters (quoted text,
+  // comments and `::` casts skipped); parameters of the same name keep their values.
+  void SetSQL(const std::string& sql);
+  const std::string& SQL() const { return sql_; }
+
+  std::vector<TParam>& Params() { return params_; }
+  TParam& ParamByName(const std::string& name);  // without regard to case; raises when absent
+  TParam* FindParam(const std::string& name);
+
+  // Options read by the drivers.
+  bool QueryRecCount = false;   // RecordCount runs a counting query
+  bool UniDirectional = true;
+  int FetchRows = 256;          // rows per fetch where the engine fetches in blocks
+  TNameValueList SpecificOptions;
+
+  void Prepare();     // prepares once; later Open/ExecSQL calls reuse the prepared statement
+  void Open();        // executes and positions on the first row (Eof when none)
+  void ExecSQL();     // executes a statement without result set
+  void Execute();     // either; opens when the statement returns columns
+  void Close() override;
+  bool Active() const override { return active_; }
+  bool Eof() const override { return eof_; }
+  void Next() override;
+
+  int64_t RowsAffected() const { return rowsAffected_; }
+  // Exact number of rows of the open result, or -1 when it cannot be had: the number
+  // read once the cursor is at its end; before that, with QueryRecCount, the answer of
+  // "select count(*) from (<SQL>) vk_count" with the same parameters, run just before a
+  // SELECT or WITH statement is opened; never a partial count.
+  int64_t RecordCount();
+
+private:
+  friend class TUniConnection;
+  void EnsurePrepared();
+  void Unprepare();
+  void DetachFromConnection();
+  TUniConnection* attachedTo_ = nullptr;  // where stmt_ was prepared
+  int64_t fetched_ = 0;                   // rows read from the open result
+  int64_t counted_ = -1;                  // answer of the counting query, -1 unknown
+  int64_t CountRows();
+  std::string sql_;
+  std::vector<TParam> params_;
+  std::vector<std::string> paramOrder_;  // parameter name per placeholder, in text order
+  std::unique_ptr<IStatementDriver> stmt_;
+  bool active_ = false;
+  bool eof_ = true;
+  int64_t rowsAffected_ = 0;
+};
+
+// ------------------------------------------------------------------ script
+
+// Which statement splitter a script uses.
+enum class TScriptDialect { Generic, SQLite, PostgreSQL, MySQL, InterBase, SqlServer, Oracle };
+TScriptDialect ScriptDialectOfProvider(const std::string& providerName);
+
+// Splits a script into statements: ";" ends a statement outside quotes, comments,
+// dollar-quoted bodies and SQLite trigger bodies; Firebird's SET TERM changes the
+// terminator; a line "GO" ends a statement on SQL Server. Statements come back trimmed,
+// without terminator, empty ones dropped.
+std::vector<std::string> SplitSqlStatements(const std::string& script, TScriptDialect dialect);
+
+class TUniScript {
+public:
+  enum class TErrorAction { eaAbort, eaContinue };
+  // Called for the first statement the database rejects; the handler may set the action.
+  using ErrorHandler = void (*)(void* context, const EDatabaseError& error,
+                                const std::string& statement, TErrorAction& action);
+
+  TUniConnection* Connection = nullptr;
+  std::string SQL;
+  ErrorHandler OnError = nullptr;
+  void* OnErrorContext = nullptr;
+
+  // Runs the statements in order. A failing statement calls OnError; with eaAbort (the
+  // default) the error is raised again and later statements do not run; earlier ones
+  // stay applied.
+  void Execute();
+};
+
+// ------------------------------------------------------------------ metadata
+
+// Metadata kinds "Tables", "Columns", "Indexes", "IndexColumns", "SpecialColumns", with
+// restrictions TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE ("TABLE", "VIEW", or
+// both comma-separated) and result columns:
+//   Tables:        TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, TABLE_TYPE
+//   Columns:       TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, COLUMN_POSITION,
+//                  DATA_TYPE, DATA_LENGTH, DATA_PRECISION, DATA_SCALE, NULLABLE (1/0),
+//                  DEFAULT_VALUE
+//   Indexes:       TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, UNIQUE (1/0)
+//   IndexColumns:  TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME,
+//                  COLUMN_POSITION, SORT_ORDER
+//   SpecialColumns: TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME (the primary key, in key order)
+class TUniMetaData : public TDataSet {
+public:
+  explicit TUniMetaData(TUniConnection* connection = nullptr) : Connection(connection) {}
+  TUniConnection* Connection = nullptr;
+  std::string MetaDataKind;
+  TNameValueList Restrictions;
+
+  void Open();
+  void Close() override;
+  bool Active() const override { return active_; }
+  bool Eof() const override { return row_ >= rows_.size(); }
+  void Next() override;
+
+private:
+  void Load();
+  bool active_ = false;
+  size_t row_ = 0;
+  std::vector<std::vector<std::optional<std::string>>> rows_;
+};

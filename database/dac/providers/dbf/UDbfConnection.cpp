@@ -1,0 +1,365 @@
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "core/UStrUtils.h"
+#include "database/dac/providers/dbf/UDbfDriver.h"
+
+std::unique_ptr<IConnectionDriver> CreateDbfDriver() { return std::make_unique<TDbfConnection>(); }
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message, "DBF"); }
+
+// ------------------------------------------------------------------ table statements
+
+struct TToken {
+  enum Kind { Word, Quoted, Number, Punct } kind;
+  std::string text;
+  bool Is(const char* word) const { return kind == Word && SameText(text, word); }
+  bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
+};
+
+// Words, quoted names ("x", [x], `x`), numbers and punctuation; comments skipped; a
+// string literal is a Quoted token too (never a table or column name here).
+std::vector<TToken> Tokenize(const std::string& sql) {
+  std::vector<TToken> tokens;
+  size_t i = 0, n = sql.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(sql[i]);
+    if (std::isspace(c)) { ++i; continue; }
+    if (sql.compare(i, 2, "--") == 0) { i = sql.find('\n', i); if (i == std::string::npos) break; continue; }
+    if (sql.compare(i, 2, "/*") == 0) { i = sql.find("*/", i + 2); if (i == std::string::npos) break; i += 2; continue; }
+    if (c == '"' || c == '[' || c == '`' || c == '\'') {
+      char close = c == '[' ? ']' : static_cast<char>(c);
+      std::string text;
+      ++i;
+      while (i < n) {
+        if (sql[i] == close) {
+          if (close != ']' && i + 1 < n && sql[i + 1] == close) { text += close; i += 2; continue; }
+          break;
+        }
+        text += sql[i++];
+      }
+      if (i >= n) Fail("Unterminated quoted name in: " + sql);
+      ++i;
+      tokens.push_back({TToken::Quoted, text});
+      continue;
+    }
+    if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
+      size_t start = i;
+      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
+                       static_cast<unsigned char>(sql[i]) >= 0x80 || sql[i] == '.'))
+        ++i;
+      std::string text = sql.substr(start, i - start);
+      bool number = std::isdigit(c) != 0;
+      tokens.push_back({number ? TToken::Number : TToken::Word, text});
+      continue;
+    }
+    tokens.push_back({TToken::Punct, std::string(1, static_cast<char>(c))});
+    ++i;
+  }
+  while (!tokens.empty() && tokens.back().IsPunct(';')) tokens.pop_back();
+  return tokens;
+}
+
+bool IsName(const TToken& t) { return t.kind == TToken::Word || t.kind == TToken::Quoted; }
+
+// A table name must stay a plain file name of the folder.
+std::string CheckTableName(const std::string& name) {
+  if (Trim(name).empty() || name.find_first_of("/\\:*?<>|\"") != std::string::npos ||
+      name.find('\0') != std::string::npos || name == "." || name == ".." || name.size() > 200)
+    Fail("Invalid DBF table name: " + name);
+  return name;
+}
+
+struct TCreateTable {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> columns;  // name, type text
+};
+
+bool IsColumnConstraintWord(const TToken& t) {
+  for (const char* w : {"NOT", "NULL", "DEFAULT", "PRIMARY", "UNIQUE", "CHECK", "REFERENCES", "COLLATE",
+                        "CONSTRAINT", "AUTOINCREMENT", "IDENTITY", "GENERATED"})
+    if (t.Is(w)) return true;
+  return false;
+}
+
+TCreateTable ParseCreateTable(const std::vector<TToken>& tk, const std::string& sql) {
+  auto bad = [&]() -> TCreateTable { Fail("Cannot read the CREATE TABLE statement: " + sql); };
+  size_t i = 2;
+  if (i + 2 < tk.size() && tk[i].Is("IF") && tk[i + 1].Is("NOT") && tk[i + 2].Is("EXISTS")) i += 3;
+  if (i >= tk.size() || !IsName(tk[i])) return bad();
+  TCreateTable ct;
+  ct.name = tk[i++].text;
+  if (i >= tk.size() || !tk[i].IsPunct('(') || !tk.back().IsPunct(')')) return bad();
+  ++i;
+  const size_t last = tk.size() - 1;
+  while (i < last) {
+    size_t start = i;
+    int depth = 0;
+    while (i < last && !(depth == 0 && tk[i].IsPunct(','))) {
+      if (tk[i].IsPunct('(')) ++depth;
+      if (tk[i].IsPunct(')')) --depth;
+      ++i;
+    }
+    std::vector<TToken> item(tk.begin() + static_cast<long>(start), tk.begin() + static_cast<long>(i));
+    if (i < last) ++i;  // the comma
+    if (item.empty()) return bad();
+    const TToken& head = item[0];
+    // Table constraints: DBF tables keep no keys of their own.
+    if (head.Is("CONSTRAINT") || head.Is("PRIMARY") || head.Is("UNIQUE") || head.Is("FOREIGN") ||
+        head.Is("CHECK") || head.Is("KEY") || head.Is("INDEX"))
+      continue;
+    if (!IsName(head) || item.size() < 2) return bad();
+    std::string type;
+    for (size_t k = 1; k < item.size() && !IsColumnConstraintWord(item[k]); ++k) {
+      const TToken& t = item[k];
+      if (t.kind == TToken::Word && !type.empty() && type.back() != '(') type += ' ';
+      type += t.text;
+    }
+    if (type.empty()) return bad();
+    ct.columns.emplace_back(head.text, type);
+  }
+  if (ct.columns.empty()) return bad();
+  return ct;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ catalog
+
+std::string TDbfCatalog::FindTable(const std::string& name) const {
+  for (const auto& [table, file] : Files)
+    if (SameText(table, name)) return table;
+  return {};
+}
+
+// ------------------------------------------------------------------ connection
+
+sqlite3* TDbfConnection::Db() {
+  if (!db_) throw EDatabaseError("Connection is not connected", "DBF");
+  return db_.get();
+}
+
+void TDbfConnection::Disconnect() {
+  db_.reset();  // closes the virtual tables (and their files) first
+  catalog_.reset();
+}
+
+std::string TDbfConnection::ServerVersion() {
+  Db();
+  return std::string("DBF (SQLite ") + sqlite3_libversion() + ")";
+}
+
+void TDbfConnection::Attach(const std::string& table, const std::string& file) {
+  catalog_->PendingFile = file;
+  std::string sql = "CREATE VIRTUAL TABLE " + SQLiteQuoteName(table) + " USING dbf";
+  char* raw = nullptr;
+  int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &raw);
+  std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
+  catalog_->PendingFile.clear();
+  if (rc != SQLITE_OK) Fail(message ? message.get() : sqlite3_errstr(rc));
+  catalog_->Files[table] = file;
+}
+
+void TDbfConnection::Connect(TUniConnection& connection) {
+  Disconnect();
+  const TNameValueList& options = connection.SpecificOptions;
+  auto catalog = std::make_unique<TDbfCatalog>();
+  catalog->Folder = connection.Database;
+  while (catalog->Folder.size() > 1 && catalog->Folder.back() == '/') catalog->Folder.pop_back();
+  if (catalog->Folder.empty()) Fail("No DBF folder is given");
+  std::error_code ec;
+  if (!std::filesystem::is_directory(catalog->Folder, ec)) Fail("DBF folder " + catalog->Folder + " does not exist");
+  catalog->Format = DbfFormatOfOption(options.Value("DBFFormat"));
+  catalog->CodePage = options.Value("CodePage");
+  DbfCodePageCharset(catalog->CodePage);  // an unknown name fails the connect, not a later read
+  const bool ignoreBroken = SameText(options.Value("IgnoreBrokenTables"), "True");
+
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  TSQLiteHandle db(raw);
+  if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc);
+  sqlite3_extended_result_codes(db.get(), 1);
+  RegisterDbfModule(db.get(), catalog.get());
+  db_ = std::move(db);
+  catalog_ = std::move(catalog);
+
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(catalog_->Folder, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    if (LowerCase(entry.path().extension().string()) == ".dbf") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  try {
+    for (const auto& file : files) {
+      std::string table = file.stem().string();
+      try {
+        if (!catalog_->FindTable(table).empty())
+          Fail(fmt::format("Two table files are named {}", table));
+        Attach(table, file.filename().string());
+      } catch (const EDatabaseError&) {
+        if (!ignoreBroken) throw;
+      }
+    }
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+}
+
+std::unique_ptr<IStatementDriver> TDbfConnection::CreateStatement() {
+  return std::make_unique<TDbfStatement>(this, Db());
+}
+
+void TDbfConnection::ExecDirect(const std::string& sql) {
+  if (ExecTableStatement(sql)) return;
+  char* raw = nullptr;
+  int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &raw);
+  std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
+  if (rc != SQLITE_OK)
+    throw EDatabaseError(message ? message.get() : sqlite3_errstr(rc), "DBF", sqlite3_extended_errcode(Db()));
+}
+
+bool TDbfConnection::ExecTableStatement(const std::string& sql) {
+  std::vector<TToken> tk = Tokenize(sql);
+  if (tk.size() < 2) return false;
+  if (tk[0].Is("CREATE") && (tk[1].Is("INDEX") || (tk[1].Is("UNIQUE") && tk.size() > 2 && tk[2].Is("INDEX"))))
+    Fail("DBF tables cannot get indexes here: no .mdx or .cdx index files are written");
+  if (tk[0].Is("CREATE") && tk[1].Is("TABLE")) {
+    TCreateTable ct = ParseCreateTable(tk, sql);
+    const bool ifNotExists = tk.size() > 2 && tk[2].Is("IF");
+    CheckTableName(ct.name);
+    if (!catalog_->FindTable(ct.name).empty() ||
+        std::filesystem::exists(catalog_->PathOf(ct.name + ".dbf"))) {
+      if (ifNotExists) return true;
+      Fail("Table " + ct.name + " already exists");
+    }
+    std::vector<TDbfFieldDef> fields;
+    for (const auto& [name, type] : ct.columns) fields.push_back(DbfFieldOfSqlType(name, type, catalog_->Format));
+    const std::string file = ct.name + ".dbf";
+    TDbfTable::Create(catalog_->PathOf(file), catalog_->Format, fields, catalog_->CodePage);
+    try {
+      Attach(ct.name, file);
+    } catch (...) {
+      TDbfTable::Drop(catalog_->PathOf(file));
+      throw;
+    }
+    return true;
+  }
+  if (tk[0].Is("DROP") && tk[1].Is("TABLE")) {
+    size_t i = 2;
+    bool ifExists = false;
+    if (i + 1 < tk.size() && tk[i].Is("IF") && tk[i + 1].Is("EXISTS")) { ifExists = true; i += 2; }
+    if (i + 1 != tk.size() || !IsName(tk[i])) Fail("Cannot read the DROP TABLE statement: " + sql);
+    std::string table = catalog_->FindTable(tk[i].text);
+    if (table.empty()) {
+      if (ifExists) return true;
+      Fail("no such table: " + tk[i].text);
+    }
+    const std::string path = catalog_->PathOf(catalog_->Files[table]);
+    char* raw = nullptr;
+    int rc = sqlite3_exec(Db(), ("DROP TABLE " + SQLiteQuoteName(table)).c_str(), nullptr, nullptr, &raw);
+    std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
+    if (rc != SQLITE_OK) Fail(message ? message.get() : sqlite3_errstr(rc));
+    catalog_->Files.erase(table);
+    TDbfTable::Drop(path);
+    return true;
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ statement
+
+void TDbfStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
+  std::vector<TToken> tk = Tokenize(nativeSql);
+  bool table = tk.size() >= 2 && (tk[0].Is("CREATE") || tk[0].Is("DROP")) &&
+               (tk[1].Is("TABLE") || tk[1].Is("INDEX") || tk[1].Is("UNIQUE"));
+  if (table) {
+    if (paramCount > 0) Fail("A CREATE or DROP statement takes no parameters");
+    tableStatement_ = nativeSql;
+    return;
+  }
+  tableStatement_.clear();
+  inner_.Prepare(nativeSql, paramCount);
+}
+
+bool TDbfStatement::Execute(const std::vector<const TParam*>& params) {
+  if (!tableStatement_.empty()) {
+    connection_->ExecTableStatement(tableStatement_);
+    return false;
+  }
+  return inner_.Execute(params);
+}
+
+// ------------------------------------------------------------------ metadata
+
+namespace {
+std::string TypeName(const TDbfField& f) {
+  switch (f.Type) {
+    case 'C': return "CHAR";
+    case 'V': return "VARCHAR";
+    case 'Q': return "VARBINARY";
+    case 'M': return "MEMO";
+    case 'N': return "NUMERIC";
+    case 'F': return "FLOAT";
+    case 'I': return "INTEGER";
+    case '+': return "AUTOINC";
+    case 'O': return "DOUBLE";
+    case 'Y': return "CURRENCY";
+    case 'D': return "DATE";
+    case 'T': case '@': return "DATETIME";
+    case 'L': return "LOGICAL";
+    case 'B': return f.Length == 8 ? "DOUBLE" : "BLOB";
+    case 'G': return "GENERAL";
+    case 'W': return "BLOB";
+    case 'P': return "PICTURE";
+    default: return std::string(1, f.Type);
+  }
+}
+}  // namespace
+
+void TDbfConnection::MetaData(const std::string& kind, const TNameValueList& restrictions,
+                              std::vector<std::string>& columns,
+                              std::vector<std::vector<std::optional<std::string>>>& rows) {
+  Db();
+  rows.clear();
+  std::string wanted = restrictions.Value("TABLE_NAME");
+  std::string types = LowerCase(restrictions.Value("TABLE_TYPE"));
+  std::vector<std::string> tables;
+  for (const auto& [table, file] : catalog_->Files)
+    if (wanted.empty() || SameText(table, wanted)) tables.push_back(table);
+  using R = std::vector<std::optional<std::string>>;
+  if (SameText(kind, "Tables")) {
+    columns = kTablesMetaColumns;
+    if (!types.empty() && types.find("table") == std::string::npos) return;
+    for (const auto& t : tables) rows.push_back(R{std::nullopt, std::nullopt, t, std::string("TABLE")});
+  } else if (SameText(kind, "Columns")) {
+    columns = kColumnsMetaColumns;
+    for (const auto& t : tables) {
+      TDbfTable table(catalog_->PathOf(catalog_->Files[t]), catalog_->CodePage);
+      int position = 0;
+      for (const auto& f : table.Fields()) {
+        bool sized = f.Type == 'C' || f.Type == 'V' || f.Type == 'Q';
+        bool numeric = f.Type == 'N' || f.Type == 'F';
+        rows.push_back(R{std::nullopt, std::nullopt, t, f.Name, std::to_string(++position), TypeName(f),
+                         sized || numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
+                         numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
+                         numeric ? std::optional<std::string>(std::to_string(f.Decimals)) : std::nullopt,
+                         std::string("1"), std::nullopt});
+      }
+    }
+  } else if (SameText(kind, "Indexes")) {
+    // Index files are not read: no table reports an index or a key.
+    columns = kIndexesMetaColumns;
+  } else if (SameText(kind, "IndexColumns")) {
+    columns = kIndexColumnsMetaColumns;
+  } else if (SameText(kind, "SpecialColumns")) {
+    columns = kSpecialColumnsMetaColumns;
+  } else {
+    Fail("Unknown metadata kind: " + kind);
+  }
+}

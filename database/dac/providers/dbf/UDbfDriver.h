@@ -1,0 +1,86 @@
+#pragma once
+// The "DBF" provider: a folder of dBase/FoxPro tables offered to SQL through SQLite
+// virtual tables, one per table file, named as the file without its extension. The
+// connection owns a private in-memory SQLite database; the data stay in the files.
+// Internal to the data-access layer.
+//
+// Connection properties: Database is the folder. Specific options:
+//   DBFFormat           format of tables made by CREATE TABLE (dfdBaseIII ... dfVisualFoxPro;
+//                       dfAuto and empty: dBase VII); existing tables keep their own
+//   CodePage            dpDefault (the code page the file names, else bytes as UTF-8) or a
+//                       named one (dpCyrillicANSI, ...), for character fields
+//   IgnoreBrokenTables  "True": a table file that cannot be opened is left out at connect
+//                       (otherwise the connect fails with its error)
+//
+// CREATE TABLE and DROP TABLE make and delete the files; indexes are not kept (no
+// .mdx/.cdx files are written, and tables with a production index are read-only). Changes
+// go to the files at once: a transaction cannot undo them.
+
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "database/dac/UAccessDriver.h"
+#include "database/dac/providers/dbf/UDbfFile.h"
+#include "database/dac/providers/sqlite/USQLiteDriver.h"
+
+// What the virtual tables of one connection share.
+struct TDbfCatalog {
+  std::string Folder;
+  std::string CodePage;
+  TDbfFormat Format = TDbfFormat::dBaseVII;
+  std::map<std::string, std::string> Files;  // table name -> file name in the folder
+  std::string PendingFile;                   // the file the next CREATE VIRTUAL TABLE opens
+
+  std::string PathOf(const std::string& file) const { return Folder + "/" + file; }
+  // The registered name equal to `name` without regard to case; empty when none.
+  std::string FindTable(const std::string& name) const;
+};
+
+// Registers the "dbf" module on `db`; `catalog` must outlive the handle.
+void RegisterDbfModule(sqlite3* db, TDbfCatalog* catalog);
+
+class TDbfConnection : public IConnectionDriver {
+public:
+  ~TDbfConnection() override { Disconnect(); }
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override;
+  bool Connected() const override { return db_ != nullptr; }
+  std::string ServerVersion() override;
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+  void StartTransaction() override { ExecDirect("BEGIN"); }
+  void Commit() override { ExecDirect("COMMIT"); }
+  void Rollback() override { ExecDirect("ROLLBACK"); }
+  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
+  void ExecDirect(const std::string& sql) override;
+  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+  // Runs CREATE TABLE, DROP TABLE and CREATE INDEX itself; false for any other statement.
+  bool ExecTableStatement(const std::string& sql);
+
+private:
+  sqlite3* Db();
+  void Attach(const std::string& table, const std::string& file);
+
+  TSQLiteHandle db_;
+  std::unique_ptr<TDbfCatalog> catalog_;
+};
+
+class TDbfStatement : public IStatementDriver {
+public:
+  TDbfStatement(TDbfConnection* connection, sqlite3* db) : connection_(connection), inner_(db) {}
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override { return inner_.Columns(); }
+  bool Fetch(std::vector<TField>& row) override { return inner_.Fetch(row); }
+  int64_t RowsAffected() override { return tableStatement_.empty() ? inner_.RowsAffected() : 0; }
+  void CloseResult() override { inner_.CloseResult(); }
+
+private:
+  TDbfConnection* connection_;
+  TSQLiteStatement inner_;
+  std::string tableStatement_;  // a CREATE/DROP TABLE the connection runs itself
+};

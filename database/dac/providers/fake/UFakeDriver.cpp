@@ -1,0 +1,174 @@
+#include "database/dac/providers/fake/UFakeDriver.h"
+
+#include <algorithm>
+
+namespace {
+
+bool ContainsText(const std::string& text, const std::string& part) {
+  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
+           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
+         }) != text.end();
+}
+
+[[noreturn]] void Fail(const TFakeDatabase::TRule& rule) {
+  throw EDatabaseError(rule.Message, "Fake", rule.NativeCode, rule.SqlState);
+}
+
+class TFakeStatementDriver : public IStatementDriver {
+public:
+  void Prepare(const std::string& nativeSql, size_t) override { sql_ = nativeSql; }
+
+  bool Execute(const std::vector<const TParam*>& params) override {
+    TFakeDatabase& fake = TFakeDatabase::Instance();
+    TFakeStatement logged{sql_, {}};
+    for (const TParam* p : params) {
+      TFakeParam fp{p->Name, p->GetKind(), std::nullopt, p->LobType()};
+      switch (p->GetKind()) {
+        case TParam::Kind::Null: break;
+        case TParam::Kind::Text: case TParam::Kind::Bytes: fp.Value = p->Data(); break;
+        case TParam::Kind::Integer: fp.Value = std::to_string(p->AsLargeInt()); break;
+        case TParam::Kind::Float: fp.Value = FormatFloatText(p->AsFloat()); break;
+        case TParam::Kind::DateTime: fp.Value = FormatDateTimeText(p->AsFloat()); break;
+      }
+      logged.Params.push_back(std::move(fp));
+    }
+    fake.Executed.push_back(std::move(logged));
+    result_ = {};
+    next_ = 0;
+    const TFakeDatabase::TRule* rule = fake.Match(sql_);
+    if (rule && rule->Fails) Fail(*rule);
+    if (rule) result_ = rule->Result;
+    return !result_.Columns.empty();
+  }
+
+  std::vector<TColumnInfo> Columns() override { return result_.Columns; }
+
+  bool Fetch(std::vector<TField>& row) override {
+    if (next_ >= result_.Rows.size()) return false;
+    const auto& values = result_.Rows[next_++];
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i < values.size() && values[i])
+        row[i].SetValue(*values[i]);
+      else
+        row[i].SetNull();
+    }
+    return true;
+  }
+
+  int64_t RowsAffected() override { return result_.RowsAffected; }
+  void CloseResult() override { next_ = result_.Rows.size(); }
+
+private:
+  std::string sql_;
+  TFakeResult result_;
+  size_t next_ = 0;
+};
+
+class TFakeConnection : public IConnectionDriver {
+public:
+  ~TFakeConnection() override { Disconnect(); }
+
+  void Connect(TUniConnection& connection) override {
+    TFakeDatabase& fake = TFakeDatabase::Instance();
+    if (!fake.ConnectError.empty()) throw EDatabaseError(fake.ConnectError, "Fake", 0, {}, false);
+    fake.Logons.push_back({connection.Server, connection.Database, connection.Username, connection.Password,
+                           connection.Port, connection.SpecificOptions});
+    ++fake.OpenConnections;
+    connected_ = true;
+  }
+  void Disconnect() override {
+    if (connected_) --TFakeDatabase::Instance().OpenConnections;
+    connected_ = false;
+  }
+  bool Connected() const override { return connected_; }
+  std::string ServerVersion() override { return TFakeDatabase::Instance().Version; }
+  Placeholder PlaceholderStyle() const override { return TFakeDatabase::Instance().PlaceholderStyle; }
+  std::unique_ptr<IStatementDriver> CreateStatement() override { return std::make_unique<TFakeStatementDriver>(); }
+
+  void StartTransaction() override {
+    ExecDirect("START TRANSACTION");
+    inTransaction_ = true;
+  }
+  void Commit() override {
+    ExecDirect("COMMIT");
+    inTransaction_ = false;
+  }
+  void Rollback() override {
+    ExecDirect("ROLLBACK");
+    inTransaction_ = false;
+  }
+  bool InTransaction() const override { return inTransaction_; }
+  void ExecDirect(const std::string& sql) override {
+    TFakeDatabase& fake = TFakeDatabase::Instance();
+    fake.Executed.push_back({sql, {}});
+    const TFakeDatabase::TRule* rule = fake.Match(sql);
+    if (rule && rule->Fails) Fail(*rule);
+  }
+
+  void MetaData(const std::string& kind, const TNameValueList&, std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override {
+    for (const auto& m : TFakeDatabase::Instance().Meta)
+      if (SameText(m.Kind, kind)) {
+        columns = m.Columns;
+        rows = m.Rows;
+        return;
+      }
+    throw EDatabaseError("Unsupported metadata kind: " + kind, "Fake");
+  }
+
+private:
+  bool connected_ = false;
+  bool inTransaction_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<IConnectionDriver> CreateFakeDriver() { return std::make_unique<TFakeConnection>(); }
+
+TFakeDatabase& TFakeDatabase::Instance() {
+  static TFakeDatabase instance;
+  return instance;
+}
+
+void TFakeDatabase::Reset() {
+  for (auto it = impersonated_.rbegin(); it != impersonated_.rend(); ++it) RegisterAccessDriver(it->first, it->second);
+  int open = OpenConnections;
+  *this = TFakeDatabase();
+  OpenConnections = open;  // connections still open keep counting
+}
+
+void TFakeDatabase::Impersonate(const std::string& providerName) {
+  impersonated_.emplace_back(providerName, RegisterAccessDriver(providerName, CreateFakeDriver));
+}
+
+void TFakeDatabase::OnStatement(const std::string& sqlPart, TFakeResult result) {
+  TRule rule;
+  rule.Part = sqlPart;
+  rule.Result = std::move(result);
+  rules_.push_back(std::move(rule));
+}
+
+void TFakeDatabase::FailStatement(const std::string& sqlPart, const std::string& message, int nativeCode,
+                                  const std::string& sqlState) {
+  TRule rule;
+  rule.Part = sqlPart;
+  rule.Fails = true;
+  rule.Message = message;
+  rule.NativeCode = nativeCode;
+  rule.SqlState = sqlState;
+  rules_.push_back(std::move(rule));
+}
+
+void TFakeDatabase::FailConnect(const std::string& message) { ConnectError = message; }
+
+void TFakeDatabase::SetMetaData(const std::string& kind, std::vector<std::string> columns,
+                                std::vector<std::vector<std::optional<std::string>>> rows) {
+  std::erase_if(Meta, [&](const TMeta& m) { return SameText(m.Kind, kind); });
+  Meta.push_back({kind, std::move(columns), std::move(rows)});
+}
+
+const TFakeDatabase::TRule* TFakeDatabase::Match(const std::string& sql) const {
+  for (auto it = rules_.rbegin(); it != rules_.rend(); ++it)
+    if (ContainsText(sql, it->Part)) return &*it;
+  return nullptr;
+}

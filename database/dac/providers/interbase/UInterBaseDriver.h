@@ -1,0 +1,131 @@
+#pragma once
+// Firebird over the Firebird 3 object API: the classes behind Factory.h.
+//
+// Parameters are sent in a message built for the values at hand (text as VARCHAR in
+// UTF8, integers as BIGINT, ...) and the server converts them to the column's type; a
+// value for a BLOB column is written into a new blob in segments. Result rows are read
+// one at a time from the cursor; a blob value is read in segments straight into its field.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/dac/UAccessDriver.h"
+#include "database/dac/providers/interbase/UInterBaseHandles.h"
+
+namespace vkfb {
+
+extern const char* const kProvider;  // "InterBase"
+
+// Raises EDatabaseError with the engine's message, SQLSTATE and error code.
+[[noreturn]] void RaiseStatus(const IStatus* status);
+[[noreturn]] void RaiseMessage(const std::string& message);
+
+// Runs `body`; an FbException it throws becomes an EDatabaseError.
+template <class F>
+auto Guard(F body) -> decltype(body()) {
+  try {
+    return body();
+  } catch (const FbException& e) {
+    RaiseStatus(e.getStatus());
+  }
+}
+
+// The attachment shared by the connection driver and its statements.
+struct TFbSession {
+  TFbRef<IProvider> Provider;
+  TFbAttachment Attachment;
+  TFbTransaction Transaction;   // the one started by StartTransaction, else empty
+  unsigned TransactionSerial = 0;  // changes whenever that transaction ends
+
+  IAttachment* Get();  // raises "Not connected" after Disconnect
+  // A new read-committed transaction.
+  TFbTransaction Start();
+};
+
+// One output column's place in the message buffer.
+struct TOutColumn {
+  unsigned Type = 0;  // SQL_* without the nullable bit
+  int SubType = 0;
+  int Scale = 0;
+  unsigned CharSet = 0;
+  unsigned Length = 0;
+  unsigned Offset = 0;
+  unsigned NullOffset = 0;
+};
+
+// Type mapping and values (LargeValues.cpp).
+TFieldType FieldTypeOf(const TOutColumn& column, int& size);
+std::string NativeTypeName(const TOutColumn& column);
+// Reads one column of `message` into `field`; blobs are read through `transaction`.
+void ReadColumn(IAttachment* attachment, ITransaction* transaction, const TOutColumn& column,
+                const unsigned char* message, TField& field);
+// Writes `data` into a new blob and returns its id.
+ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const std::string& data);
+
+class TFbStatement : public IStatementDriver {
+public:
+  explicit TFbStatement(std::shared_ptr<TFbSession> session) : session_(std::move(session)) {}
+  ~TFbStatement() override;
+
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override { return columns_; }
+  bool Fetch(std::vector<TField>& row) override;
+  int64_t RowsAffected() override { return rowsAffected_; }
+  void CloseResult() override;
+
+  unsigned StatementType() const { return type_; }
+
+private:
+  bool ExecuteOnce(const std::vector<const TParam*>& params);  // may throw FbException
+  void EndResult(bool commit);
+  // Builds the input message for `params`; blobs are written through `transaction`.
+  TFbRef<IMessageMetadata> BuildInput(const std::vector<const TParam*>& params, ITransaction* transaction,
+                                      std::vector<unsigned char>& buffer);
+  std::shared_ptr<TFbSession> session_;
+  TFbStatementRef statement_;
+  unsigned type_ = 0;
+  TFbRef<IMessageMetadata> input_;
+  TFbRef<IMessageMetadata> output_;
+  std::vector<TOutColumn> outColumns_;
+  std::vector<TColumnInfo> columns_;
+  std::vector<unsigned char> outBuffer_;
+  // The open result: a cursor, or the single row of EXECUTE PROCEDURE.
+  TFbCursor cursor_;
+  bool singleRow_ = false;
+  TFbTransaction ownTransaction_;         // autocommit: ends with the result
+  ITransaction* resultTransaction_ = nullptr;
+  unsigned resultSerial_ = 0;
+  int64_t rowsAffected_ = 0;
+};
+
+class TFbConnectionDriver : public IConnectionDriver {
+public:
+  ~TFbConnectionDriver() override { Disconnect(); }
+
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override;
+  bool Connected() const override;
+  std::string ServerVersion() override;
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  void ExecDirect(const std::string& sql) override;
+
+  void MetaData(const std::string& kind, const TNameValueList& restrictions,
+                std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+private:
+  TFbSession& Session();
+  std::string CatalogName(const std::string& name, const char* existsSql);
+  void Query(const std::string& sql, const std::vector<std::string>& params,
+             std::vector<std::vector<std::optional<std::string>>>& rows);
+  std::shared_ptr<TFbSession> session_;
+};
+
+}  // namespace vkfb

@@ -1,0 +1,112 @@
+// Connections of the MySQL provider.
+#include "database/dac/providers/mysql/UMySQLDriver.h"
+#include "database/dac/providers/mysql/UMySQLProvider.h"
+
+namespace vkmy {
+
+TMySession& TMyConnectionDriver::Session() {
+  if (!session_ || !session_->Db) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
+  return *session_;
+}
+
+void TMyConnectionDriver::Connect(TUniConnection& connection) {
+  Disconnect();
+  TMysql db(mysql_init(nullptr));
+  if (!db) throw EDatabaseError("Out of memory while connecting", kProvider, 0, {}, false);
+  mysql_optionsv(db.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  unsigned int noLocalFiles = 0;
+  mysql_optionsv(db.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
+  const TNameValueList& o = connection.SpecificOptions;
+  if (!o.Value("ConnectionTimeout").empty()) {
+    unsigned int seconds = static_cast<unsigned>(std::stoul(o.Value("ConnectionTimeout")));
+    mysql_optionsv(db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
+  }
+  std::string protocol = o.Value("Protocol");
+  for (auto& c : protocol) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  if (protocol == "mpssl") {
+    auto file = [&](mysql_option option, const char* name) {
+      if (!o.Value(name).empty()) mysql_optionsv(db.get(), option, o.Value(name).c_str());
+    };
+    file(MYSQL_OPT_SSL_CA, "SSLCACert");
+    file(MYSQL_OPT_SSL_CERT, "SSLCert");
+    file(MYSQL_OPT_SSL_KEY, "SSLKey");
+    my_bool enforce = 1;
+    mysql_optionsv(db.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
+  }
+  auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+  // CLIENT_FOUND_ROWS: rows affected are the rows an UPDATE matched, as on the other
+  // engines; else a row given the value it already had would count as "no row updated".
+  if (!mysql_real_connect(db.get(), orNull(connection.Server), connection.Username.c_str(),
+                          connection.Password.c_str(), orNull(connection.Database),
+                          static_cast<unsigned>(connection.Port > 0 ? connection.Port : 0), nullptr,
+                          CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
+    const unsigned code = mysql_errno(db.get());
+    throw EDatabaseError(mysql_error(db.get()), kProvider, static_cast<int>(code), mysql_sqlstate(db.get()), false);
+  }
+  auto session = std::make_shared<TMySession>();
+  session->Db = std::move(db);
+  session_ = std::move(session);
+}
+
+void TMyConnectionDriver::Disconnect() {
+  if (!session_) return;
+  session_->Streaming = nullptr;
+  session_->Db.reset();
+  session_.reset();
+}
+
+bool TMyConnectionDriver::Connected() const { return session_ && session_->Db; }
+
+std::string TMyConnectionDriver::ServerVersion() { return mysql_get_server_info(Session().Get()); }
+
+std::unique_ptr<IStatementDriver> TMyConnectionDriver::CreateStatement() {
+  Session();
+  return std::make_unique<TMyStatement>(session_);
+}
+
+void TMyConnectionDriver::ExecDirect(const std::string& sql) {
+  TMySession& s = Session();
+  s.Claim(nullptr);
+  MYSQL* db = s.Get();
+  // One statement per call: multi-statement texts are not enabled on the connection.
+  if (mysql_real_query(db, sql.data(), sql.size())) RaiseConnectionError(db);
+  for (;;) {
+    if (mysql_field_count(db) > 0) {
+      TMysqlResult rows(mysql_use_result(db));  // rows of a SELECT are read and dropped
+      if (!rows) RaiseConnectionError(db);
+    }
+    const int more = mysql_next_result(db);
+    if (more > 0) RaiseConnectionError(db);
+    if (more < 0) break;
+  }
+}
+
+void TMyConnectionDriver::StartTransaction() {
+  ExecDirect("START TRANSACTION");
+  Session().InTransaction = true;
+}
+
+void TMyConnectionDriver::Commit() {
+  TMySession& s = Session();
+  s.Claim(nullptr);
+  s.InTransaction = false;
+  if (mysql_commit(s.Get())) RaiseConnectionError(s.Get());
+}
+
+void TMyConnectionDriver::Rollback() {
+  TMySession& s = Session();
+  s.Claim(nullptr);
+  s.InTransaction = false;
+  if (mysql_rollback(s.Get())) RaiseConnectionError(s.Get());
+}
+
+bool TMyConnectionDriver::InTransaction() const {
+  if (!session_ || !session_->Db) return false;
+  unsigned int status = 0;
+  mariadb_get_infov(session_->Db.get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return session_->InTransaction || (status & SERVER_STATUS_IN_TRANS);
+}
+
+}  // namespace vkmy
+
+std::unique_ptr<IConnectionDriver> CreateMySQLDriver() { return std::make_unique<vkmy::TMyConnectionDriver>(); }

@@ -1,0 +1,137 @@
+#pragma once
+// MySQL and MariaDB over MariaDB Connector/C: the classes behind Factory.h.
+//
+// Statements are server-side prepared. Large parameters go in pieces through
+// mysql_stmt_send_long_data; result rows are read unbuffered, one at a time, and each
+// text or bytes value is fetched straight into its field (mysql_stmt_fetch_column), so
+// only the current row is in memory. While rows are unread the connection is busy: when
+// another command needs it, the rest of the open result is read into memory first
+// (TMySession::Claim).
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/dac/UAccessDriver.h"
+#include "database/dac/providers/mysql/UMySQLHandles.h"
+
+namespace vkmy {
+
+class TMyStatement;
+
+// The connection shared by the connection driver and its statements; a statement that
+// outlives Disconnect finds `Db` empty and raises.
+struct TMySession {
+  TMysql Db;
+  bool InTransaction = false;
+  TMyStatement* Streaming = nullptr;  // the statement whose rows are on the wire
+
+  MYSQL* Get();  // raises "Not connected" after Disconnect
+  void Claim(TMyStatement* requester);
+};
+
+extern const char* const kProvider;  // "MySQL"
+
+[[noreturn]] void RaiseConnectionError(MYSQL* db);
+[[noreturn]] void RaiseStatementError(MYSQL_STMT* stmt);
+[[noreturn]] void RaiseMessage(const std::string& message);
+
+// Type mapping and value decoding (LargeValues.cpp).
+TFieldType FieldTypeOf(const MYSQL_FIELD& field, int& size);
+std::string NativeTypeName(const MYSQL_FIELD& field);
+
+// Bound parameters of one execution; owns the buffers the binds point to.
+class TParamBinds {
+public:
+  // Binds `params` to `stmt` and streams large values as long data.
+  void Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& params);
+
+private:
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<unsigned long> lengths_;
+  std::vector<long long> ints_;
+  std::vector<double> floats_;
+  std::vector<MYSQL_TIME> times_;
+};
+
+// Result buffers of one statement: numbers and dates into fixed buffers, everything else
+// fetched by length into the field.
+class TResultBinds {
+public:
+  void Setup(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned count);
+  // Fills `row` from the row mysql_stmt_fetch just read.
+  void Read(MYSQL_STMT* stmt, std::vector<TField>& row);
+
+private:
+  struct TColumn {
+    enum class Kind { Integer, Float, Double, Time, Bit, Bytes } kind = Kind::Bytes;
+    bool isUnsigned = false;
+    bool boolean = false;      // BIT(1)
+    enum_field_types type = MYSQL_TYPE_NULL;
+    unsigned long length = 0;
+    my_bool isNull = 0;
+    my_bool error = 0;
+    long long integer = 0;
+    double dbl = 0;
+    float flt = 0;
+    MYSQL_TIME time{};
+  };
+  std::vector<TColumn> columns_;
+  std::vector<MYSQL_BIND> binds_;
+};
+
+class TMyStatement : public IStatementDriver {
+public:
+  explicit TMyStatement(std::shared_ptr<TMySession> session) : session_(std::move(session)) {}
+  ~TMyStatement() override;
+
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override { return columns_; }
+  bool Fetch(std::vector<TField>& row) override;
+  int64_t RowsAffected() override { return rowsAffected_; }
+  void CloseResult() override;
+
+  void BufferRest();  // reads the unread rows into memory (TMySession::Claim)
+
+private:
+  bool FetchFromWire(std::vector<TField>& row);
+  void FinishWire();  // drops what is left of the result on the wire; buffered rows stay
+  std::shared_ptr<TMySession> session_;
+  TMysqlStmt stmt_;
+  std::vector<TColumnInfo> columns_;
+  TResultBinds results_;
+  bool onWire_ = false;
+  std::deque<std::vector<TField>> buffered_;
+  int64_t rowsAffected_ = 0;
+};
+
+class TMyConnectionDriver : public IConnectionDriver {
+public:
+  ~TMyConnectionDriver() override { Disconnect(); }
+
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override;
+  bool Connected() const override;
+  std::string ServerVersion() override;
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  void ExecDirect(const std::string& sql) override;
+
+  void MetaData(const std::string& kind, const TNameValueList& restrictions,
+                std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+private:
+  TMySession& Session();
+  void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
+                    std::vector<std::vector<std::optional<std::string>>>& rows);
+  std::shared_ptr<TMySession> session_;
+};
+
+}  // namespace vkmy

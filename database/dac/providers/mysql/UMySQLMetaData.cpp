@@ -1,0 +1,70 @@
+// Metadata of the MySQL provider, from information_schema. A schema is a database: the
+// TABLE_SCHEMA restriction, else TABLE_CATALOG, else the current database. Names in
+// restrictions are always bound parameters; a name in backquotes is unquoted first.
+#include <fmt/format.h>
+
+#include "database/dac/UDriverText.h"
+#include "database/dac/providers/mysql/UMySQLDriver.h"
+
+namespace vkmy {
+
+void TMyConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
+                                       std::vector<std::vector<std::optional<std::string>>>& rows) {
+  TMyStatement statement(session_);
+  FetchTextRows(statement, sql, params, rows);
+}
+
+void TMyConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
+                                   std::vector<std::string>& columns,
+                                   std::vector<std::vector<std::optional<std::string>>>& rows) {
+  Session();
+  vkdrv::TConditions c(vkdrv::TConditions::Question, '`');
+  std::string schema = restrictions.Value("TABLE_SCHEMA");
+  if (schema.empty()) schema = restrictions.Value("TABLE_CATALOG");
+  if (schema.empty()) c.Add("TABLE_SCHEMA = DATABASE()");
+  c.Equal("TABLE_SCHEMA", schema);
+  c.Equal("TABLE_NAME", restrictions.Value("TABLE_NAME"));
+  std::string sql;
+  if (kind == "Tables") {
+    columns = kTablesMetaColumns;
+    const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
+    if (!types.Tables) c.Add("TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW')");
+    if (!types.Views) c.Add("TABLE_TYPE NOT IN ('VIEW', 'SYSTEM VIEW')");
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, "
+          "CASE WHEN TABLE_TYPE IN ('VIEW', 'SYSTEM VIEW') THEN 'VIEW' ELSE 'TABLE' END "
+          "FROM information_schema.TABLES" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME";
+  } else if (kind == "Columns") {
+    columns = kColumnsMetaColumns;
+    c.Equal("COLUMN_NAME", restrictions.Value("COLUMN_NAME"));
+    // MariaDB reports "no default" of a nullable column as the text NULL.
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME, ORDINAL_POSITION, DATA_TYPE, "
+          "CHARACTER_MAXIMUM_LENGTH, "
+          "CASE WHEN DATA_TYPE IN ('decimal', 'numeric') THEN NUMERIC_PRECISION END, "
+          "CASE WHEN DATA_TYPE IN ('decimal', 'numeric') THEN NUMERIC_SCALE END, "
+          "CASE IS_NULLABLE WHEN 'YES' THEN 1 ELSE 0 END, "
+          "CASE WHEN COLUMN_DEFAULT = 'NULL' THEN NULL ELSE COLUMN_DEFAULT END "
+          "FROM information_schema.COLUMNS" + c.Where() + " ORDER BY TABLE_SCHEMA, TABLE_NAME, ORDINAL_POSITION";
+  } else if (kind == "Indexes") {
+    columns = kIndexesMetaColumns;
+    c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    sql = "SELECT MAX(TABLE_CATALOG), TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, "
+          "CASE WHEN MAX(NON_UNIQUE) = 0 THEN 1 ELSE 0 END FROM information_schema.STATISTICS" + c.Where() +
+          " GROUP BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME";
+  } else if (kind == "IndexColumns") {
+    columns = kIndexColumnsMetaColumns;
+    c.Equal("INDEX_NAME", restrictions.Value("INDEX_NAME"));
+    sql = "SELECT TABLE_CATALOG, TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, COLUMN_NAME, SEQ_IN_INDEX, "
+          "CASE COLLATION WHEN 'D' THEN 'DESC' ELSE 'ASC' END FROM information_schema.STATISTICS" + c.Where() +
+          " ORDER BY TABLE_SCHEMA, TABLE_NAME, INDEX_NAME, SEQ_IN_INDEX";
+  } else if (kind == "SpecialColumns") {
+    columns = kSpecialColumnsMetaColumns;
+    c.Add("INDEX_NAME = 'PRIMARY'");
+    sql = "SELECT TABLE_SCHEMA, TABLE_NAME, COLUMN_NAME FROM information_schema.STATISTICS" + c.Where() +
+          " ORDER BY TABLE_SCHEMA, TABLE_NAME, SEQ_IN_INDEX";
+  } else {
+    RaiseMessage("Unknown metadata kind: " + kind);
+  }
+  CatalogQuery(sql, c.Params, rows);
+}
+
+}  // namespace vkmy

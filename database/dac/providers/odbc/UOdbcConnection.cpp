@@ -1,0 +1,232 @@
+#include <fmt/format.h>
+
+#include "database/dac/providers/odbc/UOdbcDriver.h"
+
+std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName) {
+  return std::make_unique<TOdbcConnection>(providerName);
+}
+
+// ------------------------------------------------------------------ handles and errors
+
+TOdbcHandle::TOdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : type_(type) {
+  if (!OdbcOk(SQLAllocHandle(type, parent, &h_))) {
+    h_ = SQL_NULL_HANDLE;
+    if (parent != SQL_NULL_HANDLE)
+      RaiseOdbcError(type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC, parent, "ODBC",
+                     "Cannot allocate an ODBC handle");
+    throw EDatabaseError("Cannot allocate an ODBC environment (is unixODBC installed?)", "ODBC");
+  }
+}
+
+void TOdbcHandle::Reset() {
+  if (h_ != SQL_NULL_HANDLE) SQLFreeHandle(type_, h_);
+  h_ = SQL_NULL_HANDLE;
+}
+
+void RaiseOdbcError(SQLSMALLINT type, SQLHANDLE handle, const std::string& provider, const std::string& fallback) {
+  std::string message, firstState;
+  SQLINTEGER firstNative = 0;
+  for (SQLSMALLINT i = 1; i <= 20; ++i) {
+    SQLCHAR state[6] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    std::string text(1024, '\0');
+    SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
+                                 static_cast<SQLSMALLINT>(text.size()), &length);
+    if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
+      text.assign(static_cast<size_t>(length) + 1, '\0');
+      rc = SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
+                         static_cast<SQLSMALLINT>(text.size()), &length);
+    }
+    if (!OdbcOk(rc)) break;
+    text.resize(std::min<size_t>(static_cast<size_t>(length), text.size()));
+    if (i == 1) {
+      firstState = reinterpret_cast<const char*>(state);
+      firstNative = native;
+    }
+    if (!message.empty()) message += "\n";
+    message += text;
+  }
+  if (message.empty()) message = fallback;
+  bool usable = firstState.rfind("08", 0) != 0;  // class 08: the connection is gone
+  throw EDatabaseError(message, provider, static_cast<int>(firstNative), firstState, usable);
+}
+
+// ------------------------------------------------------------------ connection string
+
+namespace {
+
+std::string Attribute(const std::string& name, const std::string& value) {
+  bool brace = value.find_first_of(";{}=") != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!brace) return name + "=" + value + ";";
+  std::string quoted = "{";
+  for (char c : value) {
+    quoted += c;
+    if (c == '}') quoted += '}';
+  }
+  return name + "=" + quoted + "};";
+}
+
+bool NamesAttribute(const std::string& connectionString, const char* name) {
+  std::string upper = UpperCase(connectionString);
+  std::string key = std::string(name) + "=";
+  size_t at = upper.find(key);
+  while (at != std::string::npos) {
+    if (at == 0 || upper[at - 1] == ';' || upper[at - 1] == ' ') return true;
+    at = upper.find(key, at + 1);
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string BuildOdbcConnectionString(const std::string& provider, const TUniConnection& c) {
+  const TNameValueList& options = c.SpecificOptions;
+  const std::string p = UpperCase(provider);
+  std::string port = c.Port > 0 ? std::to_string(c.Port) : std::string();
+  std::string s;
+  auto add = [&](const char* name, const std::string& value) {
+    if (!value.empty()) s += Attribute(name, value);
+  };
+  std::string given = options.Value("ConnectionString");
+  if (!given.empty()) {
+    s = given;
+    if (!s.empty() && s.back() != ';') s += ';';
+    if (!NamesAttribute(s, "UID")) add("UID", c.Username);
+    if (!NamesAttribute(s, "PWD")) add("PWD", c.Password);
+  } else {
+    std::string driver = options.Value("ODBCDriver");
+    if (driver.empty() && (p == "SQL SERVER" || p == "AZURE SQL")) driver = "FreeTDS";
+    if (driver.empty() && p == "ACCESS") driver = "MDBTools";
+    if (driver.empty()) {
+      add("DSN", c.Database.empty() ? c.Server : c.Database);
+    } else {
+      s += "DRIVER={" + driver + "};";
+      if (p == "SQL SERVER" || p == "AZURE SQL") {
+        add("SERVER", c.Server);
+        add("PORT", port);
+        add("DATABASE", c.Database);
+        if (UpperCase(driver).find("TDS") != std::string::npos) add("ClientCharset", "UTF-8");
+      } else if (p == "ACCESS") {
+        add("DBQ", c.Database);
+      } else if (p == "ORACLE") {
+        if (!c.Server.empty() && !port.empty())
+          add("DBQ", "//" + c.Server + ":" + port + "/" + c.Database);
+        else
+          add("DBQ", c.Server.empty() ? c.Database : c.Server);
+      } else if (p == "DB2") {
+        add("DATABASE", c.Database);
+        add("HOSTNAME", c.Server);
+        add("PORT", port);
+        if (!c.Server.empty()) add("PROTOCOL", "TCPIP");
+      } else {
+        add("DATABASE", c.Database);
+        add("SERVER", c.Server);
+        add("PORT", port);
+      }
+    }
+    add("UID", c.Username);
+    add("PWD", c.Password);
+  }
+  std::string extra = options.Value("ODBCAttributes");
+  if (!extra.empty()) s += extra + (extra.back() == ';' ? "" : ";");
+  return s;
+}
+
+// ------------------------------------------------------------------ connection
+
+SQLHDBC TOdbcConnection::Dbc() {
+  if (!connected_) throw EDatabaseError("Connection is not connected", provider_);
+  return dbc_.Get();
+}
+
+bool TOdbcConnection::IsSqlServer() const {
+  std::string p = UpperCase(provider_);
+  return p == "SQL SERVER" || p == "AZURE SQL";
+}
+
+void TOdbcConnection::Connect(TUniConnection& connection) {
+  TOdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
+  SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  TOdbcHandle dbc(SQL_HANDLE_DBC, env.Get());
+  std::string timeout = connection.SpecificOptions.Value("ConnectionTimeout");
+  if (!timeout.empty())
+    SQLSetConnectAttr(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::atol(timeout.c_str()))), 0);
+  std::string cs = BuildOdbcConnectionString(provider_, connection);
+  SQLCHAR out[1024];
+  SQLSMALLINT outLength = 0;
+  SQLRETURN rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                                  static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength,
+                                  SQL_DRIVER_NOPROMPT);
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc.Get(), provider_, "Cannot connect through ODBC");
+  env_ = std::move(env);
+  dbc_ = std::move(dbc);
+  connected_ = true;
+  inTransaction_ = false;
+}
+
+void TOdbcConnection::Disconnect() {
+  if (connected_) {
+    if (inTransaction_) SQLEndTran(SQL_HANDLE_DBC, dbc_.Get(), SQL_ROLLBACK);
+    SQLDisconnect(dbc_.Get());
+  }
+  connected_ = false;
+  inTransaction_ = false;
+  dbc_.Reset();
+  env_.Reset();
+}
+
+std::string TOdbcConnection::ServerVersion() {
+  char text[256] = {0};
+  SQLSMALLINT length = 0;
+  SQLRETURN rc = SQLGetInfo(Dbc(), SQL_DBMS_VER, text, sizeof text, &length);
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc_.Get(), provider_, "Cannot read the server version");
+  return text;
+}
+
+std::unique_ptr<IStatementDriver> TOdbcConnection::CreateStatement() {
+  return std::make_unique<TOdbcStatement>(Dbc(), provider_);
+}
+
+void TOdbcConnection::StartTransaction() {
+  if (!OdbcOk(SQLSetConnectAttr(Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+    RaiseOdbcError(SQL_HANDLE_DBC, dbc_.Get(), provider_, "Cannot start a transaction");
+  inTransaction_ = true;
+}
+
+void TOdbcConnection::EndTransaction(SQLSMALLINT how) {
+  SQLHDBC dbc = Dbc();
+  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc, provider_, "Cannot end the transaction");
+  inTransaction_ = false;
+  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+}
+
+void TOdbcConnection::Savepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  ExecDirect((IsSqlServer() ? "SAVE TRANSACTION " : "SAVEPOINT ") + name);
+}
+
+void TOdbcConnection::ReleaseSavepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  std::string p = UpperCase(provider_);
+  if (IsSqlServer() || p == "ORACLE") return;  // neither has RELEASE; the savepoint ends with the transaction
+  ExecDirect("RELEASE SAVEPOINT " + name);
+}
+
+void TOdbcConnection::RollbackToSavepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  ExecDirect((IsSqlServer() ? "ROLLBACK TRANSACTION " : "ROLLBACK TO SAVEPOINT ") + name);
+}
+
+void TOdbcConnection::ExecDirect(const std::string& sql) {
+  TOdbcHandle stmt(SQL_HANDLE_STMT, Dbc());
+  SQLRETURN rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+                               static_cast<SQLINTEGER>(sql.size()));
+  if (!OdbcOk(rc) && rc != SQL_NO_DATA) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), provider_, "The statement failed");
+  // Drain further results so errors of later parts of a batch are not lost.
+  while (OdbcOk(rc = SQLMoreResults(stmt.Get()))) {
+  }
+  if (rc == SQL_ERROR) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), provider_, "The statement failed");
+}

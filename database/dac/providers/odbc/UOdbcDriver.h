@@ -1,0 +1,121 @@
+#pragma once
+// The ODBC family: "ODBC", "SQL Server", "Azure SQL", "Access", "Oracle" and "DB2", one
+// driver class over unixODBC. Internal to the data-access layer.
+//
+// The connection string, from the connection's properties and specific options:
+//   ConnectionString  used as given (UID and PWD added from Username and Password when it
+//                     names neither);
+//   ODBCDriver        the ODBC driver name as registered in odbcinst.ini ("SQLite3",
+//                     "FreeTDS", ...); the defaults are "FreeTDS" for "SQL Server" and
+//                     "Azure SQL" and "MDBTools" for "Access". With a driver the attributes
+//                     follow the provider:
+//                       SQL Server, Azure SQL: SERVER, PORT, DATABASE, UID, PWD (FreeTDS also
+//                                              ClientCharset=UTF-8, since text is UTF-8 here)
+//                       Access:                DBQ=Database
+//                       Oracle:                DBQ=//Server:Port/Database, or Server, or Database
+//                       DB2:                   DATABASE, HOSTNAME, PORT, PROTOCOL=TCPIP, UID, PWD
+//                       ODBC:                  DATABASE, SERVER, PORT, UID, PWD
+//                     Without a driver, Database (else Server) names a DSN: DSN, UID, PWD.
+//   ODBCAttributes    "name=value;..." appended as written.
+//   ConnectionTimeout seconds for the login.
+// Values are braced ({...}) whenever they hold characters that would end or change the
+// attribute, so a password or path can never add attributes of its own.
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <memory>
+#include <string>
+
+#include "database/dac/UAccessDriver.h"
+
+// Owns one ODBC handle of any kind.
+class TOdbcHandle {
+public:
+  TOdbcHandle() = default;
+  TOdbcHandle(SQLSMALLINT type, SQLHANDLE parent);  // raises when the allocation fails
+  ~TOdbcHandle() { Reset(); }
+  TOdbcHandle(const TOdbcHandle&) = delete;
+  TOdbcHandle& operator=(const TOdbcHandle&) = delete;
+  TOdbcHandle(TOdbcHandle&& other) noexcept : type_(other.type_), h_(other.h_) { other.h_ = SQL_NULL_HANDLE; }
+  TOdbcHandle& operator=(TOdbcHandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      type_ = other.type_;
+      h_ = other.h_;
+      other.h_ = SQL_NULL_HANDLE;
+    }
+    return *this;
+  }
+  void Reset();
+  SQLHANDLE Get() const { return h_; }
+  SQLSMALLINT Type() const { return type_; }
+  explicit operator bool() const { return h_ != SQL_NULL_HANDLE; }
+
+private:
+  SQLSMALLINT type_ = 0;
+  SQLHANDLE h_ = SQL_NULL_HANDLE;
+};
+
+inline bool OdbcOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+// Raises EDatabaseError with the diagnostic records of the handle (the driver's messages).
+[[noreturn]] void RaiseOdbcError(SQLSMALLINT type, SQLHANDLE handle, const std::string& provider,
+                                 const std::string& fallback);
+
+// The field type of a result column from its ODBC SQL type (table in UOdbcStatement.cpp).
+TFieldType OdbcFieldType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits);
+
+// Builds the connection string as described above.
+std::string BuildOdbcConnectionString(const std::string& provider, const TUniConnection& connection);
+
+class TOdbcStatement : public IStatementDriver {
+public:
+  TOdbcStatement(SQLHDBC dbc, std::string provider) : dbc_(dbc), provider_(std::move(provider)) {}
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override;
+  bool Fetch(std::vector<TField>& row) override;
+  int64_t RowsAffected() override { return rowsAffected_; }
+  void CloseResult() override;
+
+private:
+  enum class Read { Char, Wide, Binary };
+  [[noreturn]] void Raise(const std::string& fallback);
+  void ReadColumn(SQLUSMALLINT column, Read how, TField& field);
+  SQLHDBC dbc_;
+  std::string provider_;
+  TOdbcHandle stmt_;
+  std::vector<Read> reads_;
+  int64_t rowsAffected_ = 0;
+  bool open_ = false;
+};
+
+class TOdbcConnection : public IConnectionDriver {
+public:
+  explicit TOdbcConnection(std::string provider) : provider_(std::move(provider)) {}
+  ~TOdbcConnection() override { Disconnect(); }
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override;
+  bool Connected() const override { return connected_; }
+  std::string ServerVersion() override;
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+  void StartTransaction() override;
+  void Commit() override { EndTransaction(SQL_COMMIT); }
+  void Rollback() override { EndTransaction(SQL_ROLLBACK); }
+  bool InTransaction() const override { return inTransaction_; }
+  void Savepoint(const std::string& name) override;
+  void ReleaseSavepoint(const std::string& name) override;
+  void RollbackToSavepoint(const std::string& name) override;
+  void ExecDirect(const std::string& sql) override;
+  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+private:
+  SQLHDBC Dbc();
+  void EndTransaction(SQLSMALLINT how);
+  bool IsSqlServer() const;
+  std::string provider_;
+  TOdbcHandle env_, dbc_;
+  bool connected_ = false;
+  bool inTransaction_ = false;
+};

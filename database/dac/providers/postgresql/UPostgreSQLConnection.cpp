@@ -1,0 +1,162 @@
+// Connections of the PostgreSQL and Redshift providers.
+#include <cstring>
+
+#include "database/dac/providers/postgresql/UPostgreSQLDriver.h"
+#include "database/dac/providers/postgresql/UPostgreSQLProvider.h"
+
+namespace vkpg {
+
+namespace {
+
+std::string SslModeWord(const std::string& option) {
+  static const std::pair<const char*, const char*> words[] = {
+      {"smdisable", "disable"}, {"smallow", "allow"},        {"smprefer", "prefer"},
+      {"smrequire", "require"}, {"smverifyca", "verify-ca"}, {"smverifyfull", "verify-full"}};
+  std::string lower = option;
+  for (auto& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  for (const auto& [name, word] : words)
+    if (lower == name) return word;
+  return lower;  // libpq's own words pass through; libpq rejects anything else
+}
+
+}  // namespace
+
+TPgSession& TPgConnectionDriver::Session() {
+  if (!session_ || !session_->Conn) throw EDatabaseError("Not connected", provider_, 0, {}, false);
+  return *session_;
+}
+
+void TPgConnectionDriver::Connect(TUniConnection& connection) {
+  Disconnect();
+  std::vector<std::pair<std::string, std::string>> settings;
+  auto add = [&](const char* key, const std::string& value) {
+    if (!value.empty()) settings.emplace_back(key, value);
+  };
+  add("host", connection.Server);
+  if (connection.Port > 0) add("port", std::to_string(connection.Port));
+  add("dbname", connection.Database);
+  add("user", connection.Username);
+  add("password", connection.Password);
+  add("client_encoding", "UTF8");
+  add("application_name", "Vendrakolith");
+  const TNameValueList& o = connection.SpecificOptions;
+  if (!o.Value("SSLMode").empty()) add("sslmode", SslModeWord(o.Value("SSLMode")));
+  add("sslrootcert", o.Value("SSLCACert"));
+  add("sslcert", o.Value("SSLCert"));
+  add("sslkey", o.Value("SSLKey"));
+  add("connect_timeout", o.Value("ConnectionTimeout"));
+
+  // Keywords and values go to libpq separately: a value can never add a setting of its own.
+  std::vector<const char*> keys, values;
+  for (const auto& [k, v] : settings) {
+    keys.push_back(k.c_str());
+    values.push_back(v.c_str());
+  }
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  auto session = std::make_shared<TPgSession>();
+  session->Provider = provider_;
+  session->Redshift = provider_ == "Redshift";
+  session->Conn.reset(PQconnectdbParams(keys.data(), values.data(), 0));
+  if (!session->Conn) throw EDatabaseError("Out of memory while connecting", provider_, 0, {}, false);
+  if (PQstatus(session->Conn.get()) != CONNECTION_OK) {
+    std::string message = PQerrorMessage(session->Conn.get());
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    throw EDatabaseError(message, provider_, 0, {}, false);
+  }
+  session_ = std::move(session);
+  // Dates as "2024-01-31 13:45:00" whatever the server's default; refused settings keep it.
+  for (const char* setting : {"SET DateStyle TO ISO", "SET IntervalStyle TO postgres"}) {
+    TPgResult r(PQexec(session_->Conn.get(), setting));
+  }
+}
+
+void TPgConnectionDriver::Disconnect() {
+  if (!session_) return;
+  if (session_->Streaming) session_->Streaming = nullptr;
+  session_->Conn.reset();
+  session_.reset();
+}
+
+bool TPgConnectionDriver::Connected() const {
+  return session_ && session_->Conn && PQstatus(session_->Conn.get()) == CONNECTION_OK;
+}
+
+std::string TPgConnectionDriver::ServerVersion() {
+  const char* version = PQparameterStatus(Session().Get(), "server_version");
+  return version ? version : "";
+}
+
+std::unique_ptr<IStatementDriver> TPgConnectionDriver::CreateStatement() {
+  Session();
+  return std::make_unique<TPgStatement>(session_);
+}
+
+void TPgConnectionDriver::ExecDirect(const std::string& sql) {
+  TPgSession& s = Session();
+  s.Claim(nullptr);
+  PGconn* conn = s.Get();
+  // One statement per call: the extended protocol refuses a text with several commands.
+  // Rows of a SELECT are read one at a time and dropped.
+  if (!PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) RaiseError(s, nullptr);
+  PQsetSingleRowMode(conn);
+  TPgResult failed;
+  while (PGresult* raw = PQgetResult(conn)) {
+    TPgResult r(raw);
+    const ExecStatusType status = PQresultStatus(raw);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_SINGLE_TUPLE &&
+        status != PGRES_EMPTY_QUERY && !failed)
+      failed = std::move(r);
+  }
+  if (failed) RaiseError(s, failed.get());
+}
+
+void TPgConnectionDriver::RenewSavepoint(const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  TPgSession& s = Session();
+  // Deferred: the next command sends it, an INSERT or UPDATE in the same round trip.
+  if (!s.PendingSavepoint.empty() && s.PendingSavepoint != name) s.Claim(nullptr);
+  s.PendingSavepoint = name;
+}
+
+void TPgConnectionDriver::StartTransaction() {
+  ExecDirect("BEGIN");
+  Session().InTransaction = true;
+}
+
+void TPgConnectionDriver::Commit() {
+  TPgSession& s = Session();
+  s.PendingSavepoint.clear();  // the commit ends every savepoint anyway
+  s.Claim(nullptr);
+  TPgResult r(PQexec(s.Get(), "COMMIT"));
+  s.InTransaction = false;
+  CheckResult(s, r, PGRES_COMMAND_OK);
+  // The server answers COMMIT of a failed transaction with ROLLBACK and no error.
+  if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+    RaiseMessage(s, "The transaction was rolled back because a statement in it failed");
+}
+
+void TPgConnectionDriver::Rollback() {
+  TPgSession& s = Session();
+  s.PendingSavepoint.clear();  // the rollback ends every savepoint anyway
+  s.Claim(nullptr);
+  TPgResult r(PQexec(s.Get(), "ROLLBACK"));
+  s.InTransaction = false;
+  CheckResult(s, r, PGRES_COMMAND_OK);
+}
+
+bool TPgConnectionDriver::InTransaction() const {
+  if (!session_ || !session_->Conn) return false;
+  const PGTransactionStatusType status = PQtransactionStatus(session_->Conn.get());
+  return session_->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+}  // namespace vkpg
+
+std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver() {
+  return std::make_unique<vkpg::TPgConnectionDriver>("PostgreSQL");
+}
+
+std::unique_ptr<IConnectionDriver> CreateRedshiftDriver() {
+  return std::make_unique<vkpg::TPgConnectionDriver>("Redshift");
+}

@@ -1,0 +1,125 @@
+#pragma once
+// PostgreSQL and Redshift over libpq: the classes behind Factory.h.
+//
+// Every statement is prepared on the server ("vk_<n>") and described, so parameters are
+// sent in the type the server infers (bytea as raw binary, everything else as text) and
+// the result format is chosen before execution. Rows come in single-row mode: only the
+// current row is in memory. While a result is being read the connection is busy; when
+// another command needs it, the rows still on the wire are read into memory first
+// (TPgSession::Claim), so two open queries on one connection stay correct.
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "database/dac/UAccessDriver.h"
+#include "database/dac/providers/postgresql/UPostgreSQLHandles.h"
+
+namespace vkpg {
+
+class TPgStatement;
+
+// The connection shared by the connection driver and its statements; a statement that
+// outlives Disconnect finds `Conn` empty and raises instead of touching a freed handle.
+struct TPgSession {
+  TPgConn Conn;
+  std::string Provider;
+  bool Redshift = false;
+  bool InTransaction = false;          // a transaction started through StartTransaction
+  TPgStatement* Streaming = nullptr;   // the statement whose rows are on the wire
+  unsigned NextStatementId = 0;
+  std::vector<std::string> StaleStatements;  // prepared names to DEALLOCATE when idle
+  // A savepoint to release and set again before the next command; the next statement
+  // without rows takes it along in one round trip (see TPgStatement::Execute).
+  std::string PendingSavepoint;
+
+  // The open connection; raises "Not connected" when it was closed.
+  PGconn* Get();
+  // Makes the connection free for a new command: rows of another statement still on the
+  // wire are read into that statement's memory, stale prepared statements are dropped
+  // and a pending savepoint renewal is sent.
+  void Claim(TPgStatement* requester);
+};
+
+// Raises EDatabaseError with the server's message of `result` (or of the connection when
+// there is no result). Never returns.
+[[noreturn]] void RaiseError(TPgSession& session, const PGresult* result);
+[[noreturn]] void RaiseMessage(TPgSession& session, const std::string& message);
+// Raises when `result` is not one of the two good statuses.
+void CheckResult(TPgSession& session, const TPgResult& result, ExecStatusType good,
+                 ExecStatusType alsoGood = PGRES_COMMAND_OK);
+
+// Type mapping (LargeValues.cpp).
+TFieldType FieldTypeOfOid(Oid type, int typmod, int& size);
+std::string NativeTypeName(Oid type);
+bool HasBinaryDecoder(Oid type);
+// Appends the value of one result cell to `out` (cleared first) as TField text or bytes.
+void DecodeValue(Oid type, bool binary, const char* data, int length, std::string& out);
+
+class TPgStatement : public IStatementDriver {
+public:
+  explicit TPgStatement(std::shared_ptr<TPgSession> session) : session_(std::move(session)) {}
+  ~TPgStatement() override;
+
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override;
+  bool Fetch(std::vector<TField>& row) override;
+  int64_t RowsAffected() override { return rowsAffected_; }
+  void CloseResult() override;
+
+  // Reads the rows still on the wire into memory (TPgSession::Claim).
+  void BufferRest();
+
+private:
+  // Renews the savepoint and runs the statement in one pipeline; returns rows affected.
+  int64_t ExecuteAfterRenew(const std::string& savepoint, int count, const char* const* values,
+                            const int* lengths, const int* formats);
+  TPgResult NextResult();        // next row or end of the current result, from memory or wire
+  void FinishWire(bool discard); // reads the connection's results up to the end
+  std::shared_ptr<TPgSession> session_;
+  std::string name_;
+  std::vector<Oid> paramTypes_;
+  std::vector<Oid> columnTypes_;
+  std::vector<TColumnInfo> columns_;
+  bool binaryResult_ = false;
+  bool onWire_ = false;            // rows of this statement are still on the connection
+  bool mayCancel_ = false;         // no transaction was open when the result started
+  std::deque<TPgResult> buffered_; // rows read ahead (first row, or BufferRest)
+  int64_t rowsAffected_ = 0;
+};
+
+class TPgConnectionDriver : public IConnectionDriver {
+public:
+  explicit TPgConnectionDriver(std::string provider) : provider_(std::move(provider)) {}
+  ~TPgConnectionDriver() override { Disconnect(); }
+
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override;
+  bool Connected() const override;
+  std::string ServerVersion() override;
+  Placeholder PlaceholderStyle() const override { return Placeholder::DollarNumber; }
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+
+  void StartTransaction() override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override;
+  void ExecDirect(const std::string& sql) override;
+  void RenewSavepoint(const std::string& name) override;
+
+  void MetaData(const std::string& kind, const TNameValueList& restrictions,
+                std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+private:
+  TPgSession& Session();
+  // Runs a catalog query with text parameters; NULL cells become nullopt.
+  void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
+                    std::vector<std::vector<std::optional<std::string>>>& rows);
+  std::string provider_;
+  std::shared_ptr<TPgSession> session_;
+};
+
+}  // namespace vkpg

@@ -1,0 +1,276 @@
+// Statements of the PostgreSQL provider: server-side prepared, described, and read in
+// single-row mode.
+#include <cstring>
+
+#include "database/dac/UDriverText.h"
+#include "database/dac/providers/postgresql/UPostgreSQLDriver.h"
+
+namespace vkpg {
+
+namespace {
+constexpr Oid kByteaOid = 17;
+
+// The rows a finished command touched ("INSERT 0 3" gives 3), 0 when it does not say.
+int64_t RowsOf(PGresult* result) {
+  const char* tuples = PQcmdTuples(result);
+  return tuples && *tuples ? std::stoll(tuples) : 0;
+}
+}  // namespace
+
+void TPgSession::Claim(TPgStatement* requester) {
+  PGconn* conn = Get();
+  if (Streaming && Streaming != requester) Streaming->BufferRest();
+  if (!StaleStatements.empty() && !Streaming) {
+    std::vector<std::string> names;
+    names.swap(StaleStatements);
+    for (const auto& name : names) {
+      // A failure (an aborted transaction) only leaves the statement until the session ends.
+      TPgResult r(PQexec(conn, ("DEALLOCATE " + name).c_str()));
+    }
+  }
+  if (!PendingSavepoint.empty()) {
+    const std::string name = std::move(PendingSavepoint);
+    PendingSavepoint.clear();
+    // The simple protocol takes both commands in one text; the name is a checked identifier.
+    TPgResult r(PQexec(conn, ("RELEASE SAVEPOINT " + name + "; SAVEPOINT " + name).c_str()));
+    CheckResult(*this, r, PGRES_COMMAND_OK);
+  }
+}
+
+TPgStatement::~TPgStatement() {
+  try {
+    CloseResult();
+  } catch (...) {
+    // the connection is gone: nothing left to release
+  }
+  if (!name_.empty() && session_->Conn) session_->StaleStatements.push_back(name_);
+  if (session_->Streaming == this) session_->Streaming = nullptr;
+}
+
+void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) {
+  TPgSession& s = *session_;
+  CloseResult();
+  s.Claim(this);
+  PGconn* conn = s.Get();
+  if (!name_.empty()) s.StaleStatements.push_back(name_);
+  name_.clear();
+  const std::string name = "vk_" + std::to_string(++s.NextStatementId);
+  TPgResult prepared(PQprepare(conn, name.c_str(), nativeSql.c_str(), 0, nullptr));
+  CheckResult(s, prepared, PGRES_COMMAND_OK);
+  name_ = name;
+  TPgResult described(PQdescribePrepared(conn, name.c_str()));
+  CheckResult(s, described, PGRES_COMMAND_OK);
+  const PGresult* d = described.get();
+  paramTypes_.assign(static_cast<size_t>(PQnparams(d)), 0);
+  for (int i = 0; i < PQnparams(d); ++i) paramTypes_[static_cast<size_t>(i)] = PQparamtype(d, i);
+  columnTypes_.clear();
+  columns_.clear();
+  bool anyBytea = false, allDecodable = true;
+  for (int i = 0; i < PQnfields(d); ++i) {
+    TColumnInfo column;
+    column.Name = PQfname(d, i);
+    const Oid type = PQftype(d, i);
+    column.DataType = FieldTypeOfOid(type, PQfmod(d, i), column.Size);
+    column.NativeType = NativeTypeName(type);
+    columns_.push_back(std::move(column));
+    columnTypes_.push_back(type);
+    anyBytea = anyBytea || type == kByteaOid;
+    allDecodable = allDecodable && HasBinaryDecoder(type);
+  }
+  // Binary results spare bytea its doubled hex text; a result with a type we cannot decode
+  // in binary falls back to text, bytea then arriving as hex.
+  binaryResult_ = anyBytea && allDecodable;
+}
+
+bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
+  TPgSession& s = *session_;
+  CloseResult();
+  // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
+  std::string renew;
+  if (columns_.empty()) renew.swap(s.PendingSavepoint);
+  s.Claim(this);
+  PGconn* conn = s.Get();
+  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
+
+  const size_t n = params.size();
+  std::vector<std::string> texts(n);
+  std::vector<const char*> values(n, nullptr);
+  std::vector<int> lengths(n, 0), formats(n, 0);
+  for (size_t i = 0; i < n; ++i) {
+    const TParam& p = *params[i];
+    const bool bytea = i < paramTypes_.size() && paramTypes_[i] == kByteaOid;
+    switch (p.GetKind()) {
+      case TParam::Kind::Null:
+        break;
+      case TParam::Kind::Text:
+      case TParam::Kind::Bytes:
+        if (bytea) {
+          values[i] = p.Data().data();
+          lengths[i] = static_cast<int>(p.Data().size());
+          formats[i] = 1;
+          if (p.Data().size() > 0x7FFFFFFFu) RaiseMessage(s, "Parameter " + p.Name + " is larger than 2 GB");
+        } else {
+          // Text parameters travel as C strings: a NUL byte would cut the value short.
+          if (std::memchr(p.Data().data(), 0, p.Data().size()))
+            RaiseMessage(s, "Parameter " + p.Name + " contains a NUL byte, which a text column cannot store");
+          values[i] = p.Data().c_str();
+        }
+        break;
+      case TParam::Kind::Integer:
+        texts[i] = std::to_string(p.AsLargeInt());
+        values[i] = texts[i].c_str();
+        break;
+      case TParam::Kind::Float:
+        texts[i] = vkdrv::FloatText(p.AsFloat());
+        values[i] = texts[i].c_str();
+        break;
+      case TParam::Kind::DateTime:
+        texts[i] = FormatDateTimeText(p.AsFloat());
+        values[i] = texts[i].c_str();
+        break;
+    }
+  }
+  if (!renew.empty()) {
+    rowsAffected_ = ExecuteAfterRenew(renew, static_cast<int>(n), values.data(), lengths.data(),
+                                      formats.data());
+    return false;
+  }
+  mayCancel_ = !s.InTransaction && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
+                           formats.data(), binaryResult_ ? 1 : 0))
+    RaiseError(s, nullptr);
+  onWire_ = true;
+  s.Streaming = this;
+  rowsAffected_ = 0;
+  if (!columns_.empty()) PQsetSingleRowMode(conn);
+
+  TPgResult first = NextResult();
+  const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_COMMAND_OK;
+  if (status == PGRES_SINGLE_TUPLE) {
+    buffered_.push_front(std::move(first));
+    return true;
+  }
+  if (status == PGRES_TUPLES_OK) {  // no rows; the wire is already read to the end
+    rowsAffected_ = 0;
+    return true;
+  }
+  if (status != PGRES_COMMAND_OK) {
+    FinishWire(true);
+    RaiseError(s, first.get());
+  }
+  rowsAffected_ = RowsOf(first.get());
+  FinishWire(true);
+  return !columns_.empty();
+}
+
+int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
+                                        const char* const* values, const int* lengths,
+                                        const int* formats) {
+  TPgSession& s = *session_;
+  PGconn* conn = s.Get();
+  if (!PQenterPipelineMode(conn)) RaiseError(s, nullptr);
+  const std::string release = "RELEASE SAVEPOINT " + savepoint, set = "SAVEPOINT " + savepoint;
+  const bool sent =
+      PQsendQueryParams(conn, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+      PQsendQueryParams(conn, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+      PQsendQueryPrepared(conn, name_.c_str(), count, values, lengths, formats, 0) &&
+      PQpipelineSync(conn);
+  // Each command's results end with a null; the sync point closes the pipeline. After a
+  // failure the server skips the rest up to the sync and libpq reports them as aborted.
+  TPgResult failed;
+  int64_t rows = 0;
+  if (sent) {
+    for (int command = 0; command < 3; ++command) {
+      while (PGresult* raw = PQgetResult(conn)) {
+        TPgResult r(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+          if (command == 2) rows = RowsOf(raw);
+        } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
+          failed = std::move(r);
+        }
+      }
+    }
+    TPgResult sync(PQgetResult(conn));
+  }
+  if (!PQexitPipelineMode(conn) || !sent) RaiseError(s, failed.get());
+  if (failed) RaiseError(s, failed.get());
+  return rows;
+}
+
+TPgResult TPgStatement::NextResult() {
+  if (!buffered_.empty()) {
+    TPgResult r = std::move(buffered_.front());
+    buffered_.pop_front();
+    return r;
+  }
+  if (!onWire_) return nullptr;
+  TPgResult r(PQgetResult(session_->Get()));
+  if (!r) {
+    onWire_ = false;
+    if (session_->Streaming == this) session_->Streaming = nullptr;
+    return r;
+  }
+  const ExecStatusType status = PQresultStatus(r.get());
+  if (status != PGRES_SINGLE_TUPLE) FinishWire(true);  // the end of the result, or an error
+  return r;
+}
+
+void TPgStatement::FinishWire(bool /*discard*/) {
+  if (onWire_ && session_->Conn) {
+    while (PGresult* r = PQgetResult(session_->Conn.get())) PQclear(r);
+  }
+  onWire_ = false;
+  if (session_->Streaming == this) session_->Streaming = nullptr;
+}
+
+void TPgStatement::BufferRest() {
+  while (onWire_) {
+    TPgResult r(PQgetResult(session_->Get()));
+    if (!r) break;
+    const bool row = PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE;
+    buffered_.push_back(std::move(r));
+    if (!row) break;
+  }
+  FinishWire(true);
+}
+
+std::vector<TColumnInfo> TPgStatement::Columns() { return columns_; }
+
+bool TPgStatement::Fetch(std::vector<TField>& row) {
+  TPgResult r = NextResult();
+  if (!r) return false;
+  const ExecStatusType status = PQresultStatus(r.get());
+  if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return false;
+  if (status != PGRES_SINGLE_TUPLE) {
+    buffered_.clear();
+    RaiseError(*session_, r.get());
+  }
+  const PGresult* res = r.get();
+  const int count = std::min<int>(PQnfields(res), static_cast<int>(row.size()));
+  for (int i = 0; i < count; ++i) {
+    TField& field = row[static_cast<size_t>(i)];
+    if (PQgetisnull(res, 0, i)) {
+      field.SetNull();
+      continue;
+    }
+    DecodeValue(columnTypes_[static_cast<size_t>(i)], binaryResult_, PQgetvalue(res, 0, i),
+                PQgetlength(res, 0, i), field.MutableValue());
+  }
+  return true;
+}
+
+void TPgStatement::CloseResult() {
+  buffered_.clear();
+  if (!onWire_) return;
+  if (session_->Conn && mayCancel_) {
+    // Outside a transaction the rest of a large result is cancelled rather than read;
+    // inside one a cancel would abort the transaction, so the rows are read and dropped.
+    TPgCancel cancel(PQgetCancel(session_->Conn.get()));
+    char error[256];
+    if (cancel) PQcancel(cancel.get(), error, sizeof error);
+  }
+  FinishWire(true);
+}
+
+}  // namespace vkpg

@@ -1,0 +1,68 @@
+#include <fmt/format.h>
+
+#include "database/dac/providers/sqlite/USQLiteDriver.h"
+
+std::unique_ptr<IConnectionDriver> CreateSQLiteDriver() { return std::make_unique<TSQLiteConnection>(); }
+
+void RaiseSQLiteError(sqlite3* db, int rc, const std::string& context) {
+  std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (!context.empty()) message += " (" + context + ")";
+  int code = db ? sqlite3_extended_errcode(db) : rc;
+  throw EDatabaseError(message, "SQLite", code, {}, true);
+}
+
+sqlite3* TSQLiteConnection::Db() {
+  if (!db_) throw EDatabaseError("Connection is not connected", "SQLite");
+  return db_.get();
+}
+
+void TSQLiteConnection::Connect(TUniConnection& connection) {
+  const TNameValueList& options = connection.SpecificOptions;
+  if (!options.Value("EncryptionKey").empty())
+    throw EDatabaseError(
+        "Cannot open an encrypted SQLite database: the SQLite engine of this system has no "
+        "encryption support (remove the encryption key or decrypt the file first)",
+        "SQLite", 0, {}, false);
+  if (connection.Database.empty()) throw EDatabaseError("No SQLite database file is given", "SQLite");
+
+  int flags = SameText(options.Value("ReadOnly"), "True") ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (flags == SQLITE_OPEN_READWRITE &&
+      (SameText(options.Value("ForceCreateDatabase"), "True") || connection.Database == ":memory:"))
+    flags |= SQLITE_OPEN_CREATE;
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(connection.Database.c_str(), &raw, flags, nullptr);
+  TSQLiteHandle db(raw);
+  if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc, connection.Database);
+  sqlite3_extended_result_codes(db.get(), 1);
+  std::string timeout = options.Value("BusyTimeout");
+  sqlite3_busy_timeout(db.get(), timeout.empty() ? 5000 : std::atoi(timeout.c_str()));
+
+  // The file is read only on first use: read it now, so a file that is no database (or
+  // one that is encrypted) fails the connect, not some later statement.
+  rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) {
+    if ((rc & 0xff) == SQLITE_NOTADB)
+      throw EDatabaseError(fmt::format("file is not a database, or it is encrypted ({})", connection.Database),
+                           "SQLite", rc, {}, false);
+    RaiseSQLiteError(db.get(), rc, connection.Database);
+  }
+  std::string foreignKeys = options.Value("ForeignKeys");
+  if (!foreignKeys.empty()) {
+    std::string pragma = SameText(foreignKeys, "True") ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF";
+    rc = sqlite3_exec(db.get(), pragma.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc);
+  }
+  db_ = std::move(db);
+}
+
+std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {
+  return std::make_unique<TSQLiteStatement>(Db());
+}
+
+void TSQLiteConnection::ExecDirect(const std::string& sql) {
+  char* raw = nullptr;
+  int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &raw);
+  std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
+  if (rc != SQLITE_OK)
+    throw EDatabaseError(message ? message.get() : sqlite3_errstr(rc), "SQLite", sqlite3_extended_errcode(Db()));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The "SQLite" provider: libsqlite3 in process. Internal to the data-access layer.
+//
+// Connection properties: Database is the file path (":memory:" for a private in-memory
+// database). Specific options:
+//   ForceCreateDatabase  "True": create the file when it is missing (otherwise a missing
+//                        file is an error, so a mistyped path never makes an empty database)
+//   ReadOnly             "True": open read-only
+//   BusyTimeout          milliseconds to wait for a lock (default 5000)
+//   ForeignKeys          "True"/"False": PRAGMA foreign_keys (engine default when absent)
+//   EncryptionKey        non-empty: refused, Debian's engine cannot open keyed files
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+#include "database/dac/UAccessDriver.h"
+
+struct TSQLiteCloser {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct TSQLiteFinalizer {
+  void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using TSQLiteHandle = std::unique_ptr<sqlite3, TSQLiteCloser>;
+using TSQLiteStmtHandle = std::unique_ptr<sqlite3_stmt, TSQLiteFinalizer>;
+
+// Raises EDatabaseError with the engine's message of `db` for result code `rc`.
+[[noreturn]] void RaiseSQLiteError(sqlite3* db, int rc, const std::string& context = {});
+
+// `name` in double quotes, inner quotes doubled: a name for SQL text.
+std::string SQLiteQuoteName(const std::string& name);
+
+// The field type of a column from its declared type ("VARCHAR(40)", "BLOB", ...); the
+// table is in USQLiteTypes.cpp. `size` gets the declared length of text and bytes types.
+TFieldType SQLiteFieldType(const std::string& declaredType, int& size);
+
+class TSQLiteStatement : public IStatementDriver {
+public:
+  explicit TSQLiteStatement(sqlite3* db) : db_(db) {}
+  void Prepare(const std::string& nativeSql, size_t paramCount) override;
+  bool Execute(const std::vector<const TParam*>& params) override;
+  std::vector<TColumnInfo> Columns() override;
+  bool Fetch(std::vector<TField>& row) override;
+  int64_t RowsAffected() override { return rowsAffected_; }
+  void CloseResult() override;
+
+private:
+  void Bind(const std::vector<const TParam*>& params, bool copyValues);
+  sqlite3* db_;
+  TSQLiteStmtHandle stmt_;
+  int64_t rowsAffected_ = 0;
+  bool rowPending_ = false;  // Execute stepped onto the first row; Fetch hands it out first
+  bool done_ = true;
+};
+
+class TSQLiteConnection : public IConnectionDriver {
+public:
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override { db_.reset(); }
+  bool Connected() const override { return db_ != nullptr; }
+  std::string ServerVersion() override { return sqlite3_libversion(); }
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
+  void StartTransaction() override { ExecDirect("BEGIN"); }
+  void Commit() override { ExecDirect("COMMIT"); }
+  void Rollback() override { ExecDirect("ROLLBACK"); }
+  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
+  void ExecDirect(const std::string& sql) override;
+  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
+                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+
+  sqlite3* Handle() { return db_.get(); }
+
+private:
+  sqlite3* Db();
+  TSQLiteHandle db_;
+};

@@ -1,9 +1,0 @@
-#include "database/interbase/UInterbaseDBDictionary.h"
-
-std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) {
-  return name.empty() ? name : QuoteName(name);
-}
-
-TStringList TInterbaseDBDictionary::GetSchemas() { return {}; }
-
-std::string TInterbaseDBDictionary::GetDefaultSchema() { return Conn().Database; }

@@ -1,7 +1,0 @@
-#include "database/odbc/UODBCDBHelper.h"
-
-std::string TODBCDBHelper::GetDefaultClause(const TFieldInfo& field) const {
-  if (field.FieldType == "boolean" || field.FieldType == "bit")
-    return " DEFAULT " + field.DefaultValue + " ";
-  return TDBHelper::GetDefaultClause(field);
-}

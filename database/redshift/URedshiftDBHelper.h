@@ -1,8 +1,0 @@
-#pragma once
-#include "database/postgres/UPostgresDBHelper.h"
-
-// Redshift speaks the PostgreSQL dialect in every operation.
-class TRedshiftDBHelper : public TPostgresDBHelper {
-public:
-  const char* ClassName() const override { return "TRedshiftDBHelper"; }
-};

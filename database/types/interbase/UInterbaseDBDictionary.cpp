@@ -1,0 +1,9 @@
+#include "database/types/interbase/UInterbaseDBDictionary.h"
+
+std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) {
+  return name.empty() ? name : QuoteName(name);
+}
+
+TStringList TInterbaseDBDictionary::GetSchemas() { return {}; }
+
+std::string TInterbaseDBDictionary::GetDefaultSchema() { return Conn().Database; }

@@ -1,0 +1,8 @@
+#pragma once
+#include "database/types/postgres/UPostgresDBHelper.h"
+
+// Redshift speaks the PostgreSQL dialect in every operation.
+class TRedshiftDBHelper : public TPostgresDBHelper {
+public:
+  const char* ClassName() const override { return "TRedshiftDBHelper"; }
+};
