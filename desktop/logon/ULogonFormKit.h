@@ -1,0 +1,103 @@
+#pragma once
+// Pieces the logon dialogs share: the file-name box, the combo box that announces its
+// drop-down, row building with buddy labels, and the doors to the user (message box,
+// file choice, help page, busy cursor) that tests answer through the UI agent.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+
+class QFormLayout;
+class QLabel;
+class QToolButton;
+
+// A line edit with a browse button. The edit carries the component name; the button is
+// named after it with "Browse" appended. The choice goes through LogonChooseFile.
+class TFileNameBox : public QWidget
+{
+    Q_OBJECT
+public:
+    enum class TKind { OpenExisting, OpenOrNew, Folder };
+    TFileNameBox(const QString& name, TKind kind, const QString& filter, QWidget* parent = nullptr);
+    QLineEdit* Edit() const { return FEdit; }
+    QToolButton* Button() const { return FButton; }
+    QString Text() const { return FEdit->text(); }
+    void SetText(const QString& text) { FEdit->setText(text); }
+    // Where the browse dialog starts.
+    QString InitialDir;
+
+private:
+    void Browse();
+    TKind FKind;
+    QString FFilter;
+    QLineEdit* FEdit;
+    QToolButton* FButton;
+};
+
+// A combo box that tells before its list drops down, so the list can be filled first.
+class TDropDownComboBox : public QComboBox
+{
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    void showPopup() override;
+signals:
+    void AboutToDropDown();
+};
+
+// Adds "label: field" to a form layout; the label (with a mnemonic) is the field's buddy,
+// so it names the field for screen readers. Returns the label, named "lbl" + `labelName`
+// when that is given.
+QLabel* AddFormRow(QFormLayout* form, const QString& caption, QWidget* field,
+                   const QString& labelName = QString());
+// A line edit named `name`; digits only when `digits`, masked when `password`.
+QLineEdit* MakeEdit(const QString& name, const QString& text = QString(), bool digits = false,
+                    bool password = false);
+
+// ---------------------------------------------------------------------- doors to the user
+
+// A message box with OK (the validation messages, listing errors).
+void LogonShowMessage(QWidget* parent, const std::string& text);
+// The file or folder the user picks; empty when cancelled.
+QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
+                        const QString& dir, const QString& filter);
+// Opens a help page in the desktop's browser.
+void LogonOpenUrl(const QString& url);
+// Tests answer file choices and watch opened pages here; unset means the real dialogs.
+inline std::function<QString(TFileNameBox::TKind, const QString& dir)> LogonFileChoiceHook;
+inline std::function<void(const QString& url)> LogonOpenUrlHook;
+// The address of the maker's web site for help pages (conf.ini, section App); "" when unset.
+QString LogonHelpSite();
+
+// The screen-wide busy cursor for one scope; pending window messages are processed when
+// it is set, so the connecting status is painted before a connection blocks.
+class TBusyCursor
+{
+public:
+    TBusyCursor();
+    ~TBusyCursor();
+    TBusyCursor(const TBusyCursor&) = delete;
+    TBusyCursor& operator=(const TBusyCursor&) = delete;
+};
+
+// Gives the control the focus only when it can take it.
+void FocusIfPossible(QWidget* control);
+// Selects the item equal to the text without running the box's change handlers; the
+// selection stays when no item equals it. True when an item was selected.
+bool SelectComboItemQuietly(QComboBox* box, const QString& text);
+// The child named `name` of `owner`; raises "Can not find '<name>' in '<owner>'" otherwise.
+QWidget* FindComponentOrRaise(QWidget* owner, const QString& name);
+// The same, of the given class; a child of another class counts as missing.
+[[noreturn]] void RaiseComponentMissing(QWidget* owner, const QString& name);
+template <class T>
+T* FindComponentAs(QWidget* owner, const QString& name)
+{
+    T* t = qobject_cast<T*>(FindComponentOrRaise(owner, name));
+    if (!t)
+        RaiseComponentMissing(owner, name);
+    return t;
+}
