@@ -9,18 +9,8 @@
 #include <cstring>
 
 #include "core/UException.h"
+#include "core/UStrUtils.h"
 #include "core/USysUtils.h"
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 static std::string TrimBlanks(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -257,59 +247,3 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 void TIniFile::UpdateFile() { WriteFileAtomically(FFileName, Render(), FFileMode); }
-
-void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes, int mode) {
-  // A link is written through, so the file it points to is replaced, not the link.
-  std::string fileName = fileNameIn;
-  struct stat lst;
-  if (::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-      fileName = real;
-      ::free(real);
-    }
-  }
-  std::string folder = ExtractFilePath(fileName);
-  if (!folder.empty()) ForceDirectories(folder);
-  int targetMode = mode;
-  if (targetMode == TIniFile::KeepFileMode) {
-    struct stat st;
-    if (::stat(fileName.c_str(), &st) == 0) {
-      targetMode = st.st_mode & 07777;
-    } else {
-      mode_t um = ::umask(0);
-      ::umask(um);
-      targetMode = 0666 & ~um;
-    }
-  }
-  std::string tmp = fileName + ".tmp-XXXXXX";
-  int fd = ::mkstemp(tmp.data());  // created 0600, so a secret is never readable on the way
-  if (fd < 0) throw Exception("Cannot write file \"" + fileName + "\": " + std::strerror(errno));
-  auto fail = [&](const char* what) {
-    int err = errno;
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw Exception("Cannot " + std::string(what) + " file \"" + fileName + "\": " + std::strerror(err));
-  };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (::fchmod(fd, static_cast<mode_t>(targetMode)) != 0) fail("set the mode of");
-  // No fsync: every single value write saves the file, and a flush per value costs ~10 ms.
-  // Readers never see a torn file thanks to the rename; ext4 flushes data replaced by rename.
-  if (::close(fd) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw Exception("Cannot write file \"" + fileName + "\": " + std::strerror(err));
-  }
-  if (::rename(tmp.c_str(), fileName.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw Exception("Cannot replace file \"" + fileName + "\": " + std::strerror(err));
-  }
-}

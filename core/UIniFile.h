@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/UFileUtils.h"
 #include "core/UTypes.h"
 
 class TIniFile {
 public:
   // Keeps the file mode of an existing file; a new file gets 0666 less the umask.
-  static constexpr int KeepFileMode = -1;
+  static constexpr int KeepFileMode = kKeepFileMode;
 
   // Loads the file when it exists; a missing file is an empty ini. A file that exists
   // but cannot be read raises, so that a later save cannot wipe it.
@@ -78,10 +79,3 @@ private:
   int FFileMode;
   std::vector<TSection> FSections;
 };
-
-// True when a and b are equal ignoring ASCII case.
-bool SameText(const std::string& a, const std::string& b);
-
-// Writes bytes to a file through a temporary file in the same folder and a rename.
-// mode: permission bits for the file, or TIniFile::KeepFileMode. Raises on failure.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode);

@@ -31,6 +31,8 @@ std::vector<uint8_t> StringToBytes(const std::string& text);
 std::string Trim(const std::string& text);  // characters below code 33 off both ends
 std::string LowerCase(const std::string& text);  // ASCII only
 std::string UpperCase(const std::string& text);  // ASCII only
+// True when a and b are equal ignoring ASCII case.
+bool SameText(const std::string& a, const std::string& b);
 
 // Perl-compatible regular expressions (UTF-8; invalid UTF-8 in the text is tolerated).
 // An invalid pattern raises Exception with the compiler's message.

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/UStrUtils.h"
+
 namespace vkdb {
 
-// Removes blanks and control characters (bytes up to 0x20) at both ends.
-std::string Trim(const std::string& text);
+using ::Trim;
 std::string LowerAscii(std::string text);
 std::string UpperAscii(std::string text);
 bool StartsWith(const std::string& text, const std::string& prefix);

@@ -18,6 +18,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/UFileUtils.h"
 
 namespace {
 
@@ -159,21 +160,6 @@ TKeyPtr ParseKeyLine(const std::string& line) {
       SSH_OK)
     return nullptr;
   return TKeyPtr(key);
-}
-
-// Writes the file through a temporary file and a rename, mode 0600.
-void WriteKeyFile(const std::string& path, const std::string& text) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) throw Exception(fmt::format("Can not write key file {}: {}", path, strerror(errno)));
-  ssize_t n = ::write(fd, text.data(), text.size());
-  bool ok = n == static_cast<ssize_t>(text.size());
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(tmp.c_str());
-    throw Exception(fmt::format("Can not write key file {}: {}", path, strerror(err)));
-  }
 }
 
 }  // namespace
@@ -337,9 +323,11 @@ void TSSHConnection::ValidateServerKey() {
       "Are you sure you want to continue connecting?";
   if (!Confirm || !Confirm(question))
     throw Exception(fmt::format("The SSH server key of {} is not trusted.", Host));
-  std::string folder = file.substr(0, file.rfind('/') + 1);
-  if (!folder.empty()) ::mkdir(folder.c_str(), 0700);
-  WriteKeyFile(file, KeyLine(presented.get()));
+  try {
+    WriteFileAtomically(file, KeyLine(presented.get()), 0600);
+  } catch (const std::exception& e) {
+    throw Exception(fmt::format("Can not write key file {}: {}", file, e.what()));
+  }
 }
 
 bool TSSHConnection::Listen(int port) {

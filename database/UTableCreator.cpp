@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/UIniFile.h"
+#include "core/UStrUtils.h"
 #include "database/UDBImportSettings.h"
 #include "database/UNameText.h"
 #include "database/USqlExecutor.h"

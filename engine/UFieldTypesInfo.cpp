@@ -1,5 +1,6 @@
 #include "engine/UFieldTypesInfo.h"
 
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "database/dac/UUniDAC.h"
 
@@ -42,9 +43,7 @@ void TTableFieldTypesInfo::Load(const std::string& schema, const std::string& ta
   if (!Connection || !Dictionary) throw Exception("No connection is set for the column lists.");
   TQueryFieldTypesInfo info;
   info.SetConnection(Connection);
-  std::string provider = Connection->ProviderName;
-  for (char& c : provider) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  std::string columns = provider == "sqlite" ? "*,rowid" : "*";
+  std::string columns = SameText(Connection->ProviderName, "sqlite") ? "*,rowid" : "*";
   info.Load("select " + columns + " from " + Dictionary->GetQualifiedTableName(schema, table) +
             " where 1=0");
   AllFields = info.AllFields;

@@ -274,9 +274,7 @@ TStringList ParseTnsNamesAliases(const std::string& textIn) {
     if (depth == 0) {
       if (word || token == "-") {
         if (prev == ".") {
-          std::string upper = token;
-          for (auto& ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-          if (upper != "WORLD") alias += "." + token;
+          if (!SameText(token, "WORLD")) alias += "." + token;
         } else {
           alias += token;
         }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "core/UIniFile.h"
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"
@@ -17,14 +18,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// Blanks and control characters off both ends.
-std::string TrimBlanksAndControls(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (static_cast<unsigned char>(s[b]) <= 0x20 || s[b] == 0x7f)) ++b;
-  while (e > b && (static_cast<unsigned char>(s[e - 1]) <= 0x20 || s[e - 1] == 0x7f)) --e;
-  return s.substr(b, e - b);
-}
 
 std::string RemoveControls(const std::string& s) {
   std::string out;
@@ -48,7 +41,7 @@ std::string CleanFileName(const std::string& raw) {
     if (c == '?' || c == ':' || c == '\\' || c == '/') c = '_';
     s += c;
   }
-  return RemoveControls(TrimBlanksAndControls(s));
+  return Trim(RemoveControls(s));
 }
 
 std::string CleanExt(const std::string& raw) {
@@ -58,13 +51,13 @@ std::string CleanExt(const std::string& raw) {
     if (c == '/') c = '.';
     s += c;
   }
-  return RemoveControls(TrimBlanksAndControls(s));
+  return Trim(RemoveControls(s));
 }
 
 std::string CleanFolderValue(const std::string& raw) {
   std::string s;
   for (char c : raw) s += (c == '/' || c == '\\') ? '_' : c;
-  return SafeComponent(RemoveControls(TrimBlanksAndControls(s)));
+  return SafeComponent(Trim(RemoveControls(s)));
 }
 
 std::string WithoutTrailingSlashes(std::string folder) {
@@ -128,7 +121,7 @@ TExportName BuildExportName(const TExportNameInput& in) {
       out.Folder = base;
       break;
   }
-  out.Folder = TrimBlanksAndControls(out.Folder);
+  out.Folder = Trim(out.Folder);
   out.Path = out.Folder + "/" + out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
   return out;
 }
@@ -154,7 +147,7 @@ void TLobExporter::Prepare() {
       if (end == std::string::npos) end = text.size();
       std::string line = text.substr(start, end - start);
       // A blank line is no condition; it would export the table's first row.
-      if (!TrimBlanksAndControls(line).empty()) WhereList.push_back(line);
+      if (!Trim(line).empty()) WhereList.push_back(line);
       start = end + 1;
     }
   }
@@ -163,7 +156,7 @@ void TLobExporter::Prepare() {
   RecordIndex = 0;
   AdvancePending = false;
 
-  if (TrimBlanksAndControls(s.UnloadFolder).empty())
+  if (Trim(s.UnloadFolder).empty())
     throw Exception("The unload folder is empty: choose the folder to export to.");
   if (s.SubFolderCreateType == 1 && s.SubCount < 1)
     throw Exception(fmt::format(
@@ -183,7 +176,7 @@ void TLobExporter::Prepare() {
       ExtColumn = ResolveColumn(s.Schema, s.Table, s.ExtField, "extension column");
     if (s.SubFolderCreateType == 2)
       SubColumn = ResolveColumn(s.Schema, s.Table, s.SubField, "sub-folder column");
-  } else if (TrimBlanksAndControls(s.Query).empty()) {
+  } else if (Trim(s.Query).empty()) {
     throw Exception("The export query is empty.");
   }
 

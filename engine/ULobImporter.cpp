@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBTypes.h"
 #include "engine/UDateFormatParser.h"
@@ -19,11 +20,6 @@ namespace {
 const char* const kRecordSavepoint = "vk_record";
 
 bool IsDateFieldType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
-
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -282,7 +278,7 @@ void TLobImporter::ImportFile(const std::string& path) {
       DataParam->SetAsString(ReadTextFile(path));
       break;
     case ftWideMemo:
-      if (LowerAscii(ext) == "rtf")
+      if (SameText(ext, "rtf"))
         ReadFileBytes(path, DataParam->BlobBuffer(ftWideMemo));
       else
         DataParam->SetAsBlob(ReadTextFile(path), ftWideMemo);

@@ -6,22 +6,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-std::string TrimSpace(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-}  // namespace
 
 TLobMerger::TLobMerger(TUniConnection* connection, TDBDictionary* dictionary)
     : TLobConverter(connection, dictionary) {}
@@ -34,9 +22,9 @@ std::string TLobMerger::BuildStatement(const std::string& quotedField,
                                        const std::string& qualifiedTable,
                                        const std::string& where) {
   std::string sql = "select " + quotedField + " from " + qualifiedTable;
-  std::string trimmed = TrimSpace(where);
+  std::string trimmed = Trim(where);
   if (!trimmed.empty()) {
-    if (LowerAscii(trimmed).rfind("where", 0) == 0)
+    if (LowerCase(trimmed).rfind("where", 0) == 0)
       sql += " " + where;
     else
       sql += " where " + where;
@@ -46,7 +34,7 @@ std::string TLobMerger::BuildStatement(const std::string& quotedField,
 
 void TLobMerger::Prepare() {
   RecordIndex = 0;
-  if (TrimSpace(FileName).empty()) throw Exception("No merge file is given.");
+  if (Trim(FileName).empty()) throw Exception("No merge file is given.");
   // The target must not be the database the rows are read from.
   if (Connection && !Connection->Database.empty()) {
     std::error_code ec;

@@ -2,6 +2,7 @@
 
 #include "core/UException.h"
 #include "core/UIniFile.h"
+#include "core/UStrUtils.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobImporter.h"
 #include "engine/UMsSqlLobImporter.h"

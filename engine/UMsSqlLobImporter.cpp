@@ -1,6 +1,7 @@
 #include "engine/UMsSqlLobImporter.h"
 
 #include "core/UIniFile.h"
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
 #include "engine/UTaskSession.h"

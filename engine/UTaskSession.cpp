@@ -7,6 +7,7 @@
 
 #include "core/UIniFile.h"
 #include "core/UMRUList.h"
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 
 namespace fs = std::filesystem;
@@ -38,11 +39,6 @@ std::string AbsolutePath(const std::string& fileName) {
   return ec ? fileName : p.lexically_normal().string();
 }
 
-std::string LowerAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // True when any section of the file holds a non-empty key whose name mentions a
 // password: such a task file is written 0600.
 bool HoldsPassword(const TIniFile& ini) {
@@ -52,7 +48,7 @@ bool HoldsPassword(const TIniFile& ini) {
     TStringList keys;
     ini.ReadSection(section, keys);
     for (const std::string& key : keys)
-      if (LowerAscii(key).find("password") != std::string::npos &&
+      if (LowerCase(key).find("password") != std::string::npos &&
           !ini.ReadString(section, key, "").empty())
         return true;
   }
@@ -313,7 +309,7 @@ void TLobExportSession::AddWhere(const std::string& condition) {
   size_t b = condition.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return;
   size_t e = condition.find_last_not_of(" \t\r\n");
-  std::string probe = LowerAscii(condition.substr(b, e - b + 1));
+  std::string probe = LowerCase(condition.substr(b, e - b + 1));
   if (probe.rfind("where", 0) == 0 || probe.rfind("limit", 0) == 0)
     Query += " " + condition;
   else

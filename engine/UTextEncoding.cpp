@@ -1,7 +1,6 @@
 #include "engine/UTextEncoding.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/UException.h"
+#include "core/UIconv.h"
 
 namespace {
 
@@ -61,10 +61,7 @@ std::string DefaultCharset() {
     auto at = cs.find('@');
     if (at != std::string::npos) cs.resize(at);
     if (cs.empty()) return "UTF-8";
-    iconv_t probe = iconv_open("UTF-8", cs.c_str());
-    if (probe == reinterpret_cast<iconv_t>(-1)) return "UTF-8";
-    iconv_close(probe);
-    return cs;
+    return TIconv::Available(cs, "UTF-8") ? cs : "UTF-8";
   }
   return "UTF-8";
 }
@@ -184,20 +181,15 @@ std::string DetectFileEncoding(const std::string& file) {
 TTextDecoder::TTextDecoder(const std::string& encodingName) : code_(ResolveCode(encodingName)) {
   std::string from = IconvName(code_);
   if (from.empty()) return;
-  iconv_t cd = iconv_open("UTF-8", from.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw Exception(fmt::format("Unsupported encoding \"{}\"", encodingName));
-  cd_ = cd;
+  cd_ = std::make_unique<TIconv>(from, "UTF-8", fmt::format("Unsupported encoding \"{}\"", encodingName));
   unit_ = (code_ == "ucs2le" || code_ == "ucs2be") ? 2 : 1;
 }
 
-TTextDecoder::~TTextDecoder() {
-  if (cd_) iconv_close(static_cast<iconv_t>(cd_));
-}
+TTextDecoder::~TTextDecoder() = default;
 
 void TTextDecoder::Reset() {
   kept_.clear();
-  if (cd_) iconv(static_cast<iconv_t>(cd_), nullptr, nullptr, nullptr, nullptr);
+  if (cd_) cd_->Reset();
 }
 
 void TTextDecoder::Decode(const char* data, size_t size, std::string& out, bool last) {
@@ -213,60 +205,27 @@ void TTextDecoder::Decode(const char* data, size_t size, std::string& out, bool 
     data = joined.data();
     size = joined.size();
   }
-  iconv_t cd = static_cast<iconv_t>(cd_);
-  char* in = const_cast<char*>(data);
+  const char* in = data;
   size_t inLeft = size;
-  size_t start = out.size();
-  out.resize(start + size * 3 + 16);
-  char* outp = out.data() + start;
-  size_t outLeft = out.size() - start;
-  auto grow = [&](size_t extra) {
-    size_t used = static_cast<size_t>(outp - out.data());
-    out.resize(out.size() + extra);
-    outp = out.data() + used;
-    outLeft += extra;
-  };
-  auto putReplacement = [&](size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-      if (outLeft < 3) grow(64);
-      std::memcpy(outp, kReplacement, 3);
-      outp += 3;
-      outLeft -= 3;
-    }
-  };
   while (inLeft > 0) {
-    size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
-    if (r != static_cast<size_t>(-1)) break;
-    if (errno == E2BIG) {
-      grow(inLeft * 3 + 64);
-    } else if (errno == EILSEQ) {
-      size_t skip = std::min(unit_, inLeft);
-      putReplacement(1);
-      in += skip;
-      inLeft -= skip;
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    } else if (errno == EINVAL) {
-      // A sequence cut at the end of the input.
+    TIconv::TStop stop = cd_->Convert(in, inLeft, out);
+    if (stop == TIconv::TStop::Done) break;
+    if (stop == TIconv::TStop::Incomplete) {
+      // A sequence cut at the end of the input: completed by the next call, unless none comes.
       if (!last) {
         kept_.assign(in, inLeft);
       } else {
-        putReplacement((inLeft + unit_ - 1) / unit_);
+        for (size_t n = (inLeft + unit_ - 1) / unit_; n > 0; --n) out += kReplacement;
       }
-      inLeft = 0;
-    } else {
-      putReplacement(1);
-      in += 1;
-      inLeft -= 1;
+      break;
     }
+    size_t skip = std::min(unit_, inLeft);
+    out += kReplacement;
+    in += skip;
+    inLeft -= skip;
+    cd_->Reset();
   }
-  if (last) {
-    for (;;) {
-      if (iconv(cd, nullptr, nullptr, &outp, &outLeft) != static_cast<size_t>(-1)) break;
-      if (errno != E2BIG) break;
-      grow(64);
-    }
-  }
-  out.resize(static_cast<size_t>(outp - out.data()));
+  if (last) cd_->Finish(out);
 }
 
 std::string DecodeText(const std::string& bytes, const std::string& encodingName) {
@@ -280,59 +239,13 @@ std::string EncodeText(const std::string& text, const std::string& encodingName)
   std::string code = ResolveCode(encodingName);
   std::string to = IconvName(code);
   if (to.empty()) return code == "utf8bom" ? "\xEF\xBB\xBF" + text : text;
-  iconv_t cd = iconv_open(to.c_str(), "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1))
-    throw Exception(fmt::format("Unsupported encoding \"{}\"", encodingName));
-  std::string out(text.size() * 4 + 16, '\0');
-  char* in = const_cast<char*>(text.data());
-  size_t inLeft = text.size();
-  char* outp = out.data();
-  size_t outLeft = out.size();
-  size_t r = iconv(cd, &in, &inLeft, &outp, &outLeft);
-  int err = errno;
-  if (r != static_cast<size_t>(-1)) r = iconv(cd, nullptr, nullptr, &outp, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<size_t>(-1)) {
-    size_t at = text.size() - inLeft;
+  TIconv cd("UTF-8", to, fmt::format("Unsupported encoding \"{}\"", encodingName));
+  std::string out;
+  size_t at = 0;
+  if (!cd.ConvertAll(text, out, true, "", 1, &at))
     throw Exception(fmt::format("Cannot encode the text in {}: {} at byte {}", EncodingDisplayName(code),
-                                err == EILSEQ || err == EINVAL ? "no such character or invalid UTF-8"
-                                                               : std::strerror(err),
-                                at));
-  }
-  out.resize(static_cast<size_t>(outp - out.data()));
+                                "no such character or invalid UTF-8", at));
   return out;
-}
-
-void ReadFileBytes(const std::string& file, std::string& data) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
-  struct stat st;
-  bool regular = ::fstat(f.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
-  // A regular file is read in place at the size it has now; anything else (a pipe, a file
-  // whose size the system does not know) is read in blocks to its end.
-  data.resize(regular ? static_cast<size_t>(st.st_size) : std::max(data.capacity(), size_t{1} << 16));
-  size_t used = 0;
-  for (;;) {
-    if (used == data.size()) {
-      if (regular) break;
-      data.resize(data.size() * 2);
-    }
-    ssize_t n = ::read(f.fd, data.data() + used, data.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      data.clear();
-      throw Exception(FileError("Unable to read file", file, errno));
-    }
-    if (n == 0) break;
-    used += static_cast<size_t>(n);
-  }
-  data.resize(used);
-}
-
-std::string ReadFileBytes(const std::string& file) {
-  std::string data;
-  ReadFileBytes(file, data);
-  return data;
 }
 
 std::string ReadTextFileInEncoding(const std::string& file, const std::string& encodingName) {

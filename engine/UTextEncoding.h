@@ -3,9 +3,14 @@
 // files are decoded from their named encoding when read.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "core/UFileUtils.h"
+
+class TIconv;
 
 // One row of the encoding list: code name and display name.
 struct TEncodingName {
@@ -52,13 +57,13 @@ public:
   // Starts again as new (drops a kept partial sequence).
   void Reset();
   const std::string& CodeName() const { return code_; }
-  bool PassThrough() const { return cd_ == nullptr; }
+  bool PassThrough() const { return !cd_; }
   // Bytes in one code unit: 2 for UTF-16, else 1.
   size_t UnitSize() const { return unit_; }
 
 private:
   std::string code_;
-  void* cd_ = nullptr;  // iconv_t; null for the UTF-8 pass-through
+  std::unique_ptr<TIconv> cd_;  // none for the UTF-8 pass-through
   size_t unit_ = 1;
   std::string kept_;
 };
@@ -81,8 +86,3 @@ std::string ReadTextFile(const std::string& file);
 void WriteTextFile(const std::string& text, const std::string& file);
 // "" when an empty text can be written to the file, else the error message.
 std::string TryCreateFile(const std::string& file);
-
-// The whole file's bytes; raises with the file name and reason when it cannot be read.
-std::string ReadFileBytes(const std::string& file);
-// The same into `data`, whose storage is reused: a loop over many files allocates once.
-void ReadFileBytes(const std::string& file, std::string& data);

@@ -183,12 +183,6 @@ std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeho
 
 // ------------------------------------------------------------------ helpers
 
-std::string UpperCase(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
-
 void CheckPlainIdentifier(const std::string& name, const char* what) {
   bool ok = !name.empty() && !(name[0] >= '0' && name[0] <= '9');
   for (char c : name)

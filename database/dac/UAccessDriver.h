@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UStrUtils.h"
 #include "database/dac/UUniDAC.h"
 
 // A column of a result, as the driver reports it.
@@ -101,8 +102,6 @@ std::string FormatDateTimeText(TDateTime value);
 bool ParseDateTimeText(const std::string& text, TDateTime& value);
 // Shortest text that reads back as the same double, never locale-dependent ("12.5", "1e+300").
 std::string FormatFloatText(double value);
-bool SameText(const std::string& a, const std::string& b);  // ASCII case-insensitive; core's
-std::string UpperCase(std::string text);                    // ASCII
 // Raises EDatabaseError unless `name` is a plain identifier (letters, digits, "_", not
 // starting with a digit): savepoint names go into SQL text.
 void CheckPlainIdentifier(const std::string& name, const char* what);

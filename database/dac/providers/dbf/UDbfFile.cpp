@@ -1,7 +1,6 @@
 #include "database/dac/providers/dbf/UDbfFile.h"
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "core/UFileUtils.h"
+#include "core/UIconv.h"
 #include "core/UStrUtils.h"
 #include "core/UTimeUtils.h"
 #include "database/dac/UUniDAC.h"
@@ -138,50 +139,24 @@ std::string CharsetOfLdid(uint8_t ldid) {
 
 }  // namespace
 
-// A converter between two charsets, opened once per table and direction.
-class TIconv {
-public:
-  TIconv(const std::string& from, const std::string& to) : cd_(iconv_open(to.c_str(), from.c_str())) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) Fail("Code page " + (from == "UTF-8" ? to : from) + " is not available");
-  }
-  ~TIconv() { iconv_close(cd_); }
-  TIconv(const TIconv&) = delete;
-  TIconv& operator=(const TIconv&) = delete;
-
-  // Converts a whole text. With `strict` a byte that does not convert fails; without, it
-  // becomes U+FFFD (reading must show a damaged value, not refuse the table).
-  bool Convert(const std::string& in, std::string& out, bool strict) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    out.clear();
-    char* src = const_cast<char*>(in.data());
-    size_t left = in.size();
-    std::string buf(in.size() * 4 + 16, '\0');
-    while (left > 0) {
-      char* dst = buf.data();
-      size_t room = buf.size();
-      size_t r = iconv(cd_, &src, &left, &dst, &room);
-      out.append(buf.data(), dst - buf.data());
-      if (r != static_cast<size_t>(-1)) break;
-      if (errno == E2BIG) continue;
-      if (strict) return false;
-      out += "\xEF\xBF\xBD";
-      ++src;
-      --left;
-    }
-    if (strict) {  // a stateful charset may still owe its shift-back sequence
-      char* dst = buf.data();
-      size_t room = buf.size();
-      iconv(cd_, nullptr, nullptr, &dst, &room);
-      out.append(buf.data(), dst - buf.data());
-    }
-    return true;
-  }
-
-private:
-  iconv_t cd_;
-};
-
 namespace {
+
+// A code-page converter of a table, opened once per table and direction.
+std::unique_ptr<TIconv> OpenConverter(const std::string& from, const std::string& to) {
+  if (!TIconv::Available(from, to)) Fail("Code page " + (from == "UTF-8" ? to : from) + " is not available");
+  return std::make_unique<TIconv>(from, to);
+}
+
+// A whole new file, renamed into place complete.
+void WriteNewFile(const std::string& path, const std::string& bytes) {
+  try {
+    WriteFileAtomically(path, bytes, kKeepFileMode);
+  } catch (const EDatabaseError&) {
+    throw;
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
 
 std::string RightAlign(const std::string& text, int width) {
   return std::string(width - text.size(), ' ') + text;
@@ -216,27 +191,6 @@ void PWriteAll(int fd, const char* buf, size_t size, uint64_t offset, const std:
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) Fail(fmt::format("Cannot write {}: {}", path, std::strerror(errno)));
     done += static_cast<size_t>(n);
-  }
-}
-
-// Writes a whole new file next to `path` and renames it into place.
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Fail(fmt::format("Cannot create {}: {}", path, std::strerror(errno)));
-  try {
-    PWriteAll(fd, bytes.data(), bytes.size(), 0, path);
-    if (::fsync(fd) != 0) Fail(fmt::format("Cannot write {}: {}", path, std::strerror(errno)));
-  } catch (...) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    throw;
-  }
-  ::close(fd);
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    Fail(fmt::format("Cannot create {}: {}", path, std::strerror(e)));
   }
 }
 
@@ -642,17 +596,18 @@ bool TDbfTable::ReadRecord(uint32_t index, TDbfRecord& values) {
 
 std::string TDbfTable::ToUtf8(const std::string& bytes) const {
   if (charset_.empty()) return bytes;
-  if (!toUtf8_) toUtf8_ = std::make_unique<TIconv>(charset_, "UTF-8");
+  if (!toUtf8_) toUtf8_ = OpenConverter(charset_, "UTF-8");
   std::string out;
-  toUtf8_->Convert(bytes, out, false);
+  // A byte that does not convert shows as U+FFFD: a damaged value must not refuse the table.
+  toUtf8_->ConvertAll(bytes, out, false);
   return out;
 }
 
 std::string TDbfTable::FromUtf8(const std::string& text, const TDbfField& field) const {
   if (charset_.empty()) return text;
-  if (!fromUtf8_) fromUtf8_ = std::make_unique<TIconv>("UTF-8", charset_);
+  if (!fromUtf8_) fromUtf8_ = OpenConverter("UTF-8", charset_);
   std::string out;
-  if (!fromUtf8_->Convert(text, out, true))
+  if (!fromUtf8_->ConvertAll(text, out, true))
     Fail(fmt::format("Field {}: the text cannot be written in code page {}", field.Name, charset_));
   return out;
 }
@@ -1040,10 +995,10 @@ void TDbfTable::Create(const std::string& path, TDbfFormat format, const std::ve
   if (memo) {
     auto kind = MemoKindOf(version, format);
     memoPath.replace_extension(kind == TDbfMemoFile::Kind::Fpt ? (upper ? ".FPT" : ".fpt") : (upper ? ".DBT" : ".dbt"));
-    WriteFileAtomically(memoPath.string(), TDbfMemoFile::NewHeader(kind));
+    WriteNewFile(memoPath.string(), TDbfMemoFile::NewHeader(kind));
   }
   // The table appears last, complete: a half-created table is never found.
-  WriteFileAtomically(path, h);
+  WriteNewFile(path, h);
 }
 
 void TDbfTable::Drop(const std::string& path) {

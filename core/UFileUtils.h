@@ -1,0 +1,29 @@
+#pragma once
+// Whole-file reads and writes shared by every layer.
+
+#include <string>
+
+#include "core/UTypes.h"
+
+// Permission bits that keep an existing file's mode (a new file gets 0666 less the umask).
+constexpr int kKeepFileMode = -1;
+
+// Replaces the file with the bytes: they go to a uniquely named temporary file in the same
+// folder (created 0600, never an existing file), are flushed to the disk, and the
+// temporary file is renamed over the target, so a reader never sees a half-written file
+// and a crash leaves the old or the new content, never an empty file. A link is written
+// through, replacing the file it points to. Missing folders are created (mode 0700).
+// mode: permission bits for the file, or kKeepFileMode. Raises on failure and then leaves
+// no temporary file behind.
+void WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode);
+
+// The whole file's bytes; raises with the file name and reason when it cannot be read.
+std::string ReadFileBytes(const std::string& file);
+// The same into `data`, whose storage is reused: a loop over many files allocates once.
+void ReadFileBytes(const std::string& file, std::string& data);
+
+// The lines of a list file (one file path or condition per line), split at CR LF, LF or
+// CR, each taken unchanged; empty lines are left out. Only a regular file (or a link to
+// one) is read: a device, FIFO, socket or folder raises at once instead of blocking the
+// run or reading without end. what names the file in messages ("list file").
+TStringList ReadListFileLines(const std::string& file, const std::string& what);
