@@ -273,6 +273,10 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
     FUseMode = mode;
     bool own = mode != TFormUseMode::fumSwitchLogon;
     FConnectButton->setVisible(own);
+    // Embedded, the surrounding dialog's own Connect is the default button.
+    FConnectButton->setDefault(own);
+    FConnectButton->setAutoDefault(own);
+    FHelpButton->setAutoDefault(false);
     FHelpButton->setVisible(own);
     FStatusLabel->setVisible(own);
     FHelpButton->setEnabled(!LogonHelpSite().isEmpty());

@@ -1,0 +1,161 @@
+// "Vendrakolith Logon": the type list and the type remembered, the embedded dialog of the
+// chosen type, both factories switched together, connect, abort, and the embedded dialogs
+// outliving the dialog that showed them.
+#include "LogonTestKit.h"
+#include "support/DesktopTest.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "core/UAppDataFolder.h"
+#include "database/UDBLogon.h"
+#include "database/UMultipleProxyDBObjectFactory.h"
+#include "desktop/logon/UDBLogonForm.h"
+#include "desktop/logon/ULogonForms.h"
+#include "desktop/logon/USwitchableDBLogonForm.h"
+#include "desktop/logon/USwitchableDBLogonUI.h"
+#include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
+#include "engine/ULobObjectFactory.h"
+
+namespace {
+
+struct TSwitchRig {
+    TMultipleProxyDBObjectFactory DB;
+    TMultipleProxyLobObjectFactory Lob;
+    TVendrakolithDBTypeChangeNotifier Notifier;
+    TLogonForms Forms;
+    std::unique_ptr<TSwitchableDBLogonForm> Dialog;
+    TSwitchRig()
+    {
+        Notifier.SetDBObjectFactory(&DB);
+        Notifier.SetLobObjectFactory(&Lob);
+        Open();
+    }
+    ~TSwitchRig()
+    {
+        Dialog.reset();
+        if (TDBLogon* l = DB.GetLogon())
+            l->Disconnect();
+    }
+    void Open()
+    {
+        Dialog = std::make_unique<TSwitchableDBLogonForm>();
+        Dialog->SetLogonForms(&Forms);
+        Dialog->SetDBObjectFactory(&DB);
+        Dialog->SetTypeChangeNotifier(&Notifier);
+    }
+    QComboBox* Types() { return Child<QComboBox>(Dialog.get(), "cbbDBType"); }
+    QPlainTextEdit* Errors() { return Child<QPlainTextEdit>(Dialog.get(), "memError"); }
+    TDBLogonForm* Embedded() { return Dialog->Controller()->EmbeddedForm(); }
+    // Runs the dialog; `act` runs once it is shown. A dialog still open after 10 s is aborted.
+    bool Execute(std::function<void()> act)
+    {
+        QTimer::singleShot(0, Dialog.get(), act);
+        QTimer::singleShot(10000, Dialog.get(), [this] { Dialog->reject(); });
+        return Dialog->Execute();
+    }
+};
+
+}  // namespace
+
+class TstSwitchableLogon : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir FDir;
+
+private slots:
+    void init()
+    {
+        QDir(QStr(GetAppDataFolder())).removeRecursively();
+        TestAgent();
+        WriteAppSetting("LastDBType", "SQLite");
+    }
+
+    void lastTypeSelectsAndEmbedsItsDialog()
+    {
+        TSwitchRig rig;
+        QCOMPARE(rig.Dialog->windowTitle(), QStringLiteral("Vendrakolith Logon"));
+        QCOMPARE(rig.Types()->count(), 10);
+        QCOMPARE(rig.Types()->itemText(2), QStringLiteral("InterBase / FireBird"));
+        QCOMPARE(rig.Types()->currentText(), QStringLiteral("SQLite"));
+        QCOMPARE(rig.DB.GetDBTypeName(), std::string("SQLite"));
+        QCOMPARE(rig.Lob.GetDBTypeName(), std::string("SQLite"));
+        TDBLogonForm* form = rig.Embedded();
+        QVERIFY(form);
+        QCOMPARE(form->objectName(), QStringLiteral("SqliteLogonForm"));
+        QCOMPARE(form->parentWidget(), Child<QWidget>(rig.Dialog.get(), "pnlDBLogon"));
+        QCOMPARE(form->FormUseMode(), TFormUseMode::fumSwitchLogon);
+        QVERIFY(Child<QPushButton>(form, "btnConnect")->isHidden());
+        QCOMPARE(UnnamedControls(rig.Dialog.get()), QStringList());
+    }
+
+    void connectRemembersTheTypeAndCloses()
+    {
+        const QString file = FDir.filePath("switch.db");
+        MakeSqliteDb(file);
+        WriteAppSetting("LastDBType", "SQLite");
+        TSwitchRig rig;
+        bool ok = rig.Execute([&] {
+            Child<QLineEdit>(rig.Embedded(), "edtSqliteFile")->setText(file);
+            QTest::mouseClick(Child<QPushButton>(rig.Dialog.get(), "btConnect"), Qt::LeftButton);
+        });
+        QVERIFY(ok);
+        QVERIFY(!rig.Dialog->isVisible());
+        QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQLite"));
+        QVERIFY(rig.DB.GetConnection()->Connected());
+    }
+
+    void aFailedConnectShowsTheErrorAndStays()
+    {
+        const QString file = FDir.filePath("absent.db");
+        WriteAppSetting("LastDBType", "SQLite");
+        TSwitchRig rig;
+        bool stillOpen = false;
+        QString afterFailure, afterValidation;
+        bool ok = rig.Execute([&] {
+            Child<QLineEdit>(rig.Embedded(), "edtSqliteFile")->setText(file);
+            rig.Errors()->setPlainText(QStringLiteral("old"));
+            Child<QPushButton>(rig.Dialog.get(), "btConnect")->click();
+            afterFailure = rig.Errors()->toPlainText();
+            stillOpen = rig.Dialog->isVisible();
+            // A validation failure keeps the box: it is emptied only when a connect starts.
+            Child<QLineEdit>(rig.Embedded(), "edtSqliteFile")->clear();
+            Child<QPushButton>(rig.Dialog.get(), "btConnect")->click();
+            afterValidation = rig.Errors()->toPlainText();
+            Child<QPushButton>(rig.Dialog.get(), "btCancel")->click();
+        });
+        QVERIFY(!ok);
+        QVERIFY(stillOpen);
+        QVERIFY2(afterFailure.startsWith("File " + file + " not exists."), qPrintable(afterFailure));
+        QCOMPARE(afterValidation, afterFailure);
+        QCOMPARE(TestAgent().Messages.size(), 0);
+        QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQLite"));
+        QVERIFY(!QFile::exists(file));
+    }
+
+    void abortAnswersFalseAndKeepsTheType()
+    {
+        TSwitchRig rig;
+        bool ok = rig.Execute([&] { Child<QPushButton>(rig.Dialog.get(), "btCancel")->click(); });
+        QVERIFY(!ok);
+        QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQLite"));
+    }
+
+    void embeddedDialogOutlivesTheDialog()
+    {
+        TSwitchRig rig;
+        QPointer<TDBLogonForm> form = rig.Embedded();
+        Child<QLineEdit>(form, "edtSqliteFile")->setText(QStringLiteral("/kept.db"));
+        rig.Dialog.reset();
+        QVERIFY(form);
+        QCOMPARE(form->parentWidget(), nullptr);
+        QVERIFY(!form->OnConnectError);
+        rig.Open();
+        QCOMPARE(rig.Embedded(), form.data());  // the same dialog, prepared again
+    }
+};
+
+VK_QTEST_MAIN(TstSwitchableLogon)
+#include "tst_switchable_logon.moc"
