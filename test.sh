@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts the test servers and runs every test:
 #   1. the normal build's tests,
-#   2. the same tests built with address and undefined-behaviour sanitizers,
-#   3. each fuzz target for VK_FUZZ_SECONDS seconds (default 30).
+#   2. the same tests built with clang's address and undefined-behaviour sanitizers,
+#   3. each fuzz target for VK_FUZZ_SECONDS seconds (default 30), built in the same tree.
 #   ./test.sh                 everything
 #   ./test.sh -R Regex        only tests whose names match (passed to ctest; skips 2 and 3)
 # VK_SANITIZE_RUN=0 or VK_FUZZ_RUN=0 skip stage 2 or 3.
@@ -20,8 +20,8 @@ if [ $# -gt 0 ]; then sanitize=0; fuzz=0; fi
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build"
-if [ "$sanitize" = 1 ]; then
-  cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
+if [ "$sanitize" = 1 ] || [ "$fuzz" = 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
   cmake --build "$asan_build"
 fi
 
@@ -37,7 +37,7 @@ export VK_REQUIRE_SERVICES=1
 jobs=$(nproc)
 failed=0
 if [ "$fuzz" = 1 ]; then
-  bash scripts/fuzz.sh || failed=1
+  VK_FUZZ_BUILD_DIR=$asan_build bash scripts/fuzz.sh || failed=1
 fi
 if [ "$sanitize" = 1 ]; then
   echo "== tests under address and undefined-behaviour sanitizers"
@@ -51,7 +51,8 @@ if [ "$sanitize" = 1 ]; then
     ctest --test-dir "$asan_build" --output-on-failure -j "$jobs" || failed=1
 fi
 if [ $# -eq 0 ]; then
-  bash scripts/readme-example.sh || failed=1
+  # The example runs ./run.sh as written, on the build above rather than a tree of its own.
+  VK_RUN_BUILD_DIR=$build bash scripts/readme-example.sh || failed=1
 fi
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || failed=1
