@@ -1,6 +1,8 @@
 // Shared start-up of the desktop's Qt Test programs: offscreen, and a private HOME and
 // XDG_CONFIG_HOME so that no test reads or writes the settings of the user or another test.
 #pragma once
+#include "desktop/app/UGUIAgent.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -22,7 +24,8 @@ private:
 
 int VkRunQtTest(int argc, char** argv, QObject& test);
 
-// Use in place of QTEST_MAIN.
+// Use in place of QTEST_MAIN. The application is the desktop program's own, so an
+// exception escaping an event handler reaches the UI agent as in the program.
 #define VK_QTEST_MAIN(TestClass)                                              \
     int main(int argc, char** argv)                                           \
     {                                                                         \
@@ -30,7 +33,7 @@ int VkRunQtTest(int argc, char** argv, QObject& test);
                                        ? QByteArray("offscreen")              \
                                        : qgetenv("QT_QPA_PLATFORM"));         \
         TTestHome home;                                                       \
-        QApplication app(argc, argv);                                         \
+        TVkApplication app(argc, argv);                                       \
         TestClass tc;                                                         \
         return VkRunQtTest(argc, argv, tc);                                   \
     }

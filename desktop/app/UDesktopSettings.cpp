@@ -1,0 +1,46 @@
+#include "desktop/app/UDesktopSettings.h"
+
+#include "core/UAppDataFolder.h"
+#include "desktop/app/UQtText.h"
+
+#include <QRegularExpression>
+
+QUrl WebSiteUrl()
+{
+    const QString text = QStr(ReadAppSetting("WebSite")).trimmed();
+    const QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return QUrl();
+    return url;
+}
+
+static QUrl UnderWebSite(const QString& path)
+{
+    QUrl url = WebSiteUrl();
+    if (!url.isValid())
+        return QUrl();
+    QString base = url.path();
+    while (base.endsWith('/'))
+        base.chop(1);
+    url.setPath(base + path);
+    url.setQuery(QString());
+    url.setFragment(QString());
+    return url;
+}
+
+QUrl HelpPageUrl()
+{
+    return UnderWebSite(QStringLiteral("/vendrakolith/help.html"));
+}
+
+QUrl HomePageUrl()
+{
+    return UnderWebSite(QStringLiteral("/vendrakolith/"));
+}
+
+QString SupportEmail()
+{
+    const QString text = QStr(ReadAppSetting("SupportEmail")).trimmed();
+    static const QRegularExpression address(QStringLiteral("^[^@\\s?&/:]+@[^@\\s?&/:]+$"));
+    return address.match(text).hasMatch() ? text : QString();
+}

@@ -1,0 +1,32 @@
+#include "desktop/app/UDialogFactory.h"
+
+#include "core/UAppDataFolder.h"
+#include "desktop/app/UEntryPoints.h"
+
+void TDialogFactory::ShowAbout()
+{
+    EntryPoints::ShowAbout(FMainWindow);
+}
+
+void TDialogFactory::ShowStartTaskDialog()
+{
+    EntryPoints::ShowStartTaskDialog(FMainWindow);
+}
+
+void TDialogFactory::ShowStartTaskDialogAtLaunch()
+{
+    if (!ReadBoolText(ReadAppSetting("ShowTaskListOnLaunch"), true) || StartTaskShown)
+        return;
+    ShowStartTaskDialog();
+    StartTaskShown = true;
+}
+
+void TDialogFactory::CheckUpdateAtStartup()
+{
+    EntryPoints::CheckUpdateAtStartup(FMainWindow);
+}
+
+void TDialogFactory::CheckUpdateNow()
+{
+    EntryPoints::CheckUpdateNow(FMainWindow);
+}

@@ -1,0 +1,533 @@
+#include "desktop/app/UMainForm.h"
+
+#include "core/UException.h"
+#include "core/UTarrowind.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBFacade.h"
+#include "database/UDBObjectFactory.h"
+#include "desktop/app/UDesktopSettings.h"
+#include "desktop/app/UDialogFactory.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/app/UUIHelpers.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+const char* const SqlFileFilter = "Sql file (*.sql)|*.sql|All (*.*)|*.*";
+
+TTarrowind* Application()
+{
+    try {
+        return TTarrowind::GetTarrowind();
+    } catch (const std::exception&) {
+        return nullptr;  // a window made without the application object (tests)
+    }
+}
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Tarrowind"));
+    CreateActions();
+    CreateClientArea();
+    CreateMenus();
+    CreateToolBar();
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    SetLoggedOn(false);
+    UpdateHelpItems();
+
+    // FormCreate
+    FDialogFactory = std::make_unique<TDialogFactory>(this);
+    if (TTarrowind* app = Application())
+        FDBObjectFactory = app->DBObjectFactory();
+    FFacade = std::make_unique<TDBFacade>();
+    FFacade->SetDBObjectFactory(FDBObjectFactory);
+    FFormManager = std::make_unique<TTarrowindFormManager>(this, pgcChild);
+    EntryPoints::TObjectViewParts parts;
+    parts.Tree = tvDB;
+    parts.SchemaLabel = lblSchema;
+    parts.SchemaBox = cbbSchema;
+    parts.TreeMenu = pmTree;
+    parts.DatabaseMenu = mniDatabase;
+    FObjectView = EntryPoints::CreateObjectView(parts);
+    FObjectView->OnViewData = [this] { actEditDataExecute(); };
+    Logon = [this] {
+        if (TTarrowind* app = Application())
+            return app->Logon();
+        return EntryPoints::ShowLogonDialog(FDBObjectFactory, nullptr);
+    };
+
+    resize(1000, 680);
+    if (QScreen* screen = QApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FDialogFactory->CheckUpdateAtStartup();
+}
+
+TMainForm::~TMainForm()
+{
+    // FormDestroy: object view, dialog factory, facade, form manager.
+    FObjectView.reset();
+    FDialogFactory.reset();
+    FFacade.reset();
+    FFormManager.reset();
+}
+
+static QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint = QString())
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    const QString tip = hint.isEmpty() ? caption : hint;
+    a->setToolTip(tip);
+    a->setStatusTip(tip);
+    return a;
+}
+
+void TMainForm::CreateActions()
+{
+    actLogon = NewAction(this, "actLogon", "Log On");
+    actLogoff = NewAction(this, "actLogoff", "Log Off");
+    actNewSql = NewAction(this, "actNewSql", "Query");
+    actEditData = NewAction(this, "actEditData", "View/Edit Data");
+    actOpen = NewAction(this, "actOpen", "Open Sql", "Open Sql File");
+    actExit = NewAction(this, "actExit", "Exit");
+    actImportLob = NewAction(this, "actImportLob", "Import LOB");
+    actExportLob = NewAction(this, "actExportLob", "Export LOB");
+    actImportString = NewAction(this, "actImportString", "Import String");
+    actExportString = NewAction(this, "actExportString", "Export String");
+    actMergeLOBs = NewAction(this, "actMergeLOBs", "Merge LOBs to a file");
+    actOpenImportLobTask = NewAction(this, "actOpenImportLobTask", "Import Lob Task");
+    actOpenExportLobTask = NewAction(this, "actOpenExportLobTask", "Export Lob Task");
+    actOpenImportStringTask = NewAction(this, "actOpenImportStringTask", "Import String Task");
+    actOpenExportStringTask = NewAction(this, "actOpenExportStringTask", "Export String Task");
+    actCreateBatchFile = NewAction(this, "actCreateBatchFile", "Create Batch File");
+
+    actNewSql->setShortcut(QKeySequence::New);
+    actOpen->setShortcut(QKeySequence::Open);
+    actExit->setShortcut(QKeySequence::Quit);
+    actEditData->setShortcut(QKeySequence(Qt::Key_F4));
+    actLogon->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    actLogoff->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
+
+    QStyle* st = style();
+    actLogon->setIcon(st->standardIcon(QStyle::SP_DialogYesButton));
+    actLogoff->setIcon(st->standardIcon(QStyle::SP_DialogNoButton));
+    actOpen->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    actEditData->setIcon(st->standardIcon(QStyle::SP_FileDialogContentsView));
+    actNewSql->setIcon(st->standardIcon(QStyle::SP_FileIcon));
+    actImportLob->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    actExportLob->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+    actImportString->setIcon(st->standardIcon(QStyle::SP_ArrowDown));
+    actExportString->setIcon(st->standardIcon(QStyle::SP_ArrowUp));
+
+    connect(actLogon, &QAction::triggered, this, &TMainForm::actLogonExecute);
+    connect(actLogoff, &QAction::triggered, this, &TMainForm::actLogoffExecute);
+    connect(actNewSql, &QAction::triggered, this, &TMainForm::actNewSqlExecute);
+    connect(actEditData, &QAction::triggered, this, &TMainForm::actEditDataExecute);
+    connect(actOpen, &QAction::triggered, this, &TMainForm::actOpenExecute);
+    connect(actExit, &QAction::triggered, this, &QWidget::close);
+    connect(actImportLob, &QAction::triggered, this,
+            [this] { FFormManager->ShowImportForm("LOB", SelectedSchema(), SelectedTable()); });
+    connect(actExportLob, &QAction::triggered, this,
+            [this] { FFormManager->ShowExportForm("LOB", SelectedSchema(), SelectedTable()); });
+    connect(actImportString, &QAction::triggered, this,
+            [this] { FFormManager->ShowImportForm("String", SelectedSchema(), SelectedTable()); });
+    connect(actExportString, &QAction::triggered, this,
+            [this] { FFormManager->ShowExportForm("String", SelectedSchema(), SelectedTable()); });
+    connect(actMergeLOBs, &QAction::triggered, this, [this] { FFormManager->ShowMergeForm(); });
+    connect(actOpenImportLobTask, &QAction::triggered, this, [this] {
+        OpenTask("Import Lob Task", "ilt", "Import Lob Task (*.ilt)|*.ilt", &TMainForm::OpenImportLobTaskFile);
+    });
+    connect(actOpenExportLobTask, &QAction::triggered, this, [this] {
+        OpenTask("Export Lob Task", "elt", "Export Lob Task (*.elt)|*.elt", &TMainForm::OpenExportLobTaskFile);
+    });
+    connect(actOpenImportStringTask, &QAction::triggered, this, [this] {
+        OpenTask("Import String Task", "ist", "Import String Task (*.ist)|*.ist", &TMainForm::OpenImportStringTaskFile);
+    });
+    connect(actOpenExportStringTask, &QAction::triggered, this, [this] {
+        OpenTask("Export String Task", "est", "Export String Task (*.est)|*.est", &TMainForm::OpenExportStringTaskFile);
+    });
+    connect(actCreateBatchFile, &QAction::triggered, this, [this] { EntryPoints::ShowCreateBatchFile(this); });
+}
+
+// A menu item of its own that shows and runs an action (it can be hidden alone).
+static QAction* LinkedItem(QObject* owner, const char* name, QAction* action)
+{
+    auto* item = new QAction(action->text(), owner);
+    item->setObjectName(QString::fromLatin1(name));
+    item->setEnabled(action->isEnabled());
+    item->setStatusTip(action->statusTip());
+    QObject::connect(action, &QAction::changed, item, [item, action] {
+        item->setText(action->text());
+        item->setEnabled(action->isEnabled());
+    });
+    QObject::connect(item, &QAction::triggered, action, &QAction::trigger);
+    return item;
+}
+
+void TMainForm::CreateClientArea()
+{
+    pnlBg = new QWidget(this);
+    pnlBg->setObjectName(QStringLiteral("pnlBg"));
+    pnlSchema = new QWidget(pnlBg);
+    pnlSchema->setObjectName(QStringLiteral("pnlSchema"));
+    lblSchema = new QLabel(QStringLiteral("&Schema"), pnlSchema);
+    lblSchema->setObjectName(QStringLiteral("lblSchema"));
+    cbbSchema = new QComboBox(pnlSchema);
+    cbbSchema->setObjectName(QStringLiteral("cbbSchema"));
+    cbbSchema->setEditable(false);
+    cbbSchema->setEnabled(false);
+    cbbSchema->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbbSchema->setMinimumContentsLength(10);
+    lblSchema->setBuddy(cbbSchema);
+    auto* schemaRow = new QHBoxLayout(pnlSchema);
+    schemaRow->setContentsMargins(0, 0, 0, 0);
+    schemaRow->addWidget(lblSchema);
+    schemaRow->addWidget(cbbSchema, 1);
+
+    tvDB = new QTreeWidget(pnlBg);
+    tvDB->setObjectName(QStringLiteral("tvDB"));
+    tvDB->setAccessibleName(QStringLiteral("Database Objects"));
+    tvDB->setHeaderHidden(true);
+    tvDB->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tvDB->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvDB->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tvDB, &QTreeWidget::customContextMenuRequested, this, &TMainForm::pmTreePopup);
+
+    auto* left = new QVBoxLayout(pnlBg);
+    left->setContentsMargins(4, 4, 0, 4);
+    left->addWidget(pnlSchema);
+    left->addWidget(tvDB, 1);
+
+    pgcChild = new QTabWidget(this);
+    pgcChild->setObjectName(QStringLiteral("pgcChild"));
+    pgcChild->setAccessibleName(QStringLiteral("Child Windows"));
+    pgcChild->setDocumentMode(true);
+    pgcChild->setMovable(true);
+
+    Splitter1 = new QSplitter(Qt::Horizontal, this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->addWidget(pnlBg);
+    Splitter1->addWidget(pgcChild);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setSizes({240, 760});
+    setCentralWidget(Splitter1);
+
+    pmTree = new QMenu(this);
+    pmTree->setObjectName(QStringLiteral("pmTree"));
+    pmiEditData = LinkedItem(this, "pmiEditData", actEditData);
+    ImportLOB1 = LinkedItem(this, "ImportLOB1", actImportLob);
+    ExportLOB1 = LinkedItem(this, "ExportLOB1", actExportLob);
+    pmTree->addAction(pmiEditData);
+    pmTree->addAction(ImportLOB1);
+    pmTree->addAction(ExportLOB1);
+}
+
+void TMainForm::CreateMenus()
+{
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    mniFile = bar->addMenu(QStringLiteral("&File"));
+    mniFile->setObjectName(QStringLiteral("mniFile"));
+    mniFile->addAction(actNewSql);
+    mniFile->addAction(actOpen);
+    mniLoadTask = mniFile->addMenu(QStringLiteral("Load Task"));
+    mniLoadTask->setObjectName(QStringLiteral("mniLoadTask"));
+    mniLoadTask->menuAction()->setObjectName(QStringLiteral("mniLoadTask"));
+    mniLoadTask->addAction(actOpenImportLobTask);
+    mniLoadTask->addAction(actOpenExportLobTask);
+    mniLoadTask->addAction(actOpenImportStringTask);
+    mniLoadTask->addAction(actOpenExportStringTask);
+    mniFile->addSeparator();
+    mniFile->addAction(actExit);
+
+    mniDatabase = bar->addMenu(QStringLiteral("&Database"));
+    mniDatabase->setObjectName(QStringLiteral("mniDatabase"));
+    mniDatabase->addAction(actLogon);
+    mniDatabase->addAction(actLogoff);
+    mniDBInfo = mniDatabase->addAction(QStringLiteral("Database Information"), this,
+                                       [this] { EntryPoints::ShowDBInfo(this); });
+    mniDBInfo->setObjectName(QStringLiteral("mniDBInfo"));
+
+    mniTools = bar->addMenu(QStringLiteral("&Tools"));
+    mniTools->setObjectName(QStringLiteral("mniTools"));
+    mniTools->addAction(actImportLob);
+    mniTools->addAction(actExportLob);
+    mniTools->addAction(actImportString);
+    mniTools->addAction(actExportString);
+    mniTools->addAction(actMergeLOBs);
+    mniTools->addSeparator();
+    mniTools->addAction(actCreateBatchFile);
+    ScheduledTasks1 = mniTools->addAction(QStringLiteral("Scheduled Tasks"), this, &TMainForm::ScheduledTasksClick);
+    ScheduledTasks1->setObjectName(QStringLiteral("ScheduledTasks1"));
+    mniTools->addSeparator();
+    Options1 = mniTools->addAction(QStringLiteral("Options"), this, [this] { EntryPoints::ShowOptions(this); });
+    Options1->setObjectName(QStringLiteral("Options1"));
+
+    mniHelp = bar->addMenu(QStringLiteral("&Help"));
+    mniHelp->setObjectName(QStringLiteral("mniHelp"));
+    mniContent = mniHelp->addAction(QStringLiteral("Content"), this,
+                                    [] { TGUIAgent::Get()->OpenUrl(HelpPageUrl()); });
+    mniContent->setObjectName(QStringLiteral("mniContent"));
+    mniContent->setShortcut(QKeySequence::HelpContents);
+    mniHelp->addSeparator();
+    mniHomepage = mniHelp->addAction(QStringLiteral("Homepage"), this,
+                                     [] { TGUIAgent::Get()->OpenUrl(HomePageUrl()); });
+    mniHomepage->setObjectName(QStringLiteral("mniHomepage"));
+    mniEmail = mniHelp->addAction(QStringLiteral("Support Email"), this, [] {
+        TGUIAgent::Get()->OpenUrl(QUrl(QStringLiteral("mailto:") + SupportEmail()));
+    });
+    mniEmail->setObjectName(QStringLiteral("mniEmail"));
+    mniHelp->addSeparator();
+    ShowLog1 = mniHelp->addAction(QStringLiteral("Show Log"), this, [this] { FFormManager->ShowLogViewer(); });
+    ShowLog1->setObjectName(QStringLiteral("ShowLog1"));
+    Upgrade1 = mniHelp->addAction(QStringLiteral("Check Latest Version"), this,
+                                  [this] { FDialogFactory->CheckUpdateNow(); });
+    Upgrade1->setObjectName(QStringLiteral("Upgrade1"));
+    mniAbout = mniHelp->addAction(QStringLiteral("About"), this, [this] { FDialogFactory->ShowAbout(); });
+    mniAbout->setObjectName(QStringLiteral("mniAbout"));
+    // The settings may change while the program runs (the options dialog).
+    connect(mniHelp, &QMenu::aboutToShow, this, &TMainForm::UpdateHelpItems);
+}
+
+void TMainForm::CreateToolBar()
+{
+    ToolBar1 = addToolBar(QStringLiteral("Tool Bar"));
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    ToolBar1->setMovable(false);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto add = [this](QAction* action, const char* name, const QString& hint = QString()) {
+        ToolBar1->addAction(action);
+        QWidget* button = ToolBar1->widgetForAction(action);
+        button->setObjectName(QString::fromLatin1(name));
+        if (!hint.isEmpty())
+            button->setToolTip(hint);
+    };
+    add(actLogon, "tbLogon", QStringLiteral("LogOn"));
+    add(actLogoff, "tbLogoff", QStringLiteral("LogOff"));
+    ToolBar1->addSeparator();
+    add(actOpen, "tbOpen");
+    add(actEditData, "ToolButton2");
+    add(actNewSql, "tbNewSql", QStringLiteral("Open Sql Window"));
+    ToolBar1->addSeparator();
+    add(actImportLob, "btnImportLob");
+    add(actExportLob, "btnExportLob");
+    add(actImportString, "btnImportString");
+    add(actExportString, "btnExportString");
+    ToolBar1->addSeparator();
+    btnTaskList = new QToolButton(ToolBar1);
+    btnTaskList->setObjectName(QStringLiteral("btnTaskList"));
+    btnTaskList->setText(QStringLiteral("Task List"));
+    btnTaskList->setToolTip(QStringLiteral("Select Task"));
+    btnTaskList->setStatusTip(QStringLiteral("Select Task"));
+    btnTaskList->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
+    btnTaskList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnTaskList->setEnabled(false);
+    connect(btnTaskList, &QToolButton::clicked, this, [this] { FDialogFactory->ShowStartTaskDialog(); });
+    ToolBar1->addWidget(btnTaskList);
+}
+
+void TMainForm::SetLoggedOn(bool loggedOn)
+{
+    for (QAction* a : {actNewSql, actOpen, actExportLob, actImportLob, actExportString, actImportString, actMergeLOBs,
+                       actOpenImportLobTask, actOpenExportLobTask, actOpenImportStringTask, actOpenExportStringTask,
+                       actCreateBatchFile, actEditData, actLogoff})
+        a->setEnabled(loggedOn);
+    mniLoadTask->menuAction()->setEnabled(loggedOn);
+    btnTaskList->setEnabled(loggedOn);
+    actLogon->setEnabled(!loggedOn);
+    if (!loggedOn)
+        cbbSchema->setEnabled(false);
+}
+
+void TMainForm::UpdateHelpItems()
+{
+    mniContent->setEnabled(HelpPageUrl().isValid());
+    mniHomepage->setEnabled(HomePageUrl().isValid());
+    mniEmail->setEnabled(!SupportEmail().isEmpty());
+}
+
+bool TMainForm::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate && !FActivated) {
+        FActivated = true;
+        // Out of the activation event: the logon dialog runs its own event loop.
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { FormActivate(); }); });
+    }
+    return QMainWindow::event(e);
+}
+
+void TMainForm::FormActivate()
+{
+    if (!Connected())
+        actLogon->trigger();
+    if (Connected())
+        FDialogFactory->ShowStartTaskDialogAtLaunch();
+}
+
+bool TMainForm::Connected()
+{
+    return FDBObjectFactory && FFacade->IsConnected();
+}
+
+void TMainForm::actLogonExecute()
+{
+    if (!Logon || !Logon())
+        return;
+    AfterLogon();
+}
+
+void TMainForm::AfterLogon()
+{
+    FDictionary = FDBObjectFactory->GetDictionary();
+    FObjectView->Load(FDBObjectFactory);
+    SetLoggedOn(true);
+    TUniConnection* connection = FDBObjectFactory->GetConnection();
+    setWindowTitle(QStringLiteral("Vendrakolith -- ") + QStr(connection ? connection->ProviderName : std::string())
+                   + QStringLiteral(" (") + QStr(FDictionary ? FDictionary->GetConnectionText() : std::string())
+                   + QStringLiteral(")"));
+}
+
+void TMainForm::actLogoffExecute()
+{
+    // The tabs go first: their queries still use the connection.
+    FFormManager->CloseAll();
+    if (!FFacade->Logoff())
+        return;
+    FObjectView->Clear();
+    FDictionary = nullptr;
+    SetLoggedOn(false);
+    setWindowTitle(QStringLiteral("Vendrakolith -- Not Logged On"));
+}
+
+void TMainForm::actNewSqlExecute()
+{
+    if (QWidget* form = FFormManager->OpenForm(&EntryPoints::CreateQueryForm, QStringLiteral("Query")))
+        form->show();
+}
+
+void TMainForm::actEditDataExecute()
+{
+    const std::string name = FObjectView->GetSelectedObject();
+    if (name.empty()) {
+        TGUIAgent::Get()->ShowMessage(QStringLiteral("Please select a table or view."), QMessageBox::Information,
+                                      QString(), this);
+        return;
+    }
+    QWidget* form = FFormManager->OpenForm(&EntryPoints::CreateQueryForm, QStringLiteral("Edit ") + QStr(name));
+    if (!form)
+        return;
+    form->show();
+    const std::string schema = FObjectView->GetSelectedSchema();
+    TDBDictionary* dictionary = FDictionary ? FDictionary : FDBObjectFactory->GetDictionary();
+    EntryPoints::QuerySetSql(form, dictionary->GetSelectAllSQL(schema, name));
+    EntryPoints::QueryRun(form);
+}
+
+void TMainForm::actOpenExecute()
+{
+    const QString file = TGUIAgent::Get()->ChooseOpenFile(QStringLiteral("Open Sql"), QString(),
+                                                          QString::fromLatin1(SqlFileFilter), QStringLiteral("sql"), this);
+    if (file.isEmpty())
+        return;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(StdStr(QStringLiteral("Can not open file ") + file + ": " + f.errorString()));
+    const QByteArray bytes = f.readAll();
+    const std::string text(bytes.constData(), static_cast<size_t>(bytes.size()));
+    if (QWidget* form = FFormManager->OpenForm(&EntryPoints::CreateQueryForm, QStringLiteral("Open Sql"))) {
+        EntryPoints::QuerySetSql(form, text);
+        form->show();
+    }
+}
+
+void TMainForm::OpenTask(const QString& title, const QString& ext, const QString& filter,
+                         void (TMainForm::*open)(const QString&))
+{
+    const QString file = TGUIAgent::Get()->ChooseOpenFile(title, QString(), filter, ext, this);
+    if (!file.isEmpty())
+        (this->*open)(file);
+}
+
+void TMainForm::OpenImportLobTaskFile(const QString& fileName)
+{
+    FFormManager->OpenImportTask("LOB", StdStr(fileName));
+}
+
+void TMainForm::OpenExportLobTaskFile(const QString& fileName)
+{
+    FFormManager->OpenExportTask("LOB", StdStr(fileName));
+}
+
+void TMainForm::OpenImportStringTaskFile(const QString& fileName)
+{
+    FFormManager->OpenImportTask("String", StdStr(fileName));
+}
+
+void TMainForm::OpenExportStringTaskFile(const QString& fileName)
+{
+    FFormManager->OpenExportTask("String", StdStr(fileName));
+}
+
+void TMainForm::ScheduledTasksClick()
+{
+    const QString file = TGUIAgent::Get()->ChooseOpenFile(
+        QStringLiteral("Scheduled Tasks: choose a task's shell file"), QString(),
+        QStringLiteral("Shell File (*.sh)|*.sh|All (*.*)|*.*"), QStringLiteral("sh"), this);
+    if (file.isEmpty())
+        return;
+    TGUIAgent::Get()->ShowMessage(
+        QStringLiteral("To run this task every day at 02:00, add this line to your crontab (crontab -e):\n\n")
+            + CrontabLine(file) + QStringLiteral("\n\nThe first five fields set the time."),
+        QMessageBox::Information, QStringLiteral("Scheduled Tasks"), this);
+}
+
+void TMainForm::pmTreePopup(const QPoint& pos)
+{
+    pmiEditData->setVisible(!FObjectView->GetSelectedObject().empty());
+    pmTree->popup(tvDB->viewport()->mapToGlobal(pos));
+}
+
+std::string TMainForm::SelectedSchema()
+{
+    return FObjectView->GetSelectedSchema();
+}
+
+std::string TMainForm::SelectedTable()
+{
+    return FObjectView->GetSelectedTable();
+}
+
+QString CrontabLine(const QString& shellFile)
+{
+    // Single quotes keep every character but the quote itself; cron turns an unescaped
+    // "%" into a line end, so it is escaped even inside quotes.
+    QString quoted = shellFile;
+    quoted.replace('\'', QStringLiteral("'\\''"));
+    quoted.replace('%', QStringLiteral("\\%"));
+    return QStringLiteral("0 2 * * * /bin/sh '") + quoted + QStringLiteral("'");
+}

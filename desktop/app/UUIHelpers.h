@@ -1,0 +1,63 @@
+// Small routines the desktop's dialogs share: finding a named component, focusing when
+// possible, combo-box selection and width, the flag texts of grids and settings, and the
+// screen-wide busy cursor around long operations.
+#pragma once
+#include <QString>
+
+#include <functional>
+
+class QComboBox;
+class QObject;
+class QWidget;
+
+// The owner's descendant of that name; raises "Can not find '<name>' in '<owner>'".
+QObject* FindComponentOrRaise(const QObject* owner, const QString& name);
+template <class T>
+T* FindComponentOrRaise(const QObject* owner, const QString& name);
+
+// Focuses the control only when it is enabled and visible.
+void FocusIfPossible(QWidget* control);
+// Selects the item equal to the text; otherwise the selection is left as it was.
+void SelectComboItem(QComboBox* combo, const QString& text);
+// Widens the drop-down list to the widest item text plus the width of "ok".
+void FitComboDropDownWidth(QComboBox* combo);
+
+// True exactly for "1".
+bool IsFlagOne(const QString& text);
+// "1" for "1", "-1" and "True" (exactly); "0" for anything else.
+QString NormalizeFlagText(const QString& text);
+// "-1" for "1"; "0" for anything else.
+QString FlagToBoolText(const QString& text);
+
+// The busy cursor; calls nest and come in pairs. Pending window messages are processed
+// afterwards, except the user's input: a click made while an operation runs cannot
+// start anything inside it.
+void BeginWaitCursor();
+void EndWaitCursor();
+// Levels of BeginWaitCursor not yet ended.
+int WaitCursorDepth();
+
+// Begin/EndWaitCursor for a scope, ended also when the scope is left by an exception.
+class TWaitCursor {
+public:
+    TWaitCursor() { BeginWaitCursor(); }
+    ~TWaitCursor() { EndWaitCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+// Runs a long operation under the busy cursor. While one runs, another call (say, from a
+// second click let through by a progress display) is refused and answers false; an
+// exception of the operation passes on after the cursor is restored.
+bool RunBusy(const std::function<void()>& operation);
+// Whether RunBusy is inside an operation.
+bool BusyOperationRunning();
+
+template <class T>
+T* FindComponentOrRaise(const QObject* owner, const QString& name)
+{
+    QObject* found = FindComponentOrRaise(owner, name);
+    if (T* typed = qobject_cast<T*>(found))
+        return typed;
+    return static_cast<T*>(FindComponentOrRaise(owner, name + QStringLiteral(" (of the expected kind)")));
+}

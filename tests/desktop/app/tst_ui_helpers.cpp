@@ -1,0 +1,140 @@
+// The shared dialog routines and the busy cursor.
+#include "desktop/app/UUIHelpers.h"
+#include "support/DesktopTest.h"
+
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TstUIHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void flagTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("one");
+        QTest::addColumn<QString>("normalized");
+        QTest::addColumn<QString>("boolText");
+        QTest::newRow("1") << "1" << true << "1" << "-1";
+        QTest::newRow("-1") << "-1" << false << "1" << "0";
+        QTest::newRow("True") << "True" << false << "1" << "0";
+        QTest::newRow("true is not True") << "true" << false << "0" << "0";
+        QTest::newRow("0") << "0" << false << "0" << "0";
+        QTest::newRow("empty") << "" << false << "0" << "0";
+        QTest::newRow("1 with blank") << "1 " << false << "0" << "0";
+    }
+    void flagTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, one);
+        QFETCH(QString, normalized);
+        QFETCH(QString, boolText);
+        QCOMPARE(IsFlagOne(text), one);
+        QCOMPARE(NormalizeFlagText(text), normalized);
+        QCOMPARE(FlagToBoolText(text), boolText);
+    }
+
+    void findComponentNamesWhatIsMissing()
+    {
+        QWidget form;
+        form.setObjectName("LogonForm");
+        auto* edit = new QLineEdit(&form);
+        edit->setObjectName("edtUser");
+        QCOMPARE(FindComponentOrRaise(&form, "edtUser"), edit);
+        QCOMPARE(FindComponentOrRaise<QLineEdit>(&form, "edtUser"), edit);
+        try {
+            FindComponentOrRaise(&form, "edtPassword");
+            QFAIL("no error raised");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString(e.what()), QString("Can not find 'edtPassword' in 'LogonForm'"));
+        }
+        QVERIFY_THROWS_EXCEPTION(std::exception, FindComponentOrRaise<QPushButton>(&form, "edtUser"));
+    }
+
+    void comboSelectionAndWidth()
+    {
+        QComboBox box;
+        box.addItems({"UTF-8", "Windows-1252", "A much longer encoding display name"});
+        box.setCurrentIndex(1);
+        SelectComboItem(&box, "utf-8");  // exact, with case
+        QCOMPARE(box.currentIndex(), 1);
+        SelectComboItem(&box, "UTF-8");
+        QCOMPARE(box.currentIndex(), 0);
+        FitComboDropDownWidth(&box);
+        const QFontMetrics fm(box.font());
+        QVERIFY(box.view()->minimumWidth()
+                >= fm.horizontalAdvance("A much longer encoding display name") + fm.horizontalAdvance("ok"));
+    }
+
+    void focusOnlyWhenPossible()
+    {
+        QWidget form;
+        auto* a = new QLineEdit(&form);
+        auto* b = new QLineEdit(&form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        a->setFocus();
+        b->setEnabled(false);
+        FocusIfPossible(b);
+        QVERIFY(a->hasFocus());
+        b->setEnabled(true);
+        FocusIfPossible(b);
+        QVERIFY(b->hasFocus());
+    }
+
+    void waitCursorNests()
+    {
+        QVERIFY(!QApplication::overrideCursor());
+        BeginWaitCursor();
+        BeginWaitCursor();
+        QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EndWaitCursor();
+        QVERIFY(QApplication::overrideCursor());
+        EndWaitCursor();
+        QVERIFY(!QApplication::overrideCursor());
+        EndWaitCursor();  // unpaired: harmless
+        QCOMPARE(WaitCursorDepth(), 0);
+    }
+
+    void busyOperationCannotBeReentered()
+    {
+        QWidget form;
+        auto* button = new QPushButton("Run", &form);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        int runs = 0;
+        int refused = 0;
+        connect(button, &QPushButton::clicked, &form, [&] {
+            const bool ran = RunBusy([&] {
+                ++runs;
+                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+                // A second click arrives while the operation runs, and a progress display
+                // lets every pending message through.
+                QTest::mouseClick(button, Qt::LeftButton);
+                QApplication::processEvents();
+            });
+            if (!ran)
+                ++refused;
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(runs, 1);
+        QCOMPARE(refused, 1);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!BusyOperationRunning());
+        // Once it is over, the next click runs again.
+        RunBusy([&] { ++runs; });
+        QCOMPARE(runs, 2);
+    }
+
+    void busyOperationRestoresTheCursorOnFailure()
+    {
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, RunBusy([] { throw std::runtime_error("failed"); }));
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(!BusyOperationRunning());
+        QVERIFY(RunBusy([] {}));
+    }
+};
+
+VK_QTEST_MAIN(TstUIHelpers)
+#include "tst_ui_helpers.moc"

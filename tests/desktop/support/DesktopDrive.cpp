@@ -1,0 +1,193 @@
+#include "DesktopDrive.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTextEdit>
+#include <QTimer>
+#include <QtTest>
+
+TScriptedAnswers::TScriptedAnswers() : FPrevious(TGUIAgent::Get()->Answerer())
+{
+    TGUIAgent::Get()->SetAnswerer(this);
+}
+
+TScriptedAnswers::~TScriptedAnswers()
+{
+    TGUIAgent::Get()->SetAnswerer(FPrevious);
+}
+
+TScriptedAnswers& TScriptedAnswers::Button(QMessageBox::StandardButton button)
+{
+    TPromptAnswer a;
+    a.Button = button;
+    a.Accepted = true;
+    FQueue.push_back(a);
+    return *this;
+}
+
+TScriptedAnswers& TScriptedAnswers::Path(const QString& path)
+{
+    TPromptAnswer a;
+    a.Path = path;
+    a.Accepted = true;
+    FQueue.push_back(a);
+    return *this;
+}
+
+TScriptedAnswers& TScriptedAnswers::Font(const QFont& font)
+{
+    TPromptAnswer a;
+    a.Font = font;
+    a.Accepted = true;
+    FQueue.push_back(a);
+    return *this;
+}
+
+TScriptedAnswers& TScriptedAnswers::Cancel()
+{
+    FQueue.push_back(TPromptAnswer());
+    return *this;
+}
+
+TPromptAnswer TScriptedAnswers::Answer(const TPrompt& prompt)
+{
+    Prompts << prompt;
+    if (!FQueue.empty()) {
+        TPromptAnswer a = FQueue.front();
+        FQueue.pop_front();
+        return a;
+    }
+    // Unscripted: the answer that changes nothing.
+    TPromptAnswer a;
+    if (prompt.Kind == TPromptKind::Message) {
+        if (prompt.Buttons & QMessageBox::Cancel)
+            a.Button = QMessageBox::Cancel;
+        else if (prompt.Buttons & QMessageBox::No)
+            a.Button = QMessageBox::No;
+        else if (prompt.Buttons & QMessageBox::Ok)
+            a.Button = QMessageBox::Ok;
+        a.Accepted = a.Button != QMessageBox::NoButton;
+    }
+    return a;
+}
+
+QStringList TScriptedAnswers::Messages() const
+{
+    QStringList out;
+    for (const TPrompt& p : Prompts)
+        if (p.Kind == TPromptKind::Message)
+            out << p.Text;
+    return out;
+}
+
+int TScriptedAnswers::Count(TPromptKind kind) const
+{
+    int n = 0;
+    for (const TPrompt& p : Prompts)
+        n += p.Kind == kind ? 1 : 0;
+    return n;
+}
+
+int DriveModal(const std::function<void()>& open, const QList<std::function<void(QDialog*)>>& drivers, int timeoutMs)
+{
+    int seen = 0;
+    int next = 0;
+    QList<QPointer<QWidget>> handled;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog) {
+            if (modal && clock.elapsed() > timeoutMs)
+                modal->close();
+            return;
+        }
+        for (const QPointer<QWidget>& h : handled)
+            if (h == dialog) {
+                // Driven already and still open: close it so the test goes on.
+                dialog->reject();
+                return;
+            }
+        handled << dialog;
+        ++seen;
+        QPointer<QDialog> guard(dialog);
+        if (next < drivers.size())
+            drivers[next++](dialog);
+        if (guard && guard->isVisible() && QApplication::activeModalWidget() == guard)
+            guard->reject();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    return seen;
+}
+
+void FillChild(QWidget* form, const QString& name, const QString& text)
+{
+    QWidget* w = form->findChild<QWidget*>(name);
+    if (!w) {
+        QFAIL(qPrintable(QStringLiteral("no child '%1' in '%2'").arg(name, form->objectName())));
+    }
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(text);
+        emit e->textEdited(text);
+    } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
+        p->setPlainText(text);
+    } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+        t->setPlainText(text);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        const int i = c->findText(text);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else if (c->isEditable())
+            c->setEditText(text);
+        else
+            QFAIL(qPrintable(QStringLiteral("'%1' has no item '%2'").arg(name, text)));
+    } else if (auto* s = qobject_cast<QSpinBox*>(w)) {
+        s->setValue(text.toInt());
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isCheckable()) {
+        b->setChecked(text == QLatin1String("1"));
+    } else {
+        QFAIL(qPrintable(QStringLiteral("'%1' cannot be filled").arg(name)));
+    }
+}
+
+void PressButton(QWidget* form, const QString& name)
+{
+    auto* b = form->findChild<QAbstractButton*>(name);
+    if (!b) {
+        QFAIL(qPrintable(QStringLiteral("no button '%1' in '%2'").arg(name, form->objectName())));
+    }
+    QVERIFY2(b->isEnabled(), qPrintable(QStringLiteral("button '%1' is disabled").arg(name)));
+    b->click();
+}
+
+QStringList ControlsWithoutAccessibleName(QWidget* form)
+{
+    QStringList missing;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+        if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(form) || w->isWindow())
+            continue;
+        if (w->inherits("QAbstractScrollArea") && qobject_cast<QWidget*>(w->parent())
+            && w->parent()->inherits("QAbstractSpinBox"))
+            continue;
+        QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
+        const QString name = ai ? ai->text(QAccessible::Name) : QString();
+        if (name.trimmed().isEmpty())
+            missing << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    }
+    return missing;
+}
