@@ -131,12 +131,6 @@ TBusyCursor::~TBusyCursor()
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-void FocusIfPossible(QWidget* control)
-{
-    if (control && control->isEnabled() && control->isVisible())
-        control->setFocus(Qt::OtherFocusReason);
-}
-
 bool SelectComboItemQuietly(QComboBox* box, const QString& text)
 {
     int i = box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
@@ -155,10 +149,3 @@ void RaiseComponentMissing(QWidget* owner, const QString& name)
     throw Exception("Can not find '" + StdStr(name) + "' in '" + StdStr(owner->objectName()) + "'");
 }
 
-QWidget* FindComponentOrRaise(QWidget* owner, const QString& name)
-{
-    QWidget* w = owner->findChild<QWidget*>(name);
-    if (!w)
-        RaiseComponentMissing(owner, name);
-    return w;
-}

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+
+#include "desktop/app/UUIHelpers.h"
 #include <string>
 
 class QFormLayout;
@@ -84,14 +86,10 @@ public:
     TBusyCursor& operator=(const TBusyCursor&) = delete;
 };
 
-// Gives the control the focus only when it can take it.
-void FocusIfPossible(QWidget* control);
 // Selects the item equal to the text without running the box's change handlers; the
 // selection stays when no item equals it. True when an item was selected.
 bool SelectComboItemQuietly(QComboBox* box, const QString& text);
-// The child named `name` of `owner`; raises "Can not find '<name>' in '<owner>'" otherwise.
-QWidget* FindComponentOrRaise(QWidget* owner, const QString& name);
-// The same, of the given class; a child of another class counts as missing.
+// FindComponentOrRaise of the given class; a child of another class counts as missing.
 [[noreturn]] void RaiseComponentMissing(QWidget* owner, const QString& name);
 template <class T>
 T* FindComponentAs(QWidget* owner, const QString& name)
