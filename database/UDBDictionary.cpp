@@ -4,21 +4,9 @@
 #include <cctype>
 
 #include "core/ULog.h"
+#include "core/UStrUtils.h"
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
-
-std::string LowerText(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-std::string TrimText(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return text.substr(b, e - b);
-}
 
 void AppendIndexColumn(TTableInfo& info, const std::string& index, const std::string& column) {
   if (!info.IndexColumns.Has(index))
@@ -32,8 +20,8 @@ void DictionaryLog(const std::string& line) { TLog::GetLogger("Global")->Debug(l
 namespace {
 // The type text of a "decimal" or "numeric" Columns row: t + "(p,s)" when both are given.
 std::string DecimalTypeText(TUniMetaData& meta, const std::string& t) {
-  const std::string p = TrimText(meta.FieldByName("DATA_PRECISION").AsString());
-  const std::string s = TrimText(meta.FieldByName("DATA_SCALE").AsString());
+  const std::string p = Trim(meta.FieldByName("DATA_PRECISION").AsString());
+  const std::string s = Trim(meta.FieldByName("DATA_SCALE").AsString());
   return !p.empty() && !s.empty() ? t + "(" + p + "," + s + ")" : t;
 }
 }  // namespace
@@ -54,7 +42,7 @@ void TDBDictionary::SetConnection(TUniConnection* connection) {
 std::string TDBDictionary::GetProviderName() const { return Connection ? Connection->ProviderName : ""; }
 
 bool TDBDictionary::HasSchemas() const {
-  const std::string p = LowerText(GetProviderName());
+  const std::string p = LowerCase(GetProviderName());
   return !(p == "access" || p == "sqlite" || p == "dbf" || p == "interbase");
 }
 
@@ -104,7 +92,7 @@ void TDBDictionary::GetColumns(const std::string& schema, const std::string& tab
   auto meta = OpenTableMetaData("Columns", schema, table);
   for (; !meta->Eof(); meta->Next()) {
     const std::string name = meta->FieldByName("COLUMN_NAME").AsString();
-    const std::string t = LowerText(meta->FieldByName("DATA_TYPE").AsString());
+    const std::string t = LowerCase(meta->FieldByName("DATA_TYPE").AsString());
     std::string type = t;
     if (t == "decimal" || t == "numeric") {
       type = DecimalTypeText(*meta, t);
@@ -153,7 +141,7 @@ TExactNameValueList TDBDictionary::GetDBFieldTypes(const std::string& schema,
   TExactNameValueList result;
   auto meta = OpenTableMetaData("Columns", schema, table);
   for (; !meta->Eof(); meta->Next()) {
-    const std::string t = LowerText(meta->FieldByName("DATA_TYPE").AsString());
+    const std::string t = LowerCase(meta->FieldByName("DATA_TYPE").AsString());
     std::string type = t;
     if (t == "decimal" || t == "numeric") {
       type = DecimalTypeText(*meta, t);
@@ -201,8 +189,8 @@ std::string TDBDictionary::GetDropTableSQL(const std::string& schema, const std:
 
 int64_t TDBDictionary::CountRecords(const std::string& sql) {
   // A statement terminator inside the derived table is a syntax error everywhere.
-  std::string inner = TrimText(sql);
-  while (!inner.empty() && inner.back() == ';') inner = TrimText(inner.substr(0, inner.size() - 1));
+  std::string inner = Trim(sql);
+  while (!inner.empty() && inner.back() == ';') inner = Trim(inner.substr(0, inner.size() - 1));
   try {
     TUniQuery query(&Conn());
     query.QueryRecCount = false;

@@ -79,9 +79,6 @@ protected:
 // Appends `column` to the comma-joined entry of `index` in `info.IndexColumns`.
 void AppendIndexColumn(TTableInfo& info, const std::string& index, const std::string& column);
 
-// Text helpers of the readers: ASCII lower case, and trimmed of white space.
-std::string LowerText(std::string text);
-std::string TrimText(const std::string& text);
 
 // Logs one line to the logger "Global" at debug level.
 void DictionaryLog(const std::string& line);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 using namespace vkdb;
@@ -62,7 +63,7 @@ std::string TDBHelper::GetDefaultClause(const TFieldInfo& field) const {
   if (field.DefaultValue == "0") return " DEFAULT '0' ";
   // Other spellings of a Boolean: read them the way flags are read, else no clause
   // rather than a wrong value.
-  std::string lower = LowerAscii(Trim(field.DefaultValue));
+  std::string lower = LowerCase(Trim(field.DefaultValue));
   if (lower == "true" || lower == "t" || lower == "yes" || lower == "y") return " DEFAULT '1' ";
   if (lower == "false" || lower == "f" || lower == "no" || lower == "n") return " DEFAULT '0' ";
   return {};
@@ -179,7 +180,7 @@ bool IsWordChar(char c) {
 // after it; else npos.
 size_t MatchWord(const std::string& text, size_t pos, const std::string& word) {
   if (pos + word.size() > text.size()) return std::string::npos;
-  if (LowerAscii(text.substr(pos, word.size())) != word) return std::string::npos;
+  if (LowerCase(text.substr(pos, word.size())) != word) return std::string::npos;
   size_t end = pos + word.size();
   if (end < text.size() && IsWordChar(text[end])) return std::string::npos;
   return end;

@@ -1,6 +1,6 @@
 #pragma once
-// Small text routines shared by the dialects and the table creators. Texts are UTF-8
-// bytes; case changes are plain ASCII.
+// Small text routines shared by the dialects and the table creators (trimming and case
+// folding are core's). Texts are UTF-8 bytes.
 
 #include <string>
 #include <vector>
@@ -9,9 +9,6 @@
 
 namespace vkdb {
 
-using ::Trim;
-std::string LowerAscii(std::string text);
-std::string UpperAscii(std::string text);
 bool StartsWith(const std::string& text, const std::string& prefix);
 bool EndsWith(const std::string& text, const std::string& suffix);
 bool Contains(const std::string& text, const std::string& part);

@@ -40,7 +40,7 @@ void TTableCreator::Initialize() {
   SeparatorChars = {" ", "\t", "|", "/", ".", ",", ";", ":", "-", "+", "<br/>", "<br>"};
   WideBracketChars = {"\xEF\xBC\x88", "\xEF\xBC\x89"};  // U+FF08, U+FF09
   DBHelper = CreateDBHelper();
-  FieldTypeModes = {LowerAscii(DefaultFieldType), LowerAscii(DBHelper->GetWideClobTypeNames())};
+  FieldTypeModes = {LowerCase(DefaultFieldType), LowerCase(DBHelper->GetWideClobTypeNames())};
   if (!TDBImportSettings::DefaultFieldType().empty())
     DefaultFieldType = TDBImportSettings::DefaultFieldType();
 }
@@ -129,7 +129,7 @@ void TTableCreator::BuildCreateTableSQL() {
     if (FieldInfo.PrimaryKey) keys += QuotedFieldName() + ",";
     SQL += column + "," + kCRLF;
   }
-  if (keys.empty() || Contains(UpperAscii(SQL), "PRIMARY KEY")) {
+  if (keys.empty() || Contains(UpperCase(SQL), "PRIMARY KEY")) {
     SQL = Trim(SQL);
     if (EndsWith(SQL, ",")) SQL.pop_back();
   } else {
@@ -151,7 +151,7 @@ bool TTableCreator::IndexUsesPrimaryKey(const std::string& columns) const {
 std::string TTableCreator::MakeIndexName(const std::string& indexName) const {
   std::string name = indexName;
   const std::string& table = TableInfo->TableName;
-  if (!IndexNamesPerTable() && !EndsWith(LowerAscii(name), LowerAscii(table)))
+  if (!IndexNamesPerTable() && !EndsWith(LowerCase(name), LowerCase(table)))
     name += "_" + table;
   name = ReplaceAll(name, " ", "");
   name = CutUtf8(name, static_cast<size_t>(GetMaxNameLength()));

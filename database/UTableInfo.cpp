@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 std::string TExactNameValueList::Value(const std::string& name) const {
@@ -35,7 +36,7 @@ void TExactNameValueList::SetFlag(const std::string& name, bool value) {
 }
 
 bool ReadFlag(const std::string& text) {
-  if (vkdb::LowerAscii(text) == "true") return true;
+  if (LowerCase(text) == "true") return true;
   if (text.empty() || static_cast<unsigned char>(text.back()) <= ' ') return false;
   const char* begin = text.c_str();
   char* end = nullptr;

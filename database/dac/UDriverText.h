@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "core/UStrUtils.h"
 #include "core/UTimeUtils.h"
 #include "core/UTypes.h"
 
@@ -138,9 +139,7 @@ inline TTableTypeFilter ParseTableTypes(const std::string& restriction) {
     size_t comma = restriction.find(',', start);
     if (comma == std::string::npos) comma = restriction.size();
     std::string word = restriction.substr(start, comma - start);
-    const auto b = word.find_first_not_of(" \t"), e = word.find_last_not_of(" \t");
-    word = b == std::string::npos ? std::string() : word.substr(b, e - b + 1);
-    for (auto& c : word) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    word = UpperCase(Trim(word));
     if (word == "TABLE" || word == "BASE TABLE") filter.Tables = true;
     if (word == "VIEW" || word == "SYSTEM VIEW") filter.Views = true;
     start = comma + 1;

@@ -63,13 +63,6 @@ void TNameValueList::Remove(const std::string& name) {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-  size_t b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  size_t e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
 [[noreturn]] void NotA(const TField& field, const char* what) {
   throw EDatabaseError(fmt::format("\"{}\" is not a valid {} (field {})",
                                    field.AsBytes().size() > 64 ? field.AsBytes().substr(0, 64) + "..." : field.AsBytes(),
@@ -77,7 +70,7 @@ std::string Trimmed(const std::string& s) {
 }
 
 bool ParseDouble(const std::string& text, double& value) {
-  std::string t = Trimmed(text);
+  std::string t = Trim(text);
   if (t.empty()) return false;
   const char* begin = t.data() + (t[0] == '+' ? 1 : 0);
   auto [ptr, ec] = std::from_chars(begin, t.data() + t.size(), value);
@@ -111,7 +104,7 @@ std::string TField::AsString() const { return isNull_ ? std::string() : Owned();
 
 int64_t TField::AsLargeInt() const {
   if (isNull_) return 0;
-  std::string t = Trimmed(Owned());
+  std::string t = Trim(Owned());
   int64_t v = 0;
   const char* begin = t.data() + (!t.empty() && t[0] == '+' ? 1 : 0);
   auto [ptr, ec] = std::from_chars(begin, t.data() + t.size(), v);
@@ -139,7 +132,7 @@ double TField::AsFloat() const {
 
 bool TField::AsBoolean() const {
   if (isNull_) return false;
-  std::string t = UpperCase(Trimmed(Owned()));
+  std::string t = UpperCase(Trim(Owned()));
   if (t == "1" || t == "T" || t == "TRUE" || t == "Y" || t == "YES" || t == "-1") return true;
   if (t == "0" || t == "F" || t == "FALSE" || t == "N" || t == "NO") return false;
   NotA(*this, "Boolean value");
@@ -299,7 +292,7 @@ void TUniQuery::EnsurePrepared() {
   if (stmt_ && attachedTo_ == Connection) return;
   Unprepare();
   IConnectionDriver& driver = Connection->Driver();
-  if (Trimmed(sql_).empty()) throw EDatabaseError("Query has no SQL text", Connection->ProviderName);
+  if (Trim(sql_).empty()) throw EDatabaseError("Query has no SQL text", Connection->ProviderName);
   std::string native = RewriteParameters(sql_, driver.PlaceholderStyle(), paramOrder_);
   std::unique_ptr<IStatementDriver> stmt = driver.CreateStatement();
   stmt->Prepare(native, paramOrder_.size());
@@ -403,8 +396,8 @@ bool StartsWithSelect(const std::string& sql) {
 }  // namespace
 
 int64_t TUniQuery::CountRows() {
-  std::string inner = Trimmed(sql_);
-  while (!inner.empty() && inner.back() == ';') inner = Trimmed(inner.substr(0, inner.size() - 1));
+  std::string inner = Trim(sql_);
+  while (!inner.empty() && inner.back() == ';') inner = Trim(inner.substr(0, inner.size() - 1));
   try {
     TUniQuery counter(Connection);
     counter.SetSQL("select count(*) from (" + inner + "\n) vk_count");

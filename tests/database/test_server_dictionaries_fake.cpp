@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "database/FakeTestKit.h"
+#include "core/UStrUtils.h"
 #include "database/types/mssql/UMsSqlDBDictionary.h"
 #include "database/types/oracle/UOracleDBDictionary.h"
 #include "database/types/redshift/URedshiftDBDictionary.h"
@@ -238,7 +239,7 @@ TEST_F(OracleFake, QuotedNameMatchesTheStoredNameAndEmptySchemaHasNoOwnerConditi
     ASSERT_EQ(sent.size(), 1u) << part;
     ASSERT_EQ(sent[0].Params.size(), 1u) << sent[0].Sql;
     EXPECT_EQ(sent[0].Params[0].Value, "Say \"Hi\"");
-    EXPECT_EQ(LowerText(sent[0].Sql).find("owner = ?"), std::string::npos) << sent[0].Sql;
+    EXPECT_EQ(LowerCase(sent[0].Sql).find("owner = ?"), std::string::npos) << sent[0].Sql;
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "AccessProviderCases.h"
 #include "CreatorTestSupport.h"
+#include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UNameText.h"
@@ -71,7 +72,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   const std::string table = "vk_docs_" + suffix;
   // Firebird keeps unquoted names in upper case.
   const bool upper = creatorType->second == "InterBase";
-  auto stored = [&](const std::string& name) { return upper ? vkdb::UpperAscii(name) : name; };
+  auto stored = [&](const std::string& name) { return upper ? UpperCase(name) : name; };
 
   TTableInfo info;
   info.TableName = table;
@@ -108,7 +109,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   auto columns = ReadMeta(connection, "Columns", stored(table));
   ASSERT_EQ(columns.size(), 4u) << script;
   std::vector<std::string> names;
-  for (const auto& c : columns) names.push_back(vkdb::LowerAscii(c["COLUMN_NAME"]));
+  for (const auto& c : columns) names.push_back(LowerCase(c["COLUMN_NAME"]));
   EXPECT_EQ(names, (std::vector<std::string>{"id", "title", "body", "note"}));
   EXPECT_EQ(columns[0]["NULLABLE"], "0");
   EXPECT_EQ(columns[1]["NULLABLE"], "0");
@@ -122,10 +123,10 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   // The key and both indexes; the two-column index lists note before title.
   auto key = ReadMeta(connection, "SpecialColumns", stored(table));
   ASSERT_EQ(key.size(), 1u);
-  EXPECT_EQ(vkdb::LowerAscii(key[0]["COLUMN_NAME"]), "id");
+  EXPECT_EQ(LowerCase(key[0]["COLUMN_NAME"]), "id");
   // Where index names are per database the creator appends the table name.
   auto isIndex = [](const TMetaRow& row, const std::string& name) {
-    return vkdb::StartsWith(vkdb::LowerAscii(row["INDEX_NAME"]), name);
+    return vkdb::StartsWith(LowerCase(row["INDEX_NAME"]), name);
   };
   std::map<std::string, std::string> uniqueOf;
   for (const auto& ix : ReadMeta(connection, "Indexes", stored(table)))
@@ -136,7 +137,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   std::vector<std::pair<std::string, std::string>> pairColumns;
   for (const auto& ic : ReadMeta(connection, "IndexColumns", stored(table)))
     if (isIndex(ic, ixPair))
-      pairColumns.emplace_back(ic["COLUMN_POSITION"], vkdb::LowerAscii(ic["COLUMN_NAME"]));
+      pairColumns.emplace_back(ic["COLUMN_POSITION"], LowerCase(ic["COLUMN_NAME"]));
   std::sort(pairColumns.begin(), pairColumns.end());
   ASSERT_EQ(pairColumns.size(), 2u);
   EXPECT_EQ(pairColumns[0].second, "note");
@@ -155,7 +156,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   EXPECT_TRUE(readBack->NotNulls.Flag(readBack->Columns[1]));
   std::string pairText;
   for (const auto& [name, cols] : readBack->IndexColumns)
-    if (vkdb::StartsWith(vkdb::LowerAscii(name), ixPair)) pairText = vkdb::LowerAscii(cols);
+    if (vkdb::StartsWith(LowerCase(name), ixPair)) pairText = LowerCase(cols);
   EXPECT_EQ(pairText, "note,title");
 
   TTableInfo copy = *readBack;

@@ -1,9 +1,11 @@
 #include "database/types/access/UAccessDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 bool GuessAccessPrimaryKey(TTableInfo& info) {
   for (const std::string& name : info.Columns) {
-    const bool counter = LowerText(info.ColumnTypes.Value(name)) == "counter";
-    if (LowerText(name) != "id" && !counter) continue;
+    const bool counter = LowerCase(info.ColumnTypes.Value(name)) == "counter";
+    if (LowerCase(name) != "id" && !counter) continue;
     info.PrimaryKeys.SetValue(name, "-1");
     if (counter) info.AutoIncrements.SetValue(name, "-1");
     DictionaryLog("TAccessDBDictionary.GetConstraints: guess pk is column: " + name);

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 using namespace vkdb;
@@ -37,7 +38,7 @@ std::string TDB2DBHelper::LimitRows(const std::string& query, int rowCount, TUni
 std::string TDB2DBHelper::GetDefaultClause(const TFieldInfo& field) const {
   if (field.FieldType == "timestamp") return " DEFAULT CURRENT_TIMESTAMP ";
   if (field.FieldType == "smallint") {
-    std::string lower = LowerAscii(field.DefaultValue);
+    std::string lower = LowerCase(field.DefaultValue);
     if (lower == "false") return " DEFAULT 0 ";
     if (lower == "true") return " DEFAULT 1 ";
     return " DEFAULT " + field.DefaultValue + " ";

@@ -1,5 +1,6 @@
 #include "database/types/dbf/UDBFDBHelper.h"
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 std::string TDBFDBHelper::QuoteName(const std::string& name) const {
@@ -11,9 +12,9 @@ std::string TDBFDBHelper::QuoteName(const std::string& name) const {
 }
 
 std::string TDBFDBHelper::QualifyName(const std::string&, const std::string& name) const {
-  return QuoteName(vkdb::Trim(name));
+  return QuoteName(Trim(name));
 }
 
 bool TDBFDBHelper::CanCountRecords(TUniConnection*, const std::string& query) const {
-  return !vkdb::Contains(vkdb::LowerAscii(query), "where ");
+  return !vkdb::Contains(LowerCase(query), "where ");
 }

@@ -1,5 +1,6 @@
 #include "database/types/interbase/UInterbaseTableCreator.h"
 
+#include "core/UStrUtils.h"
 #include "database/types/interbase/UInterbaseDBHelper.h"
 #include "database/UNameText.h"
 
@@ -13,5 +14,5 @@ void TInterbaseTableCreator::GetFieldTypes() {
 void TInterbaseTableCreator::GetLobTypes() { LobTypes = {"blob"}; }
 
 std::string TInterbaseTableCreator::NormalizeNameCase(const std::string& name) const {
-  return vkdb::LowerAscii(name);
+  return LowerCase(name);
 }

@@ -1,5 +1,7 @@
 #include "database/types/mssql/UMsSqlDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -64,7 +66,7 @@ TExactNameValueList TMsSqlDBDictionary::GetDBFieldTypes(const std::string& schem
       "where TABLE_SCHEMA = :schema and TABLE_NAME = :table",
       {{"schema", schema}, {"table", table}});
   for (; !q->Eof(); q->Next()) {
-    const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
+    const std::string t = LowerCase(q->FieldByName("DATA_TYPE").AsString());
     const std::string length = q->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString();
     std::string type = t;
     if (t == "decimal" || t == "numeric")
@@ -94,12 +96,12 @@ std::unique_ptr<TTableInfo> TMsSqlDBDictionary::GetTableInfo(const std::string& 
     auto q = OpenQuery(kColumnsSql, names);
     for (; !q->Eof(); q->Next()) {
       const std::string name = q->FieldByName("COLUMN_NAME").AsString();
-      const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
+      const std::string t = LowerCase(q->FieldByName("DATA_TYPE").AsString());
       const std::string length = q->FieldByName("CHARACTER_MAXIMUM_LENGTH").AsString();
       std::string type = t;
       if (t.find("decimal") != std::string::npos || t.find("numeric") != std::string::npos)
-        type = t + "(" + TrimText(q->FieldByName("NUMERIC_PRECISION").AsString()) + "," +
-               TrimText(q->FieldByName("NUMERIC_SCALE").AsString()) + ")";
+        type = t + "(" + Trim(q->FieldByName("NUMERIC_PRECISION").AsString()) + "," +
+               Trim(q->FieldByName("NUMERIC_SCALE").AsString()) + ")";
       else if (t == "varchar" || t == "nvarchar" || t == "varbinary")
         type = t + "(" + MaxLength(length) + ")";
       else if (t == "char" || t == "nchar")
@@ -160,7 +162,7 @@ int GetMsSqlServerVersion(TDBDictionary& dictionary) {
   if (start == std::string::npos) return 0;
   const size_t dash = banner.find('-', start + marker.size());
   if (dash == std::string::npos) return 0;
-  const std::string year = TrimText(banner.substr(start + marker.size(), dash - start - marker.size()));
+  const std::string year = Trim(banner.substr(start + marker.size(), dash - start - marker.size()));
   if (year.empty() || !std::all_of(year.begin(), year.end(), ::isdigit)) return 0;
   try {
     return std::stoi(year);

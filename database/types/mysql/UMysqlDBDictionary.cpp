@@ -1,5 +1,7 @@
 #include "database/types/mysql/UMysqlDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 std::string TMysqlDBDictionary::MetaDataName(const std::string& name) {
   return name.empty() ? name : QuoteName(name);
 }
@@ -27,7 +29,7 @@ TExactNameValueList TMysqlDBDictionary::GetDBFieldTypes(const std::string& schem
       {{"schema", schema}, {"table", table}});
   for (; !q->Eof(); q->Next())
     result.SetValue(q->FieldByName("COLUMN_NAME").AsString(),
-                    LowerText(q->FieldByName("COLUMN_TYPE").AsString()));
+                    LowerCase(q->FieldByName("COLUMN_TYPE").AsString()));
   return result;
 }
 
@@ -48,7 +50,7 @@ std::unique_ptr<TTableInfo> TMysqlDBDictionary::GetTableInfo(const std::string& 
     for (; !q->Eof(); q->Next()) {
       const std::string name = q->FieldByName("COLUMN_NAME").AsString();
       info->Columns.push_back(name);
-      info->ColumnTypes.SetValue(name, LowerText(q->FieldByName("COLUMN_TYPE").AsString()));
+      info->ColumnTypes.SetValue(name, LowerCase(q->FieldByName("COLUMN_TYPE").AsString()));
       info->NotNulls.SetValue(name, q->FieldByName("IS_NULLABLE").AsString() == "NO" ? "-1" : "0");
       info->AutoIncrements.SetValue(
           name, q->FieldByName("EXTRA").AsString() == "auto_increment" ? "-1" : "0");

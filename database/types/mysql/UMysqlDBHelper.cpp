@@ -3,6 +3,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 using namespace vkdb;
@@ -48,7 +49,7 @@ std::string TMysqlDBHelper::GetDropIndexSQL(const std::string& table,
 
 bool TMysqlDBHelper::CanCountRecords(TUniConnection*, const std::string& query) const {
   // A nested SELECT cannot be wrapped into the counting query.
-  std::string lower = LowerAscii(query);
+  std::string lower = LowerCase(query);
   int count = 0;
   for (size_t pos = lower.find("select"); pos != std::string::npos; pos = lower.find("select", pos + 6))
     ++count;
@@ -78,12 +79,12 @@ long long VarcharLength(const std::string& lowerType) {
 void TMysqlDBHelper::AdjustFieldTypes(TStringList& fieldTypes) const {
   long long sum = 0;
   for (const std::string& type : fieldTypes) {
-    std::string lower = LowerAscii(type);
+    std::string lower = LowerCase(type);
     if (Contains(lower, "varchar")) sum += VarcharLength(lower);
   }
   if (sum <= 20000) return;
   for (std::string& type : fieldTypes) {
-    std::string lower = LowerAscii(type);
+    std::string lower = LowerCase(type);
     if (Contains(lower, "varchar") && VarcharLength(lower) > 250) type = "text";
   }
 }

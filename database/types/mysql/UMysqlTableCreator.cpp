@@ -1,5 +1,6 @@
 #include "database/types/mysql/UMysqlTableCreator.h"
 
+#include "core/UStrUtils.h"
 #include "database/types/mysql/UMysqlDBHelper.h"
 #include "database/UNameText.h"
 
@@ -13,5 +14,5 @@ void TMysqlTableCreator::GetFieldTypes() {
 void TMysqlTableCreator::GetLobTypes() { LobTypes = {"binary", "blob", "tinyblob", "mediumblob", "longblob", "text", "tinytext", "mediumtext", "longtext", "varbinary"}; }
 
 std::string TMysqlTableCreator::NormalizeNameCase(const std::string& name) const {
-  return vkdb::LowerAscii(name);
+  return LowerCase(name);
 }

@@ -1,5 +1,7 @@
 #include "database/types/oracle/UOracleDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 namespace {
 
 // The table condition, with the owner condition only when a schema is given.
@@ -20,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> NameParams(const std::string& s
 }  // namespace
 
 std::string UnquoteOracleName(const std::string& name) {
-  const std::string trimmed = TrimText(name);
+  const std::string trimmed = Trim(name);
   if (trimmed.empty() || trimmed.front() != '"') return trimmed;
   std::string result;
   for (size_t i = 1; i < trimmed.size(); ++i) {
@@ -50,7 +52,7 @@ std::string TOracleDBDictionary::GetDefaultSchema() {
     auto q = OpenQuery(
         "select SYS_CONTEXT('USERENV','CURRENT_SCHEMA') CURRENT_SCHEMA from dual");
     if (q->Eof() || q->FieldCount() == 0) return "";
-    return TrimText(q->Fields(0).AsString());
+    return Trim(q->Fields(0).AsString());
   } catch (const std::exception&) {
     // Deliberately tolerated: the default schema is only a preselection.
     return "";
@@ -83,11 +85,11 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
         params);
     for (; !q->Eof(); q->Next()) {
       const std::string name = q->FieldByName("COLUMN_NAME").AsString();
-      const std::string t = LowerText(q->FieldByName("DATA_TYPE").AsString());
+      const std::string t = LowerCase(q->FieldByName("DATA_TYPE").AsString());
       std::string type = t;
       if (t == "number") {
-        const std::string p = TrimText(q->FieldByName("DATA_PRECISION").AsString());
-        const std::string s = TrimText(q->FieldByName("DATA_SCALE").AsString());
+        const std::string p = Trim(q->FieldByName("DATA_PRECISION").AsString());
+        const std::string s = Trim(q->FieldByName("DATA_SCALE").AsString());
         if (!p.empty() && !s.empty()) type = t + "(" + p + "," + s + ")";
       } else if (t.find("char") != std::string::npos) {
         type = t + "(" + q->FieldByName("CHAR_LENGTH").AsString() + ")";
@@ -95,7 +97,7 @@ std::unique_ptr<TTableInfo> TOracleDBDictionary::GetTableInfo(const std::string&
       info->Columns.push_back(name);
       info->ColumnTypes.SetValue(name, type);
       info->NotNulls.SetValue(name, q->FieldByName("NULLABLE").AsString() == "N" ? "-1" : "0");
-      info->Defaults.SetValue(name, UnwrapDefaultValue(TrimText(q->FieldByName("DATA_DEFAULT").AsString())));
+      info->Defaults.SetValue(name, UnwrapDefaultValue(Trim(q->FieldByName("DATA_DEFAULT").AsString())));
     }
   }
   {

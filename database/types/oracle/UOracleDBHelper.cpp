@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/UStrUtils.h"
 #include "database/UNameText.h"
 
 using namespace vkdb;
@@ -34,7 +35,7 @@ std::string TOracleDBHelper::GetStringToDateFunction(TFieldType fieldType) const
 
 std::string TOracleDBHelper::LimitRows(const std::string& query, int rowCount,
                                        TUniConnection*) const {
-  std::string lower = LowerAscii(query);
+  std::string lower = LowerCase(query);
   std::string n = std::to_string(rowCount);
   if (Contains(lower, "where") || Contains(lower, "order by"))
     return "select * from (" + query + ") where ROWNUM <= " + n;
@@ -44,7 +45,7 @@ std::string TOracleDBHelper::LimitRows(const std::string& query, int rowCount,
 std::string TOracleDBHelper::GetColumnSelectExpression(const std::string& column,
                                                        const std::string& format) const {
   std::string quoted = QuoteName(column);
-  if (format.empty() || LowerAscii(format) == "default") return quoted;
+  if (format.empty() || LowerCase(format) == "default") return quoted;
   return fmt::format("to_char({},'{}') {}", quoted, format, quoted);
 }
 
@@ -60,7 +61,7 @@ std::string TOracleDBHelper::GetDefaultClause(const TFieldInfo& field) const {
   if (type == "date") return " DEFAULT sysdate ";
   if (Contains(type, "timestamp")) return " DEFAULT CURRENT_TIMESTAMP ";
   if (type == "number(1)") {
-    std::string lower = LowerAscii(field.DefaultValue);
+    std::string lower = LowerCase(field.DefaultValue);
     if (lower == "false") return " DEFAULT 0 ";
     if (lower == "true") return " DEFAULT 1 ";
     return " DEFAULT " + field.DefaultValue + " ";
@@ -83,6 +84,6 @@ std::string TOracleDBHelper::GetAlterColumnSQL(const std::string& table, const T
 }
 
 bool TOracleDBHelper::CanCountRecords(TUniConnection*, const std::string& query) const {
-  std::string lower = LowerAscii(query);
+  std::string lower = LowerCase(query);
   return !Contains(lower, " pivot") && !Contains(lower, " unpivot");
 }

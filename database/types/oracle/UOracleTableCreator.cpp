@@ -1,5 +1,6 @@
 #include "database/types/oracle/UOracleTableCreator.h"
 
+#include "core/UStrUtils.h"
 #include "database/types/oracle/UOracleDBHelper.h"
 #include "database/UNameText.h"
 
@@ -13,5 +14,5 @@ void TOracleTableCreator::GetFieldTypes() {
 void TOracleTableCreator::GetLobTypes() { LobTypes = {"blob", "clob", "long", "long raw", "nclob"}; }
 
 std::string TOracleTableCreator::NormalizeNameCase(const std::string& name) const {
-  return vkdb::UpperAscii(name);
+  return UpperCase(name);
 }

@@ -1,5 +1,7 @@
 #include "database/types/postgres/UPostgresDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 namespace {
 
 // The information schema names char(n) "character".
@@ -27,7 +29,7 @@ std::string SizedType(const std::string& t, bool numericByContains, TDataSet& ro
 }  // namespace
 
 std::string TPostgresDBDictionary::MetaDataName(const std::string& name) {
-  return name == LowerText(name) ? name : QuoteName(name);
+  return name == LowerCase(name) ? name : QuoteName(name);
 }
 
 TStringList TPostgresDBDictionary::GetSchemas() {
@@ -42,7 +44,7 @@ std::string TPostgresDBDictionary::GetDefaultSchema() {
   try {
     auto q = OpenQuery("select current_schema()");
     if (!q->Eof() && q->FieldCount() > 0 && !q->Fields(0).IsNull())
-      schema = TrimText(q->Fields(0).AsString());
+      schema = Trim(q->Fields(0).AsString());
   } catch (const std::exception&) {
     // Deliberately tolerated: the default schema is a preselection, "public" serves.
   }
@@ -59,7 +61,7 @@ TExactNameValueList TPostgresDBDictionary::GetDBFieldTypes(const std::string& sc
       {{"schema", schema}, {"table", table}});
   for (; !q->Eof(); q->Next())
     result.SetValue(q->FieldByName("COLUMN_NAME").AsString(),
-                    SizedType(LowerText(q->FieldByName("DATA_TYPE").AsString()), false, *q));
+                    SizedType(LowerCase(q->FieldByName("DATA_TYPE").AsString()), false, *q));
   return result;
 }
 
@@ -74,7 +76,7 @@ void TPostgresDBDictionary::ReadCatalogColumns(const std::string& schema, const 
     const std::string name = q->FieldByName("COLUMN_NAME").AsString();
     info.Columns.push_back(name);
     info.ColumnTypes.SetValue(name,
-                              SizedType(LowerText(q->FieldByName("DATA_TYPE").AsString()), true, *q));
+                              SizedType(LowerCase(q->FieldByName("DATA_TYPE").AsString()), true, *q));
     info.NotNulls.SetValue(name, q->FieldByName("IS_NULLABLE").AsString() == "NO" ? "-1" : "0");
     info.Defaults.SetValue(name, UnwrapDefaultValue(q->FieldByName("COLUMN_DEFAULT").AsString()));
   }

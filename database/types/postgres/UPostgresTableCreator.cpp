@@ -1,5 +1,6 @@
 #include "database/types/postgres/UPostgresTableCreator.h"
 
+#include "core/UStrUtils.h"
 #include "database/types/postgres/UPostgresDBHelper.h"
 #include "database/UNameText.h"
 
@@ -13,5 +14,5 @@ void TPostgresTableCreator::GetFieldTypes() {
 void TPostgresTableCreator::GetLobTypes() { LobTypes = {"text", "bytea", "bit varying(n)"}; }
 
 std::string TPostgresTableCreator::NormalizeNameCase(const std::string& name) const {
-  return vkdb::LowerAscii(name);
+  return LowerCase(name);
 }

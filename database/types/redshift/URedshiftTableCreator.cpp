@@ -1,5 +1,6 @@
 #include "database/types/redshift/URedshiftTableCreator.h"
 
+#include "core/UStrUtils.h"
 #include "database/types/redshift/URedshiftDBHelper.h"
 #include "database/UNameText.h"
 
@@ -13,5 +14,5 @@ void TRedshiftTableCreator::GetFieldTypes() {
 void TRedshiftTableCreator::GetLobTypes() { LobTypes = {"text", "bytea", "bit varying(n)"}; }
 
 std::string TRedshiftTableCreator::NormalizeNameCase(const std::string& name) const {
-  return vkdb::LowerAscii(name);
+  return LowerCase(name);
 }

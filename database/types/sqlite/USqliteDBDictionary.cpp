@@ -1,5 +1,7 @@
 #include "database/types/sqlite/USqliteDBDictionary.h"
 
+#include "core/UStrUtils.h"
+
 namespace {
 
 std::string SqlStringLiteral(const std::string& text) {
@@ -24,7 +26,7 @@ std::string TSqliteDBDictionary::GetDefaultSchema() { return ""; }
 TStringList TSqliteDBDictionary::GetTables(const std::string& schema) {
   TStringList names = TUniDBDictionary::GetTables(schema);
   for (auto it = names.begin(); it != names.end(); ++it)
-    if (LowerText(*it) == "sqlite_sequence") {
+    if (LowerCase(*it) == "sqlite_sequence") {
       names.erase(it);
       break;
     }

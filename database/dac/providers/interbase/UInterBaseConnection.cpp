@@ -9,9 +9,7 @@ namespace vkfb {
 namespace {
 
 bool IsTrue(const std::string& text) {
-  std::string lower = text;
-  for (auto& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-  return lower == "true" || lower == "1" || lower == "yes";
+  return SameText(text, "true") || text == "1" || SameText(text, "yes");
 }
 
 }  // namespace

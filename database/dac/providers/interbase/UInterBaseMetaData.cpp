@@ -48,9 +48,7 @@ std::string TFbConnectionDriver::CatalogName(const std::string& name, const char
   std::vector<std::vector<std::optional<std::string>>> found;
   Query(existsSql, {name}, found);
   if (!found.empty()) return name;
-  std::string upper = name;
-  for (auto& ch : upper) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
-  return upper;
+  return UpperCase(name);
 }
 
 void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,

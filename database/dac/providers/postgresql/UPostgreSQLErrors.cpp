@@ -6,11 +6,7 @@ namespace vkpg {
 
 namespace {
 
-std::string Trimmed(const char* text) {
-  std::string s = text ? text : "";
-  while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
-  return s;
-}
+std::string Trimmed(const char* text) { return Trim(text ? text : ""); }
 
 bool Usable(TPgSession& session) {
   return session.Conn && PQstatus(session.Conn.get()) == CONNECTION_OK;
