@@ -20,10 +20,10 @@ bool TUniSqlExecutor::Execute(const std::string& sql) {
   return result;
 }
 
-void TUniSqlExecutor::ScriptError(void* self, const EDatabaseError& error, const std::string&,
+void TUniSqlExecutor::ScriptError(void* self, const EDatabaseError& error, const TSqlStatement& statement,
                                   TUniScript::TErrorAction& action) {
   static_cast<TUniSqlExecutor*>(self)->Success = false;
   action = TUniScript::TErrorAction::eaAbort;
-  throw EDatabaseError(error.Message(), error.Provider, error.NativeCode, error.SqlState,
-                       error.ConnectionUsable);
+  // The database's message unchanged; where the statement starts travels beside it.
+  throw ESqlScriptError(error, statement.Line, statement.Text);
 }

@@ -20,7 +20,7 @@ public:
   bool Execute(const std::string& sql) override;
 
 private:
-  static void ScriptError(void* self, const EDatabaseError& error, const std::string& statement,
+  static void ScriptError(void* self, const EDatabaseError& error, const TSqlStatement& statement,
                           TUniScript::TErrorAction& action);
 
   TUniScript Script;

@@ -189,9 +189,14 @@ void TLobCmdLineProcessor::RunSql() {
       Fail(ExitBadParameters);
       throw Exception("sql file " + FSqlFile + " not exists.");
     }
-    std::string script = ReadTextFile(FSqlFile);
+    // The file's bytes as they stand, as the databases' own clients send them: a value
+    // of a dump may hold a carriage return or bytes that are not UTF-8.
+    std::string script = StripBOM(ReadFileBytes(FSqlFile));
     FLogger->Info(script);
     executor.Execute(script);
+  } catch (const ESqlScriptError& e) {
+    FLogger->Error("Exception on execute sql: " + e.Located());
+    Fail(ExitFailed);
   } catch (const std::exception& e) {
     FLogger->Error(std::string("Exception on execute sql: ") + e.what());
     Fail(ExitFailed);

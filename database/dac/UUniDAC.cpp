@@ -413,6 +413,32 @@ int64_t TUniQuery::CountRows() {
 
 // ------------------------------------------------------------------ TUniScript
 
+namespace {
+
+// The first line of a statement, cut to about 100 bytes at a character boundary.
+std::string FirstLineOf(const std::string& text) {
+  const size_t limit = 100;
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() <= limit) return line;
+  size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+  return line.substr(0, cut) + "...";
+}
+
+}  // namespace
+
+ESqlScriptError::ESqlScriptError(const EDatabaseError& cause, size_t line, const std::string& text)
+    : EDatabaseError(cause.Message(), cause.Provider, cause.NativeCode, cause.SqlState, cause.ConnectionUsable),
+      Line(line), FirstLine(FirstLineOf(text)) {}
+
+ESqlScriptError::ESqlScriptError(const std::string& message, size_t line, const std::string& text)
+    : EDatabaseError(message), Line(line), FirstLine(FirstLineOf(text)) {}
+
+std::string ESqlScriptError::Located() const {
+  return Message() + " (line " + std::to_string(Line) + ": " + FirstLine + ")";
+}
+
 TScriptDialect ScriptDialectOfProvider(const std::string& providerName) {
   std::string p = UpperCase(providerName);
   if (p == "SQLITE" || p == "DBF") return TScriptDialect::SQLite;
@@ -426,14 +452,14 @@ TScriptDialect ScriptDialectOfProvider(const std::string& providerName) {
 
 void TUniScript::Execute() {
   if (!Connection) throw EDatabaseError("Script has no connection");
-  std::vector<std::string> statements = SplitSqlStatements(SQL, ScriptDialectOfProvider(Connection->ProviderName));
+  const std::vector<TSqlStatement> statements = SplitSqlScript(SQL, ScriptDialectOfProvider(Connection->ProviderName));
   for (const auto& statement : statements) {
     try {
-      Connection->ExecSQL(statement);
+      Connection->ExecSQL(statement.Text);
     } catch (const EDatabaseError& error) {
       TErrorAction action = TErrorAction::eaAbort;
       if (OnError) OnError(OnErrorContext, error, statement, action);
-      if (action == TErrorAction::eaAbort) throw;
+      if (action == TErrorAction::eaAbort) throw ESqlScriptError(error, statement.Line, statement.Text);
     }
   }
 }

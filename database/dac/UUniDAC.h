@@ -47,6 +47,19 @@ public:
   bool ConnectionUsable;
 };
 
+// A statement of a script that the database rejected (the database's message, code and
+// state), or a line of a script that only the database's own client can run. Line
+// (from 1) and FirstLine, the first line of the statement's text, say where it is.
+class ESqlScriptError : public EDatabaseError {
+public:
+  ESqlScriptError(const EDatabaseError& cause, size_t line, const std::string& text);
+  ESqlScriptError(const std::string& message, size_t line, const std::string& text);
+  size_t Line;
+  std::string FirstLine;  // at most about 100 bytes, "..." where it was cut
+  // The message followed by " (line N: first line)".
+  std::string Located() const;
+};
+
 // Ordered name=value pairs, names compared without regard to case; read back as written.
 class TNameValueList {
 public:
@@ -297,10 +310,23 @@ private:
 enum class TScriptDialect { Generic, SQLite, PostgreSQL, MySQL, InterBase, SqlServer, Oracle };
 TScriptDialect ScriptDialectOfProvider(const std::string& providerName);
 
-// Splits a script into statements: ";" ends a statement outside quotes, comments,
-// dollar-quoted bodies and SQLite trigger bodies; Firebird's SET TERM changes the
-// terminator; a line "GO" ends a statement on SQL Server. Statements come back trimmed,
-// without terminator, empty ones dropped.
+// One statement of a script: its text, trimmed, without terminator and without the
+// comments before it, and the line of the script (from 1) on which that text starts.
+struct TSqlStatement {
+  std::string Text;
+  size_t Line = 0;
+  bool operator==(const TSqlStatement&) const = default;
+};
+
+// Splits a script into statements as the database's own command-line client does:
+// psql (quotes, E'' strings, dollar quotes, nested comments, ";" inside parentheses or
+// a BEGIN ATOMIC body), the mariadb client (DELIMITER, "#" comments, version comments
+// kept as statement text), the sqlite3 shell (trigger bodies), isql (SET TERM), a line
+// "GO" on SQL Server and a line "/" on Oracle. Empty statements are dropped.
+// Raises ESqlScriptError for the first line only that client can run: a psql
+// meta-command, COPY ... FROM stdin, a dot-command of the sqlite3 shell.
+std::vector<TSqlStatement> SplitSqlScript(const std::string& script, TScriptDialect dialect);
+// The texts of SplitSqlScript.
 std::vector<std::string> SplitSqlStatements(const std::string& script, TScriptDialect dialect);
 
 class TUniScript {
@@ -308,16 +334,18 @@ public:
   enum class TErrorAction { eaAbort, eaContinue };
   // Called for the first statement the database rejects; the handler may set the action.
   using ErrorHandler = void (*)(void* context, const EDatabaseError& error,
-                                const std::string& statement, TErrorAction& action);
+                                const TSqlStatement& statement, TErrorAction& action);
 
   TUniConnection* Connection = nullptr;
   std::string SQL;
   ErrorHandler OnError = nullptr;
   void* OnErrorContext = nullptr;
 
-  // Runs the statements in order. A failing statement calls OnError; with eaAbort (the
-  // default) the error is raised again and later statements do not run; earlier ones
-  // stay applied.
+  // Splits the whole script first (a line only the database's client can run raises
+  // before any statement runs), then runs the statements in order. A failing statement
+  // calls OnError; with eaAbort (the default) ESqlScriptError is raised with the
+  // database's message and the statement's line, and later statements do not run;
+  // earlier ones stay applied.
   void Execute();
 };
 

@@ -92,8 +92,27 @@ TEST_F(Console, SqlScriptStopsAtTheFailingStatement) {
                                      "insert into files(name) values ('c');\n")});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(Query("select name from files"), "a\n");
-  EXPECT_NE(Log().find("[error]\tException on execute sql: "), std::string::npos) << Log();
-  EXPECT_NE(Log().find("no such table: nowhere"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("[error]\tException on execute sql: no such table: nowhere (line 2: insert into nowhere values (1))\n"),
+            std::string::npos)
+      << Log();
+}
+
+TEST_F(Console, SqlScriptIsSentAsItsBytesStand) {
+  // A carriage return inside a value stays; a leading byte-order mark does not reach the database.
+  auto r = RunSqlite({"sql=" + Write("cr.sql", "\xEF\xBB\xBFinsert into files(name) values ('a\r\nb');\r\n"
+                                               "insert into files(name) values ('c\rd');\r\n")});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select hex(name) from files order by name"), "610D0A62\n630D64\n");
+}
+
+TEST_F(Console, SqlScriptWithAShellCommandRunsNothingAndNamesTheLine) {
+  auto r = RunSqlite({"sql=" + Write("dot.sql", "insert into files(name) values ('a');\n.mode csv\n.import x.csv files\n")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(Query("select count(*) from files"), "0\n");
+  EXPECT_NE(Log().find("[error]\tException on execute sql: a command of the sqlite3 shell, which only that shell runs; "
+                       "no statement of the script was run (line 2: .mode csv)\n"),
+            std::string::npos)
+      << Log();
 }
 
 TEST_F(Console, LobTasksImportAndExportAFolderByteForByte) {

@@ -47,7 +47,7 @@ TEST(SplitSqlStatements, EndsStatementsOnlyOutsideQuotesCommentsAndBodies) {
     V expected;
   } cases[] = {
       {D::Generic, "a;\n b ; ;\n\n", {"a", "b"}},
-      {D::Generic, "select ';' ; select \";\" ; -- c;\n select /* ; */ 1", {"select ';'", "select \";\"", "-- c;\n select /* ; */ 1"}},
+      {D::Generic, "select ';' ; select \";\" ; -- c;\n select /* ; */ 1", {"select ';'", "select \";\"", "select /* ; */ 1"}},
       {D::Generic, "x; -- only a comment\n", {"x"}},
       {D::Generic, "select 'unterminated; x", {"select 'unterminated; x"}},
       {D::PostgreSQL,
@@ -70,6 +70,124 @@ TEST(SplitSqlStatements, EndsStatementsOnlyOutsideQuotesCommentsAndBodies) {
        {"create or replace procedure p is begin null; end;", "select 1 from dual"}},
   };
   for (const auto& c : cases) EXPECT_EQ(SplitSqlStatements(c.script, c.dialect), c.expected) << c.script;
+}
+
+}  // namespace
+
+// Found by gtest through the argument's (global) namespace.
+void PrintTo(const TSqlStatement& s, std::ostream* os) { *os << s.Line << ": " << ::testing::PrintToString(s.Text); }
+
+namespace {
+
+// Where each database's own client ends a statement, and the line the statement's text
+// starts on. The faults of the old splitter are marked.
+TEST(SplitSqlScript, SplitsAsEachDatabasesOwnClient) {
+  using D = TScriptDialect;
+  using S = std::vector<TSqlStatement>;
+  struct Case {
+    D dialect;
+    std::string script;
+    S expected;
+  } cases[] = {
+      // Comments before a statement are not part of it; the line is where its text starts.
+      {D::Generic, "-- head;\n\n/* x; */ select 1;\r\nselect 2;\r\n", {{"select 1", 3}, {"select 2", 4}}},
+      // psql: a BEGIN ATOMIC body keeps its semicolons (was cut at the first one), also with
+      // CASE ... END inside and comments between BEGIN and ATOMIC.
+      {D::PostgreSQL,
+       "create function f(a int) returns int language sql\nbegin atomic\n"
+       "  select case when a > 0 then 1 else 0 end;\n  select 2;\nend;\nselect 3;",
+       {{"create function f(a int) returns int language sql\nbegin atomic\n"
+         "  select case when a > 0 then 1 else 0 end;\n  select 2;\nend",
+         1},
+        {"select 3", 6}}},
+      {D::PostgreSQL, "CREATE OR REPLACE PROCEDURE p() LANGUAGE sql BEGIN /* ; */ ATOMIC INSERT INTO t VALUES (1); END;\n"
+                      "begin; insert into t values (2); commit;",
+       {{"CREATE OR REPLACE PROCEDURE p() LANGUAGE sql BEGIN /* ; */ ATOMIC INSERT INTO t VALUES (1); END", 1},
+        {"begin", 2}, {"insert into t values (2)", 2}, {"commit", 2}}},
+      // psql: dollar quotes with and without a tag, "$1" is no quote, comments nest.
+      {D::PostgreSQL, "do $body$ begin perform '$$;'; end $body$;\nprepare p as select $1::int; /* a /* b; */ c; */ execute p(1);",
+       {{"do $body$ begin perform '$$;'; end $body$", 1}, {"prepare p as select $1::int", 2}, {"execute p(1)", 2}}},
+      // psql: backslashes escape only in E'' strings; ";" inside parentheses does not end.
+      {D::PostgreSQL, "select E'it\\'s; x', 'a\\';\nselect 1 as \"a;\"\"b\";\n"
+                      "create rule r as on insert to t do also (insert into a values (1); insert into b values (2));",
+       {{"select E'it\\'s; x', 'a\\'", 1}, {"select 1 as \"a;\"\"b\"", 2},
+        {"create rule r as on insert to t do also (insert into a values (1); insert into b values (2))", 3}}},
+      // pg_dump's \restrict and \unrestrict only guard psql; a COPY from a file is plain SQL.
+      {D::PostgreSQL, "\\restrict k3y\nselect 1;\ncopy t from '/tmp/stdin';\n\\unrestrict k3y\n",
+       {{"select 1", 2}, {"copy t from '/tmp/stdin'", 3}}},
+      // mariadb-dump: a statement of version comments only was dropped; the sandbox line is
+      // for the client; DELIMITER in any case with any text.
+      {D::MySQL,
+       "/*M!999999\\- enable the sandbox mode */ \n-- MariaDB dump\n/*!40101 SET NAMES utf8mb4 */;\nDELIMITER ;;\n"
+       "/*!50003 CREATE*/ /*!50017 DEFINER=`vk`@`%`*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN\n"
+       "  SET NEW.a = 1;\nEND */;;\ndelimiter $$\ncreate procedure p() begin select 1; select 2; end $$\n"
+       "DeLiMiTeR ;\n/*!40101 SET SQL_MODE=@OLD_SQL_MODE */ ;",
+       {{"/*!40101 SET NAMES utf8mb4 */", 3},
+        {"/*!50003 CREATE*/ /*!50017 DEFINER=`vk`@`%`*/ /*!50003 TRIGGER tr BEFORE INSERT ON t FOR EACH ROW BEGIN\n"
+         "  SET NEW.a = 1;\nEND */",
+         5},
+        {"create procedure p() begin select 1; select 2; end", 9},
+        {"/*!40101 SET SQL_MODE=@OLD_SQL_MODE */", 11}}},
+      // mariadb client: three kinds of comment, "--" only before a blank, backslash escapes
+      // in both quotes, DELIMITER inside a string is text.
+      {D::MySQL,
+       "select 1; # a; b\nselect 5 --1;\nselect 5 -- 1;\nselect 6;\nselect 'a\\';', \"b\\\";\";\n"
+       "select 'x\nDELIMITER //\n';\n/* c; */ select 7",
+       {{"select 1", 1}, {"select 5 --1", 2}, {"select 5 -- 1;\nselect 6", 3}, {"select 'a\\';', \"b\\\";\"", 5},
+        {"select 'x\nDELIMITER //\n'", 6}, {"select 7", 9}}},
+      // sqlite3 shell: a trigger body with CASE ... END in it and "end;" in a string; .dump's frame.
+      {D::SQLite,
+       "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TRIGGER IF NOT EXISTS tr AFTER UPDATE ON x\n"
+       "WHEN (case when new.a then 1 end) BEGIN\n  select case new.a when 1 then 'end;' end;\n  delete from y;\nEND;\n"
+       "INSERT INTO x VALUES('begin;');\nCOMMIT;\nselect 1\n.5;",
+       {{"PRAGMA foreign_keys=OFF", 1},
+        {"BEGIN TRANSACTION", 2},
+        {"CREATE TRIGGER IF NOT EXISTS tr AFTER UPDATE ON x\nWHEN (case when new.a then 1 end) BEGIN\n"
+         "  select case new.a when 1 then 'end;' end;\n  delete from y;\nEND",
+         3},
+        {"INSERT INTO x VALUES('begin;')", 8},
+        {"COMMIT", 9},
+        {"select 1\n.5", 10}}},
+      // isql: SET TERM in any case, with a terminator of two characters.
+      {D::InterBase, "set term !! ;\ncreate procedure p as begin a = 1; end!!\nSET TERM ; !!\nselect 1 from rdb$database;",
+       {{"create procedure p as begin a = 1; end", 2}, {"select 1 from rdb$database", 4}}},
+      {D::SqlServer, "select 1\nGO\n-- c\nselect 2\ngo\n", {{"select 1", 1}, {"select 2", 4}}},
+      {D::Oracle, "begin\n  null;\nend;\n/\n\nselect 1 from dual;\n", {{"begin\n  null;\nend;", 1}, {"select 1 from dual", 6}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitSqlScript(c.script, c.dialect), c.expected) << c.script;
+}
+
+// Lines only the database's own client can run refuse the whole script, naming the line.
+TEST(SplitSqlScript, RefusesWhatOnlyTheClientCanRun) {
+  using D = TScriptDialect;
+  struct Case {
+    D dialect;
+    std::string script;
+    size_t line;
+    std::string firstLine;
+    std::string message;
+  } cases[] = {
+      {D::PostgreSQL, "select 1;\n  \\connect other\nselect 2;", 2, "\\connect other", "a psql meta-command"},
+      {D::PostgreSQL, "select 1 \\gset\n", 1, "select 1 \\gset", "a psql meta-command"},
+      {D::PostgreSQL, "\\copy t from 'x.csv'", 1, "\\copy t from 'x.csv'", "a psql meta-command"},
+      {D::PostgreSQL, "insert into t values (1);\n\nCOPY public.t (a, b) FROM stdin;\n1\t2\n\\.\n", 3,
+       "COPY public.t (a, b) FROM stdin;", "COPY ... FROM stdin takes its rows from psql itself"},
+      {D::PostgreSQL, "copy t\n  from STDIN with (format csv)", 1, "copy t", "COPY ... FROM stdin"},
+      {D::MySQL, "select 1;\nDELIMITER\n", 2, "DELIMITER", "DELIMITER needs the new delimiter"},
+      {D::MySQL, "delimiter a\\b\n", 1, "delimiter a\\b", "a DELIMITER cannot hold a backslash"},
+      {D::SQLite, "create table t(a);\n.mode csv\n.import x.csv t\n", 2, ".mode csv", "a command of the sqlite3 shell"},
+  };
+  for (const auto& c : cases) {
+    try {
+      SplitSqlScript(c.script, c.dialect);
+      ADD_FAILURE() << "not refused: " << c.script;
+    } catch (const ESqlScriptError& e) {
+      EXPECT_EQ(e.Line, c.line) << c.script;
+      EXPECT_EQ(e.FirstLine, c.firstLine) << c.script;
+      EXPECT_EQ(e.Message().rfind(c.message, 0), 0u) << e.Message();
+      EXPECT_NE(e.Message().find("; no statement of the script was run"), std::string::npos) << e.Message();
+    }
+  }
 }
 
 TEST(TField, ConvertsTextWithoutRegardToLocale) {
@@ -212,10 +330,12 @@ TEST_F(FakeProvider, ScriptStopsAtTheFirstFailureUnlessTheHandlerContinues) {
   try {
     script.Execute();
     FAIL();
-  } catch (const EDatabaseError& e) {
+  } catch (const ESqlScriptError& e) {
     EXPECT_STREQ(e.what(), "statement two is wrong");
     EXPECT_EQ(e.NativeCode, 17);
     EXPECT_EQ(e.SqlState, "42000");
+    EXPECT_EQ(e.Line, 2u);
+    EXPECT_EQ(e.Located(), "statement two is wrong (line 2: two)");
   }
   ASSERT_EQ(fake_.Executed.size(), 2u);
   EXPECT_EQ(fake_.Executed[1].Sql, "two");
@@ -223,12 +343,12 @@ TEST_F(FakeProvider, ScriptStopsAtTheFirstFailureUnlessTheHandlerContinues) {
   fake_.Executed.clear();
   std::string failed;
   script.OnErrorContext = &failed;
-  script.OnError = [](void* ctx, const EDatabaseError&, const std::string& statement, TUniScript::TErrorAction& action) {
-    *static_cast<std::string*>(ctx) = statement;
+  script.OnError = [](void* ctx, const EDatabaseError&, const TSqlStatement& statement, TUniScript::TErrorAction& action) {
+    *static_cast<std::string*>(ctx) = statement.Text + "@" + std::to_string(statement.Line);
     action = TUniScript::TErrorAction::eaContinue;
   };
   script.Execute();
-  EXPECT_EQ(failed, "two");
+  EXPECT_EQ(failed, "two@2");
   EXPECT_EQ(fake_.Executed.size(), 3u);
 }
 

@@ -51,6 +51,10 @@ TEST(UniSqlExecutor, FailingStatementStopsTheScriptWithTheDatabaseMessage) {
     FAIL() << "a rejected statement must raise";
   } catch (const EDatabaseError& e) {
     EXPECT_EQ(std::string(e.what()), "no such table: missing_table");
+    auto* located = dynamic_cast<const ESqlScriptError*>(&e);
+    ASSERT_NE(located, nullptr);
+    EXPECT_EQ(located->Line, 1u);
+    EXPECT_EQ(located->FirstLine, "insert into missing_table values (2)");
   }
   // The first statement stays applied, the third never ran.
   EXPECT_EQ(CountRows(db.connection, "t"), 1);

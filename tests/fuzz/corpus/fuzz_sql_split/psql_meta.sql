@@ -1,0 +1,5 @@
+select 1;
+\connect other
+COPY public.t (a, b) FROM stdin;
+1	2
+\.
