@@ -18,6 +18,10 @@ inline void EngineAppendLogLine(const std::string& fileName, const std::string& 
   (void)AppendLogLine(fileName, text);
 }
 
+// `text` fit for one log line: CR, LF, TAB, NUL and the other control characters of a
+// file name or a value are written as \r, \n, \t, \0 and \xHH.
+std::string EscapeLogText(const std::string& text);
+
 inline std::string EngineFormatElapsed(double ms) { return FormatElapsedTime(ms, true); }
 
 bool EngineGUIMode();

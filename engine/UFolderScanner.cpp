@@ -50,16 +50,24 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
-// Entries of a folder in the order the system lists them, without "." and "..".
-std::vector<std::string> ListEntries(const std::string& folder) {
-  std::vector<std::string> names;
+// Entries of a folder in the order the system lists them, without "." and "..". Returns 0,
+// or the errno of a folder that cannot be listed.
+int ListEntries(const std::string& folder, std::vector<std::string>& names) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return names;
+  if (!dir) return errno;
+  errno = 0;
   while (dirent* e = readdir(dir.get())) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    names.emplace_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    errno = 0;
   }
-  return names;
+  return errno;
+}
+
+const char* KindOfSpecialFile(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a regular file";
 }
 
 }  // namespace
@@ -101,17 +109,42 @@ void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& 
   if (folder.empty() || folder.back() != '/') folder += '/';
   while (folder.size() >= 2 && folder.compare(folder.size() - 2, 2, "//") == 0) folder.pop_back();
 
+  auto problem = [this](const std::string& path, const std::string& message, bool isError) {
+    Problems.push_back({path, message, isError});
+  };
   // A folder reached twice (a link loop or two links to one folder) is walked once.
   struct stat self;
-  if (::stat(folder.c_str(), &self) != 0 || !S_ISDIR(self.st_mode)) return;
-  if (!visited.emplace(self.st_dev, self.st_ino).second) return;
+  if (::stat(folder.c_str(), &self) != 0) {
+    problem(folder, fmt::format("Unable to read folder: {}", std::strerror(errno)), true);
+    return;
+  }
+  if (!S_ISDIR(self.st_mode)) {
+    problem(folder, "Unable to read folder: Not a directory", true);
+    return;
+  }
+  if (!visited.emplace(self.st_dev, self.st_ino).second) {
+    problem(folder, "Skipped: a link to a folder that is already read", false);
+    return;
+  }
 
-  std::vector<std::string> entries = ListEntries(folder);
+  std::vector<std::string> entries;
+  if (int err = ListEntries(folder, entries); err != 0) {
+    problem(folder, fmt::format("Unable to read folder: {}", std::strerror(err)), true);
+    if (entries.empty()) return;
+  }
   std::vector<std::string> subFolders;
   for (const std::string& name : entries) {
     struct stat st;
     std::string full = folder + name;
-    if (::stat(full.c_str(), &st) != 0) continue;  // dangling link or vanished entry
+    if (::stat(full.c_str(), &st) != 0) {
+      int err = errno;
+      struct stat link;
+      if (::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        problem(full, err == ELOOP ? "Skipped: a link loop" : "Skipped: a link to nothing", false);
+      else if (err != ENOENT)  // an entry that vanished since the listing is no longer there
+        problem(full, fmt::format("Unable to read: {}", std::strerror(err)), true);
+      continue;
+    }
     if (S_ISDIR(st.st_mode)) {
       subFolders.push_back(name);
       continue;
@@ -126,6 +159,11 @@ void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& 
              fnmatch(Mask.c_str(), name.c_str(), 0) == 0;
     }
     if (!take) continue;
+    if (!S_ISREG(st.st_mode)) {
+      // Reading a FIFO or a device could block the run or never end.
+      problem(full, fmt::format("Skipped: {}, not a regular file", KindOfSpecialFile(st.st_mode)), false);
+      continue;
+    }
     Files.push_back(full);
     if (!IsNumericName(name)) AllNumeric = false;
   }

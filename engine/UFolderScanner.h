@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/UTypes.h"
 
@@ -21,11 +22,23 @@ public:
   void SetIncludeSubFolders(bool value) { IncludeSubFolders = value; }
   const std::string& GetFolder() const { return Folder; }
 
-  // Scan adds to Files; call Clear before a new scan.
-  void Clear() { Files.clear(); }
-  // Lists the matching files of Folder (and its sub-folders when asked): a folder's own
-  // files in listing order, then each sub-folder's as a block; sorted numerically when every
-  // listed name is a number. A folder that cannot be listed yields nothing.
+  // What a scan could not take: a folder that cannot be read (an error), or an entry that
+  // is no regular file, a dangling link, a link loop (a warning).
+  struct TProblem {
+    std::string Path;
+    std::string Message;
+    bool IsError = false;
+  };
+
+  // Scan adds to Files and Problems; call Clear before a new scan.
+  void Clear() {
+    Files.clear();
+    Problems.clear();
+  }
+  // Lists the matching regular files (and links to them) of Folder, and of its sub-folders
+  // when asked: a folder's own files in listing order, then each sub-folder's as a block;
+  // sorted numerically when every listed name is a number. Entries that are skipped, and
+  // folders that cannot be listed, are reported in Problems; none of them can block the scan.
   void Scan();
 
   static bool IsNumericName(const std::string& name);
@@ -37,6 +50,7 @@ public:
   std::string Mask = "*.*";
   bool IncludeSubFolders = false;
   TStringList Files;
+  std::vector<TProblem> Problems;
   bool AllNumeric = true;
 
 private:

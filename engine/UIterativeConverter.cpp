@@ -94,12 +94,16 @@ void TIterativeConverter::Finish() {
 
 void TIterativeConverter::RecordError(const std::string& itemText, const std::string& message) {
   Status->LastError = itemText + "\r\n" + message;
+  Status->LastItem = itemText;
+  Status->LastMessage = message;
   Status->FireError();
   LogFirstErrors(message);
 }
 
 void TIterativeConverter::RecordWarning(const std::string& itemText, const std::string& message) {
   Status->LastWarning = itemText + "\r\n" + message;
+  Status->LastItem = itemText;
+  Status->LastMessage = message;
   Status->FireWarning();
   EngineLogWarn(itemText + ": " + message);
 }

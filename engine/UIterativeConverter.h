@@ -27,6 +27,9 @@ public:
   double StartTick = 0;  // monotonic milliseconds
   std::string LastError;
   std::string LastWarning;
+  // The two parts of LastError or LastWarning, as given: the item and the message.
+  std::string LastItem;
+  std::string LastMessage;
 
   void StartRun();
   void EndRun();

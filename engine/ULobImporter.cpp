@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -124,21 +126,56 @@ void TLobImporter::FillFileList() {
       if (end > start) FileList.push_back(text.substr(start, end - start));
       start = end + 1;
     }
+    ReadableCount = FileList.size();
     return;
   }
   std::string mask = s.Ext.empty() ? "*.*" : "*." + ExtWithoutDot(s.Ext);
+  struct stat st;
+  if (::stat(s.LoadFolder.c_str(), &st) != 0)
+    throw Exception(fmt::format("The load folder \"{}\" cannot be read: {}", s.LoadFolder, std::strerror(errno)));
+  if (!S_ISDIR(st.st_mode))
+    throw Exception(fmt::format("The load folder \"{}\" is not a folder.", s.LoadFolder));
   FolderScanner->Clear();
   FolderScanner->SetFolder(s.LoadFolder + "/");
   FolderScanner->SetMask(mask);
   FolderScanner->SetIncludeSubFolders(s.IncludeSubFolder);
   FolderScanner->Scan();
-  FileList = FolderScanner->Files;
+  FileList = std::move(FolderScanner->Files);
+  ReadableCount = FileList.size();
+  for (const TFolderScanner::TProblem& p : FolderScanner->Problems) {
+    if (!p.IsError) {
+      ScanWarnings.emplace_back(p.Path, p.Message);
+    } else if (p.Path == FolderScanner->GetFolder()) {
+      throw Exception(fmt::format("The load folder \"{}\" cannot be read: {}", s.LoadFolder, p.Message));
+    } else {
+      // A folder or entry that cannot be read fails as a record of its own, so the run
+      // counts it and ends with an error.
+      FileList.push_back(p.Path);
+      FolderErrors.push_back(p.Message);
+    }
+  }
+}
+
+void TLobImporter::ReportScanProblems() {
+  for (const auto& [path, message] : ScanWarnings) RecordWarning(path, message);
+  ScanWarnings.clear();
 }
 
 void TLobImporter::Start() {
+  FolderErrors.clear();
+  ScanWarnings.clear();
+  Uncommitted.clear();
+  UpdateKeys.clear();
   BuildStatement();
+  try {
+    MaxValue = Connection->MaxValueSize(&MaxValueName);
+  } catch (const std::exception& e) {
+    MaxValue = 0;  // the database then refuses what it cannot take, file by file
+    EngineLogDebug(std::string("No value size limit known: ") + e.what());
+  }
   FillFileList();
   TLobConverter::Start();
+  ReportScanProblems();
   BeginRunTransaction();
 }
 
@@ -163,9 +200,61 @@ void TLobImporter::CommitRunTransaction() {
   if (!OwnTransaction) return;
   OwnTransaction = false;
   if (Connection->InTransaction()) Connection->Commit();
+  Uncommitted.clear();
 }
 
-void TLobImporter::AfterLoop() { CommitRunTransaction(); }
+bool TLobImporter::CommitStored() {
+  try {
+    Connection->Commit();
+    Uncommitted.clear();
+    return true;
+  } catch (const std::exception& e) {
+    // Whatever the failed commit left open holds nothing that will be stored.
+    if (Connection->InTransaction()) {
+      try {
+        Connection->Rollback();
+      } catch (const std::exception&) {
+      }
+    }
+    LoseTransaction(std::string("The commit failed: ") + e.what());
+    return false;
+  }
+}
+
+void TLobImporter::LoseTransaction(const std::string& reason) {
+  OwnTransaction = UseSavepoints = SavepointSet = false;
+  for (int index : Uncommitted) {
+    Status->Errors += 1;
+    RecordError(FileList[index], "Not stored: the database undid the transaction that held it.");
+  }
+  Uncommitted.clear();
+  StopRun(reason.empty() ? "The database undid the transaction." : reason);
+}
+
+void TLobImporter::StopRun(const std::string& reason) {
+  int64_t untried = static_cast<int64_t>(FileList.size()) - (RecordIndex + 1);
+  std::string text = reason + " The import stops";
+  text += untried > 0 ? fmt::format("; {} files were not tried.", untried) : ".";
+  RecordError("Import stopped", text);
+  Cancel();
+}
+
+void TLobImporter::AfterLoop() {
+  if (!OwnTransaction) return;
+  OwnTransaction = false;
+  if (Uncommitted.empty()) {
+    if (Connection->InTransaction()) Connection->Commit();
+    return;
+  }
+  if (!Connection->InTransaction()) {
+    LoseTransaction({});
+  } else {
+    CommitStored();
+  }
+  // The records just reported as not stored were counted as done.
+  int64_t done = ProcessedCount - Status->Errors;
+  Status->Done = done < 0 ? 0 : done;
+}
 
 void TLobImporter::Cleanup() {
   // A run that failed outside a record keeps the records written before the failure,
@@ -211,12 +300,20 @@ void TLobImporter::ConvertOneRecord() {
       }
     }
     ImportFile(path);
+    if (OwnTransaction) Uncommitted.push_back(RecordIndex);
   } catch (const std::exception& e) {
-    if (savepoint) {
+    const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
+    // SQLite undoes the whole transaction on a full disk or an I/O error, InnoDB on a
+    // deadlock, and a lost connection takes its transaction along.
+    bool lost = OwnTransaction &&
+                (!Connection->InTransaction() ||
+                 (dbError && (!dbError->ConnectionUsable || dbError->TransactionUndone)));
+    if (savepoint && !lost) {
       try {
         Connection->RollbackToSavepoint(kRecordSavepoint);
       } catch (const std::exception& inner) {
-        EngineLogError(std::string("Rollback of a failed record: ") + inner.what());
+        lost = !Connection->InTransaction();
+        if (!lost) EngineLogError(std::string("Rollback of a failed record: ") + inner.what());
       }
     }
     Status->Errors += 1;
@@ -225,17 +322,46 @@ void TLobImporter::ConvertOneRecord() {
     if (message.find("CLI0109E  String data right truncation. SQLSTATE=22001") != std::string::npos)
       item = path + "\r\n" + "The LOB file size is big then LOB Max Column Size." + "\r\n";
     RecordError(item, message);
+    if (lost) {
+      LoseTransaction(dbError && !dbError->ConnectionUsable
+                          ? "The connection to the database is lost, and with it the transaction."
+                          : "");
+      return;
+    }
+    if (dbError && !dbError->ConnectionUsable) {
+      StopRun("The connection to the database is lost.");
+      return;
+    }
+    if (dbError && dbError->Locked) {
+      // Every later file would wait as long for the same lock: keep what is stored, stop.
+      if (!OwnTransaction || CommitStored()) {
+        OwnTransaction = false;
+        StopRun("The database stays locked by another job.");
+      }
+      return;
+    }
   }
   if (OwnTransaction && (++SinceCommit >= CommitEvery || BytesSinceCommit >= CommitEveryBytes)) {
     SinceCommit = 0;
     BytesSinceCommit = 0;
     SavepointSet = false;
-    Connection->Commit();
-    Connection->StartTransaction();
+    if (CommitStored()) Connection->StartTransaction();
   }
 }
 
+void TLobImporter::CheckFileToRead(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0)
+    throw Exception(fmt::format("Unable to open file \"{}\": {}", path, std::strerror(errno)));
+  if (!S_ISREG(st.st_mode)) throw Exception(fmt::format("\"{}\" is not a regular file.", path));
+  if (MaxValue > 0 && st.st_size > MaxValue)
+    throw Exception(fmt::format("The file has {} bytes, more than {} allows ({} bytes); it was not read.",
+                                static_cast<int64_t>(st.st_size), MaxValueName, MaxValue));
+}
+
 void TLobImporter::ImportFile(const std::string& path) {
+  if (static_cast<size_t>(RecordIndex) >= ReadableCount)
+    throw Exception(FolderErrors[RecordIndex - ReadableCount]);
   const TLobImportSession& s = *ImportSession;
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -272,6 +398,17 @@ void TLobImporter::ImportFile(const std::string& path) {
     FolderParam->SetAsString(folder);
   }
 
+  if (s.ImportType == 1) {
+    std::string keyText = IsDateFieldType(NameFieldType) || !numericKey
+                              ? key
+                              : std::to_string(NameParam->AsLargeInt());
+    auto [it, fresh] = UpdateKeys.emplace(keyText, path);
+    if (!fresh)
+      RecordWarning(path, "The key \"" + keyText + "\" is also the key of \"" + it->second +
+                              "\"; the row gets the value of the file imported last.");
+  }
+
+  CheckFileToRead(path);
   switch (LobFieldType) {
     case ftString:
     case ftWideString:

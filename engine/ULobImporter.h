@@ -5,6 +5,8 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/UTypes.h"
 #include "database/dac/UUniDAC.h"
@@ -58,6 +60,18 @@ protected:
 
   void BeginRunTransaction();
   void CommitRunTransaction();
+  // Commits the records stored since the last commit; when the commit fails they are
+  // reported as not stored and the run stops. False then.
+  bool CommitStored();
+  // The database undid the run's transaction: every record stored since the last commit
+  // becomes a failed one with a line of its own, and the run stops.
+  void LoseTransaction(const std::string& reason);
+  // Ends the loop after the current record with an error line that says why and how many
+  // files were not tried.
+  void StopRun(const std::string& reason);
+  // Raises for an entry that is no regular file or holds more than one value can carry.
+  void CheckFileToRead(const std::string& path);
+  void ReportScanProblems();
 
   TStringList FileList;
   TFieldType LobFieldType = ftUnknown;
@@ -73,6 +87,18 @@ protected:
   TParam* DataParam = nullptr;
   TParam* ExtParam = nullptr;
   TParam* FolderParam = nullptr;
+
+  // Entries of FileList from this index on are folders that could not be read; their
+  // messages are in FolderErrors, in the same order.
+  size_t ReadableCount = 0;
+  std::vector<std::string> FolderErrors;
+  std::vector<std::pair<std::string, std::string>> ScanWarnings;  // path, message
+  // Records stored since the last commit, by index into FileList.
+  std::vector<int> Uncommitted;
+  // The key of each file of an update run, with the file that first had it.
+  std::unordered_map<std::string, std::string> UpdateKeys;
+  int64_t MaxValue = 0;  // 0: no known limit
+  std::string MaxValueName;
 
   bool OwnTransaction = false;
   bool UseSavepoints = false;

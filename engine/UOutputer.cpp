@@ -30,10 +30,20 @@ std::string TLogConvertOutputer::FormatSummary(int64_t done, int64_t errors,
   return line;
 }
 
-void TLogConvertOutputer::DoError(TConvertStatus* sender) { Output(sender->LastError); }
+namespace {
+// "item: message" on one line, so that every line of a record carries its level and a
+// search for the level finds the whole of it.
+std::string RecordLine(const TConvertStatus& status) {
+  return EscapeLogText(status.LastItem) + ": " + EscapeLogText(status.LastMessage);
+}
+}  // namespace
+
+void TLogConvertOutputer::DoError(TConvertStatus* sender) {
+  Output(LogLevelPrefix(llError) + RecordLine(*sender));
+}
 
 void TLogConvertOutputer::DoWarning(TConvertStatus* sender) {
-  Output("Warning: " + sender->LastWarning);
+  Output(LogLevelPrefix(llWarn) + "Warning: " + RecordLine(*sender));
 }
 
 void TLogConvertOutputer::DoFinish(TConvertStatus* sender) {

@@ -20,7 +20,7 @@ bool TSessionExecutor::RunConverter(TIterativeConverter& converter, const char* 
     converter.Run();
   } catch (const std::exception& e) {
     ok = false;
-    outputer->Output(e.what());
+    outputer->Output(LogLevelPrefix(llError) + EscapeLogText(e.what()));
     EngineLogError(std::string(logPrefix) + e.what());
   }
   // Offers the error report when lines were logged; the console agent does nothing.

@@ -71,6 +71,12 @@ public:
   virtual void RollbackToSavepoint(const std::string& name);  // default: ROLLBACK TO SAVEPOINT name
   virtual void RenewSavepoint(const std::string& name);       // default: release, then set again
   virtual void ExecDirect(const std::string& sql) = 0;
+  // The largest value one parameter can carry, in bytes, with the name of that limit;
+  // 0 when none is known.
+  virtual int64_t MaxValueSize(std::string& limitName) {
+    limitName.clear();
+    return 0;
+  }
 
   // Rows of a metadata kind (see TUniMetaData); each row has one entry per column
   // name in `columns`, nullopt for NULL.

@@ -222,6 +222,13 @@ void TUniConnection::RollbackToSavepoint(const std::string& name) { Driver().Rol
 void TUniConnection::RenewSavepoint(const std::string& name) { Driver().RenewSavepoint(name); }
 void TUniConnection::ExecSQL(const std::string& sql) { Driver().ExecDirect(sql); }
 
+int64_t TUniConnection::MaxValueSize(std::string* limitName) {
+  std::string name;
+  int64_t size = Driver().MaxValueSize(name);
+  if (limitName) *limitName = name;
+  return size;
+}
+
 void TUniConnection::Attach(TUniQuery* query) {
   if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
 }

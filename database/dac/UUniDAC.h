@@ -45,6 +45,11 @@ public:
   int NativeCode;
   std::string SqlState;
   bool ConnectionUsable;
+  // The statement gave up waiting for a lock another job holds; the next one would wait
+  // as long.
+  bool Locked = false;
+  // The database undid the whole transaction, not only the statement (a deadlock victim).
+  bool TransactionUndone = false;
 };
 
 // A statement of a script that the database rejected (the database's message, code and
@@ -233,6 +238,10 @@ public:
 
   // Runs one statement without parameters or result.
   void ExecSQL(const std::string& sql);
+
+  // The largest value one parameter can carry on this connection, in bytes, and the name
+  // of the limit for messages; 0 when the engine sets none that is known here.
+  int64_t MaxValueSize(std::string* limitName = nullptr);
 
   IConnectionDriver& Driver();  // raises when not connected
 

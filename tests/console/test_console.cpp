@@ -262,3 +262,36 @@ TEST_F(Console, UnwritableLogFileIsTheOneLineOnStandardError) {
 }
 
 }  // namespace
+
+// A sub-folder or a file that cannot be read is an error line and fails the run; it is
+// never skipped in silence. Root reads everything, so the program then runs as nobody.
+TEST_F(Console, UnreadableFoldersAndFilesFailTheRun) {
+  Sql("create table nums(id integer primary key, data blob)");
+  auto in = dir / "in";
+  vktest::WriteFile(in / "1.bin", "x");
+  vktest::WriteFile(in / "2.bin", "y");
+  vktest::WriteFile(in / "closed" / "3.bin", "z");
+  std::string ilt = Write("nums.ilt", "[Import]\nTable=nums\nImportField=data\nNameField=id\nIncludeSubFolder=1\nLoadFolder=" +
+                                          in.string() + "\n");
+  namespace fs = std::filesystem;
+  fs::permissions(in / "2.bin", fs::perms::none);
+  fs::permissions(in / "closed", fs::perms::none);
+  std::vector<std::string> args = {"source_db_type=SQLite", "sqlite_database=" + db, "logfile=" + log, "task=" + ilt};
+  if (::geteuid() == 0) {
+    for (const auto& e : fs::recursive_directory_iterator(dir.path(), fs::directory_options::skip_permission_denied))
+      if (e.path() != in / "2.bin" && e.path() != in / "closed") fs::permissions(e.path(), fs::perms::all, fs::perm_options::add);
+    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+    args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VK_CONSOLE_EXE});
+  } else {
+    args.insert(args.begin(), VK_CONSOLE_EXE);
+  }
+  auto r = vktest::RunProcess(args, {"HOME=" + dir.str(), "XDG_CONFIG_HOME=" + (dir / "config").string()}, dir.str());
+  fs::permissions(in / "closed", fs::perms::owner_all);
+  EXPECT_EQ(r.exitCode, 1) << Log() << r.err;
+  EXPECT_EQ(Query("select id from nums"), "1\n");
+  EXPECT_NE(Log().find("[error]\t" + (in / "closed").string() + "/: Unable to read folder: Permission denied"), std::string::npos)
+      << Log();
+  EXPECT_NE(Log().find("[error]\t" + (in / "2.bin").string() + ": "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("1 records,    Elapsed: "), std::string::npos) << Log();
+  EXPECT_NE(Log().find("2 records can not convert."), std::string::npos) << Log();
+}

@@ -194,7 +194,7 @@ TEST(LogConvertOutputer, WritesEachFailureThenOneSummaryPerRun) {
   vktest::TempDir dir;
   std::string logFile = (dir / "run.log").string();
   TListConverter c;
-  c.Items = {"a.bin", "b.bin", "c.bin"};
+  c.Items = {"a.bin", std::string("b\r\nfake line\0.bin", 17), "c.bin"};
   c.Failing = {1};
   TLogConvertOutputer out;
   out.SetLogFile(logFile);
@@ -206,13 +206,13 @@ TEST(LogConvertOutputer, WritesEachFailureThenOneSummaryPerRun) {
   c.Run();
 
   std::vector<std::string> lines = FileLines(logFile);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(Unstamped(lines[0]), "b.bin\r");
-  EXPECT_EQ(lines[1], "failed b.bin");  // the continuation line carries no stamp
-  EXPECT_TRUE(Unstamped(lines[2]).starts_with("2 records,    Elapsed: 00:00:"));
-  EXPECT_TRUE(Unstamped(lines[2]).ends_with(".    1 records can not convert."));
-  EXPECT_TRUE(Unstamped(lines[3]).starts_with("3 records,    Elapsed: 00:00:"));
-  EXPECT_EQ(Unstamped(lines[3]).find("can not convert"), std::string::npos);
+  ASSERT_EQ(lines.size(), 3u);
+  // One line per failure, with its level, and no control character of the name raw in it.
+  EXPECT_EQ(Unstamped(lines[0]), "[error]\tb\\r\\nfake line\\0.bin: failed b\\r\\nfake line\\0.bin");
+  EXPECT_TRUE(Unstamped(lines[1]).starts_with("2 records,    Elapsed: 00:00:"));
+  EXPECT_TRUE(Unstamped(lines[1]).ends_with(".    1 records can not convert."));
+  EXPECT_TRUE(Unstamped(lines[2]).starts_with("3 records,    Elapsed: 00:00:"));
+  EXPECT_EQ(Unstamped(lines[2]).find("can not convert"), std::string::npos);
 }
 
 TEST(LogConvertOutputer, SummaryFormat) {

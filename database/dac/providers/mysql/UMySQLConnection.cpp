@@ -1,4 +1,6 @@
 // Connections of the MySQL provider.
+#include <cstdlib>
+
 #include "database/dac/providers/mysql/UMySQLDriver.h"
 #include "database/dac/providers/mysql/UMySQLProvider.h"
 
@@ -98,6 +100,18 @@ void TMyConnectionDriver::Rollback() {
   s.Claim(nullptr);
   s.InTransaction = false;
   if (mysql_rollback(s.Get())) RaiseConnectionError(s.Get());
+}
+
+int64_t TMyConnectionDriver::MaxValueSize(std::string& limitName) {
+  TMySession& s = Session();
+  s.Claim(nullptr);
+  MYSQL* db = s.Get();
+  limitName = "the server's max_allowed_packet";
+  if (mysql_query(db, "SELECT @@max_allowed_packet")) RaiseConnectionError(db);
+  TMysqlResult rows(mysql_store_result(db));
+  if (!rows) RaiseConnectionError(db);
+  MYSQL_ROW row = mysql_fetch_row(rows.get());
+  return row && row[0] ? std::atoll(row[0]) : 0;
 }
 
 bool TMyConnectionDriver::InTransaction() const {

@@ -122,6 +122,7 @@ public:
   void Rollback() override;
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
+  int64_t MaxValueSize(std::string& limitName) override;
 
   void MetaData(const std::string& kind, const TNameValueList& restrictions,
                 std::vector<std::string>& columns,

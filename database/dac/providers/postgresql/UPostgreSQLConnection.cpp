@@ -145,8 +145,14 @@ void TPgConnectionDriver::Rollback() {
   CheckResult(s, r, PGRES_COMMAND_OK);
 }
 
+int64_t TPgConnectionDriver::MaxValueSize(std::string& limitName) {
+  limitName = provider_ + "'s largest field value (1 GB)";
+  return (int64_t{1} << 30) - 1 - 4;  // a value and its 4-byte length header
+}
+
 bool TPgConnectionDriver::InTransaction() const {
-  if (!session_ || !session_->Conn) return false;
+  // A lost connection took its transaction with it.
+  if (!session_ || !session_->Conn || PQstatus(session_->Conn.get()) != CONNECTION_OK) return false;
   const PGTransactionStatusType status = PQtransactionStatus(session_->Conn.get());
   return session_->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }

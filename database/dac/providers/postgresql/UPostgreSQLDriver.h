@@ -108,6 +108,7 @@ public:
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
   void RenewSavepoint(const std::string& name) override;
+  int64_t MaxValueSize(std::string& limitName) override;
 
   void MetaData(const std::string& kind, const TNameValueList& restrictions,
                 std::vector<std::string>& columns,

@@ -25,7 +25,9 @@ void RaiseError(TPgSession& session, const PGresult* result) {
   }
   if (message.empty() && session.Conn) message = Trimmed(PQerrorMessage(session.Conn.get()));
   if (message.empty()) message = "Unknown PostgreSQL error";
-  throw EDatabaseError(message, session.Provider, 0, state, Usable(session));
+  EDatabaseError e(message, session.Provider, 0, state, Usable(session));
+  e.Locked = state == "55P03";  // lock_not_available
+  throw e;
 }
 
 void RaiseMessage(TPgSession& session, const std::string& message) {

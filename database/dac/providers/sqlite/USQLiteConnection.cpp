@@ -8,7 +8,18 @@ void RaiseSQLiteError(sqlite3* db, int rc, const std::string& context) {
   std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   if (!context.empty()) message += " (" + context + ")";
   int code = db ? sqlite3_extended_errcode(db) : rc;
-  throw EDatabaseError(message, "SQLite", code, {}, true);
+  throw SQLiteError(message, code);
+}
+
+EDatabaseError SQLiteError(const std::string& message, int code) {
+  EDatabaseError e(message, "SQLite", code, {}, true);
+  e.Locked = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+  return e;
+}
+
+int64_t TSQLiteConnection::MaxValueSize(std::string& limitName) {
+  limitName = "SQLite's length limit (SQLITE_LIMIT_LENGTH)";
+  return sqlite3_limit(Db(), SQLITE_LIMIT_LENGTH, -1);
 }
 
 sqlite3* TSQLiteConnection::Db() {
@@ -64,5 +75,5 @@ void TSQLiteConnection::ExecDirect(const std::string& sql) {
   int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &raw);
   std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
   if (rc != SQLITE_OK)
-    throw EDatabaseError(message ? message.get() : sqlite3_errstr(rc), "SQLite", sqlite3_extended_errcode(Db()));
+    throw SQLiteError(message ? message.get() : sqlite3_errstr(rc), sqlite3_extended_errcode(Db()));
 }

@@ -28,6 +28,9 @@ using TSQLiteStmtHandle = std::unique_ptr<sqlite3_stmt, TSQLiteFinalizer>;
 
 // Raises EDatabaseError with the engine's message of `db` for result code `rc`.
 [[noreturn]] void RaiseSQLiteError(sqlite3* db, int rc, const std::string& context = {});
+// The error for `message` and extended result `code`, marked Locked for a busy or
+// locked database.
+EDatabaseError SQLiteError(const std::string& message, int code);
 
 // `name` in double quotes, inner quotes doubled: a name for SQL text.
 std::string SQLiteQuoteName(const std::string& name);
@@ -67,6 +70,7 @@ public:
   void Rollback() override { ExecDirect("ROLLBACK"); }
   bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
   void ExecDirect(const std::string& sql) override;
+  int64_t MaxValueSize(std::string& limitName) override;
   void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
                 std::vector<std::vector<std::optional<std::string>>>& rows) override;
 

@@ -80,7 +80,7 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
     int code = sqlite3_extended_errcode(db_);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
-    throw EDatabaseError(message, "SQLite", code);
+    throw SQLiteError(message, code);
   }
   if (!hasColumns || sqlite3_stmt_readonly(st) == 0) rowsAffected_ = sqlite3_changes64(db_);
   sqlite3_reset(st);
@@ -133,7 +133,7 @@ bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
       std::string message = sqlite3_errmsg(db_);
       int code = sqlite3_extended_errcode(db_);
       CloseResult();
-      throw EDatabaseError(message, "SQLite", code);
+      throw SQLiteError(message, code);
     }
   }
   for (size_t i = 0; i < row.size(); ++i) {
