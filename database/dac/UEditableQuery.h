@@ -1,0 +1,232 @@
+#pragma once
+// The editable dataset of the query window and the field editor: a SELECT whose rows are
+// read in blocks as the user reaches them, with a current record that can be edited,
+// inserted and deleted and written back by key.
+//
+// Rows are kept in memory as they are reached; a value larger than LargeValueLimit is
+// written to an unlinked temporary file and read back from there when asked for, so
+// scrolling through large values keeps memory bounded.
+//
+// Writes go by key: the primary key; else a unique key whose columns are all NOT NULL;
+// else SQLite's rowid. The key values are read with every row (added to the select list
+// under names of their own and not shown as fields), so an edited key column still finds
+// its row. UPDATE names only the columns that changed; every value is a bound parameter.
+// After a post the row is read again, so it shows what the database holds.
+//
+// The dataset is read-only, with ReadOnlyReason saying why, when the text is not a plain
+// SELECT of columns of one table, when that table has no such key, or when the connection
+// cannot write (Access).
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/dac/USelectShape.h"
+#include "database/dac/UUniDAC.h"
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TEditableQuery;
+
+// What listeners of a dataset hear. Row numbers are 0-based positions among the rows read
+// so far; Field is the index of the field whose value changed, -1 for the whole record.
+struct TDataEvent {
+  enum class Kind {
+    Opened,          // a new result: everything before is gone
+    Closed,
+    StateChanged,
+    Scrolled,        // the current record moved (AfterScroll)
+    FieldChanged,    // a value of the current record was set (Field)
+    RowChanged,      // the values shown for Row changed (after a post or a cancelled edit)
+    BeforePost,      // raising here stops the post
+    AfterPost,
+    AfterCancel,
+    AfterDelete,
+    RowsAboutToBeInserted,  // Row, Count: rows read or a record inserted
+    RowsInserted,
+    RowsAboutToBeRemoved,   // Row, Count: a record deleted or an insert cancelled
+    RowsRemoved,
+  };
+  Kind What;
+  int Field = -1;
+  int64_t Row = -1;
+  int64_t Count = 0;
+};
+
+class IDataSetListener {
+public:
+  virtual ~IDataSetListener() = default;
+  virtual void DataEvent(TEditableQuery& dataSet, const TDataEvent& event) = 0;
+};
+
+// A field of the current record. Reads give the edited value while the record is being
+// edited; writes need edit or insert state.
+class TEditField {
+public:
+  TEditField(TEditableQuery& owner, int index) : owner_(&owner), index_(index) {}
+  std::string FieldName;
+  TFieldType DataType = ftUnknown;
+  int Size = 0;
+  std::string NativeType;
+  int Index() const { return index_; }
+
+  bool IsBlob() const { return IsBlobFieldType(DataType); }
+  bool ReadOnly() const;
+  bool IsNull() const;
+  int64_t DataSize() const;         // bytes of the value; 0 for NULL
+  std::string AsString() const;     // text of the value ("" for NULL); bytes as they are
+  std::string AsBytes() const { return AsString(); }
+  int32_t AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  bool AsBoolean() const;
+  TDateTime AsDateTime() const;
+
+  void SetAsString(std::string text);
+  void SetAsBytes(std::string bytes);
+  void SetAsInteger(int64_t value) { SetAsLargeInt(value); }
+  void SetAsLargeInt(int64_t value);
+  void SetAsFloat(double value);
+  void SetAsDateTime(TDateTime value);
+  void Clear();                     // NULL
+  void LoadFromFile(const std::string& path);
+  void SaveToFile(const std::string& path) const;
+
+private:
+  TEditableQuery* owner_;
+  int index_;
+};
+
+class TEditableQuery {
+public:
+  explicit TEditableQuery(TUniConnection* connection = nullptr);
+  ~TEditableQuery();
+  TEditableQuery(const TEditableQuery&) = delete;
+  TEditableQuery& operator=(const TEditableQuery&) = delete;
+
+  TUniConnection* Connection = nullptr;
+  std::string SQL;
+  bool QueryRecCount = false;             // RecordCount asks the server before rows are read
+  int FetchRows = 100;                    // rows per block
+  size_t LargeValueLimit = 64 * 1024;     // larger values go to the temporary file
+
+  void Open();     // raises EDatabaseError with the engine's message
+  void Close();
+  bool Active() const { return state_ != dsInactive; }
+  TDataSetState State() const { return state_; }
+
+  // Why the rows cannot be written back; empty when they can.
+  const std::string& ReadOnlyReason() const { return readOnlyReason_; }
+  bool CanModify() const { return Active() && readOnlyReason_.empty(); }
+  // The table the rows are written to ("" when read-only for want of one).
+  const std::string& TableName() const { return shape_.Table; }
+
+  // ---- navigation. Moving while a record is edited posts it when modified, else cancels.
+  void First();
+  void Last();      // reads every row
+  void Next();      // at the last row: Eof becomes true and the record stays
+  void Prior();     // at the first row: Bof becomes true
+  int64_t MoveBy(int64_t distance);  // returns how far it moved
+  bool Bof() const { return bof_; }
+  bool Eof() const { return eof_; }
+  bool IsEmpty() const { return rows_.empty(); }
+  int64_t RecNo() const { return cur_ + 1; }  // 1-based; 0 when empty
+  void SetRecNo(int64_t recNo);
+  // Exact number of rows, or -1 while rows remain unread and the count was not asked for.
+  int64_t RecordCount() const;
+
+  // ---- editing
+  void Edit();
+  void Insert();   // a new record before the current one
+  void Append();   // a new record after the rows read so far
+  void Post();
+  void Cancel();
+  void Delete();
+  bool Modified() const { return modified_; }
+
+  // ---- fields of the current record
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
+  TEditField& Fields(int index);
+  TEditField* FindField(const std::string& name);   // without regard to case
+  TEditField& FieldByName(const std::string& name); // raises EDatabaseError "Field not found: <name>"
+
+  // ---- rows read so far, for grids; `row` is 0-based and below RowsFetched()
+  int64_t RowsFetched() const { return static_cast<int64_t>(rows_.size()); }
+  bool AllFetched() const { return allFetched_; }
+  int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
+  bool CellIsNull(int64_t row, int field) const;
+  int64_t CellSize(int64_t row, int field) const;
+  // The value's bytes, at most `maxBytes` of them; a large value is read from the file.
+  std::string CellBytes(int64_t row, int field, size_t maxBytes = std::string::npos) const;
+  // The current record's row, -1 when empty.
+  int64_t CurrentRow() const { return cur_; }
+  // True for the row of a record being inserted (not yet in the database).
+  bool RowIsPending(int64_t row) const;
+
+  void AddListener(IDataSetListener* listener);
+  void RemoveListener(IDataSetListener* listener);
+
+private:
+  friend class TEditField;
+  // A row as one buffer (layout in UEditableQuery.cpp): one allocation per row keeps a
+  // million small rows cheap.
+  struct TRow {
+    std::string Data;
+    bool Pending = false;  // a record being inserted
+  };
+  class TSpillFile;
+  struct TKeyColumn {
+    std::string Name;   // the table's spelling
+    TFieldType Type = ftUnknown;
+  };
+
+  void Notify(TDataEvent::Kind what, int field = -1, int64_t row = -1, int64_t count = 0);
+  void SetState(TDataSetState state);
+  void CheckActive() const;
+  void CheckBrowseMode();
+  void CheckCanModify() const;
+  void ScrollTo(int64_t row);
+  bool EnsureRow(int64_t row);  // reads rows until `row` exists; false when there are fewer
+  void FinishCursor();
+  void FinishReadingBeforeWrite();
+  std::string Quote(const std::string& name) const;
+  std::string SelectListText() const;
+  std::string KeyCondition() const;
+  void BindValue(TParam& param, const std::optional<std::string>& value, TFieldType type) const;
+  TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
+  TRow RowFromQuery(const TDataSet& query, size_t first);
+  std::vector<std::optional<std::string>> KeyOfRow(const TRow& row) const;
+  void PostEdit();
+  void PostInsert();
+
+  // value access for TEditField
+  const TParam* EditedValue(int field) const;
+  std::optional<std::string> CurrentValue(int field) const;
+  int64_t CurrentSize(int field) const;
+  void SetValue(int field, TParam value);
+
+  TSelectShape shape_;
+  std::string readOnlyReason_;
+  std::string tableSchema_;               // as the catalog spells them
+  std::string tableName_;
+  std::vector<TKeyColumn> key_;
+  bool keyIsRowid_ = false;
+  std::vector<std::string> columnNames_;  // table column of each field, the catalog's spelling
+  std::vector<TEditField> fields_;
+  std::vector<TFieldType> hiddenTypes_;   // types of the key columns read after the fields
+
+  std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
+  std::unique_ptr<TUniQuery> cursor_;
+  std::unique_ptr<TSpillFile> spill_;
+  std::vector<TRow> rows_;
+  bool allFetched_ = true;
+  int64_t counted_ = -1;
+  int64_t cur_ = -1;
+  bool bof_ = true, eof_ = true;
+  TDataSetState state_ = dsInactive;
+  bool modified_ = false;
+  std::vector<std::optional<TParam>> edits_;
+  std::vector<IDataSetListener*> listeners_;
+};

@@ -1,0 +1,344 @@
+#include "database/dac/USelectShape.h"
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+namespace {
+
+enum class TTok { Word, Quoted, String, Number, Punct, End };
+
+struct TToken {
+  TTok Kind = TTok::End;
+  std::string Text;  // a word as written, a quoted name without its quotes, a punctuation mark
+  size_t Begin = 0, End = 0;
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+bool IsWordStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
+}
+bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9') || c == '$'; }
+
+class TLexer {
+public:
+  TLexer(const std::string& sql, const std::string& provider) : s_(sql) {
+    const std::string p = Upper(provider);
+    brackets_ = p == "SQL SERVER" || p == "AZURE SQL" || p == "ACCESS";
+    backticks_ = p == "MYSQL";
+  }
+
+  // Every token of the text; an unterminated quote or comment ends the list with an End
+  // token.
+  std::vector<TToken> Run() {
+    std::vector<TToken> out;
+    size_t i = 0;
+    const size_t n = s_.size();
+    while (i < n) {
+      const char c = s_[i];
+      if (std::strchr(" \t\r\n\f\v", c)) { ++i; continue; }
+      if (s_.compare(i, 2, "--") == 0) {
+        size_t e = s_.find('\n', i);
+        i = e == std::string::npos ? n : e + 1;
+        continue;
+      }
+      if (s_.compare(i, 2, "/*") == 0) {
+        size_t e = s_.find("*/", i + 2);
+        if (e == std::string::npos) { out.push_back({TTok::End, "", i, n}); break; }
+        i = e + 2;
+        continue;
+      }
+      TToken t;
+      t.Begin = i;
+      if (c == '\'' || c == '"' || (c == '`' && backticks_) || (c == '[' && brackets_)) {
+        const char close = c == '[' ? ']' : c;
+        std::string text;
+        size_t j = i + 1;
+        bool closed = false;
+        while (j < n) {
+          if (s_[j] == close) {
+            if (close != ']' && j + 1 < n && s_[j + 1] == close) { text += close; j += 2; continue; }
+            closed = true;
+            ++j;
+            break;
+          }
+          text += s_[j++];
+        }
+        if (!closed) { out.push_back({TTok::End, "", i, n}); break; }
+        t.Kind = c == '\'' ? TTok::String : TTok::Quoted;
+        t.Text = std::move(text);
+        t.End = j;
+        i = j;
+      } else if (IsWordStart(c)) {
+        size_t j = i;
+        while (j < n && IsWordChar(s_[j])) ++j;
+        t.Kind = TTok::Word;
+        t.Text = s_.substr(i, j - i);
+        t.End = i = j;
+      } else if (c >= '0' && c <= '9') {
+        size_t j = i;
+        while (j < n && (IsWordChar(s_[j]) || s_[j] == '.')) ++j;
+        t.Kind = TTok::Number;
+        t.Text = s_.substr(i, j - i);
+        t.End = i = j;
+      } else {
+        t.Kind = TTok::Punct;
+        t.Text = std::string(1, c);
+        t.End = ++i;
+      }
+      out.push_back(std::move(t));
+    }
+    return out;
+  }
+
+private:
+  const std::string& s_;
+  bool brackets_ = false, backticks_ = false;
+};
+
+// Words that end a table reference or a select-list item; never an alias.
+bool IsClauseWord(const std::string& upper) {
+  static const char* const words[] = {
+      "FROM", "WHERE", "ORDER", "GROUP", "HAVING", "LIMIT", "OFFSET", "FETCH", "FOR", "ROWS",
+      "WINDOW", "UNION", "INTERSECT", "EXCEPT", "MINUS", "JOIN", "INNER", "LEFT", "RIGHT",
+      "FULL", "CROSS", "NATURAL", "OUTER", "STRAIGHT_JOIN", "USING", "ON", "PLAN", "WITH",
+      "LATERAL", "INTO", "LOCK", "QUALIFY", "CONNECT", "START", "TABLESAMPLE", "PIVOT", "UNPIVOT"};
+  for (const char* w : words)
+    if (upper == w) return true;
+  return false;
+}
+
+bool IsJoinWord(const std::string& upper) {
+  return upper == "JOIN" || upper == "INNER" || upper == "LEFT" || upper == "RIGHT" || upper == "FULL" ||
+         upper == "CROSS" || upper == "NATURAL" || upper == "OUTER" || upper == "STRAIGHT_JOIN" ||
+         upper == "LATERAL";
+}
+
+bool IsName(const TToken& t) { return t.Kind == TTok::Word || t.Kind == TTok::Quoted; }
+
+class TShapeReader {
+public:
+  TShapeReader(const std::string& sql, const std::string& provider)
+      : sql_(sql), toks_(TLexer(sql, provider).Run()) {}
+
+  TSelectShape Read() {
+    // A trailing ";" (and nothing after it) belongs to no clause.
+    while (!toks_.empty() && toks_.back().Kind == TTok::Punct && toks_.back().Text == ";") toks_.pop_back();
+    shape_.TextEnd = toks_.empty() ? 0 : toks_.back().End;
+    if (toks_.empty() || toks_[0].Kind != TTok::Word || Upper(toks_[0].Text) != "SELECT")
+      return Fail("The query is not a single SELECT statement.");
+    if (!ScanTopLevel()) return shape_;
+    size_t i = 1;
+    i = SkipLimitPrefix(i);
+    if (i < toks_.size() && Is(i, "DISTINCT")) return Fail("The query returns distinct rows (DISTINCT).");
+    if (i < toks_.size() && Is(i, "ALL")) ++i;
+    i = SkipLimitPrefix(i);
+    if (!ReadList(i)) return shape_;
+    if (!ReadFrom(i)) return shape_;
+    CheckQualifiers();
+    return shape_;
+  }
+
+private:
+  TSelectShape Fail(const std::string& reason) {
+    if (shape_.ReadOnlyReason.empty()) shape_.ReadOnlyReason = reason;
+    return shape_;
+  }
+
+  bool Is(size_t i, const char* upperWord) const {
+    return i < toks_.size() && toks_[i].Kind == TTok::Word && Upper(toks_[i].Text) == upperWord;
+  }
+  bool IsPunct(size_t i, const char* p) const {
+    return i < toks_.size() && toks_[i].Kind == TTok::Punct && toks_[i].Text == p;
+  }
+
+  // Reasons found anywhere at the top level: several results combined, grouping, a
+  // statement after the first, an unterminated quote.
+  bool ScanTopLevel() {
+    int depth = 0;
+    for (size_t i = 0; i < toks_.size(); ++i) {
+      const TToken& t = toks_[i];
+      if (t.Kind == TTok::End) {
+        Fail("The query text has an unterminated quote or comment.");
+        return false;
+      }
+      if (t.Kind == TTok::Punct) {
+        if (t.Text == "(") ++depth;
+        else if (t.Text == ")") --depth;
+        else if (t.Text == ";" && depth == 0) {
+          Fail("The query text holds more than one statement.");
+          return false;
+        }
+        continue;
+      }
+      if (depth != 0 || t.Kind != TTok::Word) continue;
+      const std::string u = Upper(t.Text);
+      if (u == "UNION" || u == "INTERSECT" || u == "EXCEPT" || u == "MINUS") {
+        Fail("The query combines the rows of several queries (" + u + ").");
+        return false;
+      }
+      if (u == "GROUP" || u == "HAVING") {
+        Fail("The query groups rows (" + u + (u == "GROUP" ? " BY" : "") + ").");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // SQL Server's TOP n, Firebird's FIRST n and SKIP n.
+  size_t SkipLimitPrefix(size_t i) const {
+    while (i + 1 < toks_.size() && (Is(i, "TOP") || Is(i, "FIRST") || Is(i, "SKIP")) &&
+           (toks_[i + 1].Kind == TTok::Number || IsPunct(i + 1, "("))) {
+      if (toks_[i + 1].Kind == TTok::Number) {
+        i += 2;
+      } else {
+        size_t j = i + 2;
+        while (j < toks_.size() && !IsPunct(j, ")")) ++j;
+        i = j + 1;
+      }
+      if (Is(i, "PERCENT")) ++i;
+    }
+    return i;
+  }
+
+  // The select list up to FROM, item by item: `*`, `q.*`, `col`, `q.col`, `s.q.col`, each
+  // with an optional `[AS] alias`.
+  bool ReadList(size_t& i) {
+    for (int number = 1;; ++number) {
+      if (i >= toks_.size()) { Fail("The query reads no table (no FROM)."); return false; }
+      const size_t start = i;
+      int depth = 0;
+      size_t end = i;
+      while (end < toks_.size()) {
+        if (IsPunct(end, "(")) ++depth;
+        else if (IsPunct(end, ")")) --depth;
+        else if (depth == 0 && (IsPunct(end, ",") || Is(end, "FROM"))) break;
+        ++end;
+      }
+      if (end == start) { Fail("The query text cannot be read as a SELECT list."); return false; }
+      TSelectItem item;
+      if (!ReadItem(start, end, item)) {
+        const std::string text = sql_.substr(toks_[start].Begin, toks_[end - 1].End - toks_[start].Begin);
+        Fail(fmt::format("Column {} ({}) is not a plain column of a table.", number,
+                         text.size() > 60 ? text.substr(0, 60) + "..." : text));
+        return false;
+      }
+      shape_.Items.push_back(std::move(item));
+      i = end;
+      if (i >= toks_.size()) { Fail("The query reads no table (no FROM)."); return false; }
+      if (IsPunct(i, ",")) { ++i; continue; }
+      shape_.ListEnd = toks_[i - 1].End;
+      ++i;  // FROM
+      return true;
+    }
+  }
+
+  bool ReadItem(size_t b, size_t e, TSelectItem& item) {
+    item.Begin = toks_[b].Begin;
+    item.End = toks_[e - 1].End;
+    std::vector<const TToken*> parts;
+    size_t i = b;
+    for (;;) {
+      if (IsPunct(i, "*")) { item.Star = true; ++i; break; }
+      if (i >= e || !IsName(toks_[i])) return false;
+      if (toks_[i].Kind == TTok::Word && IsClauseWord(Upper(toks_[i].Text))) return false;
+      parts.push_back(&toks_[i]);
+      ++i;
+      if (i < e && IsPunct(i, ".")) { ++i; continue; }
+      break;
+    }
+    if (item.Star) {
+      if (i != e) return false;
+    } else {
+      item.Column = parts.back()->Text;
+      item.ColumnQuoted = parts.back()->Kind == TTok::Quoted;
+      parts.pop_back();
+      if (i < e && Is(i, "AS")) ++i;
+      if (i < e) {
+        if (i + 1 != e || !IsName(toks_[i])) return false;
+        item.Alias = toks_[i].Text;
+        ++i;
+      }
+    }
+    if (parts.size() > 3) return false;
+    if (!parts.empty()) item.Qualifier = parts.back()->Text;
+    return true;
+  }
+
+  // FROM <[catalog.][schema.]table> [[AS] alias], then nothing but WHERE, ORDER BY and
+  // the row-limit and locking clauses.
+  bool ReadFrom(size_t& i) {
+    std::vector<const TToken*> parts;
+    const size_t start = i;
+    for (;;) {
+      if (IsPunct(i, "(")) { Fail("The query reads from a subquery, not from a table."); return false; }
+      if (i >= toks_.size() || !IsName(toks_[i])) { Fail("The query reads no table after FROM."); return false; }
+      parts.push_back(&toks_[i]);
+      ++i;
+      if (IsPunct(i, ".")) { ++i; continue; }
+      break;
+    }
+    if (IsPunct(i, "(")) { Fail("The query reads from a function, not from a table."); return false; }
+    if (parts.size() > 3) { Fail("The query text cannot be read as a SELECT from one table."); return false; }
+    shape_.Table = parts.back()->Text;
+    shape_.TableQuoted = parts.back()->Kind == TTok::Quoted;
+    if (parts.size() >= 2) shape_.Schema = parts[parts.size() - 2]->Text;
+    const size_t nameEnd = i;
+    shape_.TableText = sql_.substr(toks_[start].Begin, toks_[nameEnd - 1].End - toks_[start].Begin);
+    shape_.QualifierText = shape_.TableText;
+    if (Is(i, "AS")) ++i;
+    if (i < toks_.size() && IsName(toks_[i]) &&
+        !(toks_[i].Kind == TTok::Word && IsClauseWord(Upper(toks_[i].Text)))) {
+      shape_.Alias = toks_[i].Text;
+      shape_.QualifierText = sql_.substr(toks_[i].Begin, toks_[i].End - toks_[i].Begin);
+      ++i;
+    }
+    shape_.TableRefText = sql_.substr(toks_[start].Begin, toks_[i - 1].End - toks_[start].Begin);
+    if (i >= toks_.size()) return true;
+    if (IsPunct(i, ",") || (toks_[i].Kind == TTok::Word && IsJoinWord(Upper(toks_[i].Text)))) {
+      Fail("The query reads more than one table.");
+      return false;
+    }
+    if (toks_[i].Kind != TTok::Word || !IsClauseWord(Upper(toks_[i].Text))) {
+      Fail("The query text cannot be read as a SELECT from one table.");
+      return false;
+    }
+    // Joins may follow later clauses only in texts no engine takes; still refuse them.
+    int depth = 0;
+    for (size_t j = i; j < toks_.size(); ++j) {
+      if (IsPunct(j, "(")) ++depth;
+      else if (IsPunct(j, ")")) --depth;
+      else if (depth == 0 && toks_[j].Kind == TTok::Word && Upper(toks_[j].Text) == "JOIN") {
+        Fail("The query reads more than one table.");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A column qualified by something other than the table or its alias is not this table's.
+  void CheckQualifiers() {
+    for (size_t k = 0; k < shape_.Items.size(); ++k) {
+      const std::string& q = shape_.Items[k].Qualifier;
+      if (q.empty()) continue;
+      if (Upper(q) == Upper(shape_.Table) || (!shape_.Alias.empty() && Upper(q) == Upper(shape_.Alias))) continue;
+      Fail(fmt::format("Column {} names \"{}\", which is not the table the query reads.", k + 1, q));
+      return;
+    }
+  }
+
+  const std::string& sql_;
+  std::vector<TToken> toks_;
+  TSelectShape shape_;
+};
+
+}  // namespace
+
+TSelectShape ParseSelectShape(const std::string& sql, const std::string& providerName) {
+  return TShapeReader(sql, providerName).Read();
+}
