@@ -100,12 +100,6 @@ bool IsFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency; }
 bool IsDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
 bool IsBytesType(TFieldType t) { return IsBlobFieldType(t) || t == ftBytes || t == ftVarBytes; }
 
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 // The text a parameter's value reads as; nullopt for NULL.
 std::optional<std::string> ParamText(const TParam& p) {
   switch (p.GetKind()) {
@@ -324,7 +318,7 @@ void TEditableQuery::Open() {
     try {
       std::vector<std::vector<std::string>> found;
       std::vector<std::string> tries{shape_.Table};
-      if (!shape_.TableQuoted) tries.insert(tries.end(), {Lower(shape_.Table), UpperCase(shape_.Table)});
+      if (!shape_.TableQuoted) tries.insert(tries.end(), {LowerCase(shape_.Table), UpperCase(shape_.Table)});
       for (const auto& name : tries) {
         found = CatalogRows(conn, "Tables", shape_.Schema, name, {"TABLE_SCHEMA", "TABLE_NAME"});
         if (!found.empty()) break;

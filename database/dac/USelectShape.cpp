@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/UStrUtils.h"
+
 namespace {
 
 enum class TTok { Word, Quoted, String, Number, Punct, End };
@@ -14,12 +16,6 @@ struct TToken {
   size_t Begin = 0, End = 0;
 };
 
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
 bool IsWordStart(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
 }
@@ -28,7 +24,7 @@ bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9') || c =
 class TLexer {
 public:
   TLexer(const std::string& sql, const std::string& provider) : s_(sql) {
-    const std::string p = Upper(provider);
+    const std::string p = UpperCase(provider);
     brackets_ = p == "SQL SERVER" || p == "AZURE SQL" || p == "ACCESS";
     backticks_ = p == "MYSQL";
   }
@@ -130,7 +126,7 @@ public:
     // A trailing ";" (and nothing after it) belongs to no clause.
     while (!toks_.empty() && toks_.back().Kind == TTok::Punct && toks_.back().Text == ";") toks_.pop_back();
     shape_.TextEnd = toks_.empty() ? 0 : toks_.back().End;
-    if (toks_.empty() || toks_[0].Kind != TTok::Word || Upper(toks_[0].Text) != "SELECT")
+    if (toks_.empty() || toks_[0].Kind != TTok::Word || UpperCase(toks_[0].Text) != "SELECT")
       return Fail("The query is not a single SELECT statement.");
     if (!ScanTopLevel()) return shape_;
     size_t i = 1;
@@ -151,7 +147,7 @@ private:
   }
 
   bool Is(size_t i, const char* upperWord) const {
-    return i < toks_.size() && toks_[i].Kind == TTok::Word && Upper(toks_[i].Text) == upperWord;
+    return i < toks_.size() && toks_[i].Kind == TTok::Word && UpperCase(toks_[i].Text) == upperWord;
   }
   bool IsPunct(size_t i, const char* p) const {
     return i < toks_.size() && toks_[i].Kind == TTok::Punct && toks_[i].Text == p;
@@ -177,7 +173,7 @@ private:
         continue;
       }
       if (depth != 0 || t.Kind != TTok::Word) continue;
-      const std::string u = Upper(t.Text);
+      const std::string u = UpperCase(t.Text);
       if (u == "UNION" || u == "INTERSECT" || u == "EXCEPT" || u == "MINUS") {
         Fail("The query combines the rows of several queries (" + u + ").");
         return false;
@@ -246,7 +242,7 @@ private:
     for (;;) {
       if (IsPunct(i, "*")) { item.Star = true; ++i; break; }
       if (i >= e || !IsName(toks_[i])) return false;
-      if (toks_[i].Kind == TTok::Word && IsClauseWord(Upper(toks_[i].Text))) return false;
+      if (toks_[i].Kind == TTok::Word && IsClauseWord(UpperCase(toks_[i].Text))) return false;
       parts.push_back(&toks_[i]);
       ++i;
       if (i < e && IsPunct(i, ".")) { ++i; continue; }
@@ -293,18 +289,18 @@ private:
     shape_.QualifierText = shape_.TableText;
     if (Is(i, "AS")) ++i;
     if (i < toks_.size() && IsName(toks_[i]) &&
-        !(toks_[i].Kind == TTok::Word && IsClauseWord(Upper(toks_[i].Text)))) {
+        !(toks_[i].Kind == TTok::Word && IsClauseWord(UpperCase(toks_[i].Text)))) {
       shape_.Alias = toks_[i].Text;
       shape_.QualifierText = sql_.substr(toks_[i].Begin, toks_[i].End - toks_[i].Begin);
       ++i;
     }
     shape_.TableRefText = sql_.substr(toks_[start].Begin, toks_[i - 1].End - toks_[start].Begin);
     if (i >= toks_.size()) return true;
-    if (IsPunct(i, ",") || (toks_[i].Kind == TTok::Word && IsJoinWord(Upper(toks_[i].Text)))) {
+    if (IsPunct(i, ",") || (toks_[i].Kind == TTok::Word && IsJoinWord(UpperCase(toks_[i].Text)))) {
       Fail("The query reads more than one table.");
       return false;
     }
-    if (toks_[i].Kind != TTok::Word || !IsClauseWord(Upper(toks_[i].Text))) {
+    if (toks_[i].Kind != TTok::Word || !IsClauseWord(UpperCase(toks_[i].Text))) {
       Fail("The query text cannot be read as a SELECT from one table.");
       return false;
     }
@@ -313,7 +309,7 @@ private:
     for (size_t j = i; j < toks_.size(); ++j) {
       if (IsPunct(j, "(")) ++depth;
       else if (IsPunct(j, ")")) --depth;
-      else if (depth == 0 && toks_[j].Kind == TTok::Word && Upper(toks_[j].Text) == "JOIN") {
+      else if (depth == 0 && toks_[j].Kind == TTok::Word && UpperCase(toks_[j].Text) == "JOIN") {
         Fail("The query reads more than one table.");
         return false;
       }
@@ -326,7 +322,7 @@ private:
     for (size_t k = 0; k < shape_.Items.size(); ++k) {
       const std::string& q = shape_.Items[k].Qualifier;
       if (q.empty()) continue;
-      if (Upper(q) == Upper(shape_.Table) || (!shape_.Alias.empty() && Upper(q) == Upper(shape_.Alias))) continue;
+      if (UpperCase(q) == UpperCase(shape_.Table) || (!shape_.Alias.empty() && UpperCase(q) == UpperCase(shape_.Alias))) continue;
       Fail(fmt::format("Column {} names \"{}\", which is not the table the query reads.", k + 1, q));
       return;
     }
