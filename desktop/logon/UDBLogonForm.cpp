@@ -13,9 +13,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QAbstractItemView>
+#include <QApplication>
 
 #include "core/ULog.h"
 #include "core/UStrUtils.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBObjectFactory.h"
 #include "database/ULogonOption.h"
 #include "database/USSHConnection.h"
 #include "database/dac/UUniDAC.h"
@@ -236,7 +239,9 @@ bool TDBLogonForm::Fail(const std::string& message, QWidget* control)
         auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget());
         if (stack)
             if (auto* pages = qobject_cast<QTabWidget*>(stack->parentWidget())) {
-                pages->setCurrentWidget(w);
+                // A page the dialog does not offer is not brought forward.
+                if (pages->isTabVisible(pages->indexOf(w)))
+                    pages->setCurrentWidget(w);
                 break;
             }
     }
@@ -421,10 +426,74 @@ bool TDBLogonForm::ConnectForDatabaseList()
         Connect();
         return true;
     } catch (const EDatabaseError& e) {
-        SSHConnection->Close();
+        CloseConnection();
         LogonShowMessage(this, e.what());
         return false;
     }
+}
+
+void TDBLogonForm::CloseConnection()
+{
+    FConnection->Disconnect();
+    if (SSHConnection)
+        SSHConnection->Close();
+}
+
+// ---------------------------------------------------------------------- database lists
+
+void TDBLogonForm::SetupDatabaseList(TDropDownComboBox* box, std::function<TStringList(TDBDictionary&)> lister)
+{
+    FDatabaseBox = box;
+    FDatabaseLister = std::move(lister);
+    connect(box, &TDropDownComboBox::AboutToDropDown, this, &TDBLogonForm::DatabaseDropDown);
+}
+
+void TDBLogonForm::DatabaseDropDown()
+{
+    std::string text = StdStr(FDatabaseBox->currentText());
+    if (DatabaseListLoaded && text == LastListedDatabase)
+        return;
+    try {
+        // Remembered only when listed, so a corrected password lists on the next drop-down.
+        if (LoadDatabaseList()) {
+            LastListedDatabase = text;
+            DatabaseListLoaded = true;
+        }
+    } catch (const std::exception& e) {
+        // Called from the drop-down: the error is shown here rather than lost in the event loop.
+        CloseConnection();
+        LogonShowMessage(this, e.what());
+    }
+}
+
+bool TDBLogonForm::LoadDatabaseList()
+{
+    if (!ConnectForDatabaseList())
+        return false;
+    TStringList names;
+    try {
+        std::unique_ptr<TDBDictionary> dictionary = TDBObjectFactory::CreateDictionary(FConnection);
+        if (dictionary)
+            names = FDatabaseLister(*dictionary);
+    } catch (const EDatabaseError& e) {
+        CloseConnection();
+        LogonShowMessage(this, e.what());
+        return false;
+    }
+    CloseConnection();
+    const QString text = FDatabaseBox->currentText();
+    QSignalBlocker quiet(FDatabaseBox);
+    FDatabaseBox->clear();
+    for (const std::string& n : names)
+        FDatabaseBox->addItem(QStr(n));
+    if (!names.empty()) {
+        int i = FDatabaseBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        FDatabaseBox->setCurrentIndex(i < 0 ? 0 : i);
+    } else {
+        FDatabaseBox->setEditText(text);
+    }
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return true;
 }
 
 // ---------------------------------------------------------------------- recent logons
@@ -457,6 +526,11 @@ void TDBLogonForm::InitRecentList()
         DBLogonOption->LoadRecent(captions.front());
         LoadFromOption(*DBLogonOption);
     }
+}
+
+bool TDBLogonForm::HasRecentLogons() const
+{
+    return FRecent && FRecent->count() > 0;
 }
 
 void TDBLogonForm::RecentSelect(int index)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UTypes.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/logon/ULogonFormKit.h"
 
@@ -18,6 +19,8 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
+class TDBDictionary;
+class TDBLogon;
 class TDBLogonOption;
 class TSSHConnection;
 class TUniConnection;
@@ -39,7 +42,8 @@ public:
     // default handler is put in that raises the text ("Connect failed." when blank).
     std::function<void(const std::string&)> OnConnectError;
 
-    // Borrowed from the logon object.
+    // Borrowed from the logon object (and the logon itself, for a change of database).
+    TDBLogon* Logon = nullptr;
     TSSHConnection* SSHConnection = nullptr;
     TDBLogonOption* DBLogonOption = nullptr;
 
@@ -63,6 +67,8 @@ public:
     void HelpClick();
 
     bool IsConnecting() const { return FConnecting; }
+    // Whether the recent box lists a stored logon (else a dialog fills in its defaults).
+    bool HasRecentLogons() const;
     TConnectStatus Status() const { return FStatus; }
 
     // The dialog's own operations.
@@ -132,6 +138,16 @@ protected:
     // The SSH checks while Use SSH is checked (trimmed texts).
     bool ValidateSSH();
 
+    // A database box whose items are read from the server when it drops down: again only
+    // when its text changed since the last successful listing. `lister` reads the names
+    // through a dictionary of the connection.
+    void SetupDatabaseList(TDropDownComboBox* box, std::function<TStringList(TDBDictionary&)> lister);
+    // Connects without a database, lists, disconnects; keeps the box's text when listed.
+    // A failed connection is shown in a message box and leaves the list as it was.
+    bool LoadDatabaseList();
+    std::string LastListedDatabase;
+    bool DatabaseListLoaded = false;
+
     // Sets the status text and colour of the mode.
     void ShowStatus(TConnectStatus status);
 
@@ -139,6 +155,10 @@ private:
     void DoConnectFlow();
     void DoConnect();
     void RecentSelect(int index);
+    void DatabaseDropDown();
+    void CloseConnection();
+    TDropDownComboBox* FDatabaseBox = nullptr;
+    std::function<TStringList(TDBDictionary&)> FDatabaseLister;
 
     struct TBinding {
         std::function<void(TDBLogonOption&)> Load;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,8 +44,11 @@ void TFileNameBox::Browse()
     if (!FEdit->text().trimmed().isEmpty())
         dir = FEdit->text().trimmed();
     QString chosen = LogonChooseFile(this, FKind, FEdit->accessibleName(), dir, FFilter);
-    if (!chosen.isEmpty())
-        FEdit->setText(chosen);
+    if (chosen.isEmpty())
+        return;
+    if (!DefaultExt.isEmpty() && FKind != TKind::Folder && QFileInfo(chosen).suffix().isEmpty())
+        chosen += QLatin1Char('.') + DefaultExt;
+    FEdit->setText(chosen);
 }
 
 void TDropDownComboBox::showPopup()

@@ -31,6 +31,8 @@ public:
     void SetText(const QString& text) { FEdit->setText(text); }
     // Where the browse dialog starts.
     QString InitialDir;
+    // Added (with a dot) to a chosen file name that has no extension.
+    QString DefaultExt;
 
 private:
     void Browse();

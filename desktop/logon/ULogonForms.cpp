@@ -3,12 +3,52 @@
 #include "core/UException.h"
 #include "database/UDBLogon.h"
 #include "desktop/logon/UDBLogonForm.h"
+#include "desktop/logon/UAccessLogonForm.h"
+#include "desktop/logon/UDBFLogonForm.h"
+#include "desktop/logon/UInterbaseLogonForm.h"
+#include "desktop/logon/UMsSqlLogonForm.h"
+#include "desktop/logon/UMysqlLogonForm.h"
+#include "desktop/logon/UOracleLogonForm.h"
+#include "desktop/logon/UPostgresLogonForm.h"
+#include "desktop/logon/URedshiftLogonForm.h"
 #include "desktop/logon/USqliteLogonForm.h"
+
+namespace {
+
+template <class T>
+std::unique_ptr<TDBLogonForm> Make()
+{
+    return std::make_unique<T>();
+}
+
+std::unique_ptr<TDBLogonForm> MakeAzure()
+{
+    auto form = std::make_unique<TMsSqlLogonForm>();
+    form->AzureMode = true;
+    form->setWindowTitle(QStringLiteral("Azure SQL Logon"));
+    return form;
+}
+
+// The one list of the desktop's logon dialogs by database type name.
+struct TLogonFormMaker {
+    const char* TypeName;
+    std::unique_ptr<TDBLogonForm> (*Maker)();
+};
+const TLogonFormMaker KMakers[] = {
+    {"Access", Make<TAccessLogonForm>},       {"DBF", Make<TDBFLogonForm>},
+    {"InterBase", Make<TInterbaseLogonForm>}, {"MySQL", Make<TMysqlLogonForm>},
+    {"Oracle", Make<TOracleLogonForm>},       {"PostgreSQL", Make<TPostgresLogonForm>},
+    {"Redshift", Make<TRedshiftLogonForm>},   {"SQL Server", Make<TMsSqlLogonForm>},
+    {"Azure SQL", MakeAzure},                 {"SQLite", Make<TSqliteLogonForm>},
+};
+
+}  // namespace
 
 std::unique_ptr<TDBLogonForm> CreateLogonForm(const std::string& typeName)
 {
-    if (typeName == "SQLite")
-        return std::make_unique<TSqliteLogonForm>();
+    for (const TLogonFormMaker& m : KMakers)
+        if (typeName == m.TypeName)
+            return m.Maker();
     return nullptr;
 }
 
@@ -30,6 +70,7 @@ TDBLogonForm& TLogonForms::FormOf(TDBLogon& logon)
     std::unique_ptr<TDBLogonForm> form = CreateLogonForm(logon.GetTypeName());
     if (!form)
         throw Exception("No logon dialog for database type \"" + logon.GetTypeName() + "\".");
+    form->Logon = &logon;
     form->SSHConnection = logon.GetTunnel();
     form->DBLogonOption = logon.GetLogonOption();
     TDBLogonForm& result = *form;

@@ -108,3 +108,55 @@ inline QStringList UnnamedControls(QWidget* form)
     }
     return bad;
 }
+
+#include <QCheckBox>
+#include <QRadioButton>
+
+// Sets a named control from text: a check or radio button from "1"/"0", a combo box's
+// text (an item when one equals it), a spin box's value, an edit's text.
+inline void SetField(QWidget* form, const QString& name, const QString& value)
+{
+    QWidget* w = form->findChild<QWidget*>(name);
+    QVERIFY2(w, qPrintable("no control " + name));
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        b->setChecked(value == QLatin1String("1"));
+    else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        int i = c->findText(value);
+        if (i >= 0)
+            c->setCurrentIndex(i);
+        else if (c->isEditable())
+            c->setEditText(value);
+        else
+            QFAIL(qPrintable("no item " + value + " in " + name));
+    } else if (auto* s = qobject_cast<QSpinBox*>(w))
+        s->setValue(value.toInt());
+    else if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(value);
+    else
+        QFAIL(qPrintable("cannot set " + name));
+}
+
+// "name=value;name=value", applied in order.
+inline void SetFields(QWidget* form, const QString& fields)
+{
+    for (const QString& pair : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        int eq = pair.indexOf(QLatin1Char('='));
+        SetField(form, pair.left(eq), pair.mid(eq + 1));
+    }
+}
+
+inline QString GetField(QWidget* form, const QString& name)
+{
+    QWidget* w = form->findChild<QWidget*>(name);
+    if (!w)
+        return QStringLiteral("<no control>");
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* s = qobject_cast<QSpinBox*>(w))
+        return QString::number(s->value());
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    return QStringLiteral("<unknown>");
+}

@@ -4,6 +4,7 @@
 #include "LogonTestKit.h"
 #include "support/DesktopTest.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -18,6 +19,9 @@
 #include "desktop/logon/USwitchableDBLogonUI.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "engine/ULobObjectFactory.h"
+#include "database/UDBObjectFactory.h"
+#include "database/ULogonOption.h"
+#include "database/types/mssql/UMsSqlDBLogonOption.h"
 
 namespace {
 
@@ -89,6 +93,81 @@ private slots:
         QCOMPARE(form->FormUseMode(), TFormUseMode::fumSwitchLogon);
         QVERIFY(Child<QPushButton>(form, "btnConnect")->isHidden());
         QCOMPARE(UnnamedControls(rig.Dialog.get()), QStringList());
+    }
+
+    void storedTypeSelectsItsItem_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("form");
+        QTest::newRow("current form") << "MySQL / MariaDB" << "MySQL / MariaDB" << "MysqlLogonForm";
+        QTest::newRow("older MySQL") << "MySQL" << "MySQL / MariaDB" << "MysqlLogonForm";
+        QTest::newRow("older InterBase") << "InterBase" << "InterBase / FireBird" << "InterbaseLogonForm";
+        QTest::newRow("Azure") << "Azure SQL" << "Azure SQL" << "MsSqlLogonForm";
+        QTest::newRow("unknown") << "Informix" << "Access" << "AccessLogonForm";
+        QTest::newRow("case differs") << "sqlite" << "Access" << "AccessLogonForm";
+        QTest::newRow("none") << "" << "Access" << "AccessLogonForm";
+    }
+    void storedTypeSelectsItsItem()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, item);
+        QFETCH(QString, form);
+        WriteAppSetting("LastDBType", StdStr(stored));
+        TSwitchRig rig;
+        QCOMPARE(rig.Types()->currentText(), item);
+        QCOMPARE(rig.Embedded()->objectName(), form);
+        QCOMPARE(QStr(rig.DB.GetDBTypeName()), QStr(TSwitchableDBLogonUI::TypeNameOfItem(item)));
+        QCOMPARE(QStr(rig.Lob.GetDBTypeName()), QStr(rig.DB.GetDBTypeName()));
+    }
+
+    void switchingTypesSwapsDialogsAndReloadsTheStoredLogon()
+    {
+        WriteAppSetting("LastDBType", "SQL Server");
+        TSwitchRig rig;
+        TDBLogonForm* mssql = rig.Embedded();
+        QCOMPARE(mssql->objectName(), QStringLiteral("MsSqlLogonForm"));
+        // A stored logon made meanwhile is loaded when the type is chosen again.
+        std::unique_ptr<TDBLogonOption> o = TDBObjectFactory::CreateLogonOption("SQL Server");
+        static_cast<TMsSqlDBLogonOption&>(*o).Server = "stored-sql";
+        o->SaveAsRecent("stored-sql/master");
+        SetField(mssql, "edServer", "typed-but-not-used");
+        rig.Types()->setCurrentText(QStringLiteral("SQLite"));
+        QCOMPARE(rig.DB.GetDBTypeName(), std::string("SQLite"));
+        QCOMPARE(rig.Lob.GetDBTypeName(), std::string("SQLite"));
+        QCOMPARE(rig.Embedded()->objectName(), QStringLiteral("SqliteLogonForm"));
+        QCOMPARE(mssql->parentWidget(), nullptr);
+        QVERIFY(mssql->isHidden());
+        QCOMPARE(Child<QWidget>(rig.Dialog.get(), "pnlDBLogon")->findChildren<TDBLogonForm*>().size(), 1);
+        rig.Types()->setCurrentText(QStringLiteral("SQL Server"));
+        QCOMPARE(rig.Embedded(), mssql);
+        QCOMPARE(GetField(mssql, "edServer"), QStringLiteral("stored-sql"));
+        QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQL Server"));  // only a connect stores it
+    }
+
+    void helpOpensTheTypesPage_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("SQL Server") << "SQL Server" << "mssql";
+        QTest::newRow("Azure SQL") << "Azure SQL" << "azure_sql";
+        QTest::newRow("InterBase") << "InterBase / FireBird" << "interbase";
+        QTest::newRow("MySQL") << "MySQL / MariaDB" << "mysql";
+        QTest::newRow("SQLite") << "SQLite" << "sqlite";
+    }
+    void helpOpensTheTypesPage()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, page);
+        WriteAppSetting("HelpSite", "https://help.example/");
+        WriteAppSetting("LastDBType", StdStr(item));
+        TSwitchRig rig;
+        QString opened;
+        LogonOpenUrlHook = [&](const QString& url) { opened = url; };
+        // The embedded dialog has a (hidden) Help button of the same name.
+        Child<QPushButton>(rig.Dialog->findChild<QDialogButtonBox*>(), "btnHelp")->click();
+        LogonOpenUrlHook = nullptr;
+        QCOMPARE(opened, "https://help.example/database/" + page + "_logon.html");
     }
 
     void connectRemembersTheTypeAndCloses()
