@@ -7,7 +7,7 @@
 
 QUrl WebSiteUrl()
 {
-    const QString text = QStr(ReadAppSetting("WebSite")).trimmed();
+    const QString text = QStr(ReadAppSetting("HelpSite")).trimmed();
     const QUrl url(text, QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
         return QUrl();

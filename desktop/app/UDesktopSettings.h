@@ -4,7 +4,7 @@
 #include <QString>
 #include <QUrl>
 
-// Key WebSite, e.g. "https://example.org"; an invalid URL when empty or not https.
+// Key HelpSite (shared with the logon dialogs' help pages), e.g. "https://example.org"; an invalid URL when empty or not https.
 QUrl WebSiteUrl();
 // WebSite + "/vendrakolith/help.html", invalid without a web site.
 QUrl HelpPageUrl();

@@ -2,11 +2,14 @@
 
 #include "core/ULog.h"
 #include "database/UDBDictionary.h"
-#include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
+#include "database/UMultipleProxyDBObjectFactory.h"
 #include "desktop/app/UGUIAgent.h"
-#include "engine/UVendrakolithApp.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/logon/ULogonForms.h"
+#include "desktop/logon/USwitchableDBLogonForm.h"
+#include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
+#include "engine/ULobObjectFactory.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,18 +26,32 @@ void NotBuiltYet(const QString& what, QWidget* parent)
 
 // --- logon ---------------------------------------------------------------------------
 
+namespace {
+// The per-type logon dialogs, kept between logons; freed with the main window.
+std::unique_ptr<TLogonForms> gLogonForms;
+}  // namespace
+
 bool ShowLogonDialog(TDBObjectFactory* dbFactory, TLobObjectFactory* lobFactory)
 {
-    // Until the logon dialog is built: a SQLite database file.
-    TGUIAgent* agent = TGUIAgent::Get();
-    agent->ShowMessage(QStringLiteral("The logon dialog is not built yet. Choose a SQLite database file to log on to."));
-    const QString file = agent->ChooseOpenFile(QStringLiteral("Log On: SQLite database"), QString(),
-                                               QStringLiteral("SQLite database (*.db *.sqlite *.sqlite3)|*.db;*.sqlite;*.sqlite3|All (*.*)|*.*"));
-    if (file.isEmpty() || !dbFactory)
+    if (!dbFactory)
         return false;
-    SetCurrentDBType(dbFactory, lobFactory, "SQLite");
-    dbFactory->GetLogon()->LogonByParams({"sqlite_database=" + StdStr(file)});
-    return dbFactory->GetConnection() && dbFactory->GetConnection()->Connected();
+    if (!gLogonForms)
+        gLogonForms = std::make_unique<TLogonForms>();
+    TVendrakolithDBTypeChangeNotifier notifier;
+    notifier.SetDBObjectFactory(dynamic_cast<TMultipleProxyDBObjectFactory*>(dbFactory));
+    notifier.SetLobObjectFactory(dynamic_cast<TMultipleProxyLobObjectFactory*>(lobFactory));
+    TSwitchableDBLogonForm form;
+    form.SetLogonForms(gLogonForms.get());
+    form.SetDBObjectFactory(dbFactory);
+    form.SetTypeChangeNotifier(&notifier);
+    form.Execute();
+    TUniConnection* connection = dbFactory->GetConnection();
+    return connection && connection->Connected();
+}
+
+void FreeLogonForms()
+{
+    gLogonForms.reset();
 }
 
 // --- database object tree --------------------------------------------------------------

@@ -25,6 +25,8 @@ void NotBuiltYet(const QString& what, QWidget* parent = nullptr);
 // --- logon (the switchable logon dialog) ---
 // Shows the logon dialog modally; true when the factory's connection is connected afterwards.
 bool ShowLogonDialog(TDBObjectFactory* dbFactory, TLobObjectFactory* lobFactory);
+// Frees the per-type logon dialogs kept between logons (when the main window goes).
+void FreeLogonForms();
 
 // --- database object tree ---
 // The widgets of the main window the tree works in.

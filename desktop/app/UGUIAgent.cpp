@@ -113,6 +113,8 @@ TPromptAnswer TGUIAgent::AskForReal(const TPrompt& prompt)
         dlg.setFileMode(prompt.Kind == TPromptKind::OpenFile ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
         if (!prompt.DefaultSuffix.isEmpty())
             dlg.setDefaultSuffix(prompt.DefaultSuffix);
+        if (!prompt.ConfirmOverwrite)
+            dlg.setOption(QFileDialog::DontConfirmOverwrite);
         if (dlg.exec() == QDialog::Accepted && !dlg.selectedFiles().isEmpty()) {
             answer.Accepted = true;
             answer.Path = dlg.selectedFiles().first();
@@ -163,9 +165,11 @@ bool TGUIAgent::ConfirmBox(const QString& text, QWidget* parent, const QString& 
 }
 
 static QString ChooseFile(TGUIAgent* agent, TPromptKind kind, const QString& title, const QString& dir,
-                          const QString& filter, const QString& defaultSuffix, QWidget* parent)
+                          const QString& filter, const QString& defaultSuffix, QWidget* parent,
+                          bool confirmOverwrite = true)
 {
     TPrompt p;
+    p.ConfirmOverwrite = confirmOverwrite;
     p.Kind = kind;
     p.Parent = parent;
     p.Title = title;
@@ -183,9 +187,9 @@ QString TGUIAgent::ChooseOpenFile(const QString& title, const QString& dir, cons
 }
 
 QString TGUIAgent::ChooseSaveFile(const QString& title, const QString& dir, const QString& filter,
-                                  const QString& defaultSuffix, QWidget* parent)
+                                  const QString& defaultSuffix, QWidget* parent, bool confirmOverwrite)
 {
-    return ChooseFile(this, TPromptKind::SaveFile, title, dir, filter, defaultSuffix, parent);
+    return ChooseFile(this, TPromptKind::SaveFile, title, dir, filter, defaultSuffix, parent, confirmOverwrite);
 }
 
 QString TGUIAgent::ChooseFolder(const QString& title, const QString& dir, QWidget* parent)

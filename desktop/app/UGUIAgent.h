@@ -31,6 +31,7 @@ struct TPrompt {
     QString Filter;         // Qt form ("Sql file (*.sql);;All (*.*)")
     QString DefaultSuffix;  // without the dot
     QFont Font;             // start font of a font choice
+    bool ConfirmOverwrite = true;  // a save choice of an existing file asks first
 };
 
 // The user's answer. A closed box answers NoButton / an empty path / Accepted false.
@@ -78,7 +79,8 @@ public:
     QString ChooseOpenFile(const QString& title, const QString& dir, const QString& filter,
                            const QString& defaultSuffix = QString(), QWidget* parent = nullptr);
     QString ChooseSaveFile(const QString& title, const QString& dir, const QString& filter,
-                           const QString& defaultSuffix = QString(), QWidget* parent = nullptr);
+                           const QString& defaultSuffix = QString(), QWidget* parent = nullptr,
+                           bool confirmOverwrite = true);
     QString ChooseFolder(const QString& title, const QString& dir, QWidget* parent = nullptr);
     // False when the user cancelled; `font` is changed only on OK.
     bool ChooseFont(QFont& font, const QString& title = QString(), QWidget* parent = nullptr);

@@ -92,6 +92,7 @@ TMainForm::~TMainForm()
     FDialogFactory.reset();
     FFacade.reset();
     FFormManager.reset();
+    EntryPoints::FreeLogonForms();
 }
 
 static QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint = QString())
@@ -322,10 +323,10 @@ void TMainForm::CreateToolBar()
     ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     auto add = [this](QAction* action, const char* name, const QString& hint = QString()) {
         ToolBar1->addAction(action);
-        QWidget* button = ToolBar1->widgetForAction(action);
-        button->setObjectName(QString::fromLatin1(name));
+        ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
+        // A tool button takes its tip from its action whenever the action changes.
         if (!hint.isEmpty())
-            button->setToolTip(hint);
+            action->setToolTip(hint);
     };
     add(actLogon, "tbLogon", QStringLiteral("LogOn"));
     add(actLogoff, "tbLogoff", QStringLiteral("LogOff"));

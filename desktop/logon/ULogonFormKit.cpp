@@ -1,5 +1,7 @@
 #include "desktop/logon/ULogonFormKit.h"
 
+#include "desktop/app/UGUIAgent.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -80,12 +82,17 @@ QLineEdit* MakeEdit(const QString& name, const QString& text, bool digits, bool 
 
 void LogonShowMessage(QWidget* parent, const std::string& text)
 {
-    // The agent is the one door to the user: tests answer it, the console has none here.
+    // The agent is the one door to the user: tests answer it. In the desktop program it
+    // is a plain message box (a validation message is no error report).
+    if (auto* gui = dynamic_cast<TGUIAgent*>(GetUIAgent())) {
+        gui->ShowMessage(QStr(text), QMessageBox::Warning, QString(), parent ? parent->window() : nullptr);
+        return;
+    }
     if (TUIAgent* agent = GetUIAgent()) {
         agent->ShowError(text);
         return;
     }
-    QMessageBox::warning(parent ? parent->window() : nullptr, QApplication::applicationName(), QStr(text));
+    TGUIAgent::Get()->ShowMessage(QStr(text), QMessageBox::Warning, QString(), parent ? parent->window() : nullptr);
 }
 
 QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
@@ -93,14 +100,15 @@ QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString
 {
     if (LogonFileChoiceHook)
         return LogonFileChoiceHook(kind, dir);
+    TGUIAgent* agent = TGUIAgent::Get();
     switch (kind) {
     case TFileNameBox::TKind::Folder:
-        return QFileDialog::getExistingDirectory(parent, caption, dir);
+        return agent->ChooseFolder(caption, dir, parent);
     case TFileNameBox::TKind::OpenExisting:
-        return QFileDialog::getOpenFileName(parent, caption, dir, filter);
+        return agent->ChooseOpenFile(caption, dir, filter, QString(), parent);
     case TFileNameBox::TKind::OpenOrNew:
-        return QFileDialog::getSaveFileName(parent, caption, dir, filter, nullptr,
-                                            QFileDialog::DontConfirmOverwrite);
+        // A database file that exists is opened, not replaced: no overwrite question.
+        return agent->ChooseSaveFile(caption, dir, filter, QString(), parent, false);
     }
     return {};
 }
@@ -111,7 +119,7 @@ void LogonOpenUrl(const QString& url)
         LogonOpenUrlHook(url);
         return;
     }
-    QDesktopServices::openUrl(QUrl(url));
+    TGUIAgent::Get()->OpenUrl(QUrl(url));
 }
 
 QString LogonHelpSite()

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabBar>
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
@@ -180,6 +181,9 @@ QStringList ControlsWithoutAccessibleName(QWidget* form)
     QStringList missing;
     for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(form) || w->isWindow())
+            continue;
+        // A tab bar is read by its current tab; without tabs there is nothing to read.
+        if (auto* bar = qobject_cast<QTabBar*>(w); bar && bar->count() == 0)
             continue;
         if (w->inherits("QAbstractScrollArea") && qobject_cast<QWidget*>(w->parent())
             && w->parent()->inherits("QAbstractSpinBox"))

@@ -1,0 +1,350 @@
+// The main window: first activation, log on and log off, what is enabled when, the Help
+// items' settings, the tree's data action and the scheduled-task advice.
+#include "core/UAppDataFolder.h"
+#include "core/UTarrowind.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
+#include "desktop/app/UDialogFactory.h"
+#include "desktop/app/UMainForm.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/app/UTarrowindFormManager.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace {
+// Enabled by a log on, disabled by a log off.
+const QStringList DatabaseActions = {"actNewSql", "actOpen", "actExportLob", "actImportLob", "actExportString",
+                                     "actImportString", "actMergeLOBs", "actOpenImportLobTask", "actOpenExportLobTask",
+                                     "actOpenImportStringTask", "actOpenExportStringTask", "actCreateBatchFile",
+                                     "actEditData", "actLogoff"};
+
+QStringList EnabledOf(TMainForm& form, const QStringList& names)
+{
+    QStringList out;
+    for (const QString& name : names)
+        if (QAction* a = form.findChild<QAction*>(name); a && a->isEnabled())
+            out << name;
+    if (form.mniLoadTask->menuAction()->isEnabled())
+        out << "mniLoadTask";
+    if (form.btnTaskList->isEnabled())
+        out << "btnTaskList";
+    return out;
+}
+
+TDBObjectFactory* Factory()
+{
+    return TTarrowind::GetTarrowind()->DBObjectFactory();
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
+{
+    const auto items = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return items.isEmpty() ? nullptr : items.first();
+}
+}  // namespace
+
+class TstMainForm : public QObject {
+    Q_OBJECT
+    QString FDb;
+    QTemporaryDir FDir;
+
+private slots:
+    void initTestCase()
+    {
+        EnsureDesktopApp();
+        FDb = FDir.filePath("shop.db");
+        CreateSqliteDb(FDb, {"create table documents(id integer primary key, content blob)",
+                           "create view document_ids as select id from documents"});
+    }
+    void cleanup()
+    {
+        Factory()->GetLogon()->Disconnect();
+        WriteAppSetting("ShowTaskListOnLaunch", "0");
+    }
+
+    void firstActivationOffersTheLogonAndAnAbortChangesNothing()
+    {
+        WriteAppSetting("LastDBType", "SQLite");
+        TMainForm form;
+        int logons = 0;
+        const auto realLogon = form.Logon;
+        form.Logon = [&] {
+            ++logons;
+            return realLogon();
+        };
+        QString dialogTitle;
+        const int dialogs = DriveModal(
+            [&] {
+                form.show();
+                QVERIFY(QTest::qWaitFor([&] { return logons == 1 && !QApplication::activeModalWidget(); }, 5000));
+            },
+            [&](QDialog* dlg) {
+                dialogTitle = dlg->windowTitle();
+                PressButton(dlg, "btCancel");
+            });
+        QCOMPARE(dialogs, 1);
+        QCOMPARE(dialogTitle, QString("Vendrakolith Logon"));
+        QCOMPARE(form.windowTitle(), QString("Tarrowind"));
+        QCOMPARE(EnabledOf(form, DatabaseActions), QStringList());
+        QVERIFY(form.actLogon->isEnabled());
+        QVERIFY(form.actExit->isEnabled());
+        QVERIFY(!form.cbbSchema->isEnabled());
+        // Only the first activation logs on by itself.
+        QWidget other;
+        other.show();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::qWait(20);
+        QCOMPARE(logons, 1);
+        QVERIFY(!(form.windowFlags() & Qt::WindowStaysOnTopHint));
+    }
+
+    void logOnEnablesTheDatabaseActionsAndLogOffUndoesThem()
+    {
+        TMainForm form;
+        QVERIFY(LogonSqlite(FDb));
+        form.AfterLogon();
+        const QString expected = "Vendrakolith -- SQLite (" + QStr(Factory()->GetDictionary()->GetConnectionText()) + ")";
+        QCOMPARE(form.windowTitle(), expected);
+        QVERIFY(form.windowTitle().contains("shop.db"));
+        QCOMPARE(EnabledOf(form, DatabaseActions), DatabaseActions + QStringList({"mniLoadTask", "btnTaskList"}));
+        QVERIFY(!form.actLogon->isEnabled());
+        QVERIFY(FindItem(form.tvDB, "documents"));
+        QVERIFY(FindItem(form.tvDB, "document_ids"));
+
+        // Three tabs: log off frees them, the last first, before the connection closes.
+        QStringList freed;
+        bool connectedWhenFreed = true;
+        for (const QString name : {"one", "two", "three"}) {
+            QWidget* child = form.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("q", sheet); }, name);
+            connect(child, &QObject::destroyed, &form, [&freed, &connectedWhenFreed, name] {
+                freed << name;
+                connectedWhenFreed = connectedWhenFreed && Factory()->GetConnection()->Connected();
+            });
+        }
+        form.actLogoff->trigger();
+        QCOMPARE(freed, (QStringList{"three", "two", "one"}));
+        QVERIFY(connectedWhenFreed);
+        QVERIFY(!Factory()->GetConnection()->Connected());
+        QCOMPARE(form.pgcChild->count(), 0);
+        QCOMPARE(form.windowTitle(), QString("Vendrakolith -- Not Logged On"));
+        QCOMPARE(EnabledOf(form, DatabaseActions), QStringList());
+        QVERIFY(form.actLogon->isEnabled());
+        QCOMPARE(form.tvDB->topLevelItemCount(), 0);
+        QCOMPARE(form.cbbSchema->count(), 0);
+        QVERIFY(!form.cbbSchema->isEnabled());
+    }
+
+    void viewDataNeedsATableOrView()
+    {
+        TMainForm form;
+        QVERIFY(LogonSqlite(FDb));
+        form.AfterLogon();
+        TScriptedAnswers answers;
+        form.actEditData->trigger();
+        QCOMPARE(answers.Messages(), QStringList{"Please select a table or view."});
+        QCOMPARE(form.pgcChild->count(), 0);
+        // The tree's popup offers the item only with an object selected.
+        form.tvDB->setCurrentItem(FindItem(form.tvDB, "Tables"));
+        QMetaObject::invokeMethod(form.tvDB, "customContextMenuRequested", Q_ARG(QPoint, QPoint(1, 1)));
+        QVERIFY(!form.pmiEditData->isVisible());
+        form.pmTree->hide();
+        form.tvDB->setCurrentItem(FindItem(form.tvDB, "document_ids"));
+        QMetaObject::invokeMethod(form.tvDB, "customContextMenuRequested", Q_ARG(QPoint, QPoint(1, 1)));
+        QVERIFY(form.pmiEditData->isVisible());
+        form.pmTree->hide();
+    }
+
+    void helpItemsFollowTheSettings_data()
+    {
+        QTest::addColumn<QString>("site");
+        QTest::addColumn<QString>("mail");
+        QTest::addColumn<QString>("helpUrl");
+        QTest::addColumn<QString>("homeUrl");
+        QTest::addColumn<bool>("email");
+        QTest::newRow("none") << "" << "" << "" << "" << false;
+        QTest::newRow("https") << "https://vk.example.org" << "help@vk.example.org"
+                               << "https://vk.example.org/vendrakolith/help.html" << "https://vk.example.org/vendrakolith/" << true;
+        QTest::newRow("trailing slash") << "https://vk.example.org/" << "" << "https://vk.example.org/vendrakolith/help.html"
+                                        << "https://vk.example.org/vendrakolith/" << false;
+        QTest::newRow("plain http") << "http://vk.example.org" << "" << "" << "" << false;
+        QTest::newRow("not an address") << "" << "help at example" << "" << "" << false;
+    }
+    void helpItemsFollowTheSettings()
+    {
+        QFETCH(QString, site);
+        QFETCH(QString, mail);
+        QFETCH(QString, helpUrl);
+        QFETCH(QString, homeUrl);
+        QFETCH(bool, email);
+        WriteAppSetting("HelpSite", StdStr(site));
+        WriteAppSetting("SupportEmail", StdStr(mail));
+        TMainForm form;
+        QCOMPARE(form.mniContent->isEnabled(), !helpUrl.isEmpty());
+        QCOMPARE(form.mniHomepage->isEnabled(), !homeUrl.isEmpty());
+        QCOMPARE(form.mniEmail->isEnabled(), email);
+        TScriptedAnswers answers;
+        for (QAction* item : {form.mniContent, form.mniHomepage, form.mniEmail})
+            if (item->isEnabled())
+                item->trigger();
+        QStringList opened;
+        for (const TPrompt& p : answers.Prompts)
+            if (p.Kind == TPromptKind::OpenUrl)
+                opened << p.Text;
+        QStringList expected;
+        for (const QString& url : {helpUrl, homeUrl, email ? "mailto:" + mail : QString()})
+            if (!url.isEmpty())
+                expected << url;
+        QCOMPARE(opened, expected);
+        WriteAppSetting("HelpSite", "");
+        WriteAppSetting("SupportEmail", "");
+    }
+
+    void theTaskListOpensOnceAfterTheFirstLogon_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("absent") << QString() << true;
+        QTest::newRow("true") << "True" << true;
+        QTest::newRow("0") << "0" << false;
+    }
+    void theTaskListOpensOnceAfterTheFirstLogon()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, opens);
+        {
+            // Absent: no key at all.
+            QFile::remove(QStr(GetConfIniPath()));
+            if (!setting.isNull())
+                WriteAppSetting("ShowTaskListOnLaunch", StdStr(setting));
+        }
+        TMainForm form;
+        form.Logon = [&] { return LogonSqlite(FDb); };
+        TScriptedAnswers answers;
+        int shown = 0;
+        shown += DriveModal([&] {
+            form.show();
+            QVERIFY(QTest::qWaitFor([&] { return form.ActivatedOnce() && !form.actLogon->isEnabled(); }, 5000));
+            QTest::qWait(10);
+        }, [](QDialog*) {});
+        shown += answers.Prompts.size();
+        QCOMPARE(shown > 0, opens);
+        QCOMPARE(form.DialogFactory()->StartTaskShown, opens);
+        // A later log on in the same run does not open it by itself.
+        form.actLogoff->trigger();
+        const int before = answers.Prompts.size();
+        QCOMPARE(DriveModal([&] { form.actLogon->trigger(); }, [](QDialog*) {}), 0);
+        QCOMPARE(answers.Prompts.size(), before);
+        QVERIFY(!form.actLogon->isEnabled());
+    }
+
+    void anAbortedFirstLogonOpensNoTaskList()
+    {
+        QFile::remove(QStr(GetConfIniPath()));
+        TMainForm form;
+        int logons = 0;
+        form.Logon = [&] {
+            ++logons;
+            return false;
+        };
+        TScriptedAnswers answers;
+        const int dialogs = DriveModal([&] {
+            form.show();
+            QVERIFY(QTest::qWaitFor([&] { return logons == 1; }, 5000));
+            QTest::qWait(10);
+        }, [](QDialog*) {});
+        QCOMPARE(dialogs + answers.Prompts.size(), 0);
+        QVERIFY(!form.DialogFactory()->StartTaskShown);
+    }
+
+    void crontabLineQuotesThePath_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("plain") << "/home/u/tasks/import.sh" << "0 2 * * * /bin/sh '/home/u/tasks/import.sh'";
+        QTest::newRow("blank and quote") << "/home/u/my 'task'.sh" << "0 2 * * * /bin/sh '/home/u/my '\\''task'\\''.sh'";
+        QTest::newRow("percent and dollar") << "/t/100%_$HOME.sh" << "0 2 * * * /bin/sh '/t/100\\%_$HOME.sh'";
+    }
+    void crontabLineQuotesThePath()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, line);
+        QCOMPARE(CrontabLine(file), line);
+    }
+
+    void scheduledTasksShowsTheCrontabLineForTheChosenShellFile()
+    {
+        TMainForm form;
+        TScriptedAnswers answers;
+        answers.Path("/home/u/tasks/import.sh");
+        form.ScheduledTasks1->trigger();
+        QCOMPARE(answers.Prompts.size(), 2);
+        QCOMPARE(answers.Prompts[0].Kind, TPromptKind::OpenFile);
+        QVERIFY(answers.Prompts[0].Filter.startsWith("Shell File (*.sh)"));
+        QVERIFY(answers.Prompts[1].Text.contains("0 2 * * * /bin/sh '/home/u/tasks/import.sh'"));
+        // Cancelled: nothing more.
+        answers.Cancel();
+        form.ScheduledTasks1->trigger();
+        QCOMPARE(answers.Prompts.size(), 3);
+    }
+
+    void openTaskActionsAskWithTheirKindsFilter_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("import lob") << "actOpenImportLobTask" << "Import Lob Task (*.ilt)" << "ilt";
+        QTest::newRow("export lob") << "actOpenExportLobTask" << "Export Lob Task (*.elt)" << "elt";
+        QTest::newRow("import string") << "actOpenImportStringTask" << "Import String Task (*.ist)" << "ist";
+        QTest::newRow("export string") << "actOpenExportStringTask" << "Export String Task (*.est)" << "est";
+        QTest::newRow("sql") << "actOpen" << "Sql file (*.sql);;All (*.*)" << "sql";
+    }
+    void openTaskActionsAskWithTheirKindsFilter()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, filter);
+        QFETCH(QString, suffix);
+        TMainForm form;
+        QVERIFY(LogonSqlite(FDb));
+        form.AfterLogon();
+        TScriptedAnswers answers;
+        answers.Cancel();
+        form.findChild<QAction*>(action)->trigger();
+        QCOMPARE(answers.Prompts.size(), 1);
+        QCOMPARE(answers.Prompts[0].Filter, filter);
+        QCOMPARE(answers.Prompts[0].DefaultSuffix, suffix);
+        QCOMPARE(form.pgcChild->count(), 0);
+    }
+
+    void everyComponentIsNamedAndReadable()
+    {
+        TMainForm form;
+        form.show();
+        for (const QString name : {"ToolBar1", "tbLogon", "tbLogoff", "tbOpen", "ToolButton2", "tbNewSql", "btnImportLob",
+                                   "btnExportLob", "btnImportString", "btnExportString", "btnTaskList", "pnlBg",
+                                   "pnlSchema", "lblSchema", "cbbSchema", "tvDB", "Splitter1", "pgcChild", "pmTree"})
+            QVERIFY2(form.findChild<QWidget*>(name), qPrintable(name));
+        for (const QString name : {"pmiEditData", "ImportLOB1", "ExportLOB1", "mniLoadTask", "mniDBInfo",
+                                   "ScheduledTasks1", "Options1", "mniContent", "mniHomepage", "mniEmail", "ShowLog1",
+                                   "Upgrade1", "mniAbout"})
+            QVERIFY2(form.findChild<QAction*>(name), qPrintable(name));
+        QCOMPARE(form.findChild<QWidget*>("tbLogon")->toolTip(), QString("LogOn"));
+        QCOMPARE(form.findChild<QWidget*>("tbNewSql")->toolTip(), QString("Open Sql Window"));
+        QCOMPARE(form.actOpen->toolTip(), QString("Open Sql File"));
+        QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
+    }
+};
+
+VK_QTEST_MAIN(TstMainForm)
+#include "tst_main_form.moc"
