@@ -542,9 +542,14 @@ TEditableQuery::TRow TEditableQuery::RowFromQuery(const TDataSet& query, size_t 
 int64_t TEditableQuery::FetchMore(int64_t count) {
   if (allFetched_ || !cursor_ || count <= 0) return 0;
   std::vector<TRow> batch;
-  while (static_cast<int64_t>(batch.size()) < count && !cursor_->Eof()) {
-    batch.push_back(RowFromQuery(*cursor_, 0));
-    cursor_->Next();
+  try {
+    while (static_cast<int64_t>(batch.size()) < count && !cursor_->Eof()) {
+      batch.push_back(RowFromQuery(*cursor_, 0));
+      cursor_->Next();
+    }
+  } catch (...) {
+    FinishCursor();  // a result that failed once is not read again
+    throw;
   }
   if (cursor_->Eof()) FinishCursor();
   if (batch.empty()) return 0;
