@@ -23,7 +23,9 @@ std::string LogLevelPrefix(int32_t level) {
 bool AppendLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return false;
   std::string line = "[" + FormatDateTime("yyyy-mm-dd hh.nn.ss.zzz", Now()) + "] " + text + "\n";
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // O_NOFOLLOW: a link planted where a log is kept (a shared folder) must not turn the
+  // line into a write to the file it points at.
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   bool ok = true;
   size_t done = 0;

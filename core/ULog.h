@@ -27,7 +27,8 @@ public:
 
 // Appends "[yyyy-mm-dd hh.nn.ss.zzz] " + text + LF to the file, opening and closing it
 // for this one line (one write, so concurrent appenders do not interleave within a line).
-// The folder is not created. Returns false, and writes nothing, when that fails.
+// The folder is not created, and a symbolic link in the file's place is not followed.
+// Returns false, and writes nothing, when that fails.
 bool AppendLogLine(const std::string& fileName, const std::string& text);
 
 class TFileLogAppender : public TLogAppender {

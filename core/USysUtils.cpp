@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,8 +14,6 @@
 #include <sstream>
 
 #include "core/UException.h"
-
-extern char** environ;
 
 namespace {
 std::mutex gCmdLock;
@@ -82,36 +79,13 @@ void SetApplicationName(const std::string& name) {
 std::string GetPlatformName() { return "Linux"; }
 
 std::string GetOSVersion() {
-  const std::string unknown = "Unknown Linux version";
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return unknown;
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"/bin/bash", "-c", "uname -a", nullptr};
-  pid_t pid;
-  int rc = posix_spawn(&pid, "/bin/bash", &fa, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&fa);
-  ::close(fds[1]);
-  if (rc != 0) {
-    ::close(fds[0]);
-    return unknown;
-  }
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = ::read(fds[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.empty()) return unknown;
-  return out;
+  // uname(2) itself: no shell and no child process, which would inherit the program's
+  // environment (a password in VENDRAKOLITH_PASSWORD among it) and run whatever "uname"
+  // PATH finds first. The text is the one "uname -a" prints on GNU/Linux.
+  struct utsname u {};
+  if (::uname(&u) != 0) return "Unknown Linux version";
+  return std::string(u.sysname) + " " + u.nodename + " " + u.release + " " + u.version + " " +
+         u.machine + " GNU/Linux\n";
 }
 
 std::string GetUILanguage() {

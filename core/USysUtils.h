@@ -18,8 +18,9 @@ std::string GetApplicationName();
 void SetApplicationName(const std::string& name);
 
 std::string GetPlatformName();  // "Linux"
-// Standard output of "uname -a" run through /bin/bash, unchanged; "Unknown Linux version"
-// when it cannot be run or fails. Never raises.
+// The text "uname -a" prints (kernel name, host name, release, version, machine,
+// "GNU/Linux", then a line end), read through uname(2) without starting a program;
+// "Unknown Linux version" when that fails. Never raises.
 std::string GetOSVersion();
 // The value after the last "--LANG", "-l" or "--lang" argument, else $LANG, else "en".
 std::string GetUILanguage();

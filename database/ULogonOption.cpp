@@ -8,6 +8,7 @@
 #include "core/ULog.h"
 #include "core/UMRUList.h"
 #include "core/UPasswordCipher.h"
+#include "core/UShellQuote.h"
 #include "core/UStrUtils.h"
 #include "core/UTimeUtils.h"
 #include "database/UDBTypes.h"
@@ -55,7 +56,7 @@ std::string ParamValue(const TStringList& params, const std::string& name,
 
 std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::string>>& params) {
   std::string out;
-  for (const auto& [name, value] : params) out += " " + name + "=\"" + value + "\"";
+  for (const auto& [name, value] : params) out += " " + name + "=" + ShellDoubleQuote(value);
   return out;
 }
 

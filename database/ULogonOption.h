@@ -190,7 +190,9 @@ std::string ParamValue(const TStringList& params, const std::string& name);
 // The value of `name`, or of `fallback` when that is empty.
 std::string ParamValue(const TStringList& params, const std::string& name,
                        const std::string& fallback);
-// " name=\"value\"" for each pair, in order.
+// " name=\"value\"" for each pair, in order, the value quoted for the shell
+// (ShellDoubleQuote), so a shell file that runs the console program with them hands it
+// every value unchanged.
 std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::string>>& params);
 
 // The types served through unixODBC ("SQL Server", "Access", "Oracle") name their ODBC

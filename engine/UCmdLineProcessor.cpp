@@ -32,9 +32,9 @@ namespace {
 
 // True when the log file can be appended to (it is created when missing).
 bool CanAppend(const std::string& file, std::string& why) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) {
-    why = std::strerror(errno);
+    why = errno == ELOOP ? "it is a symbolic link, which a log file must not be" : std::strerror(errno);
     return false;
   }
   ::close(fd);

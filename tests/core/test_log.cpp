@@ -73,6 +73,26 @@ TEST(Log, UnwritableFileDropsTheLineWithoutThrowing) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A link planted where the log is kept (a shared folder) must not carry the line
+// into the file it points at, whether that file exists or not.
+TEST(Log, PlantedLinkDoesNotRedirectTheLog) {
+  TempDir dir;
+  auto victim = dir / "victim";
+  vktest::WriteFile(victim, "precious\n");
+  auto link = dir / "run.log";
+  std::filesystem::create_symlink(victim, link);
+  auto dangling = dir / "other.log";
+  std::filesystem::create_symlink(dir / "created-through-link", dangling);
+
+  EXPECT_FALSE(AppendLogLine(link.string(), "x"));
+  TFileLogAppender app(dangling.string());
+  TLogger* logger = TLog::GetLogger("test-planted-link");
+  Attached a(logger, &app);
+  EXPECT_NO_THROW(logger->Error("y"));
+  EXPECT_EQ(ReadFile(victim), "precious\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "created-through-link"));
+}
+
 TEST(Log, MemoryAppenderLineFormatAndRemoval) {
   TMemoryLogAppender mem;
   TLogger* logger = TLog::GetLogger("test-memory-format");

@@ -31,3 +31,18 @@ TEST(SysUtils, PathHelpers) {
   EXPECT_EQ(ChangeFileExt("/a.d/x.ilt", ".txt"), "/a.d/x.txt");
   EXPECT_EQ(IncludeTrailingPathDelimiter("/x"), "/x/");
 }
+
+// The system text comes from uname(2): no child is started, so none inherits a secret
+// from the environment, and no "uname" that PATH finds first is run.
+TEST(SysUtils, OSVersionStartsNoChildProcess) {
+  vktest::TempDir dir;
+  const std::string expected = vktest::RunProcess({"/bin/uname", "-a"}).out;
+  const std::string spy = (dir / "uname").string();
+  vktest::WriteFile(spy, "#!/bin/sh\nenv > \"$(dirname \"$0\")/seen\"\necho fake\n");
+  std::filesystem::permissions(spy, std::filesystem::perms::owner_all);
+  std::string path = dir.str() + ":" + (std::getenv("PATH") ? std::getenv("PATH") : "");
+  ScopedEnv p("PATH", path.c_str());
+  ScopedEnv pw("VENDRAKOLITH_PASSWORD", "s3cret-in-env");
+  EXPECT_EQ(GetOSVersion(), expected);
+  EXPECT_FALSE(std::filesystem::exists(dir / "seen"));
+}

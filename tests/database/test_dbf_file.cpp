@@ -1,5 +1,8 @@
 // The dBase/FoxPro table reader and writer: every format round-trips its values, memo
 // values byte for byte; python3-dbf reads what we write; damaged files raise.
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -251,4 +254,30 @@ TEST(DbfFile, DamagedFilesRaiseAClearError) {
   }
   std::filesystem::remove(dir / "x.fpt");
   EXPECT_THROW(TDbfTable((dir / "x.dbf").string()), EDatabaseError);  // memo file missing
+}
+
+// The table and memo files are written beside the data, often a shared folder: a link
+// or file already at the old predictable temporary name is neither followed nor
+// truncated, and no temporary file is left behind.
+TEST(DbfFile, CreateNeverWritesThroughAPlantedTemporaryName) {
+  TempDir dir;
+  const std::string path = (dir / "items.dbf").string();
+  const std::string memo = (dir / "items.dbt").string();
+  WriteFile(dir / "victim", "precious");
+  WriteFile(dir / "other", "kept");
+  const std::string pid = std::to_string(::getpid());
+  std::filesystem::create_symlink(dir / "victim", path + ".tmp" + pid);
+  std::filesystem::copy_file(dir / "other", memo + ".tmp" + pid);
+
+  TDbfTable::Create(path, TDbfFormat::dBaseIII, Columns(TDbfFormat::dBaseIII));
+
+  EXPECT_EQ(ReadFile(dir / "victim"), "precious");
+  EXPECT_EQ(ReadFile(memo + ".tmp" + pid), "kept");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)));
+  EXPECT_TRUE(std::filesystem::is_regular_file(memo));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"items.dbf", "items.dbf.tmp" + pid, "items.dbt",
+                                             "items.dbt.tmp" + pid, "other", "victim"}));
 }

@@ -378,6 +378,34 @@ TEST_F(LogonOptionTest, SqlServerEncryptParameterMustBeBoolean) {
   EXPECT_FALSE(o.SSLEncrypt);
 }
 
+// The parameters as a shell file writes them: through "sh -c" and back into an option,
+// every value arrives unchanged, however it is quoted.
+TEST_F(LogonOptionTest, CommandLineParametersSurviveTheShell) {
+  TMysqlDBLogonOption out;
+  out.Username = "o'brien";
+  out.Password = "p\"w $HOME `id` $(id) \\ ; & |";
+  out.Server = "db host";
+  out.Database = "a\nb";
+  out.Port = "3306";
+  out.UseUnicode = "true";
+  auto r = RunProcess({"/bin/sh", "-c", "printf '%s\\n' " + out.GetCmdLineParams()});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  TStringList words;
+  for (size_t at = 0, nl; (nl = r.out.find("\n", at)) != std::string::npos; at = nl + 1)
+    words.push_back(r.out.substr(at, nl - at));
+  // The database holds a line end: its word came out in two lines.
+  ASSERT_EQ(words.size(), 7u) << r.out;
+  words[3] += "\n" + words[4];
+  words.erase(words.begin() + 4);
+  TMysqlDBLogonOption in;
+  in.LoadFromParams(words);
+  EXPECT_EQ(in.Username, out.Username);
+  EXPECT_EQ(in.Password, out.Password);
+  EXPECT_EQ(in.Server, out.Server);
+  EXPECT_EQ(in.Database, out.Database);
+  EXPECT_EQ(in.GetCmdLineParams(), out.GetCmdLineParams());
+}
+
 // Loading parameters into an option that holds settings: every field a type reads is
 // replaced, by its own parameter, its generic one where it has that, or emptied.
 TEST_F(LogonOptionTest, ParametersReplaceEveryFieldOfAFilledOption) {
