@@ -60,16 +60,16 @@ std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::st
   return out;
 }
 
-std::string OdbcAttributeValue(const std::string& value) {
-  bool brace = value.find_first_of(";{}") != std::string::npos ||
+std::string OdbcAttributeValue(const std::string& value, const std::string& what) {
+  // FreeTDS and others end a braced value at the first "}" whatever follows it: the rest
+  // of such a value would become attributes of its own.
+  if (value.find('}') != std::string::npos)
+    throw Exception("The " + what +
+                    " can not contain the character \"}\" on an ODBC connection: the driver "
+                    "would end the value there and read the rest as settings.");
+  bool brace = value.find_first_of(";{=") != std::string::npos ||
                (!value.empty() && (value.front() == ' ' || value.back() == ' '));
-  if (!brace) return value;
-  std::string out = "{";
-  for (char c : value) {
-    out += c;
-    if (c == '}') out += '}';
-  }
-  return out + "}";
+  return brace ? "{" + value + "}" : value;
 }
 
 static bool TryStrToInt(const std::string& text, int32_t& value) {

@@ -198,9 +198,10 @@ std::string FormatCmdLineParams(const std::vector<std::pair<std::string, std::st
 // The types served through unixODBC ("SQL Server", "Access", "Oracle") name their ODBC
 // driver in the connection's specific option "ODBCDriver" (the data-access layer builds
 // the attributes from the connection), or give a whole "ConnectionString". A value is
-// braced when it holds ";", "{", "}" or blanks at its ends, so that no value (a password,
-// a path) can add attributes of its own.
-std::string OdbcAttributeValue(const std::string& value);
+// braced when it holds ";", "{", "=" or blanks at its ends, so that no value (a password,
+// a path) can add attributes of its own; a value with "}" is refused (raises Exception
+// naming `what`), since drivers end a braced value at the first "}".
+std::string OdbcAttributeValue(const std::string& value, const std::string& what = "database");
 
 // The integer of a text, or `def` when it is not one (surrounding blanks allowed).
 int32_t StrToIntDef(const std::string& text, int32_t def);

@@ -614,15 +614,18 @@ TEST_F(LogonOptionTest, ApplyParticulars) {
   EXPECT_EQ(ora.Port, "1522");
   EXPECT_EQ(ora.Database, "ORCL");
 
-  // A value that could end or add ODBC attributes is braced.
+  // A value that could end or add ODBC attributes is braced; one with "}" is refused.
   EXPECT_EQ(OdbcAttributeValue("plain/path.mdb"), "plain/path.mdb");
   EXPECT_EQ(OdbcAttributeValue("a;PWD=x"), "{a;PWD=x}");
-  EXPECT_EQ(OdbcAttributeValue("x}y"), "{x}}y}");
   EXPECT_EQ(OdbcAttributeValue(" pad"), "{ pad}");
+  EXPECT_THAT([] { OdbcAttributeValue("x}y"); }, ::testing::ThrowsMessage<Exception>(HasSubstr(
+                                                     "The database can not contain the character \"}\"")));
   ora.Protocol = "OCI Connect";
-  ora.Database = "ALIAS;DRIVER={Other}";
+  ora.Database = "ALIAS;DRIVER={Other";
   ora.ApplyToConnection(conn);
-  EXPECT_EQ(conn.SpecificOptions.Value("ConnectionString"), "DRIVER={Oracle};DBQ={ALIAS;DRIVER={Other}}};");
+  EXPECT_EQ(conn.SpecificOptions.Value("ConnectionString"), "DRIVER={Oracle};DBQ={ALIAS;DRIVER={Other};");
+  ora.Database = "ALIAS};DumpFile=/tmp/x;";
+  EXPECT_THROW(ora.ApplyToConnection(conn), Exception);
   TMsSqlDBLogonOption ms;
   ms.ApplyToConnection(conn);
   EXPECT_EQ(conn.SpecificOptions.Value("ODBCAttributes"), "TDS_Version=7.4;Encryption=request;");

@@ -18,8 +18,8 @@ TEST(OdbcConnectionString, FollowsTheProviderAndBracesValuesThatWouldAddAttribut
       {"ODBC", "", "/tmp/a.db", "", "", 0, {{"ODBCDriver", "SQLite3"}}, "DRIVER={SQLite3};DATABASE=/tmp/a.db;"},
       {"SQL Server", "db.example", "sales", "sa", "x;DSN=evil", 1433, {},
        "DRIVER={FreeTDS};SERVER=db.example;PORT=1433;DATABASE=sales;ClientCharset=UTF-8;UID=sa;PWD={x;DSN=evil};"},
-      {"Azure SQL", "a.database.windows.net", "d", "u", "p}{", 0, {},
-       "DRIVER={FreeTDS};SERVER=a.database.windows.net;DATABASE=d;ClientCharset=UTF-8;UID=u;PWD={p}}{};"},
+      {"Azure SQL", "a.database.windows.net", "d", "u", "p{=", 0, {},
+       "DRIVER={FreeTDS};SERVER=a.database.windows.net;DATABASE=d;ClientCharset=UTF-8;UID=u;PWD={p{=};"},
       {"Access", "", "/data/x.mdb", "", "", 0, {}, "DRIVER={MDBTools};DBQ=/data/x.mdb;"},
       {"Oracle", "ora", "ORCL", "scott", "tiger", 1521, {{"ODBCDriver", "Oracle 19"}},
        "DRIVER={Oracle 19};DBQ=//ora:1521/ORCL;UID=scott;PWD=tiger;"},
@@ -27,6 +27,9 @@ TEST(OdbcConnectionString, FollowsTheProviderAndBracesValuesThatWouldAddAttribut
        "DRIVER={IBM DB2};DATABASE=SAMPLE;HOSTNAME=h;PORT=50000;PROTOCOL=TCPIP;UID=u;PWD=p;"},
       {"ODBC", "", "", "u", "p", 0, {{"ConnectionString", "DSN=x;uid=me"}, {"ODBCAttributes", "A=1"}},
        "DSN=x;uid=me;PWD=p;A=1;"},
+      // Text inside a braced value names no attribute: the user's UID and PWD still go in.
+      {"Oracle", "", "", "scott", "tiger", 0, {{"ConnectionString", "DRIVER={Oracle};DBQ={a;UID=x;PWD=y};"}},
+       "DRIVER={Oracle};DBQ={a;UID=x;PWD=y};UID=scott;PWD=tiger;"},
   };
   for (const auto& c : cases) {
     TUniConnection conn;
@@ -39,6 +42,76 @@ TEST(OdbcConnectionString, FollowsTheProviderAndBracesValuesThatWouldAddAttribut
     for (const auto& [name, value] : c.options) conn.SpecificOptions.SetValue(name, value);
     EXPECT_EQ(BuildOdbcConnectionString(c.provider, conn), c.expected) << c.provider;
   }
+}
+
+// FreeTDS ends a braced value at the first "}" and ignores "}}": a "}" in any value
+// would let the rest set attributes (another server, a trace file anywhere). Every type
+// over ODBC refuses it in each value it passes on.
+TEST(OdbcConnectionString, ClosingBraceInAnyValueIsRefused) {
+  const std::string evil = "x};DumpFile=/tmp/vk-dump.log;";
+  struct Case {
+    std::string provider;
+    std::vector<std::pair<std::string, std::string>> options;
+    std::vector<std::string> fields;  // the connection's values this type passes on
+  } cases[] = {
+      {"SQL Server", {}, {"user name", "password", "database", "server"}},
+      {"Azure SQL", {}, {"user name", "password", "database", "server"}},
+      {"Access", {}, {"user name", "password", "database"}},
+      {"Oracle", {{"ODBCDriver", "Oracle"}}, {"user name", "password", "database", "server"}},
+      {"DB2", {{"ODBCDriver", "IBM DB2"}}, {"user name", "password", "database", "server"}},
+      {"ODBC", {{"ODBCDriver", "SQLite3"}}, {"user name", "password", "database", "server"}},
+      {"ODBC", {}, {"user name", "password"}},
+  };
+  for (const auto& c : cases) {
+    for (const std::string& field : c.fields) {
+      SCOPED_TRACE(c.provider + " " + field);
+      TUniConnection conn;
+      conn.ProviderName = c.provider;
+      conn.Server = field == "server" ? evil : "h";
+      conn.Database = field == "database" ? evil : "d";
+      conn.Username = field == "user name" ? evil : "u";
+      conn.Password = field == "password" ? evil : "p";
+      conn.Port = 1433;
+      for (const auto& [name, value] : c.options) conn.SpecificOptions.SetValue(name, value);
+      try {
+        BuildOdbcConnectionString(c.provider, conn);
+        ADD_FAILURE() << "accepted";
+      } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "The " + field +
+                                             " can not contain the character \"}\" on an ODBC connection: "
+                                             "the driver would end the value there and read the rest as settings.");
+      }
+    }
+  }
+  TUniConnection conn;
+  conn.SpecificOptions.SetValue("ODBCDriver", "Free}TDS");
+  EXPECT_THROW(BuildOdbcConnectionString("SQL Server", conn), EDatabaseError);
+}
+
+// Through the real FreeTDS driver: the password is refused before the driver sees it, so
+// the trace file it names is never written.
+TEST(OdbcProvider, PasswordThatWouldAddADumpFileIsRefusedBeforeConnecting) {
+  vktest::TempDir dir;
+  const std::string dump = (dir / "dump.log").string();
+  const int closed = vktest::FreePort();  // nobody listens there: refused at once
+  TUniConnection conn;
+  conn.ProviderName = "SQL Server";
+  conn.Server = "127.0.0.1";
+  conn.Port = closed;
+  conn.Database = "master";
+  conn.Username = "sa";
+  conn.Password = "p};DumpFile=" + dump + ";";
+  try {
+    conn.Connect();
+    FAIL() << "connected";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("The password can not contain"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(dump));
+  // The same password without the brace reaches the driver, which fails to connect.
+  conn.Password = "p;DumpFile=" + dump + ";";
+  EXPECT_THROW(conn.Connect(), EDatabaseError);
+  EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
 TEST(OdbcProvider, MissingDriverGivesTheDriverManagersMessage) {

@@ -56,24 +56,63 @@ void RaiseOdbcError(SQLSMALLINT type, SQLHANDLE handle, const std::string& provi
 
 namespace {
 
-std::string Attribute(const std::string& name, const std::string& value) {
-  bool brace = value.find_first_of(";{}=") != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
-  if (!brace) return name + "=" + value + ";";
-  std::string quoted = "{";
-  for (char c : value) {
-    quoted += c;
-    if (c == '}') quoted += '}';
-  }
-  return name + "=" + quoted + "};";
+// What the user calls the value of an attribute, for the refusal below.
+std::string AttributeMeaning(const std::string& name) {
+  static const std::pair<const char*, const char*> meanings[] = {
+      {"UID", "user name"},  {"PWD", "password"},     {"DATABASE", "database"},
+      {"DBQ", "database"},   {"SERVER", "server"},    {"HOSTNAME", "server"},
+      {"PORT", "port"},      {"DSN", "data source"},  {"DRIVER", "ODBC driver name"}};
+  for (const auto& [key, meaning] : meanings)
+    if (name == key) return meaning;
+  return "value of " + name;
 }
 
+// A value with "}" cannot be passed safely: FreeTDS (and other drivers) end a braced
+// value at the first "}" and ignore the doubled "}}" that ODBC prescribes, so the rest
+// would be read as attributes of its own (another server, a DumpFile anywhere).
+void RequireNoClosingBrace(const std::string& name, const std::string& value) {
+  if (value.find('}') == std::string::npos) return;
+  throw EDatabaseError("The " + AttributeMeaning(name) +
+                           " can not contain the character \"}\" on an ODBC connection: the "
+                           "driver would end the value there and read the rest as settings.",
+                       "ODBC", 0, {}, false);
+}
+
+std::string Attribute(const std::string& name, const std::string& value) {
+  RequireNoClosingBrace(name, value);
+  bool brace = value.find_first_of(";{=") != std::string::npos || (!value.empty() && (value.front() == ' ' || value.back() == ' '));
+  if (!brace) return name + "=" + value + ";";
+  return name + "={" + value + "};";
+}
+
+// Whether a connection string names the attribute: names are compared without regard to
+// case, and text inside a braced value is a value, never a name.
 bool NamesAttribute(const std::string& connectionString, const char* name) {
-  std::string upper = UpperCase(connectionString);
-  std::string key = std::string(name) + "=";
-  size_t at = upper.find(key);
-  while (at != std::string::npos) {
-    if (at == 0 || upper[at - 1] == ';' || upper[at - 1] == ' ') return true;
-    at = upper.find(key, at + 1);
+  const std::string& s = connectionString;
+  size_t at = 0;
+  while (at < s.size()) {
+    size_t eq = s.find_first_of("=;", at);
+    if (eq == std::string::npos) break;
+    if (s[eq] == ';') {
+      at = eq + 1;
+      continue;
+    }
+    std::string key = s.substr(at, eq - at);
+    key.erase(0, key.find_first_not_of(' '));
+    key.erase(key.find_last_not_of(' ') + 1);
+    if (SameText(key, name)) return true;
+    size_t value = eq + 1;
+    while (value < s.size() && s[value] == ' ') ++value;
+    if (value < s.size() && s[value] == '{') {
+      size_t close = s.find('}', value + 1);
+      while (close != std::string::npos && close + 1 < s.size() && s[close + 1] == '}')
+        close = s.find('}', close + 2);
+      if (close == std::string::npos) break;
+      value = close + 1;
+    }
+    size_t semi = s.find(';', value);
+    if (semi == std::string::npos) break;
+    at = semi + 1;
   }
   return false;
 }
@@ -101,6 +140,7 @@ std::string BuildOdbcConnectionString(const std::string& provider, const TUniCon
     if (driver.empty()) {
       add("DSN", c.Database.empty() ? c.Server : c.Database);
     } else {
+      RequireNoClosingBrace("DRIVER", driver);
       s += "DRIVER={" + driver + "};";
       if (p == "SQL SERVER" || p == "AZURE SQL") {
         add("SERVER", c.Server);
@@ -110,6 +150,9 @@ std::string BuildOdbcConnectionString(const std::string& provider, const TUniCon
       } else if (p == "ACCESS") {
         add("DBQ", c.Database);
       } else if (p == "ORACLE") {
+        // DBQ is made of both: each is checked under its own name.
+        RequireNoClosingBrace("SERVER", c.Server);
+        RequireNoClosingBrace("DATABASE", c.Database);
         if (!c.Server.empty() && !port.empty())
           add("DBQ", "//" + c.Server + ":" + port + "/" + c.Database);
         else

@@ -19,7 +19,9 @@
 //   ODBCAttributes    "name=value;..." appended as written.
 //   ConnectionTimeout seconds for the login.
 // Values are braced ({...}) whenever they hold characters that would end or change the
-// attribute, so a password or path can never add attributes of its own.
+// attribute, so a password or path can never add attributes of its own. A value with "}"
+// is refused (EDatabaseError naming the value: "The password can not contain ..."),
+// because FreeTDS ends a braced value at the first "}" and ignores the doubled "}}".
 
 #include <sql.h>
 #include <sqlext.h>
