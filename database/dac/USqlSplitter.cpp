@@ -2,6 +2,7 @@
 // dialect ends statements where the database's own command-line client does: psql,
 // the mariadb client, the sqlite3 shell, isql, sqlcmd and SQL*Plus.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -146,8 +147,12 @@ private:
     while (b < s_.size() && (s_[b] == ' ' || s_[b] == '\t')) ++b;
     size_t eol = s_.find('\n', b);
     if (eol == std::string::npos) eol = s_.size();
-    std::string line = Trim(s_.substr(b, eol - b));
-    std::string upper = UpperCase(line);
+    size_t e = eol;
+    while (e > b && IsSpace(s_[e - 1])) --e;
+    // Every command is short: the head of a long line (a dump's INSERT of a whole table)
+    // is enough to tell, and the line is not copied whole.
+    const std::string line = s_.substr(b, std::min(e - b, size_t{512}));
+    const std::string upper = UpperCase(line);
     auto startsWord = [&](const char* word, size_t len) {
       return upper.compare(0, len, word) == 0 && (upper.size() == len || IsSpace(upper[len]));
     };
