@@ -135,6 +135,9 @@ TEST(SplitSqlScript, SplitsAsEachDatabasesOwnClient) {
        "select 'x\nDELIMITER //\n';\n/* c; */ select 7",
        {{"select 1", 1}, {"select 5 --1", 2}, {"select 5 -- 1;\nselect 6", 3}, {"select 'a\\';', \"b\\\";\"", 5},
         {"select 'x\nDELIMITER //\n'", 6}, {"select 7", 9}}},
+      // The mariadb client takes DELIMITER only at the start of a line outside a statement.
+      {D::MySQL, "select 1; delimiter //\nselect 2//\nselect 3 as\ndelimiter;\nDELIMITER //\nselect 4//",
+       {{"select 1", 1}, {"delimiter //\nselect 2//\nselect 3 as\ndelimiter", 1}, {"select 4", 6}}},
       // sqlite3 shell: a trigger body with CASE ... END in it and "end;" in a string; .dump's frame.
       {D::SQLite,
        "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TRIGGER IF NOT EXISTS tr AFTER UPDATE ON x\n"
