@@ -6,16 +6,13 @@
 #include <sys/types.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -250,95 +247,4 @@ std::string GetNextNumberedName(const std::string& name, int maxLength, int widt
   size_t pad = width - 1 > 0 ? static_cast<size_t>(width - 1) : 0;
   if (digits.size() < pad) digits.insert(0, pad - digits.size(), '0');
   return base + "_" + digits;
-}
-
-std::string FindTnsNamesFile() {
-  const char* admin = std::getenv("TNS_ADMIN");
-  if (admin && *admin) {
-    std::string candidate = JoinPath(admin, "tnsnames.ora");
-    if (Exists(candidate)) return candidate;
-  }
-  const char* homeEnv = std::getenv("ORACLE_HOME");
-  std::string home = homeEnv ? homeEnv : "";
-  for (const char* sub : {"network", "net80"}) {
-    std::string candidate = home + "/" + sub + "/admin/tnsnames.ora";
-    if (Exists(candidate)) return candidate;
-  }
-  return "";
-}
-
-TStringList ParseTnsNamesAliases(const std::string& textIn) {
-  // Whole-line comments go first, as the alias walk below never sees them.
-  std::string text;
-  {
-    std::istringstream in(textIn);
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (Trim(line).rfind('#', 0) == 0) continue;
-      text += line;
-      text += '\n';
-    }
-  }
-  auto isWordChar = [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c >= 0x80; };
-
-  TStringList list;
-  int depth = 0;
-  std::string alias;
-  std::string prev;
-  size_t i = 0;
-  while (i < text.size()) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c <= ' ') {
-      ++i;
-      continue;
-    }
-    if (c == '#') {  // comment to the end of the line
-      while (i < text.size() && text[i] != '\n') ++i;
-      continue;
-    }
-    std::string token;
-    bool word = false;
-    if (isWordChar(c) && c != '#') {
-      size_t j = i;
-      while (j < text.size() && isWordChar(static_cast<unsigned char>(text[j]))) ++j;
-      token = text.substr(i, j - i);
-      word = true;
-      i = j;
-    } else {
-      token = std::string(1, static_cast<char>(c));
-      ++i;
-    }
-    if (depth == 0) {
-      if (word || token == "-") {
-        if (prev == ".") {
-          if (!SameText(token, "WORLD")) alias += "." + token;
-        } else {
-          alias += token;
-        }
-      } else if (token == "=") {
-        list.push_back(alias);
-        alias.clear();
-      }
-    }
-    if (token == "(") {
-      ++depth;
-    } else if (token == ")") {
-      if (depth > 0) --depth;
-    }
-    prev = token;
-  }
-  return list;
-}
-
-void LoadTnsNamesAliases(TStringList& list) {
-  list.clear();
-  std::string path = FindTnsNamesFile();
-  if (path.empty()) return;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Exception(fmt::format("Unable to open file \"{}\": {}", path, std::strerror(errno)));
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) throw Exception(fmt::format("Unable to read file \"{}\"", path));
-  list = ParseTnsNamesAliases(ss.str());
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Folder listing for imports, the file-name helpers of import and export, numbered
-// names for table dialogs and the Oracle net service aliases of "tnsnames.ora".
+// Folder listing for imports, the file-name helpers of import and export and numbered
+// names for table dialogs.
 // Paths use "/" throughout.
 
 #include <sys/types.h>
@@ -76,10 +76,3 @@ std::string JoinPath(const std::string& folder, const std::string& name);
 // The next variant of a name within maxLength: base + "_" + counter padded to width - 1
 // digits; only a name at the length limit has its trailing counter raised.
 std::string GetNextNumberedName(const std::string& name, int maxLength, int width);
-// "tnsnames.ora" under TNS_ADMIN, else under the Oracle home; "" when there is none.
-std::string FindTnsNamesFile();
-// Fills list with the net service aliases of that file in file order; a file that cannot
-// be read raises.
-void LoadTnsNamesAliases(TStringList& list);
-// The aliases of a "tnsnames.ora" text (exposed for the reader above).
-TStringList ParseTnsNamesAliases(const std::string& text);

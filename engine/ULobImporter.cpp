@@ -317,11 +317,10 @@ void TLobImporter::ConvertOneRecord() {
       }
     }
     Status->Errors += 1;
-    std::string message = e.what();
     std::string item = path;
-    if (message.find("CLI0109E  String data right truncation. SQLSTATE=22001") != std::string::npos)
+    if (dbError && dbError->Kind() == TDatabaseErrorKind::ValueTooLong)
       item = path + "\r\n" + "The LOB file size is big then LOB Max Column Size." + "\r\n";
-    RecordError(item, message);
+    RecordError(item, e.what());
     if (lost) {
       LoseTransaction(dbError && !dbError->ConnectionUsable
                           ? "The connection to the database is lost, and with it the transaction."

@@ -33,6 +33,12 @@ const char* FieldTypeName(TFieldType type);
 // ftOraBlob, ftOraClob and ftWideMemo.
 bool IsBlobFieldType(TFieldType type);
 
+// What a failure means to a caller that must react to it whatever the provider.
+enum class TDatabaseErrorKind {
+  Other,
+  ValueTooLong,  // a value longer than its column takes (SQLSTATE 22001)
+};
+
 // One error type for everything a database or client library rejects. The message is
 // the database's own text; layers above put their context in front and raise again.
 class EDatabaseError : public Exception {
@@ -50,6 +56,11 @@ public:
   bool Locked = false;
   // The database undid the whole transaction, not only the statement (a deadlock victim).
   bool TransactionUndone = false;
+
+  // Told from the standard SQLSTATE, so no caller matches one database's message texts.
+  TDatabaseErrorKind Kind() const {
+    return SqlState == "22001" ? TDatabaseErrorKind::ValueTooLong : TDatabaseErrorKind::Other;
+  }
 };
 
 // A statement of a script that the database rejected (the database's message, code and

@@ -14,7 +14,7 @@
 #include "database/USSHConnection.h"
 #include "database/dac/UUniDAC.h"
 #include "database/types/oracle/UOracleDBLogonOption.h"
-#include "engine/UFolderScanner.h"
+#include "database/types/oracle/UOracleTnsNames.h"
 
 namespace {
 const QString KOci = QStringLiteral("OCI Connect");

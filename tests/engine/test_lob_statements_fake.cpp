@@ -131,6 +131,24 @@ TEST_F(MsSqlImportFake, NoIdentityColumnSendsNoIdentityStatement) {
   EXPECT_EQ(Sent("insert into").size(), 1u);
 }
 
+TEST_F(MsSqlImportFake, AValueTooLongForItsColumnIsNamedSoWhateverTheDatabaseSays) {
+  struct Case {
+    const char* sqlState;
+    bool hinted;
+  };
+  for (Case c : {Case{"22001", true}, Case{"23000", false}}) {
+    fake().FailStatement("insert into", "String or binary data would be truncated.", 8152, c.sqlState);
+    TLobImporter importer(&connection, &dictionary);
+    importer.SetImportSession(&session);
+    importer.Run();
+    EXPECT_EQ(importer.GetStatus()->Errors, 1);
+    const std::string& last = importer.GetStatus()->LastError;
+    EXPECT_EQ(last.find("The LOB file size is big then LOB Max Column Size.") != std::string::npos, c.hinted)
+        << c.sqlState << ": " << last;
+    EXPECT_NE(last.find("String or binary data would be truncated."), std::string::npos);
+  }
+}
+
 TEST(LobObjectFactory, ImporterKindFollowsTheCurrentType) {
   TMultipleProxyLobObjectFactory lob;
   EXPECT_EQ(lob.GetDBTypeName(), "Access");
