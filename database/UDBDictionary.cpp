@@ -6,7 +6,6 @@
 #include "core/ULog.h"
 #include "core/UStrUtils.h"
 #include "database/UDBHelper.h"
-#include "database/UDBObjectFactory.h"
 
 void AppendIndexColumn(TTableInfo& info, const std::string& index, const std::string& column) {
   if (!info.IndexColumns.Has(index))
@@ -26,7 +25,7 @@ std::string DecimalTypeText(TUniMetaData& meta, const std::string& t) {
 }
 }  // namespace
 
-TDBDictionary::TDBDictionary() = default;
+TDBDictionary::TDBDictionary(std::unique_ptr<TDBHelper> dialect) : Dialect(std::move(dialect)) {}
 TDBDictionary::~TDBDictionary() = default;
 
 TUniConnection& TDBDictionary::Conn() const {
@@ -36,15 +35,9 @@ TUniConnection& TDBDictionary::Conn() const {
 
 void TDBDictionary::SetConnection(TUniConnection* connection) {
   Connection = connection;
-  Dialect = connection ? TDBObjectFactory::CreateDBHelper(connection->ProviderName) : nullptr;
 }
 
 std::string TDBDictionary::GetProviderName() const { return Connection ? Connection->ProviderName : ""; }
-
-bool TDBDictionary::HasSchemas() const {
-  const std::string p = LowerCase(GetProviderName());
-  return !(p == "access" || p == "sqlite" || p == "dbf" || p == "interbase");
-}
 
 std::string TDBDictionary::GetDatabaseName() const { return Connection ? Connection->Database : ""; }
 

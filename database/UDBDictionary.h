@@ -15,7 +15,8 @@ class TDBHelper;
 
 class TDBDictionary {
 public:
-  TDBDictionary();
+  // The dialect of the database, owned; none leaves names as they are.
+  explicit TDBDictionary(std::unique_ptr<TDBHelper> dialect = nullptr);
   virtual ~TDBDictionary();
   TDBDictionary(const TDBDictionary&) = delete;
   TDBDictionary& operator=(const TDBDictionary&) = delete;
@@ -25,7 +26,7 @@ public:
   // Written by the object tree; the dictionary itself does not read them.
   std::string CurrentSchema;
   std::string SelectedObject;
-  // The dialect of the connection's provider, owned; none for a provider without one.
+  // The dialect of the dictionary's database, owned; none for the bare base.
   std::unique_ptr<TDBHelper> Dialect;
 
   // Arguments "schema" and "table" are plain names, not quoted. Returned lists and
@@ -52,11 +53,11 @@ public:
   virtual TStringList GetUniqueIndexFields(const std::string& schema, const std::string& table);
   virtual std::string GetDropTableSQL(const std::string& schema, const std::string& table);
 
-  // Binds the connection and makes the dialect of its provider. Called once, right
-  // after construction.
+  // Binds the connection. Called once, right after construction.
   void SetConnection(TUniConnection* connection);
   std::string GetProviderName() const;
-  bool HasSchemas() const;
+  // Whether the database groups its tables in schemas; those that do not say so.
+  virtual bool HasSchemas() const { return true; }
   std::string GetDatabaseName() const;
   std::string QuoteName(const std::string& name) const;
   std::string GetQualifiedTableName(const std::string& schema, const std::string& table) const;

@@ -3,13 +3,14 @@
 #include "core/UAppDataFolder.h"
 #include "core/UStrUtils.h"
 #include "core/UUIAgent.h"
-#include "database/UDBObjectFactory.h"
+#include "database/UDBTypeRegistry.h"
 #include "database/ULogonOption.h"
 #include "database/USSHConnection.h"
 #include "database/dac/UUniDAC.h"
 
-TDBLogon::TDBLogon(const std::string& typeName) : FTypeName(typeName) {
-  FConnection = TDBObjectFactory::CreateConnection(typeName);
+TDBLogon::TDBLogon(const std::string& typeName, std::unique_ptr<TUniConnection> connection,
+                   std::unique_ptr<TDBLogonOption> logonOption)
+    : FTypeName(typeName), FLogonOption(std::move(logonOption)), FConnection(std::move(connection)) {
   FTunnel = std::make_unique<TSSHConnection>();
   FTunnel->KeyStoreFolder = GetAppDataFolder("Vendrakolith");
   // A host key not yet stored is put to the user; the console's agent answers no.
@@ -17,9 +18,11 @@ TDBLogon::TDBLogon(const std::string& typeName) : FTypeName(typeName) {
     TUIAgent* agent = GetUIAgent();
     return agent && agent->Confirm(question);
   };
-  FLogonOption = TDBObjectFactory::CreateLogonOption(typeName);
   if (FLogonOption) FLogonOption->SetConnectionDefaults(*FConnection);
 }
+
+TDBLogon::TDBLogon(const std::string& typeName)
+    : TDBLogon(typeName, MakeConnectionFor(typeName), MakeFor(typeName, &TDBTypeEntry::MakeLogonOption)) {}
 
 TDBLogon::~TDBLogon() {
   FLogonOption.reset();
@@ -77,13 +80,7 @@ void TDBLogon::Disconnect() {
 bool TDBLogon::IsConnected() const { return FConnection->Connected(); }
 
 void TDBLogon::ChangeDatabase(const std::string& name) {
-  if (FConnection->ProviderName != "MySQL") return;
-  if (FConnection->Connected() && name != FConnection->Database) {
-    std::string quoted = "`";
-    for (char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
-    FConnection->ExecSQL("USE " + quoted + "`");
-  }
-  FConnection->Database = name;
+  if (FLogonOption) FLogonOption->ChangeDatabase(*FConnection, name);
 }
 
 bool HasLogonParams(const TStringList& params) {

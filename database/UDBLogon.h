@@ -14,8 +14,12 @@ class TUniConnection;
 
 class TDBLogon {
 public:
-  // Makes the connection and logon option of the type; nothing connects. The tunnel
-  // keeps its host keys in the application data folder.
+  // Takes the connection and logon option of the type (none for a type that cannot be
+  // logged on to) and gives the connection the option's defaults; nothing connects. The
+  // tunnel keeps its host keys in the application data folder.
+  TDBLogon(const std::string& typeName, std::unique_ptr<TUniConnection> connection,
+           std::unique_ptr<TDBLogonOption> logonOption);
+  // The same with the connection and logon option the type's registry entry makes.
   explicit TDBLogon(const std::string& typeName);
   virtual ~TDBLogon();
   TDBLogon(const TDBLogon&) = delete;
@@ -35,7 +39,8 @@ public:
   // Closes the connection, then the tunnel.
   void Disconnect();
   bool IsConnected() const;
-  // Switches a MySQL connection to another database; other providers are left alone.
+  // Switches the connection to another database where the logon option can (MySQL);
+  // other types leave it alone.
   void ChangeDatabase(const std::string& name);
 
 private:

@@ -1,13 +1,13 @@
 #pragma once
 // The per-database objects chosen by a database type name. The class operations make
-// one object for a type name (compared exactly) and return none for a name without
-// one; an instance holds the live object set of one type: its logon with the
-// connection, its dictionary and its script executor.
+// one object for a type name (compared exactly) with the makers of its registry entry
+// (UDBTypeRegistry) and return none for a name without one; an instance holds the live
+// object set of one type: its logon with the connection, its dictionary and its script
+// executor.
 
 #include <memory>
 #include <string>
 
-#include "database/UDBTypes.h"
 #include "database/dac/UUniDAC.h"
 
 class TDBDictionary;
@@ -34,19 +34,18 @@ public:
   // The connection of GetLogon(): on a proxy, the current type's.
   TUniConnection* GetConnection();
 
-  // The dictionary of the connection's provider name; none for any other provider.
-  // The dictionary is bound to the connection.
+  // The dictionary of the type named like the connection's provider; none for a
+  // provider without one. The dictionary is bound to the connection.
   static std::unique_ptr<TDBDictionary> CreateDictionary(TUniConnection* connection);
   // A script executor bound to the connection.
   static std::unique_ptr<TSqlExecutor> CreateSqlExecutor(TUniConnection* connection);
-  // A connection without login prompt whose provider is the type name ("Azure SQL"
-  // uses "SQL Server").
+  // A connection without login prompt with the provider of the type; a name without
+  // an entry becomes the provider name itself.
   static std::unique_ptr<TUniConnection> CreateConnection(const std::string& typeName);
   static std::unique_ptr<TDBHelper> CreateDBHelper(const std::string& typeName);
-  // None for "DB2", "ODBC" and names without a logon.
+  // None for a type without a table creator ("DB2", "ODBC") and names without an entry.
   static std::unique_ptr<TTableCreator> CreateTableCreator(const std::string& typeName);
-  // The logon option of the type ("Azure SQL" shares SQL Server's); none for "DB2",
-  // "ODBC" and any other name.
+  // The logon option of the type; none for a type that cannot be logged on to.
   static std::unique_ptr<TDBLogonOption> CreateLogonOption(const std::string& typeName);
   // The logon object of the type, with its connection, option and SSH tunnel.
   static std::unique_ptr<TDBLogon> CreateLogon(const std::string& typeName);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "database/UDBTypeRegistry.h"
+
 namespace {
 
 std::string Lower(std::string text) {
@@ -14,17 +16,21 @@ std::string Lower(std::string text) {
 }  // namespace
 
 const TStringList& AllDBTypeNames() {
-  static const TStringList names = {DBTYPE_ACCESS, DBTYPE_DB2,    DBTYPE_INTERBASE, DBTYPE_DBF,
-                                    DBTYPE_MSSQL,  DBTYPE_AZURE,  DBTYPE_MYSQL,     DBTYPE_ODBC,
-                                    DBTYPE_ORACLE, DBTYPE_POSTGRES, DBTYPE_SQLITE,  DBTYPE_REDSHIFT};
+  static const TStringList names = [] {
+    TStringList list;
+    for (const TDBTypeEntry* entry : DBTypeRegistry()) list.emplace_back(entry->TypeName);
+    return list;
+  }();
   return names;
 }
 
 const TStringList& LogonDBTypeNames() {
-  static const TStringList names = {DBTYPE_ACCESS,   DBTYPE_INTERBASE, DBTYPE_DBF,
-                                    DBTYPE_MYSQL,    DBTYPE_ORACLE,    DBTYPE_POSTGRES,
-                                    DBTYPE_MSSQL,    DBTYPE_SQLITE,    DBTYPE_REDSHIFT,
-                                    DBTYPE_AZURE};
+  static const TStringList names = [] {
+    TStringList list;
+    for (const TDBTypeEntry* entry : DBTypeRegistry())
+      if (entry->MakeLogonOption) list.emplace_back(entry->TypeName);
+    return list;
+  }();
   return names;
 }
 
@@ -36,13 +42,12 @@ int IndexOfTextNoCase(const TStringList& names, const std::string& name) {
 }
 
 std::string StoreKeyOf(const std::string& typeName) {
-  static const std::pair<const char*, const char*> keys[] = {
-      {"postgres", "Postgres"}, {"sql server", "MsSql"}, {"mysql", "Mysql"},
-      {"sqlite", "Sqlite"},     {"dbf", "DBF"}};
   const std::string lower = Lower(typeName);
-  for (const auto& [fragment, key] : keys)
-    if (lower.find(fragment) != std::string::npos) return key;
-  return typeName;
+  for (const TDBTypeEntry* entry : DBTypeRegistry())
+    if (*entry->StoreKeyFragment && lower.find(entry->StoreKeyFragment) != std::string::npos)
+      return entry->StoreKey;
+  const TDBTypeEntry* entry = FindDBType(typeName);
+  return entry ? entry->StoreKey : typeName;
 }
 
 std::string FormatConnectionText(const TUniConnection& connection) {
@@ -79,7 +84,8 @@ std::optional<std::string> NumericDisplayFormat(TFieldType type, int size) {
 }
 
 void RefreshDBFConnection(TUniConnection& connection) {
-  if (connection.ProviderName != DBTYPE_DBF) return;
+  const TDBTypeEntry* entry = FindDBType(connection.ProviderName);
+  if (!entry || !entry->ReopenAfterScript) return;
   connection.Close();
   connection.Open();
 }

@@ -10,24 +10,9 @@
 #include "core/UTypes.h"
 #include "database/dac/UUniDAC.h"
 
-// The twelve type names. Factories compare them exactly; the proxies without regard
-// to case.
-inline constexpr const char* DBTYPE_ACCESS = "Access";
-inline constexpr const char* DBTYPE_DB2 = "DB2";
-inline constexpr const char* DBTYPE_INTERBASE = "InterBase";
-inline constexpr const char* DBTYPE_DBF = "DBF";
-inline constexpr const char* DBTYPE_MSSQL = "SQL Server";
-inline constexpr const char* DBTYPE_AZURE = "Azure SQL";
-inline constexpr const char* DBTYPE_MYSQL = "MySQL";
-inline constexpr const char* DBTYPE_ODBC = "ODBC";
-inline constexpr const char* DBTYPE_ORACLE = "Oracle";
-inline constexpr const char* DBTYPE_POSTGRES = "PostgreSQL";
-inline constexpr const char* DBTYPE_SQLITE = "SQLite";
-inline constexpr const char* DBTYPE_REDSHIFT = "Redshift";
-
-// All twelve, in the order of the fixed list.
+// The names of the registry (UDBTypeRegistry), in its order: all of them, and those that
+// can be logged on to, in the order the database proxy holds them.
 const TStringList& AllDBTypeNames();
-// The ten that can be logged on to, in the order the database proxy holds them.
 const TStringList& LogonDBTypeNames();
 
 // Raised when a type name names no database type the caller can serve.
@@ -42,7 +27,8 @@ public:
 int IndexOfTextNoCase(const TStringList& names, const std::string& name);
 
 // The short word under which logons of a database kind are stored ("Postgres",
-// "MsSql", ...); a name without a known fragment comes back unchanged.
+// "MsSql", ...): the store key of the first type whose fragment the name holds (any
+// case), else that of the type so named; any other name comes back unchanged.
 std::string StoreKeyOf(const std::string& typeName);
 
 // "user@server:port:database", each part only when set, without a trailing ":".
@@ -55,6 +41,6 @@ bool IsNumericFieldType(TFieldType type);
 // size; nullopt for a field that keeps its own format.
 std::optional<std::string> NumericDisplayFormat(TFieldType type, int size);
 
-// Closes and reopens a connection whose provider is exactly "DBF", so the next
-// statements see files a script changed; any other connection is left alone.
+// Closes and reopens a connection whose provider (compared exactly) is a type that
+// sees files a script changed only then (DBF); any other connection is left alone.
 void RefreshDBFConnection(TUniConnection& connection);

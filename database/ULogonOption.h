@@ -116,6 +116,9 @@ public:
   virtual void ApplyToConnectionWithSSH(TUniConnection& connection, TSSHConnection& tunnel);
   virtual void SetConnectionDefaults(TUniConnection& connection);
   virtual void AfterConnect(TUniConnection& connection);
+  // Switches the connection to another database where the type can (MySQL); the base
+  // leaves the connection alone.
+  virtual void ChangeDatabase(TUniConnection& /*connection*/, const std::string& /*name*/) {}
   virtual std::string GetDisplayText(const TUniConnection& connection) const;
 
 protected:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "database/UDBObjectFactory.h"
+#include "database/UDBTypes.h"
 
 class TMultipleProxyDBObjectFactory : public TDBObjectFactory {
 public:

@@ -7,6 +7,7 @@
 
 class TUniDBDictionary : public TDBDictionary {
 public:
+  using TDBDictionary::TDBDictionary;
   std::string GetConnectionText() override;
   TStringList GetTables(const std::string& schema) override;
   TStringList GetViews(const std::string& schema) override;

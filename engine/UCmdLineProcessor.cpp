@@ -13,7 +13,6 @@
 #include "core/ULog.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
-#include "core/UTarrowind.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UDBTypes.h"
@@ -228,9 +227,11 @@ void TVendrakolithCmdLineProcessor::ParseDBType() {
   if (type.empty()) type = ReadTaskDBType(Trim(ParamValue("task")));
   if (type.empty())
     throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, source_db_type not defined.");
-  if (IndexOfTextNoCase(LogonDBTypeNames(), type) < 0)
+  if (IndexOfTextNoCase(LogonDBTypeNames(), type) < 0) {
+    std::string known;
+    for (const std::string& name : LogonDBTypeNames()) known += (known.empty() ? "" : ", ") + name;
     throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, unknown source_db_type \"" + type +
-                        "\"; known: Access, InterBase, DBF, MySQL, Oracle, PostgreSQL, SQL Server, SQLite, "
-                        "Redshift, Azure SQL.");
-  SetCurrentDBType(FDBObjectFactory, TTarrowind::GetTarrowind()->LobObjectFactory(), type);
+                        "\"; known: " + known + ".");
+  }
+  SetCurrentDBType(FDBObjectFactory, FLobObjectFactory, type);
 }

@@ -15,6 +15,7 @@
 
 class TDBObjectFactory;
 class TFileLogAppender;
+class TLobObjectFactory;
 class TLogger;
 class TSessionObjectFactory;
 
@@ -65,6 +66,8 @@ private:
 class TLobCmdLineProcessor : public TCmdLineProcessor {
 public:
   void SetDBObjectFactory(TDBObjectFactory* factory) { FDBObjectFactory = factory; }
+  // The LOB factory whose current type follows the database type of the run.
+  void SetLobObjectFactory(TLobObjectFactory* factory) { FLobObjectFactory = factory; }
 
 protected:
   bool Execute() override;
@@ -75,7 +78,8 @@ protected:
 
   std::string FTaskFile;
   std::string FSqlFile;
-  TDBObjectFactory* FDBObjectFactory = nullptr;  // borrowed
+  TDBObjectFactory* FDBObjectFactory = nullptr;    // borrowed
+  TLobObjectFactory* FLobObjectFactory = nullptr;  // borrowed
 };
 
 class TVendrakolithCmdLineProcessor : public TLobCmdLineProcessor {

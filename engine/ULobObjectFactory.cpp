@@ -3,6 +3,7 @@
 #include "core/UException.h"
 #include "core/UIniFile.h"
 #include "core/UStrUtils.h"
+#include "database/UDBTypeRegistry.h"
 #include "engine/ULobExporter.h"
 #include "engine/ULobImporter.h"
 #include "engine/UMsSqlLobImporter.h"
@@ -22,19 +23,21 @@ std::unique_ptr<TLobImporter> TMsSqlLobObjectFactory::CreateImporter(TUniConnect
   return std::make_unique<TMsSqlLobImporter>(connection, dictionary);
 }
 
-TMultipleProxyLobObjectFactory::TMultipleProxyLobObjectFactory() {
-  const char* plain[] = {"Access", "DB2",  "InterBase", "MySQL",   "PostgreSQL",
-                         "SQLite", "ODBC", "Oracle",    "Redshift"};
-  for (const char* name : plain) {
-    DBTypeNames.emplace_back(name);
-    Factories.push_back(std::make_unique<TLobObjectFactory>());
+std::unique_ptr<TLobObjectFactory> MakeLobObjectFactory(TLobImporterKind kind) {
+  switch (kind) {
+    case TLobImporterKind::IdentityInsert:
+      return std::make_unique<TMsSqlLobObjectFactory>();
+    case TLobImporterKind::Plain:
+      break;
   }
-  DBTypeNames.emplace_back("SQL Server");
-  Factories.push_back(std::make_unique<TMsSqlLobObjectFactory>());
-  DBTypeNames.emplace_back("DBF");
-  Factories.push_back(std::make_unique<TLobObjectFactory>());
-  DBTypeNames.emplace_back("Azure SQL");
-  Factories.push_back(std::make_unique<TMsSqlLobObjectFactory>());
+  return std::make_unique<TLobObjectFactory>();
+}
+
+TMultipleProxyLobObjectFactory::TMultipleProxyLobObjectFactory() {
+  for (const TDBTypeEntry* entry : DBTypeRegistry()) {
+    DBTypeNames.emplace_back(entry->TypeName);
+    Factories.push_back(MakeLobObjectFactory(entry->LobImporter));
+  }
   SetDBTypeName(DBTypeNames.front());
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "database/UDBTypeRegistry.h"
+
 class TUniConnection;
 class TDBDictionary;
 class TLobImporter;
@@ -29,8 +31,13 @@ public:
                                                TDBDictionary* dictionary) override;
 };
 
+// The factory of the importer a type's registry entry names.
+std::unique_ptr<TLobObjectFactory> MakeLobObjectFactory(TLobImporterKind kind);
+
 class TMultipleProxyLobObjectFactory : public TLobObjectFactory {
 public:
+  // One factory for each registered type, in the registry's order; the current type is
+  // the first.
   TMultipleProxyLobObjectFactory();
   // Stored as given, unchecked; the lookup ignores case.
   void SetDBTypeName(const std::string& typeName) { CurrentDBTypeName = typeName; }

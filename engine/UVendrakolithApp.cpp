@@ -42,6 +42,7 @@ std::string TVendrakolithApp::GetDBVersionInfo() {
 bool TVendrakolithApp::RunCommandLine() {
   TVendrakolithCmdLineProcessor processor;
   processor.SetDBObjectFactory(DBObjectFactory());
+  processor.SetLobObjectFactory(LobObjectFactory());
   TTarrowindSessionObjectFactory sessionFactory(LobObjectFactory(), DBObjectFactory());
   processor.SetSessionObjectFactory(&sessionFactory);
   bool result = processor.Run();

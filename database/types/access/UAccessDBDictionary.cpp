@@ -1,6 +1,7 @@
 #include "database/types/access/UAccessDBDictionary.h"
 
 #include "core/UStrUtils.h"
+#include "database/types/access/UAccessDBHelper.h"
 
 bool GuessAccessPrimaryKey(TTableInfo& info) {
   for (const std::string& name : info.Columns) {
@@ -13,6 +14,8 @@ bool GuessAccessPrimaryKey(TTableInfo& info) {
   }
   return false;
 }
+
+TAccessDBDictionary::TAccessDBDictionary() : TUniDBDictionary(std::make_unique<TAccessDBHelper>()) {}
 
 TStringList TAccessDBDictionary::GetSchemas() { return {}; }
 

@@ -5,6 +5,8 @@
 
 class TAccessDBDictionary : public TUniDBDictionary {
 public:
+  TAccessDBDictionary();
+  bool HasSchemas() const override { return false; }
   TStringList GetSchemas() override;
   std::string GetDefaultSchema() override;
   void GetConstraints(const std::string& schema, const std::string& table,

@@ -1,5 +1,9 @@
 #include "database/types/dbf/UDBFDBDictionary.h"
 
+#include "database/types/dbf/UDBFDBHelper.h"
+
+TDBFDBDictionary::TDBFDBDictionary() : TUniDBDictionary(std::make_unique<TDBFDBHelper>()) {}
+
 TStringList TDBFDBDictionary::GetSchemas() { return {}; }
 
 std::string TDBFDBDictionary::GetDefaultSchema() { return ""; }

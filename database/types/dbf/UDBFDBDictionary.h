@@ -5,6 +5,8 @@
 
 class TDBFDBDictionary : public TUniDBDictionary {
 public:
+  TDBFDBDictionary();
+  bool HasSchemas() const override { return false; }
   TStringList GetSchemas() override;
   std::string GetDefaultSchema() override;
   TStringList GetViews(const std::string& schema) override;

@@ -1,5 +1,9 @@
 #include "database/types/interbase/UInterbaseDBDictionary.h"
 
+#include "database/types/interbase/UInterbaseDBHelper.h"
+
+TInterbaseDBDictionary::TInterbaseDBDictionary() : TUniDBDictionary(std::make_unique<TInterbaseDBHelper>()) {}
+
 std::string TInterbaseDBDictionary::MetaDataName(const std::string& name) {
   return name.empty() ? name : QuoteName(name);
 }

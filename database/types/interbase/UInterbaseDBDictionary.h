@@ -5,6 +5,8 @@
 
 class TInterbaseDBDictionary : public TUniDBDictionary {
 public:
+  TInterbaseDBDictionary();
+  bool HasSchemas() const override { return false; }
   std::string MetaDataName(const std::string& name) override;
   TStringList GetSchemas() override;
   // The connection's database, which stands in for the schema in the object tree.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "database/types/mssql/UMsSqlDBHelper.h"
+
 namespace {
 
 // SQL Server writes a national text default as (N'...').
@@ -46,6 +48,8 @@ const char* const kCollationsSql =
     "where s.name = :schema and o.name = :table order by c.column_id";
 
 }  // namespace
+
+TMsSqlDBDictionary::TMsSqlDBDictionary() : TUniDBDictionary(std::make_unique<TMsSqlDBHelper>()) {}
 
 TStringList TMsSqlDBDictionary::GetSchemas() {
   TStringList names;

@@ -5,6 +5,7 @@
 
 class TMsSqlDBDictionary : public TUniDBDictionary {
 public:
+  TMsSqlDBDictionary();
   TStringList GetSchemas() override;
   std::string GetDefaultSchema() override;
   TExactNameValueList GetDBFieldTypes(const std::string& schema, const std::string& table) override;

@@ -1,6 +1,9 @@
 #include "database/types/mysql/UMysqlDBDictionary.h"
 
 #include "core/UStrUtils.h"
+#include "database/types/mysql/UMysqlDBHelper.h"
+
+TMysqlDBDictionary::TMysqlDBDictionary() : TUniDBDictionary(std::make_unique<TMysqlDBHelper>()) {}
 
 std::string TMysqlDBDictionary::MetaDataName(const std::string& name) {
   return name.empty() ? name : QuoteName(name);

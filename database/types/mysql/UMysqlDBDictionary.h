@@ -5,6 +5,7 @@
 
 class TMysqlDBDictionary : public TUniDBDictionary {
 public:
+  TMysqlDBDictionary();
   std::string MetaDataName(const std::string& name) override;
   TStringList GetSchemas() override;
   std::string GetDefaultSchema() override;

@@ -33,6 +33,15 @@ const std::vector<TDBLogonOption::TParamField>& TMysqlDBLogonOption::ParamFields
   return fields;
 }
 
+void TMysqlDBLogonOption::ChangeDatabase(TUniConnection& connection, const std::string& name) {
+  if (connection.Connected() && name != connection.Database) {
+    std::string quoted = "`";
+    for (char c : name) quoted += c == '`' ? std::string("``") : std::string(1, c);
+    connection.ExecSQL("USE " + quoted + "`");
+  }
+  connection.Database = name;
+}
+
 void TMysqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   ApplyServerLogon(connection, Server, Port, 3306, Username, Database);
   TNameValueList& o = connection.SpecificOptions;

@@ -20,6 +20,8 @@ public:
   // Raises max_allowed_packet to 500 MiB where it is lower (errors only logged), then
   // reconnects so that the session sees the new value; a failed reconnect raises.
   void AfterConnect(TUniConnection& connection) override;
+  // "USE" on an open connection when the name differs; the name is kept in any case.
+  void ChangeDatabase(TUniConnection& connection, const std::string& name) override;
 
 protected:
   const std::vector<TIniField>& IniFields() const override;

@@ -1,6 +1,7 @@
 #include "database/types/oracle/UOracleDBDictionary.h"
 
 #include "core/UStrUtils.h"
+#include "database/types/oracle/UOracleDBHelper.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ std::string UnquoteOracleName(const std::string& name) {
   }
   return result;
 }
+
+TOracleDBDictionary::TOracleDBDictionary() : TUniDBDictionary(std::make_unique<TOracleDBHelper>()) {}
 
 TStringList TOracleDBDictionary::GetSchemas() {
   TStringList names;

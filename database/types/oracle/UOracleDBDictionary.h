@@ -5,6 +5,7 @@
 
 class TOracleDBDictionary : public TUniDBDictionary {
 public:
+  TOracleDBDictionary();
   TStringList GetSchemas() override;
   // The session's current schema; empty when it cannot be read.
   std::string GetDefaultSchema() override;

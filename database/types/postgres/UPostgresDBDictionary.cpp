@@ -1,6 +1,7 @@
 #include "database/types/postgres/UPostgresDBDictionary.h"
 
 #include "core/UStrUtils.h"
+#include "database/types/postgres/UPostgresDBHelper.h"
 
 namespace {
 
@@ -27,6 +28,11 @@ std::string SizedType(const std::string& t, bool numericByContains, TDataSet& ro
 }
 
 }  // namespace
+
+TPostgresDBDictionary::TPostgresDBDictionary() : TUniDBDictionary(std::make_unique<TPostgresDBHelper>()) {}
+
+TPostgresDBDictionary::TPostgresDBDictionary(std::unique_ptr<TDBHelper> dialect)
+    : TUniDBDictionary(std::move(dialect)) {}
 
 std::string TPostgresDBDictionary::MetaDataName(const std::string& name) {
   return name == LowerCase(name) ? name : QuoteName(name);

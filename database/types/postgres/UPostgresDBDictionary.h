@@ -5,6 +5,7 @@
 
 class TPostgresDBDictionary : public TUniDBDictionary {
 public:
+  TPostgresDBDictionary();
   // Names with capitals are quoted; all-lower-case names pass as they are.
   std::string MetaDataName(const std::string& name) override;
   TStringList GetSchemas() override;
@@ -15,6 +16,8 @@ public:
                                            const std::string& table) override;
 
 protected:
+  // Redshift's dictionary, with its own dialect.
+  explicit TPostgresDBDictionary(std::unique_ptr<TDBHelper> dialect);
   // The columns of the table into `info`, as PostgreSQL and Redshift share them.
   void ReadCatalogColumns(const std::string& schema, const std::string& table, TTableInfo& info);
 };

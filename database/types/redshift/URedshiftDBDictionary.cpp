@@ -1,5 +1,9 @@
 #include "database/types/redshift/URedshiftDBDictionary.h"
 
+#include "database/types/redshift/URedshiftDBHelper.h"
+
+TRedshiftDBDictionary::TRedshiftDBDictionary() : TPostgresDBDictionary(std::make_unique<TRedshiftDBHelper>()) {}
+
 TStringList TRedshiftDBDictionary::GetSchemas() {
   TStringList names;
   auto q = OpenQuery("select distinct table_schema from INFORMATION_SCHEMA.TABLES");

@@ -5,6 +5,7 @@
 
 class TRedshiftDBDictionary : public TPostgresDBDictionary {
 public:
+  TRedshiftDBDictionary();
   TStringList GetSchemas() override;
   std::unique_ptr<TTableInfo> GetTableInfo(const std::string& schema,
                                            const std::string& table) override;

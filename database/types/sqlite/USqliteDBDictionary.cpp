@@ -1,6 +1,7 @@
 #include "database/types/sqlite/USqliteDBDictionary.h"
 
 #include "core/UStrUtils.h"
+#include "database/types/sqlite/USqliteDBHelper.h"
 
 namespace {
 
@@ -14,6 +15,8 @@ std::string SqlStringLiteral(const std::string& text) {
 }
 
 }  // namespace
+
+TSqliteDBDictionary::TSqliteDBDictionary() : TUniDBDictionary(std::make_unique<TSqliteDBHelper>()) {}
 
 std::string TSqliteDBDictionary::MetaDataName(const std::string& name) {
   return name.empty() ? name : QuoteName(name);

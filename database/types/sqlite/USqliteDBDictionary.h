@@ -5,6 +5,8 @@
 
 class TSqliteDBDictionary : public TUniDBDictionary {
 public:
+  TSqliteDBDictionary();
+  bool HasSchemas() const override { return false; }
   std::string MetaDataName(const std::string& name) override;
   TStringList GetSchemas() override;
   std::string GetDefaultSchema() override;
