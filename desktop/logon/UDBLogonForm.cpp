@@ -69,6 +69,7 @@ QTabWidget* TDBLogonForm::MakePages(const QString& caption, QWidget* first)
 {
     auto* pages = new QTabWidget;
     pages->setObjectName(QStringLiteral("pgc1"));
+    pages->setAccessibleName(tr("Connection settings"));
     first->setObjectName(QStringLiteral("tsMain"));
     pages->addTab(first, caption);
     return pages;
@@ -284,7 +285,7 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
     FHelpButton->setAutoDefault(false);
     FHelpButton->setVisible(own);
     FStatusLabel->setVisible(own);
-    FHelpButton->setEnabled(!LogonHelpSite().isEmpty());
+    FHelpButton->setEnabled(LogonHelpAvailable());
     if (mode == TFormUseMode::fumConfig)
         FConnectButton->setMinimumWidth(FConnectButton->sizeHint().width() + 16);
     else if (mode == TFormUseMode::fumSingleLogon)
@@ -360,7 +361,7 @@ void TDBLogonForm::DoConnectFlow()
     ShowStatus(TConnectStatus::Connecting);
     if (BeforeConnect)
         BeforeConnect(this);
-    TBusyCursor busy;
+    TWaitCursor busy;
     PrepareConnect();  // its errors pass to the caller, after the cursor is restored
     try {
         DoConnect();
@@ -422,12 +423,12 @@ bool TDBLogonForm::ConnectForDatabaseList()
     DBLogonOption->ApplyToConnectionWithSSH(*FConnection, *SSHConnection);
     FConnection->Database.clear();
     try {
-        TBusyCursor busy;
+        TWaitCursor busy;
         Connect();
         return true;
     } catch (const EDatabaseError& e) {
         CloseConnection();
-        LogonShowMessage(this, e.what());
+        LogonShowMessage(this, e.what(), true);
         return false;
     }
 }
@@ -462,7 +463,7 @@ void TDBLogonForm::DatabaseDropDown()
     } catch (const std::exception& e) {
         // Called from the drop-down: the error is shown here rather than lost in the event loop.
         CloseConnection();
-        LogonShowMessage(this, e.what());
+        LogonShowMessage(this, e.what(), true);
     }
 }
 
@@ -477,7 +478,7 @@ bool TDBLogonForm::LoadDatabaseList()
             names = FDatabaseLister(*dictionary);
     } catch (const EDatabaseError& e) {
         CloseConnection();
-        LogonShowMessage(this, e.what());
+        LogonShowMessage(this, e.what(), true);
         return false;
     }
     CloseConnection();
@@ -512,13 +513,9 @@ void TDBLogonForm::InitRecentList()
         // Filled and selected from here, loaded below once: not through the handler.
         QSignalBlocker quiet(FRecent);
         FRecent->clear();
-        int widest = 0;
-        QFontMetrics metrics(FRecent->font());
-        for (const std::string& c : captions) {
+        for (const std::string& c : captions)
             FRecent->addItem(QStr(c));
-            widest = std::max(widest, metrics.horizontalAdvance(QStr(c)));
-        }
-        FRecent->view()->setMinimumWidth(widest + metrics.horizontalAdvance(QStringLiteral("ok")));
+        FitComboDropDownWidth(FRecent);
         if (!captions.empty())
             FRecent->setCurrentIndex(0);
     }
@@ -543,10 +540,9 @@ void TDBLogonForm::RecentSelect(int index)
 
 void TDBLogonForm::HelpClick()
 {
-    QString site = LogonHelpSite();
-    if (site.isEmpty() || !FConnection)
+    if (!FConnection)
         return;
     QString key = QStr(FConnection->ProviderName).toLower();
     key.replace(QStringLiteral("sql server"), QStringLiteral("mssql"));
-    LogonOpenUrl(site + QStringLiteral("/database/") + key + QStringLiteral("_logon.html"));
+    LogonOpenHelp(key);
 }

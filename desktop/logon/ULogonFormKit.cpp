@@ -1,10 +1,6 @@
 #include "desktop/logon/ULogonFormKit.h"
 
-#include "desktop/app/UGUIAgent.h"
-
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -15,9 +11,9 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "core/UAppDataFolder.h"
 #include "core/UException.h"
-#include "core/UUIAgent.h"
+#include "desktop/app/UDesktopSettings.h"
+#include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 
 TFileNameBox::TFileNameBox(const QString& name, TKind kind, const QString& filter, QWidget* parent)
@@ -45,12 +41,9 @@ void TFileNameBox::Browse()
     QString dir = InitialDir;
     if (!FEdit->text().trimmed().isEmpty())
         dir = FEdit->text().trimmed();
-    QString chosen = LogonChooseFile(this, FKind, FEdit->accessibleName(), dir, FFilter);
-    if (chosen.isEmpty())
-        return;
-    if (!DefaultExt.isEmpty() && FKind != TKind::Folder && QFileInfo(chosen).suffix().isEmpty())
-        chosen += QLatin1Char('.') + DefaultExt;
-    FEdit->setText(chosen);
+    QString chosen = LogonChooseFile(this, FKind, Caption, dir, FFilter, DefaultExt);
+    if (!chosen.isEmpty())
+        FEdit->setText(chosen);
 }
 
 void TDropDownComboBox::showPopup()
@@ -65,6 +58,14 @@ QLabel* AddFormRow(QFormLayout* form, const QString& caption, QWidget* field, co
     if (!labelName.isEmpty())
         label->setObjectName(QStringLiteral("lbl") + labelName);
     label->setBuddy(field->focusProxy() ? field->focusProxy() : field);
+    const QString plain = QString(caption).remove(QLatin1Char('&'));
+    if (auto* box = qobject_cast<TFileNameBox*>(field))
+        box->Caption = plain;
+    // A label names only a buddy beside it: the edits inside a composed field (a file box,
+    // an editable combo box) are named here.
+    for (QWidget* inner : field->findChildren<QWidget*>())
+        if ((qobject_cast<QLineEdit*>(inner) || qobject_cast<QComboBox*>(inner)) && inner->accessibleName().isEmpty())
+            inner->setAccessibleName(plain);
     form->addRow(label, field);
     return label;
 }
@@ -80,67 +81,44 @@ QLineEdit* MakeEdit(const QString& name, const QString& text, bool digits, bool 
     return edit;
 }
 
-void LogonShowMessage(QWidget* parent, const std::string& text)
+void LogonShowMessage(QWidget* parent, const std::string& text, bool error)
 {
-    // The agent is the one door to the user: tests answer it. In the desktop program it
-    // is a plain message box (a validation message is no error report).
-    if (auto* gui = dynamic_cast<TGUIAgent*>(GetUIAgent())) {
-        gui->ShowMessage(QStr(text), QMessageBox::Warning, QString(), parent ? parent->window() : nullptr);
-        return;
-    }
-    if (TUIAgent* agent = GetUIAgent()) {
-        agent->ShowError(text);
-        return;
-    }
-    TGUIAgent::Get()->ShowMessage(QStr(text), QMessageBox::Warning, QString(), parent ? parent->window() : nullptr);
+    TGUIAgent::Get()->ShowMessage(QStr(text), error ? QMessageBox::Critical : QMessageBox::Warning, QString(),
+                                  parent ? parent->window() : nullptr);
 }
 
 QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
-                        const QString& dir, const QString& filter)
+                        const QString& dir, const QString& filter, const QString& defaultSuffix)
 {
-    if (LogonFileChoiceHook)
-        return LogonFileChoiceHook(kind, dir);
     TGUIAgent* agent = TGUIAgent::Get();
+    QWidget* window = parent ? parent->window() : nullptr;
     switch (kind) {
     case TFileNameBox::TKind::Folder:
-        return agent->ChooseFolder(caption, dir, parent);
+        return agent->ChooseFolder(caption, dir, window);
     case TFileNameBox::TKind::OpenExisting:
-        return agent->ChooseOpenFile(caption, dir, filter, QString(), parent);
+        return agent->ChooseOpenFile(caption, dir, filter, defaultSuffix, window);
     case TFileNameBox::TKind::OpenOrNew:
         // A database file that exists is opened, not replaced: no overwrite question.
-        return agent->ChooseSaveFile(caption, dir, filter, QString(), parent, false);
+        return agent->ChooseSaveFile(caption, dir, filter, defaultSuffix, window, false);
     }
     return {};
 }
 
-void LogonOpenUrl(const QString& url)
+bool LogonHelpAvailable()
 {
-    if (LogonOpenUrlHook) {
-        LogonOpenUrlHook(url);
+    return WebSiteUrl().isValid();
+}
+
+void LogonOpenHelp(const QString& key)
+{
+    QUrl site = WebSiteUrl();
+    if (!site.isValid())
         return;
-    }
-    TGUIAgent::Get()->OpenUrl(QUrl(url));
-}
-
-QString LogonHelpSite()
-{
-    QString site = QStr(ReadAppSetting("HelpSite")).trimmed();
-    while (site.endsWith(QLatin1Char('/')))
-        site.chop(1);
-    // Help pages are only ever fetched over HTTPS.
-    return site.startsWith(QStringLiteral("https://")) ? site : QString();
-}
-
-TBusyCursor::TBusyCursor()
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
-
-TBusyCursor::~TBusyCursor()
-{
-    QApplication::restoreOverrideCursor();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QString path = site.path();
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    site.setPath(path + QStringLiteral("/database/") + key + QStringLiteral("_logon.html"));
+    TGUIAgent::Get()->OpenUrl(site);
 }
 
 bool SelectComboItemQuietly(QComboBox* box, const QString& text)

@@ -9,9 +9,9 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <string>
 
 #include "desktop/app/UUIHelpers.h"
-#include <string>
 
 class QFormLayout;
 class QLabel;
@@ -31,8 +31,10 @@ public:
     void SetText(const QString& text) { FEdit->setText(text); }
     // Where the browse dialog starts.
     QString InitialDir;
-    // Added (with a dot) to a chosen file name that has no extension.
+    // Given to the file dialog for a name typed without an extension.
     QString DefaultExt;
+    // The title of the browse dialog (the field's label).
+    QString Caption;
 
 private:
     void Browse();
@@ -63,30 +65,18 @@ QLineEdit* MakeEdit(const QString& name, const QString& text = QString(), bool d
                     bool password = false);
 
 // ---------------------------------------------------------------------- doors to the user
+// All go through the GUI agent, which tests answer.
 
-// A message box with OK (the validation messages, listing errors).
-void LogonShowMessage(QWidget* parent, const std::string& text);
+// A message box with OK: a warning for the validation messages, an error otherwise.
+void LogonShowMessage(QWidget* parent, const std::string& text, bool error = false);
 // The file or folder the user picks; empty when cancelled.
 QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
-                        const QString& dir, const QString& filter);
-// Opens a help page in the desktop's browser.
-void LogonOpenUrl(const QString& url);
-// Tests answer file choices and watch opened pages here; unset means the real dialogs.
-inline std::function<QString(TFileNameBox::TKind, const QString& dir)> LogonFileChoiceHook;
-inline std::function<void(const QString& url)> LogonOpenUrlHook;
-// The address of the maker's web site for help pages (conf.ini, section App); "" when unset.
-QString LogonHelpSite();
-
-// The screen-wide busy cursor for one scope; pending window messages are processed when
-// it is set, so the connecting status is painted before a connection blocks.
-class TBusyCursor
-{
-public:
-    TBusyCursor();
-    ~TBusyCursor();
-    TBusyCursor(const TBusyCursor&) = delete;
-    TBusyCursor& operator=(const TBusyCursor&) = delete;
-};
+                        const QString& dir, const QString& filter, const QString& defaultSuffix);
+// The page "/database/<key>_logon.html" of the maker's web site in the browser; nothing
+// when no web site is set (conf.ini, section App, HelpSite).
+void LogonOpenHelp(const QString& key);
+// Whether a web site for help pages is set.
+bool LogonHelpAvailable();
 
 // Selects the item equal to the text without running the box's change handlers; the
 // selection stays when no item equals it. True when an item was selected.

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "desktop/logon/ULogonFormKit.h"
+
 #include "desktop/logon/UDBLogonForm.h"
 #include "desktop/logon/USwitchableDBLogonUI.h"
 
@@ -50,7 +51,7 @@ TSwitchableDBLogonForm::TSwitchableDBLogonForm(QWidget* parent) : QDialog(parent
     btCancel->setObjectName(QStringLiteral("btCancel"));
     btnHelp = buttons->addButton(tr("&Help"), QDialogButtonBox::HelpRole);
     btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setEnabled(!LogonHelpSite().isEmpty());
+    btnHelp->setEnabled(LogonHelpAvailable());
     outer->addWidget(buttons);
 
     FUI = new TSwitchableDBLogonUI;

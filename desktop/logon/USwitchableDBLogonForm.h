@@ -46,3 +46,4 @@ private:
     QPushButton* btCancel;
     QPushButton* btnHelp;
 };
+

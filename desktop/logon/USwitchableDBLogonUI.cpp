@@ -131,9 +131,6 @@ bool TSwitchableDBLogonUI::IsConnected() const
 
 void TSwitchableDBLogonUI::ShowHelp()
 {
-    QString site = LogonHelpSite();
-    if (site.isEmpty())
-        return;
     QString key = TypeBox->currentText().toLower();
     if (key == QStringLiteral("sql server"))
         key = QStringLiteral("mssql");
@@ -143,5 +140,5 @@ void TSwitchableDBLogonUI::ShowHelp()
         key = QStringLiteral("interbase");
     else if (key == QStringLiteral("mysql / mariadb"))
         key = QStringLiteral("mysql");
-    LogonOpenUrl(site + QStringLiteral("/database/") + key + QStringLiteral("_logon.html"));
+    LogonOpenHelp(key);
 }

@@ -53,7 +53,7 @@ private slots:
     void init()
     {
         QDir(QStr(GetAppDataFolder())).removeRecursively();
-        TestAgent();
+        InstallGuiAgent();
     }
 
     void everyFieldTravelsBothWays_data()
@@ -124,7 +124,7 @@ private slots:
         b->SaveToIni(StdStr(after), "S");
         QCOMPARE(ReadText(after), ReadText(before));
         QCOMPARE(b->Password, std::string(" s3 cret "));
-        QCOMPARE(UnnamedControls(rig.Form), QStringList());
+        QVERIFY2(ControlsWithoutAccessibleName(rig.Form).isEmpty(), qPrintable(ControlsWithoutAccessibleName(rig.Form).join(",")));
     }
 
     void textsAreTrimmedPasswordsNever()
@@ -207,16 +207,16 @@ private slots:
                 if (pages->isTabVisible(i) && pages->widget(i)->objectName() != page)
                     pages->setCurrentIndex(i);
         Child<QWidget>(rig.Form, "cbbRecentDatabases")->setFocus();
-        TRecordingAgent& agent = TestAgent();
+        TScriptedAnswers answers;
         QVERIFY(!rig.Form->Validate());
-        QCOMPARE(agent.Messages, QStringList{message});
+        QCOMPARE(answers.Messages(), QStringList{message});
         if (pages)
             QCOMPARE(pages->currentWidget()->objectName(), page);
         QWidget* focused = QApplication::focusWidget();
         QCOMPARE(focused ? focused->objectName() : QString(),
                  focus.isEmpty() ? QStringLiteral("cbbRecentDatabases") : focus);
         rig.Form->ConnectClick();  // the same check stops a connect before it starts
-        QCOMPARE(agent.Messages.size(), 2);
+        QCOMPARE(answers.Messages().size(), 2);
         QVERIFY(!rig.Logon.IsConnected());
         QCOMPARE(rig.Form->Status(), TConnectStatus::NotConnected);
     }
@@ -350,7 +350,7 @@ private slots:
     {
         TRig rig("Access");
         auto prepared = [&](const QString& file) {
-            SetField(rig.Form, "edtAccessFile", file);
+            FillChild(rig.Form, "edtAccessFile", file);
             try {
                 rig.Form->PrepareConnect();
             } catch (const Exception& e) {

@@ -76,7 +76,7 @@ private slots:
     void init()
     {
         QDir(QStr(GetAppDataFolder())).removeRecursively();
-        TestAgent();
+        InstallGuiAgent();
     }
 
     void transfersEveryField()
@@ -102,18 +102,18 @@ private slots:
         QCOMPARE(option.Password, std::string("  kept as typed "));
         QCOMPARE(option.UseUnicode, std::string("True"));
         QVERIFY(!option.SavePassword);
-        QCOMPARE(UnnamedControls(rig.Form), QStringList());
+        QVERIFY2(ControlsWithoutAccessibleName(rig.Form).isEmpty(), qPrintable(ControlsWithoutAccessibleName(rig.Form).join(",")));
     }
 
     void emptyFileNameIsRefusedWithFocusOnTheBox()
     {
         TLogonRig rig;
         QVERIFY(ShowActive(rig.Form));
-        TRecordingAgent& agent = TestAgent();
+        TScriptedAnswers answers;
         rig.File()->clear();
         rig.Password()->setFocus();
         rig.Form->ConnectClick();
-        QCOMPARE(agent.Messages, QStringList{QStringLiteral("Please input Sqlite file name.")});
+        QCOMPARE(answers.Messages(), QStringList{QStringLiteral("Please input Sqlite file name.")});
         QCOMPARE(QApplication::focusWidget(), rig.File());
         QCOMPARE(rig.Status()->text(), QStringLiteral("Not Connected."));
         QVERIFY(!rig.Logon.IsConnected());

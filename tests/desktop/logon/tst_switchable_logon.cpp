@@ -73,7 +73,7 @@ private slots:
     void init()
     {
         QDir(QStr(GetAppDataFolder())).removeRecursively();
-        TestAgent();
+        InstallGuiAgent();
         WriteAppSetting("LastDBType", "SQLite");
     }
 
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(form->parentWidget(), Child<QWidget>(rig.Dialog.get(), "pnlDBLogon"));
         QCOMPARE(form->FormUseMode(), TFormUseMode::fumSwitchLogon);
         QVERIFY(Child<QPushButton>(form, "btnConnect")->isHidden());
-        QCOMPARE(UnnamedControls(rig.Dialog.get()), QStringList());
+        QVERIFY2(ControlsWithoutAccessibleName(rig.Dialog.get()).isEmpty(), qPrintable(ControlsWithoutAccessibleName(rig.Dialog.get()).join(",")));
     }
 
     void storedTypeSelectsItsItem_data()
@@ -131,7 +131,7 @@ private slots:
         std::unique_ptr<TDBLogonOption> o = TDBObjectFactory::CreateLogonOption("SQL Server");
         static_cast<TMsSqlDBLogonOption&>(*o).Server = "stored-sql";
         o->SaveAsRecent("stored-sql/master");
-        SetField(mssql, "edServer", "typed-but-not-used");
+        FillChild(mssql, "edServer", "typed-but-not-used");
         rig.Types()->setCurrentText(QStringLiteral("SQLite"));
         QCOMPARE(rig.DB.GetDBTypeName(), std::string("SQLite"));
         QCOMPARE(rig.Lob.GetDBTypeName(), std::string("SQLite"));
@@ -162,12 +162,11 @@ private slots:
         WriteAppSetting("HelpSite", "https://help.example/");
         WriteAppSetting("LastDBType", StdStr(item));
         TSwitchRig rig;
-        QString opened;
-        LogonOpenUrlHook = [&](const QString& url) { opened = url; };
+        TScriptedAnswers answers;
         // The embedded dialog has a (hidden) Help button of the same name.
         Child<QPushButton>(rig.Dialog->findChild<QDialogButtonBox*>(), "btnHelp")->click();
-        LogonOpenUrlHook = nullptr;
-        QCOMPARE(opened, "https://help.example/database/" + page + "_logon.html");
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 1);
+        QCOMPARE(answers.Prompts.last().Text, "https://help.example/database/" + page + "_logon.html");
     }
 
     void connectRemembersTheTypeAndCloses()
@@ -191,6 +190,7 @@ private slots:
         const QString file = FDir.filePath("absent.db");
         WriteAppSetting("LastDBType", "SQLite");
         TSwitchRig rig;
+        TScriptedAnswers answers;
         bool stillOpen = false;
         QString afterFailure, afterValidation;
         bool ok = rig.Execute([&] {
@@ -209,7 +209,7 @@ private slots:
         QVERIFY(stillOpen);
         QVERIFY2(afterFailure.startsWith("File " + file + " not exists."), qPrintable(afterFailure));
         QCOMPARE(afterValidation, afterFailure);
-        QCOMPARE(TestAgent().Messages.size(), 0);
+        QCOMPARE(answers.Messages().size(), 1);  // the validation message only
         QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQLite"));
         QVERIFY(!QFile::exists(file));
     }
