@@ -352,3 +352,37 @@ INSTANTIATE_TEST_SUITE_P(Providers, AccessProvider, ::testing::ValuesIn(AccessPr
                          [](const auto& info) { return info.param.Name; });
 
 }  // namespace
+
+// After any failed statement the connection takes the next one, whatever the failure
+// left behind: a prepared statement, a result read half-way, a failed direct command.
+TEST_P(AccessProvider, ConnectionIsUsableAfterAnyFailedStatement) {
+  std::string t = Table("after");
+  conn_.ExecSQL("create table " + t + " (id integer not null primary key, s varchar(20))");
+  TUniQuery ins(&conn_);
+  ins.SetSQL("insert into " + t + " (id, s) values (:id, :s)");
+  auto insert = [&](int id) {
+    ins.ParamByName("id").SetAsLargeInt(id);
+    ins.ParamByName("s").SetAsString("v" + std::to_string(id));
+    ins.ExecSQL();
+  };
+  for (int id = 1; id <= 5; ++id) insert(id);
+  EXPECT_THROW(insert(1), EDatabaseError);  // a prepared statement refused by the database
+  insert(6);
+
+  TUniQuery half(&conn_);  // a result read only half-way stays open during the failures below
+  half.FetchRows = 1;
+  half.SetSQL("select id from " + t + " order by id");
+  half.Open();
+  half.Next();
+  TUniQuery bad(&conn_);
+  bad.SetSQL("select nothing from vk_no_such_table_x");
+  EXPECT_THROW(bad.Open(), EDatabaseError);
+  EXPECT_THROW(conn_.ExecSQL("insert into vk_no_such_table_x values (1)"), EDatabaseError);
+  EXPECT_THROW(insert(2), EDatabaseError);
+  insert(7);
+  EXPECT_FALSE(half.Eof());
+  half.Close();
+  EXPECT_EQ(CountRows(t), 7);
+  EXPECT_TRUE(conn_.Connected());
+  EXPECT_FALSE(conn_.InTransaction());
+}
