@@ -2,6 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +14,7 @@
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
+#include "engine/UFolderScanner.h"
 #include "engine/UTaskSession.h"
 #include "engine/UTextEncoding.h"
 
@@ -65,15 +70,6 @@ std::string WithoutTrailingSlashes(std::string folder) {
   return folder;
 }
 
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw Exception(fmt::format("Cannot create file \"{}\": {}", path, std::strerror(errno)));
-  size_t n = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
-  int writeErr = n == bytes.size() ? 0 : errno;
-  if (std::fclose(f) != 0 && writeErr == 0) writeErr = errno;
-  if (writeErr != 0)
-    throw Exception(fmt::format("Cannot write file \"{}\": {}", path, std::strerror(writeErr)));
-}
 
 bool IsLobKind(TFieldType t) { return IsBlobFieldType(t) || t == ftBytes || t == ftVarBytes; }
 bool IsStringKind(TFieldType t) {
@@ -122,14 +118,43 @@ TExportName BuildExportName(const TExportNameInput& in) {
       break;
   }
   out.Folder = Trim(out.Folder);
-  out.Path = out.Folder + "/" + out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
+  if (in.SubFolderCreateType == 1 || in.SubFolderCreateType == 2)
+    out.Sub = out.Folder.substr(out.Folder.rfind('/') + 1);
+  out.Base = out.Sub.empty() ? out.Folder : out.Folder.substr(0, out.Folder.size() - out.Sub.size() - 1);
+  out.FileName = out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
+  out.Path = out.Folder + "/" + out.FileName;
   return out;
 }
 
 TLobExporter::TLobExporter(TUniConnection* connection, TDBDictionary* dictionary)
     : TLobConverter(connection, dictionary) {}
 
-TLobExporter::~TLobExporter() = default;
+TLobExporter::~TLobExporter() { CloseFolders(); }
+
+void TLobExporter::AddProtectedFile(const std::string& path, const std::string& what) {
+  if (!path.empty()) ProtectedPaths.emplace_back(path, what);
+}
+
+namespace {
+
+// The folder and name under which `path` is listed, and, through a link, the file it
+// names; nothing for a path whose folder does not exist.
+void AddFolderEntries(const std::string& path, const std::string& what,
+                      std::map<std::tuple<dev_t, ino_t, std::string>, std::string>& into) {
+  std::vector<std::string> paths = {path};
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  if (!ec && real.string() != path) paths.push_back(real.string());
+  for (const std::string& p : paths) {
+    fs::path f(p);
+    std::string folder = f.parent_path().empty() ? "." : f.parent_path().string();
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0)
+      into.emplace(std::make_tuple(st.st_dev, st.st_ino, f.filename().string()), what);
+  }
+}
+
+}  // namespace
 
 bool TLobExporter::WhereListMode() const {
   return ExportSession->FromType == 0 && !WhereList.empty();
@@ -163,6 +188,19 @@ void TLobExporter::Prepare() {
         "SubCount must be 1 or more for sub-folders by serial numbers, not {}.", s.SubCount));
   if (s.SubFolderCreateType == 0 && !fs::is_directory(WithoutTrailingSlashes(s.UnloadFolder)))
     throw Exception("The unload folder does not exist: " + s.UnloadFolder);
+
+  Protected.clear();
+  Written.clear();
+  CloseFolders();
+  TempName = ".vk-export-" + std::to_string(::getpid()) + ".tmp";
+  for (const auto& [path, what] : ProtectedPaths) AddFolderEntries(path, what, Protected);
+  struct stat dbFile;
+  if (Connection && !Connection->Database.empty() && ::stat(Connection->Database.c_str(), &dbFile) == 0 &&
+      S_ISREG(dbFile.st_mode)) {
+    // The database file and the journal files the engine keeps beside it.
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
+      AddFolderEntries(Connection->Database + suffix, "the database file of this run", Protected);
+  }
 
   ExportColumn = s.ExportField;
   NameColumn = s.NameField;
@@ -313,22 +351,108 @@ void TLobExporter::SaveRecord() {
     RecordWarning("Serial: " + std::to_string(RecordIndex),
                   "written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +
                       (s.ExtType != 0 ? s.Ext : ExtValue) + "\")");
-  if (s.SubFolderCreateType == 1 || s.SubFolderCreateType == 2) {
-    std::error_code ec;
-    fs::create_directories(name.Folder, ec);  // a failure shows in the write below
+  int folder = FolderHandle(name);
+  if (!Protected.empty())
+    if (auto p = Protected.find(TFolderEntry(FolderDev, FolderIno, name.FileName)); p != Protected.end())
+      throw Exception(fmt::format("\"{}\" is {}; it is not written over.", name.Path, p->second));
+  auto [it, fresh] = Written.emplace(name.Path, RecordIndex);
+  if (!fresh) {
+    RecordWarning("Serial: " + std::to_string(RecordIndex),
+                  fmt::format("\"{}\" was written by serial {} of this run; it now holds serial {}.",
+                              name.Path, it->second, RecordIndex));
+    it->second = RecordIndex;
   }
   if (StringField) {
-    WriteTextFile(StringValue, name.Path);
+    StringValue += '\n';  // a text file ends with its line end
+    WriteFileOnce(folder, name, StringValue);
   } else {
     try {
-      WriteBytes(name.Path, BlobField->View());
+      WriteFileOnce(folder, name, BlobField->View());
     } catch (const std::exception& e) {
       throw Exception(std::string(e.what()) + ". On Save LOB to file.");
     }
   }
 }
 
+int TLobExporter::FolderHandle(const TExportName& name) {
+  if (BaseFd < 0 || name.Base != BasePath) {
+    CloseFolders();
+    if (!name.Sub.empty()) ForceDirectoryPath(name.Base);
+    // The unload folder is the user's choice and may itself be a link.
+    BaseFd = ::open(name.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (BaseFd < 0)
+      throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Base, std::strerror(errno)));
+    BasePath = name.Base;
+    struct stat st;
+    if (::fstat(BaseFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
+  }
+  if (name.Sub.empty()) {
+    if (SubFd >= 0) {
+      ::close(SubFd);
+      SubFd = -1;
+      SubName.clear();
+      struct stat st;
+      if (::fstat(BaseFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
+    }
+    return BaseFd;
+  }
+  if (SubFd >= 0 && SubName == name.Sub) return SubFd;
+  if (SubFd >= 0) ::close(SubFd);
+  SubFd = -1;
+  SubName.clear();
+  if (::mkdirat(BaseFd, name.Sub.c_str(), 0777) != 0 && errno != EEXIST)
+    throw Exception(fmt::format("Cannot create folder \"{}\": {}", name.Folder, std::strerror(errno)));
+  // A link already in the target is not followed, whatever it points to.
+  SubFd = ::openat(BaseFd, name.Sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (SubFd < 0) {
+    int err = errno;
+    if (err == ELOOP || err == ENOTDIR)
+      throw Exception(fmt::format("\"{}\" is a link or no folder; it is not followed.", name.Folder));
+    throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Folder, std::strerror(err)));
+  }
+  SubName = name.Sub;
+  struct stat st;
+  if (::fstat(SubFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
+  return SubFd;
+}
+
+void TLobExporter::CloseFolders() {
+  if (SubFd >= 0) ::close(SubFd);
+  if (BaseFd >= 0) ::close(BaseFd);
+  SubFd = BaseFd = -1;
+  BasePath.clear();
+  SubName.clear();
+}
+
+// The bytes go to a temporary name in the same folder, which takes the file's name only
+// once they are all written: a failed write leaves no partial file under that name, and a
+// link already there is replaced, not followed. No sync: the file is as safe as any other
+// written by a program, and a sync per file would cost more than the write.
+void TLobExporter::WriteFileOnce(int folder, const TExportName& name, std::string_view bytes) {
+  int fd = ::openat(folder, TempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
+  int err = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : EIO;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::renameat(folder, TempName.c_str(), folder, name.FileName.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlinkat(folder, TempName.c_str(), 0);
+    throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
+  }
+}
+
 void TLobExporter::Cleanup() {
+  CloseFolders();
+  Written.clear();
   Query->Close();
   BlobField = StringField = NameFieldRef = ExtFieldRef = SubFieldRef = nullptr;
   WhereList.clear();

@@ -4,7 +4,12 @@
 // from a column or a fixed text, and it may go into a sub-folder per serial range or
 // per column value.
 
+#include <sys/types.h>
+
+#include <map>
 #include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "core/UTypes.h"
 #include "engine/ULobConverter.h"
@@ -16,9 +21,12 @@ class TField;
 // leave the unload folder.
 struct TExportName {
   std::string Folder;  // the unload folder or one sub-folder below it
+  std::string Base;    // the unload folder
+  std::string Sub;     // the sub-folder's name, one path component; empty without sub-folders
   std::string Name;
   std::string Ext;     // without dot; empty gives a name without "."
-  std::string Path;    // Folder + "/" + Name [+ "." + Ext]
+  std::string FileName;  // Name [+ "." + Ext]
+  std::string Path;    // Folder + "/" + FileName
   bool Cleaned = false;  // a value had to change to make a safe name
 };
 
@@ -45,6 +53,10 @@ public:
 
   void SetExportSession(TLobExportSession* session) { ExportSession = session; }
   TLobExportSession* GetExportSession() const { return ExportSession; }
+  // A file the run must never write over (its task file, its log file); the database
+  // file of the connection is added by the run itself.
+  void AddProtectedFile(const std::string& path, const std::string& what);
+  void ClearProtectedFiles() { ProtectedPaths.clear(); }
 
 protected:
   void Prepare() override;
@@ -59,6 +71,11 @@ protected:
   void BindFields();
   void ReadValues();
   void SaveRecord();
+  // The folder handle the record's file goes into, opened once per folder: the unload
+  // folder as given, a sub-folder below it created when missing and never a link.
+  int FolderHandle(const TExportName& name);
+  void CloseFolders();
+  void WriteFileOnce(int folder, const TExportName& name, std::string_view bytes);
 
   TStringList WhereList;
   TLobExportSession* ExportSession = nullptr;  // borrowed
@@ -76,4 +93,16 @@ protected:
   bool AdvancePending = false;  // the cursor still stands on the record just read
   // Table mode: the column names as the table spells them.
   std::string ExportColumn, NameColumn, ExtColumn, SubColumn;
+
+  // Files no record may replace: folder device, folder inode, name -> what it is.
+  using TFolderEntry = std::tuple<dev_t, ino_t, std::string>;
+  std::vector<std::pair<std::string, std::string>> ProtectedPaths;  // path, what
+  std::map<TFolderEntry, std::string> Protected;
+  // The path each file of the run was written to, with the serial that wrote it.
+  std::unordered_map<std::string, int64_t> Written;
+  std::string TempName;  // the name each file is written under before its rename
+  int BaseFd = -1, SubFd = -1;
+  std::string BasePath, SubName;
+  dev_t FolderDev = 0;
+  ino_t FolderIno = 0;
 };

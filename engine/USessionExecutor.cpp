@@ -62,6 +62,9 @@ bool TLobExportSessionExecutor::Execute() {
   auto* session = dynamic_cast<TLobExportSession*>(Session);
   if (!session) throw Exception("Invalid type cast: the session is not a TLobExportSession");
   Converter->SetExportSession(session);
+  Converter->ClearProtectedFiles();
+  Converter->AddProtectedFile(session->GetFileName(), "the task file of this run");
+  if (Outputer) Converter->AddProtectedFile(Outputer->GetLogFile(), "the log file of this run");
   return RunConverter(*Converter, "In TLobExportSessionExecutor.Execute, ",
                       "Lob Export Has Exception.");
 }
