@@ -11,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include "core/ULog.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -166,7 +169,13 @@ TKeyPtr ParseKeyLine(const std::string& line) {
 
 struct TRelay {
   std::thread Thread;
+  // The accepted client socket. Owned here and closed only when the relay is reaped,
+  // under RelaysLock, so that Close can shut it down without touching a reused number.
+  int ClientFd = -1;
   std::atomic<bool> Done{false};
+  ~TRelay() {
+    if (ClientFd >= 0) ::close(ClientFd);
+  }
 };
 
 struct TSSHConnection::TState {
@@ -176,7 +185,9 @@ struct TSSHConnection::TState {
   TFd WakeRead, WakeWrite;  // a pipe that wakes the accept loop for shutdown
   std::atomic<bool> Stopping{false};
   std::thread Acceptor;
-  std::list<std::unique_ptr<TRelay>> Relays;  // touched by the accept thread only
+  std::mutex RelaysLock;  // guards Relays, and Stopping against new relays
+  std::list<std::unique_ptr<TRelay>> Relays;
+  size_t MaxConnections = 0;
   std::string DestHost;
   int DestPort = 0;
   bool Active = false;
@@ -184,8 +195,72 @@ struct TSSHConnection::TState {
 
 namespace {
 
-void RelayConnection(TSSHConnection::TState& st, int clientFd, std::atomic<bool>& done) {
-  TFd client(clientFd);
+void LogTunnelError(const std::string& text) { TLog::GetGlobalLogger()->Error("SSH tunnel: " + text); }
+
+// An address as the kernel's socket tables print it: each 32-bit word of the address as
+// stored, in hexadecimal, then ":" and the port.
+std::string SocketTableAddress(const sockaddr_storage& a) {
+  auto words = [](const void* bytes, size_t count) {
+    std::string text;
+    for (size_t i = 0; i < count; ++i) {
+      uint32_t w;
+      std::memcpy(&w, static_cast<const char*>(bytes) + 4 * i, 4);
+      text += fmt::format("{:08X}", w);
+    }
+    return text;
+  };
+  if (a.ss_family == AF_INET) {
+    const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+    return words(&v4.sin_addr, 1) + fmt::format(":{:04X}", ntohs(v4.sin_port));
+  }
+  const auto& v6 = reinterpret_cast<const sockaddr_in6&>(a);
+  return words(&v6.sin6_addr, 4) + fmt::format(":{:04X}", ntohs(v6.sin6_port));
+}
+
+// The same IPv4 address as an IPv4-mapped IPv6 one (a client's IPv6 socket).
+std::string MappedSocketTableAddress(const sockaddr_storage& a) {
+  if (a.ss_family != AF_INET) return {};
+  sockaddr_storage m{};
+  auto& v6 = reinterpret_cast<sockaddr_in6&>(m);
+  const auto& v4 = reinterpret_cast<const sockaddr_in&>(a);
+  v6.sin6_family = AF_INET6;
+  v6.sin6_port = v4.sin_port;
+  v6.sin6_addr.s6_addr[10] = 0xFF;
+  v6.sin6_addr.s6_addr[11] = 0xFF;
+  std::memcpy(&v6.sin6_addr.s6_addr[12], &v4.sin_addr, 4);
+  return SocketTableAddress(m);
+}
+
+// The owner (user id) of the socket at the other end of an accepted loopback
+// connection, from the kernel's socket table: the entry whose local end is our peer and
+// whose remote end is us. -1 when it is not found (the client has gone already).
+long PeerOwner(int fd) {
+  sockaddr_storage peer{}, local{};
+  socklen_t pl = sizeof peer, ll = sizeof local;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &pl) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &ll) != 0)
+    return -1;
+  const std::pair<const char*, std::pair<std::string, std::string>> tables[] = {
+      {"/proc/net/tcp", {SocketTableAddress(peer), SocketTableAddress(local)}},
+      {"/proc/net/tcp6", {MappedSocketTableAddress(peer), MappedSocketTableAddress(local)}}};
+  for (const auto& [table, ends] : tables) {
+    if (ends.first.empty()) continue;
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column titles
+    while (std::getline(in, line)) {
+      // sl local_address rem_address st tx:rx tr:when retrnsmt uid ...
+      std::istringstream fields(line);
+      std::string sl, localAddress, remoteAddress, st, queues, timer, retransmits;
+      long uid = -1;
+      fields >> sl >> localAddress >> remoteAddress >> st >> queues >> timer >> retransmits >> uid;
+      if (fields && localAddress == ends.first && remoteAddress == ends.second) return uid;
+    }
+  }
+  return -1;
+}
+
+void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& done) {
   ssh_channel channel = nullptr;
   {
     std::lock_guard<std::mutex> lock(st.SessionLock);
@@ -197,22 +272,46 @@ void RelayConnection(TSSHConnection::TState& st, int clientFd, std::atomic<bool>
     }
   }
   if (!channel) {
+    ::shutdown(client, SHUT_RDWR);
     done = true;
     return;
   }
   std::vector<char> buf(64 * 1024);
+  // Bytes from the client that the channel's window has no room for yet. Nothing more is
+  // read from the client until they are gone, and a write never waits for the window
+  // while holding the session lock: a destination that stops reading stalls its own
+  // channel only.
+  std::string pending;
+  size_t pendingAt = 0;
+  bool clientEof = false;
   int sshFd = ssh_get_fd(st.Session.get());
   while (!st.Stopping) {
-    pollfd p[2] = {{client.Get(), POLLIN, 0}, {sshFd, POLLIN, 0}};
+    short clientEvents = pendingAt < pending.size() || clientEof ? 0 : POLLIN;
+    pollfd p[2] = {{client, clientEvents, 0}, {sshFd, POLLIN, 0}};
     ::poll(p, 2, 20);
     bool finished = false;
-    if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      ssize_t n = ::recv(client.Get(), buf.data(), buf.size(), 0);
-      std::lock_guard<std::mutex> lock(st.SessionLock);
+    if (clientEvents && (p[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      ssize_t n = ::recv(client, buf.data(), buf.size(), 0);
       if (n <= 0) {
+        clientEof = true;
+      } else {
+        pending.assign(buf.data(), static_cast<size_t>(n));
+        pendingAt = 0;
+      }
+    }
+    {
+      std::lock_guard<std::mutex> lock(st.SessionLock);
+      if (pendingAt < pending.size()) {
+        uint32_t room = ssh_channel_window_size(channel);
+        uint32_t len = static_cast<uint32_t>(std::min<size_t>(pending.size() - pendingAt, room));
+        if (len > 0) {
+          int written = ssh_channel_write(channel, pending.data() + pendingAt, len);
+          if (written < 0) finished = true;
+          else pendingAt += static_cast<size_t>(written);
+        }
+      }
+      if (clientEof && pendingAt >= pending.size()) {
         ssh_channel_send_eof(channel);
-        finished = true;
-      } else if (ssh_channel_write(channel, buf.data(), static_cast<uint32_t>(n)) != n) {
         finished = true;
       }
     }
@@ -231,7 +330,7 @@ void RelayConnection(TSSHConnection::TState& st, int clientFd, std::atomic<bool>
       if (n > 0) {
         size_t off = 0;
         while (off < static_cast<size_t>(n)) {
-          ssize_t s = ::send(client.Get(), buf.data() + off, n - off, MSG_NOSIGNAL);
+          ssize_t s = ::send(client, buf.data() + off, n - off, MSG_NOSIGNAL);
           if (s <= 0) {
             finished = true;
             break;
@@ -251,6 +350,7 @@ void RelayConnection(TSSHConnection::TState& st, int clientFd, std::atomic<bool>
     ssh_channel_close(channel);
     ssh_channel_free(channel);
   }
+  ::shutdown(client, SHUT_RDWR);  // the client learns at once; the socket closes at reaping
   done = true;
 }
 
@@ -385,6 +485,7 @@ void TSSHConnection::OpenTunnel() {
     state_->Session.reset();
     throw Exception("Can not use SSH tunneling: " + std::string(strerror(errno)));
   }
+  state_->MaxConnections = static_cast<size_t>(std::max(1, MaxConnections));
   state_->WakeRead.Reset(pipeFds[0]);
   state_->WakeWrite.Reset(pipeFds[1]);
   state_->Stopping = false;
@@ -395,10 +496,11 @@ void TSSHConnection::OpenTunnel() {
 void TSSHConnection::AcceptLoop() {
   TState& st = *state_;
   auto reap = [&st](bool all) {
+    std::lock_guard<std::mutex> lock(st.RelaysLock);
     for (auto it = st.Relays.begin(); it != st.Relays.end();) {
       if (all || (*it)->Done) {
         (*it)->Thread.join();
-        it = st.Relays.erase(it);
+        it = st.Relays.erase(it);  // closes the client socket
       } else {
         ++it;
       }
@@ -409,14 +511,35 @@ void TSSHConnection::AcceptLoop() {
     int rc = ::poll(p, 2, 500);
     reap(false);
     if (rc <= 0 || st.Stopping) continue;
-    if (p[0].revents & POLLIN) {
-      int cfd = ::accept4(st.ListenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC);
-      if (cfd < 0) continue;
-      auto relay = std::make_unique<TRelay>();
-      TRelay* r = relay.get();
-      r->Thread = std::thread([&st, cfd, r] { RelayConnection(st, cfd, r->Done); });
-      st.Relays.push_back(std::move(relay));
+    if (!(p[0].revents & POLLIN)) continue;
+    TFd client(::accept4(st.ListenFd.Get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (client.Get() < 0) continue;
+    // The tunnel reaches the database as if from the SSH host: only the user who opened
+    // it may use it, not any other account on this machine.
+    long owner = PeerOwner(client.Get());
+    if (owner != static_cast<long>(::geteuid())) {
+      LogTunnelError(owner < 0 ? "refused a connection whose owner could not be found."
+                               : fmt::format("refused a connection of another user (uid {}).", owner));
+      continue;
     }
+    std::lock_guard<std::mutex> lock(st.RelaysLock);
+    if (st.Stopping) continue;
+    if (st.Relays.size() >= st.MaxConnections) {
+      LogTunnelError(fmt::format("refused a connection: {} are open already.", st.Relays.size()));
+      continue;
+    }
+    auto relay = std::make_unique<TRelay>();
+    TRelay* r = relay.get();
+    r->ClientFd = client.Get();
+    try {
+      r->Thread = std::thread([&st, r] { RelayConnection(st, r->ClientFd, r->Done); });
+    } catch (const std::exception& e) {
+      r->ClientFd = -1;  // still owned by `client`, which closes it
+      LogTunnelError(std::string("refused a connection: no relay thread: ") + e.what());
+      continue;
+    }
+    client.Release();
+    st.Relays.push_back(std::move(relay));
   }
   reap(true);
 }
@@ -424,7 +547,13 @@ void TSSHConnection::AcceptLoop() {
 void TSSHConnection::Close() {
   TState& st = *state_;
   if (st.Acceptor.joinable()) {
-    st.Stopping = true;
+    {
+      // Every client socket is shut down first: a relay blocked sending to a client
+      // that stopped reading returns at once, so joining it never waits on the client.
+      std::lock_guard<std::mutex> lock(st.RelaysLock);
+      st.Stopping = true;
+      for (const auto& r : st.Relays) ::shutdown(r->ClientFd, SHUT_RDWR);
+    }
     char c = 0;
     [[maybe_unused]] ssize_t n = ::write(st.WakeWrite.Get(), &c, 1);
     // The relay threads are joined inside; only then may the session go.

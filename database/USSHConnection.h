@@ -1,8 +1,10 @@
 #pragma once
 // The SSH tunnel of a logon: one SSH session (libssh), a local listening socket on
 // 127.0.0.1 and, for every accepted connection, a direct-tcpip channel to DestPort on
-// the SSH host, relayed by a thread of its own. Known server keys are kept one file
-// per host in a key-store folder (the application data folder).
+// the SSH host, relayed by a thread of its own. Only connections made by the user who
+// opened the tunnel are relayed (the owner of the client's socket, from the kernel's
+// socket table); others are closed at once. Known server keys are kept one file per
+// host in a key-store folder (the application data folder).
 
 #include <atomic>
 #include <functional>
@@ -31,6 +33,9 @@ public:
   std::string Password;
   int LocalPort = 4217;
   int DestPort = 0;
+  // Connections relayed at once; one more is closed at once (and logged), as is one
+  // whose relay thread cannot be started. Read by OpenTunnel.
+  int MaxConnections = 32;
 
   // Folder of the known-host key files (the logon sets the application data folder).
   std::string KeyStoreFolder;
@@ -40,7 +45,8 @@ public:
   // 127.0.0.1 at LocalPort (three consecutive ports tried, upward). Raises Exception on
   // any failure, with nothing left open.
   void OpenTunnel();
-  // Stops accepting, joins every relay thread, then ends the SSH session. Never raises.
+  // Stops accepting, shuts every client socket down (so that no relay waits on a client
+  // that stopped reading), joins the relay threads, then ends the SSH session. Never raises.
   void Close();
   bool IsTunnelActive() const;
 

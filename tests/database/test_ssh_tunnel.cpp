@@ -2,14 +2,23 @@
 // confirmation, password login, the local port tries and relaying to PostgreSQL.
 
 #include <arpa/inet.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "database/ServerTestKit.h"
 #include "database/USSHConnection.h"
@@ -42,6 +51,116 @@ char AskPostgresForSsl(int port) {
   }
   ::close(fd);
   return answer;
+}
+
+int ConnectLocal(int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What arrives on the socket within `ms` milliseconds, up to `want` bytes or the end;
+// `ended` tells whether the other side closed.
+std::string ReceiveWithin(int fd, size_t want, int ms, bool* ended = nullptr) {
+  std::string got;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (ended) *ended = false;
+  while (got.size() < want) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+    char buf[4096];
+    ssize_t n = ::recv(fd, buf, std::min(sizeof buf, want - got.size()), 0);
+    if (n <= 0) {
+      if (ended) *ended = true;
+      break;
+    }
+    got.append(buf, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// A destination for the tunnel on loopback (reached from the SSH host, which is this
+// machine). Each connection it accepts behaves as the next entry of the plan says; the
+// last entry repeats.
+enum class TPeer { Banner, Sink, Echo, Flood };
+
+class TDestination {
+public:
+  explicit TDestination(std::vector<TPeer> plan) : plan_(std::move(plan)) {
+    listen_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (::bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listen_, 16) != 0)
+      ADD_FAILURE() << "destination cannot listen";
+    ::getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    acceptor_ = std::thread([this] { Accept(); });
+  }
+  ~TDestination() {
+    stop_ = true;
+    acceptor_.join();
+    for (auto& w : workers_) w.join();
+    ::close(listen_);
+  }
+  int Port() const { return port_; }
+  int Accepted() const { return accepted_; }
+
+private:
+  void Accept() {
+    while (!stop_) {
+      pollfd p{listen_, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      int fd = ::accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (fd < 0) continue;
+      TPeer how = plan_[std::min<size_t>(accepted_, plan_.size() - 1)];
+      ++accepted_;
+      workers_.emplace_back([this, fd, how] { Serve(fd, how); });
+    }
+  }
+  void Serve(int fd, TPeer how) {
+    std::vector<char> buf(64 * 1024, 'x');
+    if (how == TPeer::Banner) ::send(fd, "hello\n", 6, MSG_NOSIGNAL);
+    while (!stop_) {
+      short events = how == TPeer::Flood ? POLLOUT : how == TPeer::Sink ? 0 : POLLIN;
+      pollfd p{fd, events, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      if (how == TPeer::Flood) {
+        if (::send(fd, buf.data(), buf.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno != EAGAIN) break;
+        continue;
+      }
+      ssize_t n = ::recv(fd, buf.data(), buf.size(), 0);
+      if (n <= 0) break;
+      if (how == TPeer::Echo) ::send(fd, buf.data(), static_cast<size_t>(n), MSG_NOSIGNAL);
+    }
+    ::close(fd);
+  }
+
+  std::vector<TPeer> plan_;
+  int listen_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> accepted_{0};
+  std::thread acceptor_;
+  std::vector<std::thread> workers_;  // touched by the accept thread only, until joined
+};
+
+// The tunnel to a destination of the test, its host key accepted.
+void OpenTunnelTo(TSSHConnection& t, const TempDir& store, const TDestination& dest) {
+  SetupTunnel(t, store);
+  t.DestPort = dest.Port();
+  t.Confirm = [](const std::string&) { return true; };
+  t.OpenTunnel();
 }
 
 }  // namespace
@@ -183,4 +302,138 @@ TEST(SSHTunnel, TakenLocalPortsAreSkippedUpToThree) {
   }
   EXPECT_EQ(t.LocalPort, base + 5);
   EXPECT_FALSE(t.IsTunnelActive());
+}
+
+// Any process on the machine can connect to the local port; only the user who opened the
+// tunnel gets through to the database. The other user's connection is closed before a
+// channel is opened for it.
+TEST(SSHTunnel, AnotherLocalUserCannotUseTheTunnel) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+  TDestination dest({TPeer::Banner});
+  TempDir store;
+  TSSHConnection t;
+  OpenTunnelTo(t, store, dest);
+
+  int mine = ConnectLocal(t.LocalPort);
+  ASSERT_GE(mine, 0);
+  EXPECT_EQ(ReceiveWithin(mine, 6, 5000), "hello\n");
+  ::close(mine);
+
+  const int port = t.LocalPort;
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As "nobody": 0 when the connection is closed without a byte, 1 when data arrives,
+    // 2 when it cannot be tried at all.
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) ::_exit(2);
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 5000) <= 0) ::_exit(2);
+    char c;
+    ::_exit(::recv(fd, &c, 1, 0) > 0 ? 1 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the other user reached the destination; 2: could not try";
+
+  // The owner still can, and the refused connection never reached the destination.
+  mine = ConnectLocal(t.LocalPort);
+  EXPECT_EQ(ReceiveWithin(mine, 6, 5000), "hello\n");
+  ::close(mine);
+  EXPECT_EQ(dest.Accepted(), 2);
+}
+
+// A bounded number of connections at once: one more is closed at once, and a slot is
+// free again when a connection ends.
+TEST(SSHTunnel, ConnectionsAreBounded) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TDestination dest({TPeer::Banner});
+  TempDir store;
+  TSSHConnection t;
+  t.MaxConnections = 2;
+  OpenTunnelTo(t, store, dest);
+  int a = ConnectLocal(t.LocalPort), b = ConnectLocal(t.LocalPort);
+  EXPECT_EQ(ReceiveWithin(a, 6, 5000), "hello\n");
+  EXPECT_EQ(ReceiveWithin(b, 6, 5000), "hello\n");
+  int c = ConnectLocal(t.LocalPort);
+  bool ended = false;
+  EXPECT_EQ(ReceiveWithin(c, 6, 5000, &ended), "");
+  EXPECT_TRUE(ended);
+  ::close(c);
+  ::close(a);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the relay ends
+  int d = ConnectLocal(t.LocalPort);
+  EXPECT_EQ(ReceiveWithin(d, 6, 5000), "hello\n");
+  ::close(b);
+  ::close(d);
+}
+
+// A client that stops reading while the database keeps sending: Close returns anyway.
+TEST(SSHTunnel, CloseDoesNotWaitOnAClientThatStoppedReading) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TDestination dest({TPeer::Flood});
+  TempDir store;
+  TSSHConnection t;
+  OpenTunnelTo(t, store, dest);
+  int stalled = ConnectLocal(t.LocalPort);
+  ASSERT_GE(stalled, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // every buffer on the way fills
+
+  std::promise<void> closed;
+  std::thread closer([&] {
+    t.Close();
+    closed.set_value();
+  });
+  bool inTime = closed.get_future().wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+  EXPECT_TRUE(inTime) << "Close waited on the stalled client";
+  ::close(stalled);  // lets a Close that waited finish, so the test ends either way
+  closer.join();
+  EXPECT_FALSE(t.IsTunnelActive());
+}
+
+// A database connection that stops reading fills its own channel's window; the other
+// channels of the session go on.
+TEST(SSHTunnel, ADestinationThatStopsReadingStallsOnlyItsOwnChannel) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TDestination dest({TPeer::Sink, TPeer::Echo});
+  TempDir store;
+  TSSHConnection t;
+  OpenTunnelTo(t, store, dest);
+
+  int slow = ConnectLocal(t.LocalPort);
+  ASSERT_GE(slow, 0);
+  std::atomic<size_t> sent{0};
+  std::thread sender([&] {
+    std::vector<char> chunk(64 * 1024, 'y');
+    while (sent < (size_t(256) << 20)) {
+      ssize_t n = ::send(slow, chunk.data(), chunk.size(), MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+  });
+  // Wait until the sender is stuck: nothing more moves for a while.
+  size_t last = 0;
+  for (int quiet = 0, i = 0; quiet < 6 && i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t now = sent;
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+  }
+  ASSERT_LT(sent.load(), size_t(256) << 20) << "the destination took everything";
+
+  int other = ConnectLocal(t.LocalPort);
+  ASSERT_EQ(::send(other, "ping", 4, MSG_NOSIGNAL), 4);
+  EXPECT_EQ(ReceiveWithin(other, 4, 3000), "ping");
+  ::close(other);
+  ::shutdown(slow, SHUT_RDWR);
+  sender.join();
+  ::close(slow);
+  t.Close();
 }
