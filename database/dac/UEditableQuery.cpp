@@ -15,8 +15,11 @@
 
 // ------------------------------------------------------------------ rows and the spill file
 
-// A row's buffer holds per field a tag byte (0 NULL, 1 inline, 2 in the spill file), the
-// value's length (8 bytes), then the bytes (inline) or their offset in the file (8 bytes).
+// A row's buffer holds per field a tag byte, the value's length (8 bytes), then:
+//   kInline:  the bytes;
+//   kSpilled: their offset in the spill file (8 bytes);
+//   kByKey:   the length of the kept prefix (8 bytes) and that prefix; the value itself is
+//             read again by the row's key when asked for.
 
 // An unlinked temporary file that large values are appended to and read back from. It
 // goes with the dataset's result.
@@ -65,7 +68,7 @@ private:
 
 namespace {
 
-enum : char { kNull = 0, kInline = 1, kSpilled = 2 };
+enum : char { kNull = 0, kInline = 1, kSpilled = 2, kByKey = 3 };
 
 void PutU64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
 uint64_t GetU64(const std::string& in, size_t at) {
@@ -81,6 +84,7 @@ size_t CellAt(const std::string& data, int index) {
     const char tag = data[p];
     if (tag == kNull) p += 1;
     else if (tag == kInline) p += 1 + 8 + GetU64(data, p + 1);
+    else if (tag == kByKey) p += 1 + 8 + 8 + GetU64(data, p + 9);
     else p += 1 + 8 + 8;
   }
   return p;
@@ -522,18 +526,27 @@ void TEditableQuery::FinishCursor() {
 TEditableQuery::TRow TEditableQuery::RowFromQuery(const TDataSet& query, size_t first) {
   TRow row;
   auto& q = const_cast<TDataSet&>(query);
+  const int visible = static_cast<int>(first) + FieldCount();
   for (int i = static_cast<int>(first); i < q.FieldCount(); ++i) {
     const TField& f = q.Fields(i);
     if (f.IsNull()) { PutNull(row.Data); continue; }
     const std::string_view bytes = f.View();
-    if (bytes.size() > LargeValueLimit) {
+    // Key values stay in memory: they find the row.
+    if (bytes.size() <= LargeValueLimit || i >= visible) {
+      PutInline(row.Data, bytes);
+    } else if (!key_.empty() && readOnlyReason_.empty()) {
+      // A row with a key reads its large values again when they are asked for.
+      const size_t kept = std::min(bytes.size(), KeptPrefix);
+      row.Data.push_back(kByKey);
+      PutU64(row.Data, bytes.size());
+      PutU64(row.Data, kept);
+      row.Data.append(bytes.substr(0, kept));
+    } else {
       if (!spill_) spill_ = std::make_unique<TSpillFile>();
       const uint64_t at = spill_->Append(bytes);
       row.Data.push_back(kSpilled);
       PutU64(row.Data, bytes.size());
       PutU64(row.Data, at);
-    } else {
-      PutInline(row.Data, bytes);
     }
   }
   return row;
@@ -590,9 +603,31 @@ std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) c
   if (d[p] == kNull) return {};
   const size_t size = std::min<uint64_t>(GetU64(d, p + 1), maxBytes);
   if (d[p] == kInline) return d.substr(p + 9, size);
+  if (d[p] == kByKey) {
+    if (size <= GetU64(d, p + 9)) return d.substr(p + 17, size);
+    std::string value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
+    if (value.size() > size) value.resize(size);
+    return value;
+  }
   std::string out;
   spill_->Read(GetU64(d, p + 9), size, out);
   return out;
+}
+
+std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
+  const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
+  TUniQuery q(Connection);
+  q.SetSQL(fmt::format("SELECT {}.{} FROM {} WHERE ", shape_.QualifierText,
+                       Quote(columnNames_[static_cast<size_t>(field)]), shape_.TableRefText) + KeyCondition(true));
+  for (size_t i = 0; i < key_.size(); ++i) BindValue(q.ParamByName(fmt::format("vk_k{}", i)), key[i], key_[i].Type);
+  q.Open();
+  if (q.Eof() || q.Fields(0).IsNull())
+    throw EDatabaseError(fmt::format("The value of {} could not be read again: the record was deleted, or its key "
+                                     "changed, after it was read.", fields_[static_cast<size_t>(field)].FieldName),
+                         Connection->ProviderName);
+  std::string value(q.Fields(0).View());
+  q.Close();
+  return value;
 }
 
 bool TEditableQuery::RowIsPending(int64_t row) const {
@@ -818,10 +853,11 @@ void TEditableQuery::BindValue(TParam& param, const std::optional<std::string>& 
   else param.SetAsString(v);
 }
 
-std::string TEditableQuery::KeyCondition() const {
+std::string TEditableQuery::KeyCondition(bool qualified) const {
   std::string out;
   for (size_t i = 0; i < key_.size(); ++i) {
     if (i) out += " AND ";
+    if (qualified) out += shape_.QualifierText + ".";
     out += fmt::format("{} = :vk_k{}", Quote(key_[i].Name), i);
   }
   return out;
@@ -829,12 +865,7 @@ std::string TEditableQuery::KeyCondition() const {
 
 TEditableQuery::TRow TEditableQuery::ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found) {
   TUniQuery q(Connection);
-  std::string where;
-  for (size_t i = 0; i < key_.size(); ++i) {
-    if (i) where += " AND ";
-    where += fmt::format("{}.{} = :vk_k{}", shape_.QualifierText, Quote(key_[i].Name), i);
-  }
-  q.SetSQL(SelectListText() + " FROM " + shape_.TableRefText + " WHERE " + where);
+  q.SetSQL(SelectListText() + " FROM " + shape_.TableRefText + " WHERE " + KeyCondition(true));
   for (size_t i = 0; i < key_.size(); ++i) BindValue(q.ParamByName(fmt::format("vk_k{}", i)), key[i], key_[i].Type);
   q.Open();
   found = !q.Eof();

@@ -3,9 +3,11 @@
 // read in blocks as the user reaches them, with a current record that can be edited,
 // inserted and deleted and written back by key.
 //
-// Rows are kept in memory as they are reached; a value larger than LargeValueLimit is
-// written to an unlinked temporary file and read back from there when asked for, so
-// scrolling through large values keeps memory bounded.
+// Rows are kept in memory as they are reached, values larger than LargeValueLimit
+// excepted: a dataset that can write its rows back keeps only such a value's size and
+// first bytes and reads it again by key when a cell or editor asks for it; a read-only
+// one writes it to an unlinked temporary file. Scrolling through large values keeps
+// memory bounded either way, and the database is not read twice for values nobody opens.
 //
 // Writes go by key: the primary key; else a unique key whose columns are all NOT NULL;
 // else SQLite's rowid. The key values are read with every row (added to the select list
@@ -110,7 +112,11 @@ public:
   std::string SQL;
   bool QueryRecCount = false;             // RecordCount asks the server before rows are read
   int FetchRows = 100;                    // rows per block
-  size_t LargeValueLimit = 64 * 1024;     // larger values go to the temporary file
+  // Larger values are not kept in memory: a row with a key keeps their first KeptPrefix
+  // bytes and reads them again by key when asked for; a row without one keeps them in the
+  // temporary file.
+  size_t LargeValueLimit = 64 * 1024;
+  static constexpr size_t KeptPrefix = 1024;
 
   void Open();     // raises EDatabaseError with the engine's message
   void Close();
@@ -158,7 +164,8 @@ public:
   int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
   bool CellIsNull(int64_t row, int field) const;
   int64_t CellSize(int64_t row, int field) const;
-  // The value's bytes, at most `maxBytes` of them; a large value is read from the file.
+  // The value's bytes, at most `maxBytes` of them. Up to KeptPrefix bytes come from memory;
+  // beyond that a large value is read again (by key, or from the temporary file).
   std::string CellBytes(int64_t row, int field, size_t maxBytes = std::string::npos) const;
   // The current record's row, -1 when empty.
   int64_t CurrentRow() const { return cur_; }
@@ -193,7 +200,8 @@ private:
   void FinishReadingBeforeWrite();
   std::string Quote(const std::string& name) const;
   std::string SelectListText() const;
-  std::string KeyCondition() const;
+  std::string KeyCondition(bool qualified = false) const;
+  std::string ReadValueByKey(int64_t row, int field);
   void BindValue(TParam& param, const std::optional<std::string>& value, TFieldType type) const;
   TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
   TRow RowFromQuery(const TDataSet& query, size_t first);

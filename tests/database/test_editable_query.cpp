@@ -316,8 +316,9 @@ TEST_P(EditableQuery, WritesByAUniqueKeyOfNotNullColumnsWhenThereIsNoPrimaryKey)
   // A unique key with a nullable column does not name one row; SQLite still has its rowid.
   // (The SQLite ODBC driver answers the key question itself and is left out here.)
   auto& nullable = Open("select * from " + nk);
-  if (GetParam().Name != "ODBC_SQLite3")
+  if (GetParam().Name != "ODBC_SQLite3") {
     EXPECT_EQ(nullable.CanModify(), GetParam().Name == "SQLite") << nullable.ReadOnlyReason();
+  }
 }
 
 TEST_P(EditableQuery, FiftyMegabyteValueWrittenThroughTheDatasetReadsBackByteIdentical) {
@@ -395,21 +396,36 @@ TEST_F(EditableQueryOnSQLite, NavigatesAndReadsRowsInBlocksAsTheyAreReached) {
   EXPECT_TRUE(ds_.Eof());
 }
 
-TEST_F(EditableQueryOnSQLite, LargeValuesAreKeptInTheTemporaryFileAndReadBackWhole) {
-  ds_.LargeValueLimit = 4000;
-  ds_.Open();
-  TUniQuery q(&conn_);
-  q.SetSQL("select b from t order by id");
-  q.Open();
-  for (int64_t row = 0; !q.Eof(); q.Next(), ++row) {
-    ds_.FetchMore(10);
-    const std::string stored = q.Fields(0).AsBytes();
-    EXPECT_EQ(ds_.CellSize(row, 2), static_cast<int64_t>(stored.size()));
-    EXPECT_EQ(ds_.CellBytes(row, 2), stored);
-    EXPECT_EQ(ds_.CellBytes(row, 2, 10), stored.substr(0, 10));
+TEST_F(EditableQueryOnSQLite, LargeValuesAreReadAgainByKeyOrKeptInTheTemporaryFile) {
+  // An editable result reads large values again by key; a read-only one (no key) keeps
+  // them in the temporary file. Both give back every byte, and a prefix from memory.
+  for (const char* sql : {"select id, v, b from t order by id", "select id, upper(v), b from t order by id"}) {
+    SCOPED_TRACE(sql);
+    ds_.Close();
+    ds_.SQL = sql;
+    ds_.LargeValueLimit = 4000;
+    ds_.Open();
+    TUniQuery q(&conn_);
+    q.SetSQL("select b from t order by id");
+    q.Open();
+    for (int64_t row = 0; !q.Eof(); q.Next(), ++row) {
+      ds_.FetchMore(10);
+      const std::string stored = q.Fields(0).AsBytes();
+      EXPECT_EQ(ds_.CellSize(row, 2), static_cast<int64_t>(stored.size()));
+      EXPECT_EQ(ds_.CellBytes(row, 2), stored);
+      EXPECT_EQ(ds_.CellBytes(row, 2, 10), stored.substr(0, 10));
+    }
+    ds_.Last();
+    EXPECT_EQ(ds_.FieldByName("b").DataSize(), 10000);
+    EXPECT_EQ(ds_.FieldByName("b").AsBytes().size(), 10000u);
   }
-  ds_.Last();
-  EXPECT_EQ(ds_.FieldByName("b").DataSize(), 10000);
+  // A value whose row has gone cannot be read again: an error, not an empty value.
+  ds_.Close();
+  ds_.SQL = "select id, b from t order by id";
+  ds_.Open();
+  conn_.ExecSQL("delete from t where id = 5");
+  EXPECT_EQ(ds_.CellBytes(4, 1, 10).size(), 10u);  // the kept prefix
+  EXPECT_THROW(ds_.CellBytes(4, 1), EDatabaseError);
 }
 
 // Records what listeners hear.
