@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds (Release) and runs the console program with the
-# given name=value arguments, e.g.
-#   ./run.sh source_db_type=SQLite database=examples/demo.db task=examples/import.ilt logfile=run.log
+# Installs what is missing, builds (Release) and starts the desktop program:
+#   ./run.sh
+# With name=value arguments it runs the console program with them instead, e.g.
+#   ./run.sh source_db_type=SQLite sqlite_database=/tmp/vk-demo.db task=examples/import.ilt logfile=run.log
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -13,6 +14,9 @@ else
   build=${VK_RELEASE_DIR:-$here/build-release}
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF >/dev/null
 fi
+if [ $# -eq 0 ]; then
+  cmake --build "$build" --target Vendrakolith >/dev/null
+  exec "$build/desktop/Vendrakolith"
+fi
 cmake --build "$build" --target VendrakolithCmd >/dev/null
-
 exec "$build/console/VendrakolithCmd" "$@"

@@ -53,6 +53,8 @@ fi
 if [ $# -eq 0 ]; then
   # The example runs ./run.sh as written, on the build above rather than a tree of its own.
   VK_RUN_BUILD_DIR=$build bash scripts/readme-example.sh || failed=1
+  # The desktop's windows under Xvfb, so that the picture script keeps working.
+  VK_BUILD_DIR=$build bash scripts/screenshots.sh "$build/screenshots" || failed=1
 fi
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || failed=1

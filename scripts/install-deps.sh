@@ -14,7 +14,7 @@ PACKAGES=(
   # sanitizer and fuzz builds
   clang libclang-rt-14-dev
   # desktop
-  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev xvfb
+  qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev xvfb xauth
   # test servers and their clients
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
   firebird3.0-server firebird3.0-utils openssh-server openssh-client iproute2 procps

@@ -320,7 +320,7 @@ void TMainForm::CreateToolBar()
     ToolBar1 = addToolBar(QStringLiteral("Tool Bar"));
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
     ToolBar1->setMovable(false);
-    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ToolBar1->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     auto add = [this](QAction* action, const char* name, const QString& hint = QString()) {
         ToolBar1->addAction(action);
         ToolBar1->widgetForAction(action)->setObjectName(QString::fromLatin1(name));
@@ -346,7 +346,7 @@ void TMainForm::CreateToolBar()
     btnTaskList->setToolTip(QStringLiteral("Select Task"));
     btnTaskList->setStatusTip(QStringLiteral("Select Task"));
     btnTaskList->setIcon(style()->standardIcon(QStyle::SP_FileDialogListView));
-    btnTaskList->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnTaskList->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     btnTaskList->setEnabled(false);
     connect(btnTaskList, &QToolButton::clicked, this, [this] { FDialogFactory->ShowStartTaskDialog(); });
     ToolBar1->addWidget(btnTaskList);

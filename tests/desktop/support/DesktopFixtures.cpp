@@ -26,6 +26,20 @@ void CreateSqliteDb(const QString& path, const QStringList& statements)
     sqlite3_close(db);
 }
 
+QString SqliteValue(const QString& path, const QString& sql)
+{
+    sqlite3* db = nullptr;
+    QString out;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
 void EnsureDesktopApp()
 {
     SetCommandLine(TStringList{"Vendrakolith"});

@@ -9,6 +9,9 @@ class TMainForm;
 // Creates (or replaces) a SQLite database file with the statements run in order.
 void CreateSqliteDb(const QString& path, const QStringList& statements);
 
+// The first column of the first row of the query, as text ("" when none).
+QString SqliteValue(const QString& path, const QString& sql);
+
 // The desktop program's application object, made once per test program (no arguments:
 // the interactive path).
 void EnsureDesktopApp();

@@ -1,0 +1,82 @@
+// The desktop program started with arguments: the command-line path, exactly as the
+// console program, without any QApplication (no display is needed).
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+
+#include <QProcess>
+
+namespace {
+struct TRun {
+    int ExitCode = -1;
+    QString Output;
+};
+
+// Runs the program in a private home, with the X11 platform and no display: making a
+// QApplication would end the program at once.
+TRun RunProgram(const QString& exe, const QStringList& args, const QString& home)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(exe, args);
+    if (!p.waitForFinished(30000))
+        qFatal("%s did not end", qPrintable(exe));
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAll())};
+}
+
+QString ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+}  // namespace
+
+class TstStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void argumentsRunTheCommandLineAsTheConsoleProgramDoes_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("withType");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("good script") << "insert into t(a) values (1);\ninsert into t(a) values (2);\n" << true << 0 << "2";
+        QTest::newRow("failing script") << "insert into missing(a) values (1);\n" << true << 1 << "0";
+        QTest::newRow("no database type") << "insert into t(a) values (1);\n" << false << 2 << "0";
+    }
+    void argumentsRunTheCommandLineAsTheConsoleProgramDoes()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, withType);
+        QFETCH(int, exitCode);
+        QFETCH(QString, rows);
+        for (const QString exe : {QStringLiteral(VK_DESKTOP_EXE), QStringLiteral(VK_CONSOLE_EXE)}) {
+            QTemporaryDir dir;
+            const QString db = dir.filePath("t.db");
+            CreateSqliteDb(db, {"create table t(a integer)"});
+            const QString sql = dir.filePath("run.sql");
+            QFile f(sql);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(script.toUtf8());
+            f.close();
+            QStringList args{"sqlite_database=" + db, "sql=" + sql, "logfile=" + dir.filePath("run.log")};
+            if (withType)
+                args.prepend("source_db_type=SQLite");
+            const TRun run = RunProgram(exe, args, dir.path());
+            QVERIFY2(run.ExitCode == exitCode, qPrintable(exe + ": " + QString::number(run.ExitCode) + " " + run.Output));
+            QCOMPARE(run.Output, QString());
+            QCOMPARE(SqliteValue(db, "select count(*) from t"), rows);
+            if (exitCode != 2)
+                QVERIFY(!ReadAll(dir.filePath("run.log")).isEmpty());
+        }
+    }
+};
+
+VK_QTEST_MAIN(TstStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,125 @@
+// Pictures of the desktop's real windows, for a person to look at: the main window logged
+// off and logged on to a sample SQLite database, and every dialog that has landed. Run by
+// scripts/screenshots.sh under Xvfb; `vk_screenshots OUTDIR` writes OUTDIR/<name>.png.
+//
+// To add a dialog: one line in Dialogs() below, opening it modally from the main window.
+#include "core/UAppDataFolder.h"
+#include "core/ULog.h"
+#include "desktop/app/UMainForm.h"
+#include "desktop/app/UMDIPager.h"
+#include "desktop/app/UTarrowindFormManager.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+struct TShot {
+    const char* Name;
+    // Opens the dialog modally (returns when it has closed).
+    std::function<void(TMainForm&)> Open;
+};
+
+std::vector<TShot> Dialogs()
+{
+    return {
+        {"logon", [](TMainForm& m) { m.actLogon->trigger(); }},
+        {"log-viewer", [](TMainForm& m) { m.ShowLog1->trigger(); }},
+        {"tab-rename", [](TMainForm& m) {
+             m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");
+             m.FormManager()->Pager()->TabUnderMouse = 0;
+             m.FormManager()->Pager()->RenameTab();
+             m.FormManager()->CloseAll();
+         }},
+    };
+}
+
+QString gOut;
+int gFailures = 0;
+
+void Save(QWidget* w, const QString& name)
+{
+    w->activateWindow();
+    QTest::qWait(150);  // layouts settle and paint
+    const QString file = gOut + "/" + name + ".png";
+    if (!w->grab().save(file)) {
+        std::fprintf(stderr, "cannot save %s\n", qPrintable(file));
+        ++gFailures;
+        return;
+    }
+    std::printf("%s\n", qPrintable(file));
+}
+
+// Opens a dialog, saves its picture and closes it.
+void ShootDialog(TMainForm& main, const TShot& shot)
+{
+    const int seen = DriveModal([&] { shot.Open(main); }, [&](QDialog* dlg) {
+        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        Save(dlg, shot.Name);
+    });
+    if (seen == 0) {
+        std::fprintf(stderr, "%s: no dialog opened\n", shot.Name);
+        ++gFailures;
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vk_screenshots OUTDIR\n");
+        return 2;
+    }
+    TTestHome home;
+    TVkApplication app(argc, argv);
+    gOut = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(gOut);
+    EnsureDesktopApp();
+    TLog::GetGlobalLogger()->Debug("Start Vendrakolith");  // as the program's start does
+    const QString db = home.Path() + "/shop.db";
+    CreateSqliteDb(db, {"create table documents(id integer primary key, name text, content blob)",
+                        "create table images(id integer primary key, file_name text, picture blob, taken date)",
+                        "create table notes(id integer primary key, body text)",
+                        "create view document_names as select id, name from documents"});
+    WriteAppSetting("LastDBType", "SQLite");
+    WriteAppSetting("ShowTaskListOnLaunch", "0");
+
+    TMainForm main;
+    // The first activation's logon: its dialog is pictured, then aborted.
+    const int seen = DriveModal([&] {
+        main.show();
+        main.activateWindow();  // no window manager activates it
+        QTest::qWaitFor([&] { return main.ActivatedOnce(); }, 5000);
+        QTest::qWait(300);
+    }, [&](QDialog* dlg) {
+        QTest::qWaitForWindowExposed(dlg);
+        Save(dlg, "logon-at-start");
+    });
+    if (seen != 1)
+        ++gFailures;
+    QTest::qWaitForWindowExposed(&main);
+    Save(&main, "main-logged-off");
+
+    if (!LogonSqlite(db)) {
+        std::fprintf(stderr, "cannot log on to %s\n", qPrintable(db));
+        return 1;
+    }
+    main.AfterLogon();
+    const auto items = main.tvDB->findItems("documents", Qt::MatchExactly | Qt::MatchRecursive);
+    if (!items.isEmpty())
+        main.tvDB->setCurrentItem(items.first());
+    Save(&main, "main-logged-on");
+    main.actLogoff->trigger();
+
+    for (const TShot& shot : Dialogs())
+        ShootDialog(main, shot);
+    return gFailures == 0 ? 0 : 1;
+}
