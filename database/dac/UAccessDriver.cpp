@@ -11,16 +11,6 @@
 
 // ------------------------------------------------------------------ the provider list
 
-// Factories of the built-in providers, defined in their own folders.
-std::unique_ptr<IConnectionDriver> CreateSQLiteDriver();
-std::unique_ptr<IConnectionDriver> CreateFakeDriver();
-std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName);
-std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver();
-std::unique_ptr<IConnectionDriver> CreateRedshiftDriver();
-std::unique_ptr<IConnectionDriver> CreateMySQLDriver();
-std::unique_ptr<IConnectionDriver> CreateInterBaseDriver();
-std::unique_ptr<IConnectionDriver> CreateDbfDriver();
-
 namespace {
 
 struct TRegistry {
@@ -30,20 +20,13 @@ struct TRegistry {
 
 TRegistry& Registry() {
   static TRegistry* registry = [] {
-    auto* r = new TRegistry;
-    auto add = [r](const std::string& name, TDriverFactory f) { r->factories[UpperCase(name)] = std::move(f); };
-    add("SQLite", CreateSQLiteDriver);
-    add("Fake", CreateFakeDriver);
-    add("DBF", CreateDbfDriver);
-    for (const char* odbc : {"ODBC", "SQL Server", "Azure SQL", "Access", "Oracle", "DB2"}) {
-      std::string name = odbc;
-      add(name, [name] { return CreateOdbcDriver(name); });
-    }
-    add("PostgreSQL", CreatePostgreSQLDriver);
-    add("Redshift", CreateRedshiftDriver);
-    add("MySQL", CreateMySQLDriver);
-    add("InterBase", CreateInterBaseDriver);
-    return r;
+    struct TList : IDriverList {
+      TRegistry* r;
+      void Add(const std::string& name, TDriverFactory f) override { r->factories[UpperCase(name)] = std::move(f); }
+    } list;
+    list.r = new TRegistry;
+    if (VkAddBuiltInProviders) VkAddBuiltInProviders(list);
+    return list.r;
   }();
   return *registry;
 }

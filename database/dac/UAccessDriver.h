@@ -85,9 +85,22 @@ public:
                         std::vector<std::vector<std::optional<std::string>>>& rows) = 0;
 };
 
-// The built-in providers are listed by name in UAccessDriver.cpp (explicit references:
-// a static library drops self-registering units nobody refers to); tests may register more.
 using TDriverFactory = std::function<std::unique_ptr<IConnectionDriver>()>;
+
+// Receives the built-in providers when the provider list is first used.
+class IDriverList {
+public:
+  virtual ~IDriverList() = default;
+  virtual void Add(const std::string& providerName, TDriverFactory factory) = 0;
+};
+
+// The built-in providers of the program: every provider, when it links vk_dac_providers
+// (database/dac/providers/UProviders.cpp); a program that links the library of one
+// provider only (its test) defines this itself, or leaves it out and registers what it
+// needs. Weak, so that the data-access layer links without any provider.
+extern "C" void VkAddBuiltInProviders(IDriverList& list) __attribute__((weak));
+
+// Tests may register more providers.
 // Returns the factory the name had before (empty when none); an empty factory removes the name.
 TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFactory factory);
 // Raises EDatabaseError "Unknown provider: <name>" for a name nobody registered.

@@ -1,4 +1,4 @@
-// fuzz-link: vk_database
+// fuzz-link: vk_dac_dbf
 // Any bytes as a table file and its memo file: opening and reading every record either
 // gives values or raises the database error, never reads outside the files.
 // Input: a 4-byte little-endian length n, then n bytes of table file, then the memo file.

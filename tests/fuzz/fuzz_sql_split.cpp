@@ -1,4 +1,4 @@
-// fuzz-link: vk_database
+// fuzz-link: vk_dac
 // The statement splitter of every dialect on any script: no crash, no hang; every
 // statement it gives back is a non-empty piece without surrounding white space, no longer
 // than the script, on a line of the script, in order; a refusal names a line of the script.

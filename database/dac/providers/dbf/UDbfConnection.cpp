@@ -6,6 +6,7 @@
 
 #include "core/UStrUtils.h"
 #include "database/dac/providers/dbf/UDbfDriver.h"
+#include "database/dac/providers/dbf/UDbfProvider.h"
 
 std::unique_ptr<IConnectionDriver> CreateDbfDriver() { return std::make_unique<TDbfConnection>(); }
 

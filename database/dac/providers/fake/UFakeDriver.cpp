@@ -1,4 +1,5 @@
 #include "database/dac/providers/fake/UFakeDriver.h"
+#include "database/dac/providers/fake/UFakeProvider.h"
 
 #include <algorithm>
 

@@ -1,6 +1,12 @@
 #include <fmt/format.h>
 
 #include "database/dac/providers/odbc/UOdbcDriver.h"
+#include "database/dac/providers/odbc/UOdbcProvider.h"
+
+const std::vector<std::string>& OdbcProviderNames() {
+  static const std::vector<std::string> names = {"ODBC", "SQL Server", "Azure SQL", "Access", "Oracle", "DB2"};
+  return names;
+}
 
 std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName) {
   return std::make_unique<TOdbcConnection>(providerName);

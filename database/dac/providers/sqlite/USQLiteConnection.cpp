@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
+#include "database/dac/providers/sqlite/USQLiteProvider.h"
 
 std::unique_ptr<IConnectionDriver> CreateSQLiteDriver() { return std::make_unique<TSQLiteConnection>(); }
 
