@@ -34,6 +34,7 @@ std::string TLobMerger::BuildStatement(const std::string& quotedField,
 
 void TLobMerger::Prepare() {
   RecordIndex = 0;
+  AdvancePending = false;
   if (Trim(FileName).empty()) throw Exception("No merge file is given.");
   // The target must not be the database the rows are read from.
   if (Connection && !Connection->Database.empty()) {
@@ -57,27 +58,28 @@ void TLobMerger::Prepare() {
 
 void TLobMerger::CountTotal() { Status->Total = CountRunTotal(*Query, Dictionary); }
 
-bool TLobMerger::HasNext() { return !Query->Eof(); }
+bool TLobMerger::HasNext() {
+  // The cursor moves on only now, after the value was written: a provider may lend a large
+  // value from the row it holds, which the move lets go.
+  if (AdvancePending) {
+    AdvancePending = false;
+    Query->Next();
+  }
+  return !Query->Eof();
+}
 
 void TLobMerger::Next() {
-  TField& f = Query->Fields(0);
-  ValueIsNull = f.IsNull();
-  MemoryStream.clear();
-  if (!ValueIsNull) {
-    MemoryStream = std::move(f.MutableValue());
-    f.SetNull();
-  }
-  Query->Next();
+  ValueIsNull = Query->Fields(0).IsNull();
+  AdvancePending = true;
   ++RecordIndex;
 }
 
 void TLobMerger::ConvertOneRecord() {
   try {
     if (ValueIsNull) return;
-    size_t n = MemoryStream.empty()
-                   ? 0
-                   : std::fwrite(MemoryStream.data(), 1, MemoryStream.size(), FileStream);
-    if (n != MemoryStream.size() || std::fwrite("\r\n", 1, 2, FileStream) != 2)
+    std::string_view value = Query->Fields(0).View();
+    size_t n = value.empty() ? 0 : std::fwrite(value.data(), 1, value.size(), FileStream);
+    if (n != value.size() || std::fwrite("\r\n", 1, 2, FileStream) != 2)
       throw Exception(fmt::format("Cannot write file \"{}\": {}", FileName, std::strerror(errno)));
   } catch (const std::exception& e) {
     Status->Errors += 1;
@@ -92,6 +94,7 @@ void TLobMerger::AfterLoop() {
 }
 
 void TLobMerger::Cleanup() {
+  AdvancePending = false;
   if (FileStream) {
     std::fclose(FileStream);
     FileStream = nullptr;

@@ -35,4 +35,5 @@ protected:
   std::string Schema, Table, Where, LobField, FileName;
   FILE* FileStream = nullptr;  // owned during a run
   bool ValueIsNull = true;
+  bool AdvancePending = false;  // the cursor still stands on the record just taken
 };
