@@ -32,6 +32,7 @@ TIterativeConverter::TIterativeConverter() : Status(std::make_unique<TConvertSta
 TIterativeConverter::~TIterativeConverter() { Cancel(); }
 
 void TIterativeConverter::Run() {
+  Cancelled = false;
   try {
     PrepareWithEvents();
     if (!SkipRun()) {
@@ -58,7 +59,6 @@ void TIterativeConverter::PrepareWithEvents() {
 }
 
 void TIterativeConverter::Start() {
-  Cancelled = false;
   LoggedErrorCount = 0;
   ProcessedCount = 0;
   CountTotal();

@@ -2,6 +2,7 @@
 // The record-by-record run loop shared by the importer, exporter and merger, and the
 // status object through which outputers follow a run.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -61,6 +62,8 @@ public:
 
   // One complete run: prepare, start, loop, finish, cleanup. Cleanup runs on every
   // path; an exception outside a record leaves Run after Cleanup.
+  // A Cancel before Run is forgotten; one during the prepare phase stops the run before
+  // its first record. Cancel may be called from another thread than the run's.
   void Run();
   void Cancel() { Cancelled = true; }
   bool IsCancelled() const { return Cancelled; }
@@ -93,7 +96,7 @@ protected:
   void UpdateProgress();
   void LogFirstErrors(const std::string& message);
 
-  bool Cancelled = false;
+  std::atomic<bool> Cancelled = false;
   std::unique_ptr<TConvertStatus> Status;
   int64_t LoggedErrorCount = 0;
   int64_t ProcessedCount = 0;

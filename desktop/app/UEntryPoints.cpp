@@ -9,6 +9,9 @@
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
+#include "desktop/tasks/UBatchFileCreator.h"
+#include "desktop/tasks/USessionManager.h"
+#include "desktop/tasks/UTarrowindSettings.h"
 #include "engine/ULobObjectFactory.h"
 
 #include <QComboBox>
@@ -164,14 +167,22 @@ void ShowStartTaskDialog(QWidget* parent)
     NotBuiltYet(QStringLiteral("The task list"), parent);
 }
 
-void ShowCreateBatchFile(QWidget* parent)
+void ShowCreateBatchFile(QWidget*)
 {
-    NotBuiltYet(QStringLiteral("The shell file dialog"), parent);
+    if (TBatchFileCreator* creator = GetSessionManager()->BatchFileCreator)
+        creator->Show();
 }
 
-void CreateSessionManager() {}
+void CreateSessionManager()
+{
+    ::CreateSessionManager();
+    TTarrowindSettings::Load();
+}
 
-void FreeSessionManager() {}
+void FreeSessionManager()
+{
+    ::FreeSessionManager();
+}
 
 // --- small dialogs ---------------------------------------------------------------------
 

@@ -12,10 +12,26 @@
 #include <QFontDialog>
 #include <QPointer>
 #include <QStringList>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 #include <unistd.h>
+
+namespace {
+// Runs fn on the GUI thread. Called from another thread (an import or export running on a
+// worker), the caller waits until the GUI thread has run it; the GUI thread keeps its
+// event loop going meanwhile, so this cannot block for good.
+void OnGuiThread(const std::function<void()>& fn)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(app, [&fn] { RunGuarded(fn); }, Qt::BlockingQueuedConnection);
+}
+}  // namespace
 
 TGUIAgent* TGUIAgent::Get()
 {
@@ -57,22 +73,26 @@ void TGUIAgent::RunGUI()
 
 void TGUIAgent::ShowError(const std::string& text)
 {
-    EntryPoints::ExceptionReportShow(text);
+    OnGuiThread([&] { EntryPoints::ExceptionReportShow(text); });
 }
 
 void TGUIAgent::HandleError(const std::string& title)
 {
-    EntryPoints::ExceptionReportHandle(title);
+    OnGuiThread([&] { EntryPoints::ExceptionReportHandle(title); });
 }
 
 void TGUIAgent::ProcessMessages()
 {
-    QApplication::processEvents();
+    // Only the GUI thread has messages to process; a worker's run has none.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        QApplication::processEvents();
 }
 
 bool TGUIAgent::Confirm(const std::string& text)
 {
-    return ConfirmBox(QStr(text));
+    bool yes = false;
+    OnGuiThread([&] { yes = ConfirmBox(QStr(text)); });
+    return yes;
 }
 
 TPromptAnswer TGUIAgent::Ask(TPrompt prompt)

@@ -129,6 +129,19 @@ TEST(IterativeConverter, CancelBeforeRunIsForgotten) {
   EXPECT_EQ(c.GetStatus()->Done, 2);
 }
 
+TEST(IterativeConverter, CancelDuringPrepareStopsBeforeTheFirstRecord) {
+  // The desktop's Stop may arrive while the files are still being listed.
+  TListConverter c;
+  c.Items = {"a", "b"};
+  TEventLog log;
+  log.Hook(c.GetStatus());
+  c.GetStatus()->OnPrepareEnd = [&c](TConvertStatus*) { c.Cancel(); };
+  c.Run();
+  EXPECT_EQ(c.Trace, (std::vector<std::string>{"Prepare", "Cleanup"}));
+  EXPECT_EQ(c.GetStatus()->Done, 0);
+  EXPECT_EQ(log.Events.back(), "Finish");
+}
+
 TEST(IterativeConverter, SecondRunStartsWithFreshCounters) {
   TListConverter c;
   c.Items = {"a", "b"};

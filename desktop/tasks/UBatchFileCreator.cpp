@@ -1,0 +1,319 @@
+#include "desktop/tasks/UBatchFileCreator.h"
+
+#include "core/UException.h"
+#include "core/UShellQuote.h"
+#include "core/UStrUtils.h"
+#include "core/USysUtils.h"
+#include "core/UTarrowind.h"
+#include "database/ULogonOption.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tasks/UTaskWidgets.h"
+#include "desktop/tasks/UTextViewerForm.h"
+#include "engine/UTextEncoding.h"
+
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+// The path as it names a file: absolute, with "." and ".." and links of existing parts
+// resolved, so two spellings of one file compare equal.
+std::string SameFileKey(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::weakly_canonical(fs::absolute(fs::path(path), ec), ec);
+    return ec ? path : p.string();
+}
+
+bool Fail(TBatchOptions& o, const std::string& text)
+{
+    o.ErrorText = text;
+    return false;
+}
+}  // namespace
+
+bool IsTaskFileExtension(const std::string& ext)
+{
+    return ext == ".ilt" || ext == ".ist" || ext == ".elt" || ext == ".est";
+}
+
+std::string ConsoleProgramPath()
+{
+    return StdStr(QCoreApplication::applicationFilePath()) + "Cmd";
+}
+
+std::string ShellFileText(const std::string& consoleProgram, const std::string& keyName,
+                          const std::string& sessionFile, const std::string& logFile)
+{
+    return "#!/bin/sh\n" + ShellDoubleQuote(consoleProgram) + " " + keyName + "=" + ShellDoubleQuote(sessionFile) +
+           " logfile=" + ShellDoubleQuote(logFile) + "\n";
+}
+
+// ------------------------------------------------------------------ options
+
+bool TBatchOptions::Validate()
+{
+    ErrorText.clear();
+    if (SessionFile.empty())
+        return Fail(*this, "Please enter session file name.");
+    if (LogFile.empty())
+        return Fail(*this, "Please enter log file name.");
+    if (ShellFile.empty())
+        return Fail(*this, "Please enter shell file name.");
+    // The script would overwrite the task, or run something that is no task.
+    if (!FileExists(SessionFile))
+        return Fail(*this, "The task file \"" + SessionFile + "\" does not exist.");
+    if (!IsTaskFileExtension(ExtractFileExt(SessionFile)))
+        return Fail(*this, "The task file \"" + SessionFile + "\" is not a task file (.ilt, .ist, .elt or .est).");
+    const std::string session = SameFileKey(SessionFile);
+    if (SameFileKey(LogFile) == session)
+        return Fail(*this, "The log file cannot be the task file.");
+    if (SameFileKey(ShellFile) == session)
+        return Fail(*this, "The shell file cannot be the task file.");
+    if (SameFileKey(ShellFile) == SameFileKey(LogFile))
+        return Fail(*this, "The shell file cannot be the log file.");
+    std::error_code ec;
+    if (fs::exists(ShellFile, ec) && !fs::is_regular_file(ShellFile, ec))
+        return Fail(*this, "The shell file \"" + ShellFile + "\" is not a regular file.");
+    return true;
+}
+
+void TBatchOptions::Save()
+{
+    const std::string text = ShellFileText(ConsoleProgram, KeyName, SessionFile, LogFile);
+    const int fd = ::open(ShellFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
+    if (fd < 0)
+        throw Exception("Can not create file " + ShellFile + ": " + std::strerror(errno));
+    size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int err = errno;
+            ::close(fd);
+            throw Exception("Can not write file " + ShellFile + ": " + std::strerror(err));
+        }
+        written += static_cast<size_t>(n);
+    }
+    // A file that was there keeps its mode; it becomes executable for whoever may read it.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        const mode_t read = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+        ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR | (read >> 2));
+    }
+    if (::close(fd) != 0)
+        throw Exception("Can not write file " + ShellFile + ": " + std::strerror(errno));
+}
+
+bool TLogonBatchOptions::Validate()
+{
+    if (SourceOption && !SourceOption->Validate())
+        return Fail(*this, SourceOption->ErrorMessage);
+    if (TargetOption && !TargetOption->Validate())
+        return Fail(*this, TargetOption->ErrorMessage);
+    return TBatchOptions::Validate();
+}
+
+void TLogonBatchOptions::WriteLogonSections()
+{
+    // SaveToIni writes the file 0600: it may hold a password.
+    if (SourceOption)
+        SourceOption->SaveToIni(SessionFile, "SourceDB");
+    if (TargetOption)
+        TargetOption->SaveToIni(SessionFile, "TargetDB");
+}
+
+void TLogonBatchOptions::Save()
+{
+    WriteLogonSections();
+    TBatchOptions::Save();
+}
+
+// ------------------------------------------------------------------ dialogs
+
+void TBatchFileCreateDlg::SetOptions(std::unique_ptr<TBatchOptions> options)
+{
+    FOptions = std::move(options);
+}
+
+bool TBatchFileCreateDlg::Execute()
+{
+    Created = false;
+    exec();
+    return Created;
+}
+
+TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFileCreateDlg(parent)
+{
+    setObjectName(QStringLiteral("SimpleBatchFileCreateDlg"));
+    setWindowTitle(QStringLiteral("Create Shell File"));
+    const QString documents = QStr(GetDocumentsFolder());
+    auto makeBox = [&](const char* name, TFileEdit::TKind kind, const QString& title) {
+        auto* box = new TFileEdit(QString::fromLatin1(name), kind, this);
+        box->SetTypingAllowed(false);
+        box->InitialDir = documents;
+        box->Title = title;
+        box->Edit()->setMinimumWidth(420);
+        return box;
+    };
+    edtSessionFile = makeBox("edtSessionFile", TFileEdit::TKind::OpenFile, QStringLiteral("Session File"));
+    edtLogFile = makeBox("edtLogFile", TFileEdit::TKind::SaveFile, QStringLiteral("Log File"));
+    edtLogFile->Filter = QStringLiteral("Log Files (*.log)|*.log");
+    edtLogFile->DefaultExt = QStringLiteral("log");
+    edtBatchFile = makeBox("edtBatchFile", TFileEdit::TKind::SaveFile, QStringLiteral("Shell File"));
+    edtBatchFile->DefaultExt = QStringLiteral("sh");
+
+    lblSessionFile = new QLabel(QStringLiteral("&Session File"), this);
+    lblSessionFile->setObjectName(QStringLiteral("lblSessionFile"));
+    lblLogFile = new QLabel(QStringLiteral("&Log File"), this);
+    lblLogFile->setObjectName(QStringLiteral("lblLogFile"));
+    LblBatchFile = new QLabel(QStringLiteral("S&hell File"), this);
+    LblBatchFile->setObjectName(QStringLiteral("LblBatchFile"));
+    auto* form = new QFormLayout;
+    for (auto [label, box] : {std::pair{lblSessionFile, edtSessionFile}, std::pair{lblLogFile, edtLogFile},
+                              std::pair{LblBatchFile, edtBatchFile}}) {
+        box->SetLabel(label);
+        form->addRow(label, box);
+    }
+
+    BtnOK = new QPushButton(QStringLiteral("OK"), this);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    BtnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BtnCancel->setObjectName(QStringLiteral("BtnCancel"));
+    auto* buttons = new QDialogButtonBox(this);
+    buttons->addButton(BtnOK, QDialogButtonBox::AcceptRole);
+    buttons->addButton(BtnCancel, QDialogButtonBox::RejectRole);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    layout->addWidget(buttons);
+
+    connect(edtSessionFile, &TFileEdit::Chosen, this, [this](const QString& file) {
+        if (!QFileInfo(file).suffix().isEmpty()) {
+            DeriveFileNames();
+            UpdateFileFilters();
+        }
+    });
+    connect(BtnOK, &QPushButton::clicked, this, &TSimpleBatchFileCreateDlg::SaveOptions);
+    connect(BtnCancel, &QPushButton::clicked, this, [this] {
+        Created = false;
+        reject();
+    });
+}
+
+void TSimpleBatchFileCreateDlg::SetKeyName(const std::string& name)
+{
+    if (LowerCase(name) != "task")
+        return;
+    lblSessionFile->setText(QStringLiteral("&Task File"));
+    edtSessionFile->SetLabel(lblSessionFile);
+    if (FOptions)
+        FOptions->KeyName = "task";
+}
+
+void TSimpleBatchFileCreateDlg::SetSessionFile(const std::string& file)
+{
+    edtSessionFile->SetText(QStr(file));
+    DeriveFileNames();
+    UpdateFileFilters();
+}
+
+void TSimpleBatchFileCreateDlg::DeriveFileNames()
+{
+    const std::string session = StdStr(edtSessionFile->Text());
+    edtLogFile->SetText(QStr(ChangeFileExt(session, ".log")));
+    edtBatchFile->SetText(QStr(ChangeFileExt(session, ".sh")));
+}
+
+void TSimpleBatchFileCreateDlg::UpdateFileFilters()
+{
+    const QString ext = QStr(ExtractFileExt(StdStr(edtSessionFile->Text())));
+    edtSessionFile->Filter = QStringLiteral("Session File (*%1)|*%1").arg(ext);
+    edtBatchFile->Filter = QStringLiteral("Shell File (*.sh)|*.sh");
+    for (TFileEdit* box : {edtSessionFile, edtLogFile, edtBatchFile})
+        if (!box->Text().isEmpty())
+            box->InitialDir = QFileInfo(box->Text()).absolutePath();
+}
+
+void TSimpleBatchFileCreateDlg::SaveOptions()
+{
+    if (!FOptions)
+        return;
+    FOptions->SessionFile = StdStr(edtSessionFile->Text());
+    FOptions->LogFile = StdStr(edtLogFile->Text());
+    FOptions->ShellFile = StdStr(edtBatchFile->Text());
+    TGUIAgent* agent = TGUIAgent::Get();
+    if (!FOptions->Validate()) {
+        agent->ShowMessage(QStr(FOptions->ErrorText), QMessageBox::Warning, QString(), this);
+        return;
+    }
+    // The shell file's name came from the task's; another file of that name is not
+    // replaced unasked.
+    if (QFileInfo::exists(edtBatchFile->Text())) {
+        TPrompt prompt;
+        prompt.Icon = QMessageBox::Question;
+        prompt.Parent = this;
+        prompt.Text = QStringLiteral("The file ") + edtBatchFile->Text() + QStringLiteral(" exists. Replace it?");
+        prompt.Buttons = QMessageBox::Yes | QMessageBox::No;
+        prompt.DefaultButton = QMessageBox::No;
+        if (agent->Ask(prompt).Button != QMessageBox::Yes)
+            return;
+    }
+    FOptions->Save();
+    agent->ShowMessage(QStringLiteral("File ") + edtBatchFile->Text() + QStringLiteral(" Created."),
+                       QMessageBox::Information, QString(), this);
+    Created = true;
+    ShowTextFile(FOptions->ShellFile, DetectFileEncoding(FOptions->ShellFile), 0);
+    accept();
+}
+
+// ------------------------------------------------------------------ creators
+
+void TBatchFileCreator::Show()
+{
+    std::unique_ptr<TBatchFileCreateDlg> dlg = CreateDialog();
+    dlg->Execute();
+}
+
+void TBatchFileCreator::ShowForSession(const std::string& taskFile)
+{
+    std::unique_ptr<TBatchFileCreateDlg> dlg = CreateDialog();
+    dlg->SetSessionFile(taskFile);
+    dlg->Execute();
+}
+
+std::unique_ptr<TBatchFileCreateDlg> TLogonBatchFileCreator::CreateDialog()
+{
+    auto dlg = std::make_unique<TSimpleBatchFileCreateDlg>(QApplication::activeModalWidget()
+                                                                ? QApplication::activeModalWidget()
+                                                                : QApplication::activeWindow());
+    auto options = std::make_unique<TLogonBatchOptions>();
+    options->ConsoleProgram = ConsoleProgramPath();
+    try {
+        TTarrowind* app = TTarrowind::GetTarrowind();
+        options->SourceOption = app->GetSourceLogonOption();
+        options->TargetOption = app->GetTargetLogonOption();
+    } catch (const std::exception&) {
+        // No application object (a test): the script names the task and the log only.
+    }
+    dlg->SetOptions(std::move(options));
+    dlg->SetKeyName(KeyName);
+    return dlg;
+}

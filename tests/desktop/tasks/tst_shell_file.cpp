@@ -1,0 +1,233 @@
+// The shell file of a saved task: the dialog's derived names and refusals, the logon written
+// into the task (0600), and the script itself run with sh in a folder whose path has a blank,
+// a quote and a "$": it does the task through the console program and returns its status.
+#include "core/UIniFile.h"
+#include "core/UTarrowind.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UDBLogon.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tasks/UBatchFileCreator.h"
+#include "desktop/tasks/UTaskWidgets.h"
+#include "desktop/tasks/UTextViewerForm.h"
+#include "engine/UTaskSession.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+#include "TaskTestKit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+using namespace TaskTestKit;
+
+namespace {
+// An import task of the folder into documents(name, content), saved as `taskFile`.
+void SaveImportTask(const QString& taskFile, const QString& folder)
+{
+    TLobImportSession session;
+    session.SetMRUStore(nullptr);
+    session.Table = "documents";
+    session.ImportField = "content";
+    session.NameField = "name";
+    session.LoadFolder = StdStr(folder);
+    session.UseMoreOptions = false;
+    session.SaveToFile(StdStr(taskFile));
+}
+
+struct TShellRun {
+    int ExitCode = -1;
+    QString Error;
+};
+
+TShellRun RunSh(const QString& script)
+{
+    QProcess p;
+    p.start("/bin/sh", {script});
+    TShellRun r;
+    if (!p.waitForFinished(30000)) {
+        r.Error = "sh did not finish";
+        return r;
+    }
+    r.ExitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.Error = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+// Opens the shell-file dialog for the task and presses OK; the prompts go to the scripted
+// answers, the text viewer that follows is closed. Returns the text the viewer showed ("" when
+// none opened).
+QString CreateShellFileFor(const QString& taskFile)
+{
+    TLogonBatchFileCreator creator;
+    creator.KeyName = "task";
+    QString shown;
+    DriveModal([&] { creator.ShowForSession(StdStr(taskFile)); }, [&](QDialog* dlg) {
+        auto* d = qobject_cast<TBatchFileCreateDlg*>(dlg);
+        QVERIFY(d);
+        d->Options()->ConsoleProgram = VK_CONSOLE_EXE;
+        // The viewer opens inside the click: a driver of its own.
+        DriveModal([&] { PressButton(dlg, "BtnOK"); }, [&](QDialog* viewer) {
+            if (auto* memo = viewer->findChild<QPlainTextEdit*>("memLog"))
+                shown = memo->toPlainText();
+            viewer->accept();
+        });
+    });
+    return shown;
+}
+}  // namespace
+
+class TstShellFile : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString FDb;
+
+private slots:
+    void initTestCase()
+    {
+        EnsureDesktopApp();
+        FDb = FDir.filePath("jobs.db");
+        CreateSqliteDb(FDb, {"create table documents(name text primary key, content blob)"});
+        QVERIFY(LogonSqlite(FDb));
+    }
+
+    void theDialogDerivesTheLogAndShellFileFromTheTask()
+    {
+        const QString task = FDir.filePath("jobs/a.ilt");
+        SaveImportTask(task, FDir.filePath("files"));
+        TLogonBatchFileCreator creator;
+        creator.KeyName = "task";
+        std::unique_ptr<TBatchFileCreateDlg> dlg = creator.CreateDialog();
+        dlg->SetSessionFile(StdStr(task));
+        auto* simple = static_cast<TSimpleBatchFileCreateDlg*>(dlg.get());
+        QCOMPARE(simple->windowTitle(), QString("Create Shell File"));
+        QCOMPARE(simple->lblSessionFile->text().remove('&'), QString("Task File"));
+        QCOMPARE(dlg->Options()->KeyName, std::string("task"));
+        QCOMPARE(simple->edtLogFile->Text(), FDir.filePath("jobs/a.log"));
+        QCOMPARE(simple->edtBatchFile->Text(), FDir.filePath("jobs/a.sh"));
+        QVERIFY(simple->edtLogFile->Edit()->isReadOnly());
+        QCOMPARE(simple->edtSessionFile->Filter, QString("Session File (*.ilt)|*.ilt"));
+        QCOMPARE(simple->edtBatchFile->Filter, QString("Shell File (*.sh)|*.sh"));
+        QCOMPARE(ControlsWithoutAccessibleName(simple), QStringList());
+    }
+
+    void theOptionsRefuseWhatWouldBreakTheTask_data()
+    {
+        QTest::addColumn<QString>("session");
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("shell");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no session") << "" << "a.log" << "a.sh" << "Please enter session file name.";
+        QTest::newRow("no log") << "t.ilt" << "" << "a.sh" << "Please enter log file name.";
+        QTest::newRow("no shell") << "t.ilt" << "a.log" << "" << "Please enter shell file name.";
+        QTest::newRow("missing task") << "gone.ilt" << "a.log" << "a.sh" << "The task file \"%1/gone.ilt\" does not exist.";
+        QTest::newRow("not a task") << "t.txt" << "a.log" << "a.sh"
+                                    << "The task file \"%1/t.txt\" is not a task file (.ilt, .ist, .elt or .est).";
+        QTest::newRow("capital extension") << "t.ILT" << "a.log" << "a.sh"
+                                           << "The task file \"%1/t.ILT\" is not a task file (.ilt, .ist, .elt or .est).";
+        QTest::newRow("log is the task") << "t.ilt" << "./t.ilt" << "a.sh" << "The log file cannot be the task file.";
+        QTest::newRow("shell is the task") << "t.ilt" << "a.log" << "sub/../t.ilt" << "The shell file cannot be the task file.";
+        QTest::newRow("shell is the log") << "t.ilt" << "a.log" << "a.log" << "The shell file cannot be the log file.";
+        QTest::newRow("shell is a folder") << "t.ilt" << "a.log" << "sub" << "The shell file \"%1/sub\" is not a regular file.";
+    }
+    void theOptionsRefuseWhatWouldBreakTheTask()
+    {
+        QFETCH(QString, session);
+        QFETCH(QString, log);
+        QFETCH(QString, shell);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        WriteFile(dir.filePath("t.ilt"), "[Import]\n");
+        WriteFile(dir.filePath("t.txt"), "[Import]\n");
+        WriteFile(dir.filePath("t.ILT"), "[Import]\n");
+        QDir(dir.path()).mkdir("sub");
+        auto path = [&](const QString& name) { return name.isEmpty() ? name : dir.filePath(name); };
+        TBatchOptions options;
+        options.SessionFile = StdStr(path(session));
+        options.LogFile = StdStr(path(log));
+        options.ShellFile = StdStr(path(shell));
+        QVERIFY(!options.Validate());
+        QCOMPARE(QStr(options.ErrorText), message.contains("%1") ? message.arg(dir.path()) : message);
+    }
+
+    void aRefusalKeepsTheDialogOpenAndWritesNothing()
+    {
+        const QString task = FDir.filePath("refused/r.ilt");
+        SaveImportTask(task, FDir.filePath("files"));
+        TScriptedAnswers answers;
+        TLogonBatchFileCreator creator;
+        creator.KeyName = "task";
+        bool stillOpen = false;
+        DriveModal([&] { creator.ShowForSession(StdStr(task)); }, [&](QDialog* dlg) {
+            auto* d = static_cast<TSimpleBatchFileCreateDlg*>(dlg);
+            d->edtLogFile->SetText(QString());
+            PressButton(dlg, "BtnOK");
+            stillOpen = dlg->isVisible();
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(answers.Messages(), QStringList{"Please enter log file name."});
+        QVERIFY(!QFile::exists(FDir.filePath("refused/r.sh")));
+        QVERIFY(!TIniFile(StdStr(task)).SectionExists("SourceDB"));
+    }
+
+    void anExistingShellFileIsReplacedOnlyWhenTheUserSaysSo()
+    {
+        const QString task = FDir.filePath("keep/k.ilt");
+        SaveImportTask(task, FDir.filePath("files"));
+        WriteFile(FDir.filePath("keep/k.sh"), "echo mine\n");
+        {
+            TScriptedAnswers answers;
+            answers.Button(QMessageBox::No);
+            CreateShellFileFor(task);
+            QCOMPARE(answers.Messages().value(0), "The file " + FDir.filePath("keep/k.sh") + " exists. Replace it?");
+            QCOMPARE(ReadFile(FDir.filePath("keep/k.sh")), QByteArray("echo mine\n"));
+        }
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes).Button(QMessageBox::Ok);
+        const QString shown = CreateShellFileFor(task);
+        QCOMPARE(answers.Messages().value(1), "File " + FDir.filePath("keep/k.sh") + " Created.");
+        QVERIFY(shown.contains("task=\"" + task + "\""));
+        QCOMPARE(QString::fromUtf8(ReadFile(FDir.filePath("keep/k.sh"))), shown);
+    }
+
+    void theScriptRunsTheTaskThroughTheConsoleProgramAndReturnsItsStatus()
+    {
+        const QString folder = FDir.filePath("my job's $HOME `x` \"q\"");
+        const QString files = folder + "/in put";
+        MakeNumberedFiles(files, 3);
+        const QString task = folder + "/night run.ilt";
+        SaveImportTask(task, files);
+        TScriptedAnswers answers;
+        const QString shown = CreateShellFileFor(task);
+        const QString script = folder + "/night run.sh";
+        QCOMPARE(answers.Messages(), QStringList{"File " + script + " Created."});
+        QCOMPARE(shown, QString::fromUtf8(ReadFile(script)));
+        QVERIFY(QFileInfo(script).isExecutable());
+
+        // The task file now carries the logon, both sections alike, and is private.
+        TIniFile ini(StdStr(task));
+        QCOMPARE(QStr(ini.ReadString("SourceDB", "DBType", "")), QString("SQLite"));
+        QVERIFY(ini.SectionExists("TargetDB"));
+        QVERIFY(ini.SectionExists("Import"));
+        struct stat st {};
+        QCOMPARE(::stat(task.toUtf8().constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0600u);
+
+        TShellRun run = RunSh(script);
+        QCOMPARE(run.ExitCode, 0);
+        QCOMPARE(Query(FDb, "select name from documents order by name"), (QStringList{"1", "2", "3"}));
+        QCOMPARE(Query(FDb, "select content from documents where name = '2'"), QStringList{"file 2"});
+        QVERIFY(QFile::exists(folder + "/night run.log"));
+
+        // The same names again: every insert fails, and the script says so.
+        run = RunSh(script);
+        QCOMPARE(run.ExitCode, 1);
+        QCOMPARE(Count(FDb, "documents"), 3);
+    }
+};
+
+VK_QTEST_MAIN(TstShellFile)
+#include "tst_shell_file.moc"
