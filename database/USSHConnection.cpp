@@ -132,15 +132,22 @@ int KeyBits(ssh_key key) {
   return MpintBits(blob, pos);
 }
 
-std::string Md5Fingerprint(ssh_key key) {
+// "SHA256:" and the unpadded base64 of the key's SHA-256 hash, as OpenSSH shows it.
+std::string Sha256Fingerprint(ssh_key key) {
   unsigned char* hash = nullptr;
   size_t len = 0;
-  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_MD5, &hash, &len) != 0) return {};
-  char* hexa = ssh_get_hexa(hash, len);
+  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != 0) return {};
+  char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
   ssh_clean_pubkey_hash(&hash);
-  std::string result = hexa ? hexa : "";
-  ssh_string_free_char(hexa);
+  std::string result = text ? text : "";
+  ssh_string_free_char(text);
   return result;
+}
+
+// The key's type as OpenSSH names it ("ssh-ed25519", "ecdsa-sha2-nistp256", "ssh-rsa").
+std::string KeyTypeName(ssh_key key) {
+  const char* name = ssh_key_type_to_char(ssh_key_type(key));
+  return name ? name : "unknown";
 }
 
 // The stored form of a key: one OpenSSH public-key line, "type base64".
@@ -412,14 +419,16 @@ void TSSHConnection::ValidateServerKey() {
     throw Exception(fmt::format(
         "The SSH server key of {} does not match the stored key ({}); the server may have "
         "been replaced or the connection intercepted. Fingerprint of the key received: {}.",
-        Host, file, Md5Fingerprint(presented.get())));
+        Host, file, Sha256Fingerprint(presented.get())));
   }
 
+  // The SHA-256 form and the key type are what `ssh-keygen -l` and the server's
+  // administrator show, so the user can compare them.
   std::string question =
       "The authenticity of server can not be verified.\r\nFingerprint for the key received "
       "from server: " +
-      Md5Fingerprint(presented.get()) + ".\r\n" + "Key length: " +
-      std::to_string(KeyBits(presented.get())) + " bits.\r\n" +
+      Sha256Fingerprint(presented.get()) + ".\r\n" + "Key type: " + KeyTypeName(presented.get()) +
+      ".\r\n" + "Key length: " + std::to_string(KeyBits(presented.get())) + " bits.\r\n" +
       "Are you sure you want to continue connecting?";
   if (!Confirm || !Confirm(question))
     throw Exception(fmt::format("The SSH server key of {} is not trusted.", Host));

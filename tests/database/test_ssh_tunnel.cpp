@@ -191,8 +191,9 @@ TEST(SSHTunnel, AcceptedKeyIsStoredAndTheTunnelReachesPostgres) {
   EXPECT_EQ(t.LocalPort, firstPort);
   EXPECT_THAT(asked, ::testing::MatchesRegex(
                          "The authenticity of server can not be verified\\.\r\n"
-                         "Fingerprint for the key received from server: ([0-9a-f]{2}:){15}[0-9a-f]{2}\\.\r\n"
-                         "Key length: [0-9]+ bits\\.\r\n"
+                         "Fingerprint for the key received from server: SHA256:[A-Za-z0-9+/]{43}\\.\r\n"
+                         "Key type: ssh-ed25519\\.\r\n"
+                         "Key length: 256 bits\\.\r\n"
                          "Are you sure you want to continue connecting\\?"));
   std::string keyFile = t.KeyFileOf(t.Host);
   struct stat st {};
