@@ -352,6 +352,15 @@ void TDBLogonOption::ApplySSLCertificates(TNameValueList& options) const {
   }
 }
 
+void TDBLogonOption::WarnServerNotVerified(const std::string& server) const {
+  const std::string text = fmt::format(
+      "The connection to the {} server {} is encrypted, but the server is not verified: "
+      "no CA certificate is given, so anyone on the way could pose as the server.",
+      GetDBTypeName(), server);
+  TLog::GetGlobalLogger()->Warn(text);
+  TLog::GetLogger("cmdline")->Warn(text);
+}
+
 void TDBLogonOption::ReadSSLCertificates(const TNameValueList& options) {
   SSLOption->CACert = UseSSL ? options.Value("SSLCACert") : "";
   SSLOption->Cert = UseSSL ? options.Value("SSLCert") : "";
@@ -369,6 +378,16 @@ void TDBLogonOption::ApplyToConnectionWithSSH(TUniConnection& connection,
                                               TSSHConnection& tunnel) {
   SSHOption->CopyToTunnel(tunnel);
   ApplyToConnection(connection);
+  // Through the tunnel the server is reached as 127.0.0.1, a name its certificate does
+  // not hold: the certificate is still checked against the CA, its name not (the SSH
+  // host's key vouches for the way there).
+  TNameValueList& o = connection.SpecificOptions;
+  if (UseSSH) {
+    if (o.Value("SSLMode") == "smVerifyFull") o.SetValue("SSLMode", "smVerifyCA");
+    o.SetValue("SSLVerifyServerName", "False");
+  } else {
+    o.Remove("SSLVerifyServerName");
+  }
 }
 
 void TDBLogonOption::SetConnectionDefaults(TUniConnection&) {}

@@ -182,6 +182,9 @@ protected:
   // The certificate options of an SSL logon; without SSL, those of an earlier SSL logon on
   // the connection are removed, as they do not apply any more.
   void ApplySSLCertificates(TNameValueList& options) const;
+  // The warning line of an encrypted connection whose server is not verified (no CA
+  // certificate given), on "Global" and on a command-line run's log ("cmdline").
+  void WarnServerNotVerified(const std::string& server) const;
   void ReadSSLCertificates(const TNameValueList& options);
 };
 

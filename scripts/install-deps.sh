@@ -18,6 +18,7 @@ PACKAGES=(
   # test servers and their clients
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
   firebird3.0-server firebird3.0-utils openssh-server openssh-client iproute2 procps
+  openssl
   # independent readers used by tests and benchmarks
   python3-dbf time
 )

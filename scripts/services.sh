@@ -54,6 +54,18 @@ _svc_emit() {
 
 _svc_port_busy() { ss -Hltn "sport = :$1" | grep -q .; }
 
+# _svc_cert DIR OWNER : a self-signed server certificate (its own CA) for the name
+# "localhost" only, so a client that verifies it must use that name: connecting to
+# 127.0.0.1 with it as CA fails the name check. Files DIR/server.crt and DIR/server.key.
+_svc_cert() {
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3 \
+        -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost" \
+        -keyout "$1/server.key" -out "$1/server.crt" > /dev/null 2>&1 || return 1
+    chmod 600 "$1/server.key"; chmod 644 "$1/server.crt"
+    [ -n "${2:-}" ] && chown "$2" "$1/server.key" "$1/server.crt"
+    return 0
+}
+
 # _svc_wait SECONDS CMD... : retry CMD every 0.1 s
 _svc_wait() {
     local limit=$(( $1 * 10 )) i=0; shift
@@ -94,9 +106,11 @@ start_postgres() {
         --auth-local=trust --auth-host=scram-sha-256 -E UTF8 --locale=C.UTF-8 --no-sync \
         > "$d/initdb.log" 2>&1 || { cat "$d/initdb.log" >&2; return 1; }
     rm -f "$d/pwfile"
-    # -k: socket in our dir (/run/postgresql may not exist); fsync off: test data only
+    _svc_cert "$d" postgres || { _svc_die "openssl could not make a certificate"; return 1; }
+    # -k: socket in our dir (/run/postgresql may not exist); fsync off: test data only;
+    # TLS offered (clients that do not ask may still use it, as libpq's default does)
     runuser -u postgres -- "$PG_BIN/pg_ctl" -D "$d/data" -l "$d/server.log" -w -t 60 \
-        -o "-c listen_addresses=127.0.0.1 -p $PG_PORT -k $d -c fsync=off -c synchronous_commit=off -c full_page_writes=off" \
+        -o "-c listen_addresses=127.0.0.1 -p $PG_PORT -k $d -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c ssl=on -c ssl_cert_file=$d/server.crt -c ssl_key_file=$d/server.key" \
         start > /dev/null || { cat "$d/server.log" >&2; return 1; }
     runuser -u postgres -- "$PG_BIN/psql" -h "$d" -p "$PG_PORT" -U postgres -qAt \
         -c "CREATE DATABASE vktest" > /dev/null || return 1
@@ -106,6 +120,7 @@ start_postgres() {
     _svc_emit PG_PASSWORD "$PG_PASSWORD"
     _svc_emit PG_DB vktest
     _svc_emit PG_SOCKET_DIR "$d"
+    _svc_emit PG_SSL_CA "$d/server.crt"   # the server's own certificate, for "localhost" only
     _svc_emit PG_CONNINFO "host=127.0.0.1 port=$PG_PORT user=postgres password=$PG_PASSWORD dbname=vktest"
 }
 
@@ -123,6 +138,7 @@ start_mariadb() {
     local d=$SVC_DIR/mariadb
     _svc_port_busy "$MARIA_PORT" && { _svc_die "port $MARIA_PORT busy"; return 1; }
     rm -rf "$d"; mkdir -p "$d"
+    _svc_cert "$d" || { _svc_die "openssl could not make a certificate"; return 1; }
     mariadb-install-db --no-defaults --datadir="$d/data" --user=root \
         --auth-root-authentication-method=socket --skip-test-db > "$d/install.log" 2>&1 \
         || { cat "$d/install.log" >&2; return 1; }
@@ -131,6 +147,7 @@ start_mariadb() {
         --pid-file="$d/mysqld.pid" --log-error="$d/error.log" --skip-log-bin --skip-name-resolve \
         --innodb-buffer-pool-size=256M --innodb-flush-log-at-trx-commit=0 \
         --max-allowed-packet=256M --character-set-server=utf8mb4 \
+        --ssl-cert="$d/server.crt" --ssl-key="$d/server.key" \
         < /dev/null > /dev/null 2>&1 &
     echo $! > "$d/mariadbd.pid"
     _svc_wait 60 mariadb-admin --no-defaults --socket="$d/mysqld.sock" -uroot status \
@@ -147,6 +164,7 @@ start_mariadb() {
     _svc_emit MARIA_PASSWORD "$MARIA_PASSWORD"
     _svc_emit MARIA_DB vktest
     _svc_emit MARIA_SOCKET "$d/mysqld.sock"
+    _svc_emit MARIA_SSL_CA "$d/server.crt"   # the server's own certificate, for "localhost" only
 }
 
 stop_mariadb() {

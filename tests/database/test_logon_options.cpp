@@ -535,9 +535,12 @@ TEST_F(LogonOptionTest, ApplyToConnectionOfEveryType) {
        {"s", 3306, "u", "", "", {{"UseUnicode", "true"}, {"Protocol", "mpSSL"}, {"SSLCACert", "/c/ca.pem"},
                                  {"SSLCert", "/c/cl.pem"}, {"SSLKey", "/c/cl.key"}}}},
       {pg, {"username=u", "password=p", "server=s", "database=d", "port=6543"}, none,
-       {"s", 6543, "u", "p", "d", {{"UseUnicode", ""}, {"SSLMode", "smAllow"}}}},
+       {"s", 6543, "u", "p", "d", {{"UseUnicode", ""}}}},
       {pg, {"server=s"}, ssl,
-       {"s", 5432, "", "", "", {{"UseUnicode", ""}, {"SSLMode", "smRequire"}, {"SSLCACert", "/c/ca.pem"},
+       {"s", 5432, "", "", "", {{"UseUnicode", ""}, {"SSLMode", "smVerifyFull"}, {"SSLCACert", "/c/ca.pem"},
+                                {"SSLCert", "/c/cl.pem"}, {"SSLKey", "/c/cl.key"}}}},
+      {pg, {"server=s"}, [&](TDBLogonOption& o) { ssl(o); o.SSLOption->CACert.clear(); },
+       {"s", 5432, "", "", "", {{"UseUnicode", ""}, {"SSLMode", "smRequire"}, {"SSLCACert", ""},
                                 {"SSLCert", "/c/cl.pem"}, {"SSLKey", "/c/cl.key"}}}},
       {[] { return std::unique_ptr<TDBLogonOption>(new TInterbaseDBLogonOption); },
        {"interbase_server=fb", "interbase_database=/d.fdb", "interbase_username=SYSDBA", "interbase_password=m",
@@ -590,6 +593,54 @@ TEST_F(LogonOptionTest, ApplyToConnectionOfEveryType) {
     EXPECT_EQ(conn.Database, c.expect.database);
     EXPECT_EQ(conn.SpecificOptions.Items(), c.expect.options);
   }
+}
+
+// TLS as asked: without SSL the library's default (an earlier SSL logon's mode does not
+// stay on the connection); with SSL and no CA certificate a warning line, on the console
+// run's log too; through the SSH tunnel the certificate's name cannot match 127.0.0.1.
+TEST_F(LogonOptionTest, SslModesAndTheUnverifiedServerWarning) {
+  TMemoryLogAppender global, cmdline;
+  TLog::GetGlobalLogger()->AddAppender(&global);
+  TLog::GetLogger("cmdline")->AddAppender(&cmdline);
+  const std::string warning = "[warn]\tThe connection to the PostgreSQL server pg.example is encrypted, but the "
+                              "server is not verified: no CA certificate is given, so anyone on the way could "
+                              "pose as the server.";
+  TPostgresDBLogonOption pg;
+  TSSHConnection tunnel;
+  TUniConnection conn;
+  pg.Server = "pg.example";
+  pg.UseSSL = true;
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  EXPECT_EQ(conn.SpecificOptions.Value("SSLMode"), "smRequire");
+  EXPECT_THAT(global.GetText(), HasSubstr(warning));
+  EXPECT_THAT(cmdline.GetText(), HasSubstr(warning));
+
+  global.Clear();
+  pg.SSLOption->CACert = "/c/ca.pem";
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  EXPECT_EQ(conn.SpecificOptions.Value("SSLMode"), "smVerifyFull");
+  EXPECT_FALSE(conn.SpecificOptions.Has("SSLVerifyServerName"));
+  pg.UseSSH = true;
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  EXPECT_EQ(conn.SpecificOptions.Value("SSLMode"), "smVerifyCA");
+  EXPECT_EQ(conn.SpecificOptions.Value("SSLVerifyServerName"), "False");
+  pg.UseSSH = pg.UseSSL = false;
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  EXPECT_FALSE(conn.SpecificOptions.Has("SSLMode"));
+  EXPECT_FALSE(conn.SpecificOptions.Has("SSLVerifyServerName"));
+  EXPECT_EQ(global.GetText(), "");
+
+  TMysqlDBLogonOption my;
+  my.Server = "my.example";
+  my.UseSSL = true;
+  my.ApplyToConnection(conn);
+  EXPECT_THAT(global.GetText(), HasSubstr("[warn]\tThe connection to the MySQL server my.example is encrypted, but"));
+  global.Clear();
+  my.SSLOption->CACert = "/c/ca.pem";
+  my.ApplyToConnection(conn);
+  EXPECT_EQ(global.GetText(), "");
+  TLog::GetGlobalLogger()->RemoveAppender(&global);
+  TLog::GetLogger("cmdline")->RemoveAppender(&cmdline);
 }
 
 TEST_F(LogonOptionTest, ApplyParticulars) {

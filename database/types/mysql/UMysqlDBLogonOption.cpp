@@ -48,6 +48,8 @@ void TMysqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   o.SetValue("UseUnicode", UseUnicode);
   o.SetValue("Protocol", UseSSL ? "mpSSL" : "mpDefault");
   ApplySSLCertificates(o);
+  // With a CA certificate the data-access layer verifies the server.
+  if (UseSSL && SSLOption->CACert.empty()) WarnServerNotVerified(connection.Server);
 }
 
 void TMysqlDBLogonOption::ReadFromConnection(const TUniConnection& connection) {

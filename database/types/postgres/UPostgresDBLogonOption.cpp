@@ -33,7 +33,17 @@ void TPostgresDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   ApplyServerLogon(connection, Server, Port, 5432, Username, Database);
   TNameValueList& o = connection.SpecificOptions;
   o.SetValue("UseUnicode", UseUnicode);
-  o.SetValue("SSLMode", UseSSL ? "smRequire" : "smAllow");
+  // Without SSL asked for, libpq's default: TLS when the server offers it, or what the
+  // user's PGSSLMODE says. With it: the server verified when a CA certificate says
+  // whom to trust, else encrypted only, with a warning.
+  if (!UseSSL) {
+    o.Remove("SSLMode");
+  } else if (!SSLOption->CACert.empty()) {
+    o.SetValue("SSLMode", "smVerifyFull");
+  } else {
+    o.SetValue("SSLMode", "smRequire");
+    WarnServerNotVerified(connection.Server);
+  }
   ApplySSLCertificates(o);
 }
 
@@ -41,7 +51,8 @@ void TPostgresDBLogonOption::ReadFromConnection(const TUniConnection& connection
   ReadServerLogon(connection, Server, Port, Username, Database);
   const TNameValueList& o = connection.SpecificOptions;
   UseUnicode = o.Value("UseUnicode");
-  UseSSL = o.Value("SSLMode") == "smRequire";
+  const std::string mode = o.Value("SSLMode");
+  UseSSL = mode == "smRequire" || mode == "smVerifyCA" || mode == "smVerifyFull";
   ReadSSLCertificates(o);
 }
 

@@ -34,6 +34,12 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
     file(MYSQL_OPT_SSL_KEY, "SSLKey");
     my_bool enforce = 1;
     mysql_optionsv(db.get(), MYSQL_OPT_SSL_ENFORCE, &enforce);
+    // A CA certificate is given to be used: without this the connector encrypts but
+    // takes any certificate, so anyone on the way could pose as the server.
+    if (!o.Value("SSLCACert").empty() && !SameText(o.Value("SSLVerifyServerName"), "False")) {
+      my_bool verify = 1;
+      mysql_optionsv(db.get(), MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
+    }
   }
   auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   // CLIENT_FOUND_ROWS: rows affected are the rows an UPDATE matched, as on the other

@@ -4,7 +4,8 @@
 // Connection settings: Server (empty: the local socket), Port (0: 5432), Database,
 // Username, Password. Specific options read:
 //   SSLMode     smDisable, smAllow, smPrefer, smRequire, smVerifyCA, smVerifyFull
-//               (or libpq's own words disable ... verify-full); default libpq's "prefer"
+//               (or libpq's own words disable ... verify-full); when absent, libpq's own
+//               default ("prefer", or the PGSSLMODE of the environment)
 //   SSLCACert   file of the trusted certificate authorities (libpq sslrootcert)
 //   SSLCert     client certificate file (sslcert)
 //   SSLKey      client key file (sslkey)
