@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "AccessProviderCases.h"
+#include "FakeTestKit.h"
+#include "database/dac/UAccessDriver.h"
 #include "database/dac/UEditableQuery.h"
 #include "database/dac/USelectShape.h"
 #include "support/TestSupport.h"
@@ -321,6 +323,57 @@ TEST_P(EditableQuery, WritesByAUniqueKeyOfNotNullColumnsWhenThereIsNoPrimaryKey)
   }
 }
 
+TEST_P(EditableQuery, ValuesSetAsEachKindReadBackAsTheDatabaseStoredThem) {
+  const std::string k = Table("kinds");
+  const bool sqlite = GetParam().Name == "SQLite" || GetParam().Name == "ODBC_SQLite3";
+  const bool maria = GetParam().Name == "MariaDB";
+  conn_.ExecSQL("create table " + k + " (id integer not null primary key, big bigint, f double precision, stamp " +
+                std::string(sqlite ? "text" : maria ? "datetime" : "timestamp") + ", t varchar(20))");
+  conn_.ExecSQL("insert into " + k + " (id, big, f, t) values (1, 5, 1.5, 'x')");
+  auto& ds = Open("select * from " + k);
+  TDateTime at = 0;
+  ASSERT_TRUE(ParseDateTimeText("2024-02-29 13:45:30", at));
+  ds.Edit();
+  ds.FieldByName("big").SetAsLargeInt(9007199254740993LL);  // not exact as a double
+  ds.FieldByName("f").SetAsFloat(0.1);
+  ds.FieldByName("stamp").SetAsDateTime(at);
+  ds.FieldByName("t").Clear();
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("big").AsLargeInt(), 9007199254740993LL);
+  EXPECT_DOUBLE_EQ(ds.FieldByName("f").AsFloat(), 0.1);
+  EXPECT_NEAR(ds.FieldByName("stamp").AsDateTime(), at, 1e-8);
+  EXPECT_TRUE(ds.FieldByName("t").IsNull());
+  // Text typed into a grid cell goes as the column's type.
+  ds.Edit();
+  ds.FieldByName("big").SetAsString("-42");
+  ds.Post();
+  EXPECT_EQ(ds.FieldByName("big").AsLargeInt(), -42);
+}
+
+TEST_P(EditableQuery, APostWhileRowsRemainUnreadIsCommittedAndTheRestStillComes) {
+  auto& ds = Open("select * from " + t_ + " order by id");
+  ds_->Close();
+  ds.FetchRows = 1;
+  ds.Open();
+  EXPECT_EQ(ds.RowsFetched(), 1);
+  ds.Edit();
+  ds.FieldByName("name").SetAsString("first");
+  ds.Post();
+  // Another session sees the change at once: it is not waiting for the read to end.
+  TUniConnection other;
+  GetParam().Configure(other, scratch_.str());
+  other.Connect();
+  TUniQuery q(&other);
+  q.SetSQL("select name from " + t_ + " where id = 1");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "first");
+  q.Close();
+  other.Disconnect();
+  std::vector<std::string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("name").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"first", "two", "three"}));
+}
+
 TEST_P(EditableQuery, FiftyMegabyteValueWrittenThroughTheDatasetReadsBackByteIdentical) {
   const std::string big = vktest::RandomBytes(50u << 20, 50);
   {
@@ -472,6 +525,64 @@ TEST_F(EditableQueryOnSQLite, ListenersHearEditsPostsAndScrollsAndABeforePostErr
   ds_.Delete();
   EXPECT_TRUE(r.Heard({K::RowsAboutToBeRemoved, K::RowsRemoved, K::Scrolled, K::AfterDelete}));
   ds_.RemoveListener(&r);
+}
+
+// ------------------------------------------------------------------ engines that cannot run here
+
+class EditableQueryOnFake : public vktest::FakeConnectionTest {
+protected:
+  void Catalog() {
+    fake().SetMetaData("Tables", kTablesMetaColumns, {{"db", "dbo", "T", "TABLE"}});
+    fake().SetMetaData("Columns", kColumnsMetaColumns,
+                       {{"db", "dbo", "T", "Id", "1", "int", std::nullopt, std::nullopt, std::nullopt, "0", std::nullopt},
+                        {"db", "dbo", "T", "Name", "2", "varchar", "20", std::nullopt, std::nullopt, "1", std::nullopt},
+                        {"db", "dbo", "T", "Note", "3", "varchar", "20", std::nullopt, std::nullopt, "1", std::nullopt}});
+    fake().SetMetaData("SpecialColumns", kSpecialColumnsMetaColumns, {{"dbo", "T", "Id"}});
+    fake().OnStatement("FROM [dbo].[T]", vktest::FakeResult({{"Id", ftInteger}, {"Name", ftString}, {"Note", ftString},
+                                                             {"vk_key_0", ftInteger}},
+                                                            {{"7", "seven", "n", "7"}}));
+  }
+};
+
+TEST_F(EditableQueryOnFake, SqlServerGetsItsQuotingAndAnUpdateOfTheChangedColumnOnly) {
+  fake().Impersonate("SQL Server");
+  connection.Disconnect();
+  connection.ProviderName = "SQL Server";
+  connection.Connect();
+  Catalog();
+  TFakeResult updated;
+  updated.RowsAffected = 1;
+  fake().OnStatement("UPDATE ", updated);
+  TEditableQuery ds(&connection);
+  ds.SQL = "select Id, [Name], Note from [dbo].[T]";
+  ds.Open();
+  ASSERT_EQ(ds.ReadOnlyReason(), "");
+  ds.Edit();
+  ds.FieldByName("name").SetAsString("sieben");
+  ds.Post();
+  auto sent = Sent("UPDATE ");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].Sql, "UPDATE [dbo].[T] SET [Name] = ? WHERE [Id] = ?");
+  ASSERT_EQ(sent[0].Params.size(), 2u);
+  EXPECT_EQ(sent[0].Params[0].Value, "sieben");
+  EXPECT_EQ(sent[0].Params[1].Kind, TParam::Kind::Integer);
+  EXPECT_EQ(sent[0].Params[1].Value, "7");
+  EXPECT_FALSE(Sent("select Id, [Name], Note, [dbo].[T].[Id] AS vk_key_0 from [dbo].[T]").empty());
+}
+
+TEST_F(EditableQueryOnFake, AccessConnectionsAreReadOnly) {
+  fake().Impersonate("Access");
+  connection.Disconnect();
+  connection.ProviderName = "Access";
+  connection.Connect();
+  Catalog();
+  fake().OnStatement("from T", vktest::FakeResult({{"Id", ftInteger}}, {{"7"}}));
+  TEditableQuery ds(&connection);
+  ds.SQL = "select Id from T";
+  ds.Open();
+  EXPECT_EQ(ds.ReadOnlyReason(), "The connection is read-only (Access).");
+  EXPECT_THROW(ds.Edit(), EDatabaseError);
+  EXPECT_EQ(ds.FieldByName("id").AsInteger(), 7);
 }
 
 }  // namespace
