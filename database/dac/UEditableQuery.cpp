@@ -15,11 +15,12 @@
 
 // ------------------------------------------------------------------ rows and the spill file
 
-// A row's buffer holds per field a tag byte, the value's length (8 bytes), then:
+// A row's buffer holds per field a tag byte, then (but for NULL) the value's length, then:
 //   kInline:  the bytes;
-//   kSpilled: their offset in the spill file (8 bytes);
-//   kByKey:   the length of the kept prefix (8 bytes) and that prefix; the value itself is
-//             read again by the row's key when asked for.
+//   kSpilled: their offset in the spill file;
+//   kByKey:   the length of the kept prefix and that prefix; the value itself is read
+//             again by the row's key when asked for.
+// Lengths and offsets are written 7 bits a byte (PutVar).
 
 // An unlinked temporary file that large values are appended to and read back from. It
 // goes with the dataset's result.
@@ -70,30 +71,57 @@ namespace {
 
 enum : char { kNull = 0, kInline = 1, kSpilled = 2, kByKey = 3 };
 
-void PutU64(std::string& out, uint64_t v) { out.append(reinterpret_cast<const char*>(&v), sizeof v); }
-uint64_t GetU64(const std::string& in, size_t at) {
-  uint64_t v;
-  std::memcpy(&v, in.data() + at, sizeof v);
-  return v;
+// Numbers as 7 bits a byte, low first: a small value's length takes one byte.
+void PutVar(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>(v | 0x80));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+uint64_t GetVar(const std::string& in, size_t& at) {
+  uint64_t v = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(in[at++]);
+    v |= static_cast<uint64_t>(b & 0x7F) << shift;
+    if (!(b & 0x80)) return v;
+  }
 }
 
-// Offset of field `index`'s tag in a row buffer.
-size_t CellAt(const std::string& data, int index) {
-  size_t p = 0;
-  for (int i = 0; i < index; ++i) {
-    const char tag = data[p];
-    if (tag == kNull) p += 1;
-    else if (tag == kInline) p += 1 + 8 + GetU64(data, p + 1);
-    else if (tag == kByKey) p += 1 + 8 + 8 + GetU64(data, p + 9);
-    else p += 1 + 8 + 8;
+// One decoded field of a row buffer.
+struct TCell {
+  char Tag = kNull;
+  uint64_t Size = 0;    // the value's length
+  size_t Bytes = 0;     // where the inline bytes or the kept prefix start
+  uint64_t Extra = 0;   // kSpilled: offset in the file; kByKey: length of the kept prefix
+};
+
+TCell ReadCell(const std::string& data, size_t& p) {
+  TCell c;
+  c.Tag = data[p++];
+  if (c.Tag == kNull) return c;
+  c.Size = GetVar(data, p);
+  if (c.Tag == kInline) {
+    c.Bytes = p;
+    p += c.Size;
+  } else {
+    c.Extra = GetVar(data, p);
+    c.Bytes = p;
+    if (c.Tag == kByKey) p += c.Extra;
   }
-  return p;
+  return c;
+}
+
+TCell CellOf(const std::string& data, int index) {
+  size_t p = 0;
+  for (int i = 0; i < index; ++i) ReadCell(data, p);
+  return ReadCell(data, p);
 }
 
 void PutNull(std::string& out) { out.push_back(kNull); }
 void PutInline(std::string& out, std::string_view bytes) {
   out.push_back(kInline);
-  PutU64(out, bytes.size());
+  PutVar(out, bytes.size());
   out.append(bytes);
 }
 
@@ -538,15 +566,15 @@ TEditableQuery::TRow TEditableQuery::RowFromQuery(const TDataSet& query, size_t 
       // A row with a key reads its large values again when they are asked for.
       const size_t kept = std::min(bytes.size(), KeptPrefix);
       row.Data.push_back(kByKey);
-      PutU64(row.Data, bytes.size());
-      PutU64(row.Data, kept);
+      PutVar(row.Data, bytes.size());
+      PutVar(row.Data, kept);
       row.Data.append(bytes.substr(0, kept));
     } else {
       if (!spill_) spill_ = std::make_unique<TSpillFile>();
       const uint64_t at = spill_->Append(bytes);
       row.Data.push_back(kSpilled);
-      PutU64(row.Data, bytes.size());
-      PutU64(row.Data, at);
+      PutVar(row.Data, bytes.size());
+      PutVar(row.Data, at);
     }
   }
   return row;
@@ -587,31 +615,32 @@ int64_t TEditableQuery::RecordCount() const {
 // ---- cells
 
 bool TEditableQuery::CellIsNull(int64_t row, int field) const {
-  const std::string& d = rows_.at(static_cast<size_t>(row)).Data;
-  return d[CellAt(d, field)] == kNull;
+  return CellOf(rows_.at(static_cast<size_t>(row)).Data, field).Tag == kNull;
 }
 
 int64_t TEditableQuery::CellSize(int64_t row, int field) const {
-  const std::string& d = rows_.at(static_cast<size_t>(row)).Data;
-  const size_t p = CellAt(d, field);
-  return d[p] == kNull ? 0 : static_cast<int64_t>(GetU64(d, p + 1));
+  return static_cast<int64_t>(CellOf(rows_.at(static_cast<size_t>(row)).Data, field).Size);
 }
 
 std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) const {
   const std::string& d = rows_.at(static_cast<size_t>(row)).Data;
-  const size_t p = CellAt(d, field);
-  if (d[p] == kNull) return {};
-  const size_t size = std::min<uint64_t>(GetU64(d, p + 1), maxBytes);
-  if (d[p] == kInline) return d.substr(p + 9, size);
-  if (d[p] == kByKey) {
-    if (size <= GetU64(d, p + 9)) return d.substr(p + 17, size);
-    std::string value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
-    if (value.size() > size) value.resize(size);
-    return value;
+  const TCell c = CellOf(d, field);
+  const size_t size = std::min<uint64_t>(c.Size, maxBytes);
+  switch (c.Tag) {
+    case kNull: return {};
+    case kInline: return d.substr(c.Bytes, size);
+    case kByKey: {
+      if (size <= c.Extra) return d.substr(c.Bytes, size);
+      std::string value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
+      if (value.size() > size) value.resize(size);
+      return value;
+    }
+    default: {
+      std::string out;
+      spill_->Read(c.Extra, size, out);
+      return out;
+    }
   }
-  std::string out;
-  spill_->Read(GetU64(d, p + 9), size, out);
-  return out;
 }
 
 std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
@@ -638,9 +667,9 @@ std::vector<std::optional<std::string>> TEditableQuery::KeyOfRow(const TRow& row
   std::vector<std::optional<std::string>> key;
   const int visible = FieldCount();
   for (size_t i = 0; i < key_.size(); ++i) {
-    const size_t p = CellAt(row.Data, visible + static_cast<int>(i));
-    if (row.Data[p] == kNull) key.emplace_back(std::nullopt);
-    else key.emplace_back(row.Data.substr(p + 9, GetU64(row.Data, p + 1)));
+    const TCell c = CellOf(row.Data, visible + static_cast<int>(i));
+    if (c.Tag == kNull) key.emplace_back(std::nullopt);
+    else key.emplace_back(row.Data.substr(c.Bytes, c.Size));  // keys are always inline
   }
   return key;
 }

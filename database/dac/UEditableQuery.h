@@ -20,6 +20,7 @@
 // cannot write (Access).
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -228,7 +229,7 @@ private:
   std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
   std::unique_ptr<TUniQuery> cursor_;
   std::unique_ptr<TSpillFile> spill_;
-  std::vector<TRow> rows_;
+  std::deque<TRow> rows_;  // grows without copying what it holds
   bool allFetched_ = true;
   int64_t counted_ = -1;
   int64_t cur_ = -1;

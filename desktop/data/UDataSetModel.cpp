@@ -156,8 +156,10 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     }
     if (binary)
         return SizeText(size);
-    // Four bytes per character at most: enough for what a cell shows.
+    // Four bytes per character at most: enough for what a cell shows, and kept in memory
+    // also for a large value, so painting a cell never reads the database.
     const size_t want = static_cast<size_t>(DisplayChars) * 4;
+    static_assert(static_cast<size_t>(DisplayChars) * 4 <= TEditableQuery::KeptPrefix);
     std::string prefix = current ? field.AsString().substr(0, want) : ds.CellBytes(row, col, want);
     return CellText(prefix, size > static_cast<int64_t>(want));
 }
