@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   exportSession.Table = "files";
   exportSession.ExportField = "data";
   exportSession.NameField = "name";
-  exportSession.ExtType = 1;
+  exportSession.ExtType = TExportExtType::Fixed;
   exportSession.UnloadFolder = argv[3];
   TLobExporter exporter(&connection, dictionary.get());
   exporter.SetExportSession(&exportSession);

@@ -1,6 +1,7 @@
 #include "database/UDBLogon.h"
 
 #include "core/UAppDataFolder.h"
+#include "core/UIniFile.h"
 #include "core/UStrUtils.h"
 #include "core/UUIAgent.h"
 #include "database/UDBTypeRegistry.h"
@@ -48,8 +49,13 @@ bool TDBLogon::ConnectAndFinish(const std::string& wrapPrefix) {
 }
 
 bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& section) {
+  TIniFile ini(fileName);
+  return LogonByIni(ini, section);
+}
+
+bool TDBLogon::LogonByIni(TIniFile& ini, const std::string& section) {
   TDBLogonOption& option = RequireOption();
-  option.LoadFromIni(fileName, section);
+  option.LoadFromIni(ini, section);
   option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
   if (option.UseSSH) {
     try {

@@ -9,6 +9,7 @@
 #include "core/UTypes.h"
 
 class TDBLogonOption;
+class TIniFile;
 class TSSHConnection;
 class TUniConnection;
 
@@ -33,6 +34,8 @@ public:
   // Logs on from an ini section (a task file's SourceDB), through the SSH tunnel when the
   // section says UseSSH. Errors are raised as "Can not via ini login database <db>. ..."
   bool LogonByIni(const std::string& fileName, const std::string& section);
+  // The same from a file already read.
+  bool LogonByIni(TIniFile& ini, const std::string& section);
   // Logs on from name=value parameters, always directly. Errors are raised as
   // "Can not via cmd login database <db>. <message>".
   bool LogonByParams(const TStringList& params);

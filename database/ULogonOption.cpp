@@ -136,6 +136,8 @@ void TLogonOption::LoadFromIni(const std::string& fileName, const std::string& s
   ReadIni(ini, section);
 }
 
+void TLogonOption::LoadFromIni(TIniFile& ini, const std::string& section) { ReadIni(ini, section); }
+
 void TLogonOption::SaveToIni(const std::string& fileName, const std::string& section) {
   TIniFile ini(fileName, kSecretFileMode);
   ini.CacheUpdates = true;

@@ -64,6 +64,7 @@ public:
   // A missing file or section gives the defaults. Each load and save opens the file once
   // and hands it down the class levels (ReadIni/WriteIni).
   void LoadFromIni(const std::string& fileName, const std::string& section);
+  void LoadFromIni(TIniFile& ini, const std::string& section);
   // Clears the section, then writes it; the file is written with mode 0600 because it
   // may hold a password. Raises when the file cannot be written.
   void SaveToIni(const std::string& fileName, const std::string& section);

@@ -101,11 +101,32 @@ bool TCmdLineProcessor::Run(const TStringList& args) {
 
 // ------------------------------------------------------------------ TLobCmdLineProcessor
 
+TLobCmdLineProcessor::TLobCmdLineProcessor() = default;
+TLobCmdLineProcessor::~TLobCmdLineProcessor() = default;
+
+TIniFile* TLobCmdLineProcessor::TaskIni() {
+  if (!FTaskIniRead) {
+    FTaskIniRead = true;
+    const std::string file = Trim(ParamValue("task"));
+    if (!file.empty() && FileExists(file)) {
+      std::error_code ec;
+      std::string path = std::filesystem::absolute(file, ec).string();
+      try {
+        FTaskIni = std::make_unique<TIniFile>(ec ? file : path);
+      } catch (const Exception& e) {
+        FTaskIniError = e.what();
+      }
+    }
+  }
+  return FTaskIni.get();
+}
+
 bool TLobCmdLineProcessor::Execute() {
   FTaskFile = Trim(ParamValue("task"));
+  if (!FTaskFile.empty() && !LoadTask()) return false;
   bool loggedOn = Logon();
   if (loggedOn) {
-    if (!FTaskFile.empty()) {
+    if (FSession) {
       RunTask();
     } else {
       FSqlFile = Trim(ParamValue("sql"));
@@ -115,13 +136,9 @@ bool TLobCmdLineProcessor::Execute() {
   return loggedOn;
 }
 
-bool TLobCmdLineProcessor::IniHasSection() const {
-  if (FTaskFile.empty() || !FileExists(FTaskFile)) return false;
-  try {
-    return TIniFile(FTaskFile).SectionExists("SourceDB");
-  } catch (const Exception&) {
-    return false;
-  }
+bool TLobCmdLineProcessor::IniHasSection() {
+  TIniFile* ini = TaskIni();
+  return ini && ini->SectionExists("SourceDB");
 }
 
 bool TLobCmdLineProcessor::Logon() {
@@ -130,7 +147,7 @@ bool TLobCmdLineProcessor::Logon() {
     TDBLogon* logon = FDBObjectFactory->GetLogon();
     if (!logon) throw Exception("no logon for database type \"" + FDBObjectFactory->GetDBTypeName() + "\"");
     if (HasLogonParams(FParams)) return logon->LogonByParams(FParams);
-    if (IniHasSection()) return logon->LogonByIni(FTaskFile, "SourceDB");
+    if (IniHasSection()) return logon->LogonByIni(*TaskIni(), "SourceDB");
     FLogger->Error("Can not logon Source DB, no cmd params, no ini values.");
     Fail(ExitBadParameters);
     return false;
@@ -142,22 +159,34 @@ bool TLobCmdLineProcessor::Logon() {
   }
 }
 
-void TLobCmdLineProcessor::RunTask() {
+bool TLobCmdLineProcessor::LoadTask() {
   if (!FileExists(FTaskFile)) {
     FLogger->Error("task file: " + FTaskFile + " not exists.");
     Fail(ExitBadParameters);
-    return;
+    return false;
   }
   FLogger->Info(FTaskFile);
   if (!FSessionObjectFactory || !FSessionObjectFactory->IsSessionFile(FTaskFile)) {
     FLogger->Error("invalid task file.");
     Fail(ExitBadParameters);
-    return;
+    return false;
   }
-  auto session = FSessionObjectFactory->LoadSession(FTaskFile);
+  TIniFile* ini = TaskIni();
+  try {
+    if (!ini) throw ETaskFileError(FTaskIniError);
+    FSession = FSessionObjectFactory->LoadSession(*ini, FTaskFile);
+  } catch (const ETaskFileError& e) {
+    FLogger->Error(e.what());
+    Fail(ExitBadParameters);
+    return false;
+  }
+  return true;
+}
+
+void TLobCmdLineProcessor::RunTask() {
   auto outputer = FSessionObjectFactory->CreateOutputer(FTaskFile, FLogFileName);
   auto executor = FSessionObjectFactory->CreateExecutor(FTaskFile);
-  executor->SetSession(session.get());
+  executor->SetSession(FSession.get());
   executor->SetOutputer(outputer.get());
   try {
     if (!executor->Execute()) Fail(ExitFailed);
@@ -171,7 +200,7 @@ void TLobCmdLineProcessor::RunTask() {
   }
   executor.reset();
   outputer.reset();
-  session.reset();
+  FSession.reset();
 }
 
 void TLobCmdLineProcessor::RunSql() {
@@ -205,6 +234,10 @@ void TLobCmdLineProcessor::RunSql() {
 
 // ------------------------------------------------------------------ TVendrakolithCmdLineProcessor
 
+std::string ReadTaskDBType(const TIniFile* taskIni) {
+  return taskIni ? taskIni->ReadString("SourceDB", "DBType", "") : std::string();
+}
+
 std::string ReadTaskDBType(const std::string& taskFile) {
   if (taskFile.empty()) return {};
   std::error_code ec;
@@ -224,7 +257,7 @@ bool TVendrakolithCmdLineProcessor::Execute() {
 
 void TVendrakolithCmdLineProcessor::ParseDBType() {
   std::string type = ParamValue("source_db_type");
-  if (type.empty()) type = ReadTaskDBType(Trim(ParamValue("task")));
+  if (type.empty()) type = ReadTaskDBType(TaskIni());
   if (type.empty())
     throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, source_db_type not defined.");
   if (IndexOfTextNoCase(LogonDBTypeNames(), type) < 0) {

@@ -15,9 +15,11 @@
 
 class TDBObjectFactory;
 class TFileLogAppender;
+class TIniFile;
 class TLobObjectFactory;
 class TLogger;
 class TSessionObjectFactory;
+class TTaskSession;
 
 // Raised for parameters that cannot be used; ends the run with exit status 2.
 class EBadParameter : public Exception {
@@ -65,6 +67,8 @@ private:
 
 class TLobCmdLineProcessor : public TCmdLineProcessor {
 public:
+  TLobCmdLineProcessor();
+  ~TLobCmdLineProcessor() override;
   void SetDBObjectFactory(TDBObjectFactory* factory) { FDBObjectFactory = factory; }
   // The LOB factory whose current type follows the database type of the run.
   void SetLobObjectFactory(TLobObjectFactory* factory) { FLobObjectFactory = factory; }
@@ -72,14 +76,28 @@ public:
 protected:
   bool Execute() override;
   bool Logon();
+  // Reads the task file of the "task" parameter into a session before anything runs;
+  // false (with the exit status 2 recorded) when it is missing, of no task kind, or not
+  // a valid task of its kind.
+  bool LoadTask();
   void RunTask();
   void RunSql();
-  bool IniHasSection() const;
+  bool IniHasSection();
+  // The task file of the "task" parameter, read once per run and shared by the type
+  // lookup, the logon and the task; none when there is no such file or it cannot be
+  // read (FTaskIniError says why).
+  TIniFile* TaskIni();
 
   std::string FTaskFile;
   std::string FSqlFile;
   TDBObjectFactory* FDBObjectFactory = nullptr;    // borrowed
   TLobObjectFactory* FLobObjectFactory = nullptr;  // borrowed
+
+private:
+  std::unique_ptr<TIniFile> FTaskIni;
+  bool FTaskIniRead = false;
+  std::string FTaskIniError;
+  std::unique_ptr<TTaskSession> FSession;
 };
 
 class TVendrakolithCmdLineProcessor : public TLobCmdLineProcessor {
@@ -91,3 +109,4 @@ protected:
 // Key DBType of section SourceDB of the task file ("" when the file, section or key is
 // absent).
 std::string ReadTaskDBType(const std::string& taskFile);
+std::string ReadTaskDBType(const TIniFile* taskIni);

@@ -43,7 +43,7 @@ protected:
   std::string MemoryStream;  // the LOB value of the current record
   std::unique_ptr<TUniQuery> Query;
   int RecordIndex = 0;
-  TTaskSession* Session = nullptr;  // borrowed
+  const TTaskSession* Session = nullptr;  // borrowed; a run never changes its task
   TUniConnection* Connection = nullptr;  // borrowed
   TDBDictionary* Dictionary = nullptr;   // borrowed
   std::string TableName;  // resolved by LoadTableColumns

@@ -81,7 +81,7 @@ bool IsStringKind(TFieldType t) {
 
 TExportName BuildExportName(const TExportNameInput& in) {
   TExportName out;
-  if (in.NameType != 0) {
+  if (in.NameType == TNameType::Serial) {
     out.Name = std::to_string(in.Serial);
   } else {
     out.Name = CleanFileName(in.NameValue);
@@ -92,14 +92,14 @@ TExportName BuildExportName(const TExportNameInput& in) {
     out.Cleaned = out.Name != in.NameValue;
   }
 
-  std::string ext = in.ExtType != 0 ? in.Ext : in.ExtValue;
+  std::string ext = in.ExtType == TExportExtType::Fixed ? in.Ext : in.ExtValue;
   if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
   out.Ext = CleanExt(ext);
   if (out.Ext != ext) out.Cleaned = true;
 
   std::string base = WithoutTrailingSlashes(in.UnloadFolder);
   switch (in.SubFolderCreateType) {
-    case 1: {
+    case TSubFolderCreateType::PerSubCount: {
       if (in.SubCount < 1)
         throw Exception(fmt::format("SubCount must be 1 or more, not {}.", in.SubCount));
       int64_t n = in.SubCount;
@@ -107,18 +107,18 @@ TExportName BuildExportName(const TExportNameInput& in) {
       out.Folder = base + "/" + std::to_string(u + 1) + "-" + std::to_string(u + n);
       break;
     }
-    case 2: {
+    case TSubFolderCreateType::PerSubField: {
       std::string sub = CleanFolderValue(in.SubValue);
       if (sub != in.SubValue) out.Cleaned = true;
       out.Folder = base + "/" + sub;
       break;
     }
-    default:
+    case TSubFolderCreateType::None:
       out.Folder = base;
       break;
   }
   out.Folder = Trim(out.Folder);
-  if (in.SubFolderCreateType == 1 || in.SubFolderCreateType == 2)
+  if (in.SubFolderCreateType != TSubFolderCreateType::None)
     out.Sub = out.Folder.substr(out.Folder.rfind('/') + 1);
   out.Base = out.Sub.empty() ? out.Folder : out.Folder.substr(0, out.Folder.size() - out.Sub.size() - 1);
   out.FileName = out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
@@ -157,14 +157,14 @@ void AddFolderEntries(const std::string& path, const std::string& what,
 }  // namespace
 
 bool TLobExporter::WhereListMode() const {
-  return ExportSession->FromType == 0 && !WhereList.empty();
+  return ExportSession->FromType == TExportFromType::Table && !WhereList.empty();
 }
 
 void TLobExporter::Prepare() {
   if (!ExportSession) throw Exception("No export task is set.");
-  TLobExportSession& s = *ExportSession;
+  const TLobExportSession& s = *ExportSession;
   WhereList.clear();
-  if (s.FromType == 0 && s.WhereType == 1 && !s.WhereListFile.empty()) {
+  if (s.FromType == TExportFromType::Table && s.WhereType == TWhereType::ListFile && !s.WhereListFile.empty()) {
     std::string text = ReadTextFile(s.WhereListFile);
     size_t start = 0;
     while (start < text.size()) {
@@ -183,10 +183,10 @@ void TLobExporter::Prepare() {
 
   if (Trim(s.UnloadFolder).empty())
     throw Exception("The unload folder is empty: choose the folder to export to.");
-  if (s.SubFolderCreateType == 1 && s.SubCount < 1)
+  if (s.SubFolderCreateType == TSubFolderCreateType::PerSubCount && s.SubCount < 1)
     throw Exception(fmt::format(
         "SubCount must be 1 or more for sub-folders by serial numbers, not {}.", s.SubCount));
-  if (s.SubFolderCreateType == 0 && !fs::is_directory(WithoutTrailingSlashes(s.UnloadFolder)))
+  if (s.SubFolderCreateType == TSubFolderCreateType::None && !fs::is_directory(WithoutTrailingSlashes(s.UnloadFolder)))
     throw Exception("The unload folder does not exist: " + s.UnloadFolder);
 
   Protected.clear();
@@ -206,13 +206,13 @@ void TLobExporter::Prepare() {
   NameColumn = s.NameField;
   ExtColumn = s.ExtField;
   SubColumn = s.SubField;
-  if (s.FromType == 0) {
+  if (s.FromType == TExportFromType::Table) {
     LoadTableColumns(s.Schema, s.Table);
     ExportColumn = ResolveColumn(s.Schema, s.Table, s.ExportField, "export column");
-    if (s.NameType == 0) NameColumn = ResolveColumn(s.Schema, s.Table, s.NameField, "name column");
-    if (s.ExtType == 0)
+    if (s.NameType == TNameType::FromField) NameColumn = ResolveColumn(s.Schema, s.Table, s.NameField, "name column");
+    if (s.ExtType == TExportExtType::FromField)
       ExtColumn = ResolveColumn(s.Schema, s.Table, s.ExtField, "extension column");
-    if (s.SubFolderCreateType == 2)
+    if (s.SubFolderCreateType == TSubFolderCreateType::PerSubField)
       SubColumn = ResolveColumn(s.Schema, s.Table, s.SubField, "sub-folder column");
   } else if (Trim(s.Query).empty()) {
     throw Exception("The export query is empty.");
@@ -228,11 +228,12 @@ void TLobExporter::Prepare() {
 }
 
 void TLobExporter::OpenSelect() {
-  TLobExportSession& s = *ExportSession;
-  if (s.FromType == 0) {
+  const TLobExportSession& s = *ExportSession;
+  // The statement is built on a copy: the task given to the run stays as it was.
+  TLobExportSession build = s;
+  if (s.FromType == TExportFromType::Table) {
     // Table mode always builds its statement from the checked names; a statement left
     // in the task file by an earlier run is not trusted.
-    TLobExportSession build = s;
     build.Table = TableName;
     build.ExportField = ExportColumn;
     build.NameField = NameColumn;
@@ -241,20 +242,21 @@ void TLobExporter::OpenSelect() {
     build.Query.clear();
     build.BuildSelectSQL(*Dictionary);
     if (!WhereList.empty()) build.AddWhere(WhereList[RecordIndex]);
-    s.Query = build.Query;
   } else {
-    s.BuildSelectSQL(*Dictionary);
+    build.BuildSelectSQL(*Dictionary);
   }
+  SelectSQL = build.Query;
   Query->Close();
-  Query->SetSQL(s.Query);
+  Query->SetSQL(SelectSQL);
   Query->Open();
 }
 
 void TLobExporter::BindFields() {
   const TLobExportSession& s = *ExportSession;
-  NameFieldRef = s.NameType == 0 ? &Query->FieldByName(NameColumn) : nullptr;
-  ExtFieldRef = s.ExtType == 0 ? &Query->FieldByName(ExtColumn) : nullptr;
-  SubFieldRef = s.SubFolderCreateType == 2 ? &Query->FieldByName(SubColumn) : nullptr;
+  NameFieldRef = s.NameType == TNameType::FromField ? &Query->FieldByName(NameColumn) : nullptr;
+  ExtFieldRef = s.ExtType == TExportExtType::FromField ? &Query->FieldByName(ExtColumn) : nullptr;
+  SubFieldRef =
+      s.SubFolderCreateType == TSubFolderCreateType::PerSubField ? &Query->FieldByName(SubColumn) : nullptr;
   BlobField = StringField = nullptr;
   TField& f = Query->FieldByName(ExportColumn);
   if (s.ExportFieldType == "LOB") {
@@ -291,7 +293,6 @@ bool TLobExporter::HasNext() {
 void TLobExporter::Next() {
   if (WhereListMode()) {
     Query->Close();
-    ExportSession->Query.clear();
     OpenSelect();
     BindFields();
   }
@@ -350,7 +351,7 @@ void TLobExporter::SaveRecord() {
   if (name.Cleaned)
     RecordWarning("Serial: " + std::to_string(RecordIndex),
                   "written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +
-                      (s.ExtType != 0 ? s.Ext : ExtValue) + "\")");
+                      (s.ExtType == TExportExtType::Fixed ? s.Ext : ExtValue) + "\")");
   int folder = FolderHandle(name);
   if (!Protected.empty())
     if (auto p = Protected.find(TFolderEntry(FolderDev, FolderIno, name.FileName)); p != Protected.end())

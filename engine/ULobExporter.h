@@ -13,8 +13,8 @@
 
 #include "core/UTypes.h"
 #include "engine/ULobConverter.h"
+#include "engine/UTaskSession.h"
 
-class TLobExportSession;
 class TField;
 
 // The cleaned parts of one export file's path. Nothing taken from a field value can
@@ -32,18 +32,18 @@ struct TExportName {
 
 struct TExportNameInput {
   int64_t Serial = 0;
-  int NameType = 0;           // 0 from NameValue, 1 the serial number
+  TNameType NameType = TNameType::FromField;  // from NameValue or the serial number
   std::string NameValue;
-  int ExtType = 0;            // 0 from ExtValue, 1 the fixed Ext
+  TExportExtType ExtType = TExportExtType::FromField;  // from ExtValue or the fixed Ext
   std::string ExtValue;
   std::string Ext;
   std::string UnloadFolder;
-  int SubFolderCreateType = 0;
+  TSubFolderCreateType SubFolderCreateType = TSubFolderCreateType::None;
   int SubCount = 0;
   std::string SubValue;
 };
 
-// Raises when SubFolderCreateType is 1 and SubCount is below 1.
+// Raises when SubFolderCreateType is PerSubCount and SubCount is below 1.
 TExportName BuildExportName(const TExportNameInput& in);
 
 class TLobExporter : public TLobConverter {
@@ -51,8 +51,8 @@ public:
   TLobExporter(TUniConnection* connection, TDBDictionary* dictionary);
   ~TLobExporter() override;
 
-  void SetExportSession(TLobExportSession* session) { ExportSession = session; }
-  TLobExportSession* GetExportSession() const { return ExportSession; }
+  void SetExportSession(const TLobExportSession* session) { ExportSession = session; }
+  const TLobExportSession* GetExportSession() const { return ExportSession; }
   // A file the run must never write over (its task file, its log file); the database
   // file of the connection is added by the run itself.
   void AddProtectedFile(const std::string& path, const std::string& what);
@@ -78,7 +78,8 @@ protected:
   void WriteFileOnce(int folder, const TExportName& name, std::string_view bytes);
 
   TStringList WhereList;
-  TLobExportSession* ExportSession = nullptr;  // borrowed
+  const TLobExportSession* ExportSession = nullptr;  // borrowed; never changed by the run
+  std::string SelectSQL;  // the statement of the current query
   TField* BlobField = nullptr;
   TField* StringField = nullptr;
   TField* NameFieldRef = nullptr;

@@ -25,11 +25,11 @@ bool IsDateFieldType(TFieldType t) { return t == ftDate || t == ftTime || t == f
 
 }  // namespace
 
-std::string BuildImportStatement(int importType, const std::string& qualifiedTable,
+std::string BuildImportStatement(TImportType importType, const std::string& qualifiedTable,
                                  const std::string& quotedName, const std::string& quotedData,
                                  const std::string& quotedExt, const std::string& quotedFolder) {
   std::string sql;
-  if (importType == 1) {
+  if (importType == TImportType::Update) {
     sql = "update " + qualifiedTable + " set " + quotedData + " = :p_data";
     if (!quotedExt.empty()) sql += "," + quotedExt + " = :p_ext";
     if (!quotedFolder.empty()) sql += "," + quotedFolder + " = :p_folder";
@@ -70,7 +70,7 @@ void TLobImporter::Prepare() {
   DateFormat.clear();
 
   const TLobImportSession& s = *ImportSession;
-  bool fromList = s.LoadFromType == 1 && !s.LoadListFile.empty();
+  bool fromList = s.LoadFromType == TLoadFromType::ListFile && !s.LoadListFile.empty();
   if (!fromList && s.LoadFolder.empty())
     throw Exception("The load folder is empty: choose the folder to import from.");
 
@@ -116,7 +116,7 @@ void TLobImporter::BuildStatement() {
 void TLobImporter::FillFileList() {
   const TLobImportSession& s = *ImportSession;
   FileList.clear();
-  if (s.LoadFromType == 1 && !s.LoadListFile.empty()) {
+  if (s.LoadFromType == TLoadFromType::ListFile && !s.LoadListFile.empty()) {
     std::string text = ReadTextFile(s.LoadListFile);
     size_t start = 0;
     while (start < text.size()) {
@@ -397,7 +397,7 @@ void TLobImporter::ImportFile(const std::string& path) {
     FolderParam->SetAsString(folder);
   }
 
-  if (s.ImportType == 1) {
+  if (s.ImportType == TImportType::Update) {
     std::string keyText = IsDateFieldType(NameFieldType) || !numericKey
                               ? key
                               : std::to_string(NameParam->AsLargeInt());
@@ -428,6 +428,6 @@ void TLobImporter::ImportFile(const std::string& path) {
   BytesSinceCommit += static_cast<int64_t>(DataParam->Data().size());
 
   Query->ExecSQL();
-  if (s.ImportType == 1 && Query->RowsAffected() == 0)
+  if (s.ImportType == TImportType::Update && Query->RowsAffected() == 0)
     RecordWarning(path, "No row has the key \"" + key + "\"; nothing was updated.");
 }

@@ -11,15 +11,15 @@
 #include "core/UTypes.h"
 #include "database/dac/UUniDAC.h"
 #include "engine/ULobConverter.h"
+#include "engine/UTaskSession.h"
 
-class TLobImportSession;
 class TFolderScanner;
 class TDateFormatParser;
 
 // The statement text of an import: insert, or update by the name column. Names are
 // quoted by `quote` and the table is already qualified; parameters are :p_name,
 // :p_data, :p_ext and :p_folder. An empty extension or folder column takes no part.
-std::string BuildImportStatement(int importType, const std::string& qualifiedTable,
+std::string BuildImportStatement(TImportType importType, const std::string& qualifiedTable,
                                  const std::string& quotedName, const std::string& quotedData,
                                  const std::string& quotedExt, const std::string& quotedFolder);
 
@@ -33,8 +33,8 @@ public:
   TLobImporter(TUniConnection* connection, TDBDictionary* dictionary);
   ~TLobImporter() override;
 
-  void SetImportSession(TLobImportSession* session) { ImportSession = session; }
-  TLobImportSession* GetImportSession() const { return ImportSession; }
+  void SetImportSession(const TLobImportSession* session) { ImportSession = session; }
+  const TLobImportSession* GetImportSession() const { return ImportSession; }
   TFieldType GetLobFieldType() const { return LobFieldType; }
   TFieldType GetNameFieldType() const { return NameFieldType; }
 
@@ -76,7 +76,7 @@ protected:
   TStringList FileList;
   TFieldType LobFieldType = ftUnknown;
   TFieldType NameFieldType = ftUnknown;
-  TLobImportSession* ImportSession = nullptr;  // borrowed
+  const TLobImportSession* ImportSession = nullptr;  // borrowed
   std::unique_ptr<TFolderScanner> FolderScanner;
   std::string DateFormat;
   std::unique_ptr<TDateFormatParser> DateParser;

@@ -18,22 +18,39 @@ bool TTarrowindSessionObjectFactory::IsSessionFile(const std::string& fileName) 
   return ext == ".ilt" || ext == ".ist" || ext == ".elt" || ext == ".est";
 }
 
-std::unique_ptr<TTaskSession> TTarrowindSessionObjectFactory::LoadSession(
-    const std::string& fileName) {
-  std::string ext = TaskExtension(fileName);
+namespace {
+
+// An empty session of the file's kind; none for a file of another kind.
+std::unique_ptr<TTaskSession> NewSession(const std::string& ext) {
   if (ext == ".ilt" || ext == ".ist") {
     auto s = std::make_unique<TLobImportSession>();
     s->SetFieldType(ext == ".ilt" ? "LOB" : "String");
-    s->LoadFromFile(fileName);
     return s;
   }
   if (ext == ".elt" || ext == ".est") {
     auto s = std::make_unique<TLobExportSession>();
     s->SetFieldType(ext == ".elt" ? "LOB" : "String");
-    s->LoadFromFile(fileName);
     return s;
   }
   return nullptr;
+}
+
+}  // namespace
+
+std::unique_ptr<TTaskSession> TTarrowindSessionObjectFactory::LoadSession(
+    const std::string& fileName) {
+  auto s = NewSession(TaskExtension(fileName));
+  if (s) s->LoadFromFile(fileName);
+  return s;
+}
+
+std::unique_ptr<TTaskSession> TTarrowindSessionObjectFactory::LoadSession(
+    const TIniFile& ini, const std::string& fileName) {
+  auto s = NewSession(TaskExtension(fileName));
+  if (!s) return s;
+  s->LoadFromIni(ini, fileName);
+  s->CheckSection(ini);
+  return s;
 }
 
 std::unique_ptr<TSessionExecutor> TTarrowindSessionObjectFactory::CreateExecutor(

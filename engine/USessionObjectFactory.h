@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+class TIniFile;
 class TTaskSession;
 class TSessionExecutor;
 class TOutputer;
@@ -18,6 +19,9 @@ public:
   virtual ~TSessionObjectFactory() = default;
   virtual bool IsSessionFile(const std::string& fileName) = 0;
   virtual std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) = 0;
+  // The session of a task file already read, to be run: besides a value outside its set
+  // (LoadFromFile), a missing or empty section raises ETaskFileError.
+  virtual std::unique_ptr<TTaskSession> LoadSession(const TIniFile& ini, const std::string& fileName) = 0;
   // None for a file of another kind.
   virtual std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) = 0;
   virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& taskFileName,
@@ -38,6 +42,7 @@ public:
 
   bool IsSessionFile(const std::string& fileName) override;
   std::unique_ptr<TTaskSession> LoadSession(const std::string& fileName) override;
+  std::unique_ptr<TTaskSession> LoadSession(const TIniFile& ini, const std::string& fileName) override;
   std::unique_ptr<TSessionExecutor> CreateExecutor(const std::string& fileName) override;
   std::unique_ptr<TOutputer> CreateOutputer(const std::string& taskFileName,
                                             const std::string& logFileName) override;

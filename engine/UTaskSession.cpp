@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <limits>
 #include <system_error>
+
+#include <fmt/format.h>
 
 #include "core/UIniFile.h"
 #include "core/UMRUList.h"
@@ -68,8 +71,156 @@ std::unique_ptr<TIniFile> OpenTaskIniForWrite(const std::string& fileName) {
   return ini;
 }
 
-void WriteText(TIniFile& ini, const char* section, const char* key, const std::string& value) {
-  ini.WriteString(section, key, OneLineValue(value));
+// ------------------------------------------------------------------ field tables
+
+template <class S>
+using TField = TTaskField<S>;
+
+template <class S>
+TField<S> TextField(const char* key, std::string S::*member, const char* olderKey = "") {
+  TField<S> f;
+  f.Key = key;
+  f.OlderKey = olderKey;
+  f.Get = [member](const S& s) { return OneLineValue(s.*member); };
+  f.Set = [member](S& s, const std::string& v) { s.*member = v; };
+  return f;
+}
+
+// A text with a fixed set of values; the first one is the default.
+template <class S>
+TField<S> WordField(const char* key, std::string S::*member, std::vector<std::string> words) {
+  TField<S> f = TextField(key, member);
+  f.Form = TField<S>::TForm::Word;
+  f.Default = words.front();
+  f.Words = std::move(words);
+  return f;
+}
+
+template <class S>
+TField<S> BoolField(const char* key, bool S::*member, bool def) {
+  TField<S> f;
+  f.Key = key;
+  f.Form = TField<S>::TForm::Bool;
+  f.Default = def ? "1" : "0";
+  f.Get = [member](const S& s) { return std::string(s.*member ? "1" : "0"); };
+  f.Set = [member](S& s, const std::string& v) { s.*member = v == "1"; };
+  return f;
+}
+
+template <class S>
+TField<S> NumberField(const char* key, int S::*member, int64_t min, int64_t max) {
+  TField<S> f;
+  f.Key = key;
+  f.Form = TField<S>::TForm::Number;
+  f.Default = std::to_string(min);
+  f.Min = min;
+  f.Max = max;
+  f.Get = [member](const S& s) { return std::to_string(s.*member); };
+  f.Set = [member](S& s, const std::string& v) { s.*member = static_cast<int>(std::stoll(v)); };
+  return f;
+}
+
+// An integer mode stored as its number, 0 (the default) up to last.
+template <class S, class E>
+TField<S> ModeField(const char* key, E S::*member, E last) {
+  TField<S> f;
+  f.Key = key;
+  f.Form = TField<S>::TForm::Number;
+  f.Default = "0";
+  f.Max = static_cast<int64_t>(last);
+  f.Get = [member](const S& s) { return std::to_string(static_cast<int>(s.*member)); };
+  f.Set = [member](S& s, const std::string& v) { s.*member = static_cast<E>(std::stoi(v)); };
+  return f;
+}
+
+template <class S>
+std::string AllowedValues(const TField<S>& f) {
+  if (f.Form == TField<S>::TForm::Number && f.Max - f.Min > 2)
+    return fmt::format("a whole number from {} to {}", f.Min, f.Max);
+  std::vector<std::string> values = f.Words;
+  if (f.Form == TField<S>::TForm::Number)
+    for (int64_t v = f.Min; v <= f.Max; ++v) values.push_back(std::to_string(v));
+  std::string text;
+  for (size_t i = 0; i < values.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == values.size() ? " or " : ", ") + values[i];
+  return text;
+}
+
+// Reads every field of the table from the section. A key that is missing or empty gives
+// the field's default; a value outside the field's set raises ETaskFileError.
+template <class S>
+void ReadFields(const TIniFile& ini, const char* section, const std::string& fileName, S& s) {
+  for (const TField<S>& f : S::Fields()) {
+    const std::string raw = ini.ReadString(section, f.Key, "");
+    const bool given = !Trim(raw).empty();
+    auto refuse = [&]() {
+      throw ETaskFileError(fmt::format("Invalid task file \"{}\": {} in section [{}] is \"{}\"; it must be {}.",
+                                       fileName, f.Key, section, raw, AllowedValues(f)));
+    };
+    switch (f.Form) {
+      case TField<S>::TForm::Text:
+        f.Set(s, f.OlderKey.empty() || ini.ValueExists(section, f.Key)
+                     ? raw
+                     : ini.ReadString(section, f.OlderKey, ""));
+        break;
+      case TField<S>::TForm::Word:
+        if (given && std::find(f.Words.begin(), f.Words.end(), raw) == f.Words.end()) refuse();
+        f.Set(s, given ? raw : f.Default);
+        break;
+      case TField<S>::TForm::Bool:
+        f.Set(s, ini.ReadBool(section, f.Key, f.Default == "1") ? "1" : "0");
+        break;
+      case TField<S>::TForm::Number: {
+        if (!given) {
+          f.Set(s, f.Default);
+          break;
+        }
+        // The ini reader gives the default for anything that is no number: two different
+        // defaults tell that apart from a number.
+        int64_t value = ini.ReadInteger(section, f.Key, 0);
+        if (value != ini.ReadInteger(section, f.Key, 1) || value < f.Min || value > f.Max) refuse();
+        f.Set(s, std::to_string(value));
+        break;
+      }
+    }
+  }
+}
+
+// Writes every field of the table into the section, in table order.
+template <class S>
+void WriteFields(TIniFile& ini, const char* section, const S& s) {
+  for (const TField<S>& f : S::Fields()) {
+    const std::string value = f.Get(s);
+    switch (f.Form) {
+      case TField<S>::TForm::Text:
+      case TField<S>::TForm::Word:
+        ini.WriteString(section, f.Key, value);
+        break;
+      case TField<S>::TForm::Bool:
+        ini.WriteBool(section, f.Key, value == "1");
+        break;
+      case TField<S>::TForm::Number:
+        ini.WriteInteger(section, f.Key, std::stoll(value));
+        break;
+    }
+  }
+}
+
+// True when both sessions would store the same values.
+template <class S>
+bool FieldsEqual(const S& a, const TTaskSession& other) {
+  auto* b = dynamic_cast<const S*>(&other);
+  if (!b) return false;
+  for (const TField<S>& f : S::Fields())
+    if (f.Get(a) != f.Get(*b)) return false;
+  return true;
+}
+
+template <class S>
+void WriteSession(const S& s, const std::string& fileName) {
+  auto ini = OpenTaskIniForWrite(fileName);
+  WriteFields(*ini, s.SectionName(), s);
+  ini->UpdateFile();
 }
 
 }  // namespace
@@ -89,7 +240,27 @@ void TTaskSession::SaveToFile(const std::string& fileName) {
 
 void TTaskSession::LoadFromFile(const std::string& fileName) {
   FileName = fileName;
-  ReadFromIni(AbsolutePath(fileName));
+  ReadFromIni(TIniFile(AbsolutePath(fileName)));
+}
+
+void TTaskSession::LoadFromIni(const TIniFile& ini, const std::string& fileName) {
+  FileName = fileName;
+  ReadFromIni(ini);
+}
+
+void TTaskSession::CheckSection(const TIniFile& ini) const {
+  const std::string name = FileName.empty() ? ini.FileName() : FileName;
+  if (!ini.SectionExists(SectionName())) {
+    if (Trim(ini.GetText()).empty())
+      throw ETaskFileError(
+          fmt::format("The task file \"{}\" is empty; it needs an [{}] section.", name, SectionName()));
+    throw ETaskFileError(fmt::format("The task file \"{}\" has no [{}] section.", name, SectionName()));
+  }
+  TStringList keys;
+  ini.ReadSection(SectionName(), keys);
+  if (keys.empty())
+    throw ETaskFileError(
+        fmt::format("The [{}] section of the task file \"{}\" holds no settings.", SectionName(), name));
 }
 
 void TTaskSession::AddToMRU() {
@@ -100,7 +271,11 @@ bool TTaskSession::IsChanged() const {
   if (FileName.empty()) return true;
   std::unique_ptr<TTaskSession> saved = CreateSameKind();
   saved->SetMRUStore(nullptr);
-  saved->LoadFromFile(FileName);
+  try {
+    saved->LoadFromFile(FileName);
+  } catch (const ETaskFileError&) {
+    return true;  // what the file holds cannot be this session
+  }
   return !saved->Equals(*this);
 }
 
@@ -110,7 +285,29 @@ std::string TTaskSession::GetDescription() const {
 
 // ------------------------------------------------------------------ import
 
-static const char* const kImport = "Import";
+const std::vector<TTaskField<TLobImportSession>>& TLobImportSession::Fields() {
+  using S = TLobImportSession;
+  static const std::vector<TTaskField<S>> fields = {
+      TextField("Schema", &S::Schema),
+      TextField("Table", &S::Table),
+      WordField("ImportFieldType", &S::ImportFieldType, {"LOB", "String"}),
+      TextField("ImportField", &S::ImportField, "LobField"),
+      ModeField("LoadFromType", &S::LoadFromType, TLoadFromType::ListFile),
+      TextField("LoadListFile", &S::LoadListFile),
+      TextField("LoadFolder", &S::LoadFolder),
+      BoolField("IncludeSubFolder", &S::IncludeSubFolder, false),
+      TextField("NameField", &S::NameField),
+      BoolField("IncludeNameExt", &S::IncludeNameExt, false),
+      ModeField("ImportType", &S::ImportType, TImportType::Update),
+      ModeField("ExtType", &S::ExtType, TImportExtType::WithExt),
+      TextField("Ext", &S::Ext),
+      BoolField("UseMoreOptions", &S::UseMoreOptions, true),
+      TextField("ExtensionField", &S::ExtensionField),
+      TextField("FolderField", &S::FolderField),
+      BoolField("AfterLoadFolder", &S::AfterLoadFolder, false),
+  };
+  return fields;
+}
 
 TLobImportSession::TLobImportSession() { SetFieldType("LOB"); }
 
@@ -125,64 +322,13 @@ void TLobImportSession::SetFieldType(const std::string& word) {
   }
 }
 
-bool TLobImportSession::Equals(const TTaskSession& other) const {
-  auto* o = dynamic_cast<const TLobImportSession*>(&other);
-  if (!o) return false;
-  return ImportFieldType == o->ImportFieldType && Schema == o->Schema && Table == o->Table &&
-         ImportField == o->ImportField && LoadFromType == o->LoadFromType &&
-         LoadListFile == o->LoadListFile && LoadFolder == o->LoadFolder &&
-         IncludeSubFolder == o->IncludeSubFolder && NameField == o->NameField &&
-         IncludeNameExt == o->IncludeNameExt && ImportType == o->ImportType &&
-         ExtType == o->ExtType && Ext == o->Ext && UseMoreOptions == o->UseMoreOptions &&
-         ExtensionField == o->ExtensionField && FolderField == o->FolderField &&
-         AfterLoadFolder == o->AfterLoadFolder;
-}
+bool TLobImportSession::Equals(const TTaskSession& other) const { return FieldsEqual(*this, other); }
 
-void TLobImportSession::WriteToIni(const std::string& fileName) {
-  // The stored form is one line per value; keep the session equal to what its file holds.
-  for (std::string* v : {&Schema, &Table, &ImportFieldType, &ImportField, &LoadListFile,
-                         &LoadFolder, &NameField, &Ext, &ExtensionField, &FolderField})
-    *v = OneLineValue(*v);
-  auto ini = OpenTaskIniForWrite(fileName);
-  WriteText(*ini, kImport, "Schema", Schema);
-  WriteText(*ini, kImport, "Table", Table);
-  WriteText(*ini, kImport, "ImportFieldType", ImportFieldType);
-  WriteText(*ini, kImport, "ImportField", ImportField);
-  ini->WriteInteger(kImport, "LoadFromType", LoadFromType);
-  WriteText(*ini, kImport, "LoadListFile", LoadListFile);
-  WriteText(*ini, kImport, "LoadFolder", LoadFolder);
-  ini->WriteBool(kImport, "IncludeSubFolder", IncludeSubFolder);
-  WriteText(*ini, kImport, "NameField", NameField);
-  ini->WriteBool(kImport, "IncludeNameExt", IncludeNameExt);
-  ini->WriteInteger(kImport, "ImportType", ImportType);
-  ini->WriteInteger(kImport, "ExtType", ExtType);
-  WriteText(*ini, kImport, "Ext", Ext);
-  ini->WriteBool(kImport, "UseMoreOptions", UseMoreOptions);
-  WriteText(*ini, kImport, "ExtensionField", ExtensionField);
-  WriteText(*ini, kImport, "FolderField", FolderField);
-  ini->WriteBool(kImport, "AfterLoadFolder", AfterLoadFolder);
-  ini->UpdateFile();
-}
+void TLobImportSession::WriteToIni(const std::string& fileName) const { WriteSession(*this, fileName); }
 
-void TLobImportSession::ReadFromIni(const std::string& fileName) {
-  TIniFile ini(fileName);
-  Schema = ini.ReadString(kImport, "Schema", "");
-  Table = ini.ReadString(kImport, "Table", "");
-  SetFieldType(ini.ReadString(kImport, "ImportFieldType", "LOB"));
-  ImportField = ini.ReadString(kImport, "ImportField", ini.ReadString(kImport, "LobField", ""));
-  LoadFromType = static_cast<int>(ini.ReadInteger(kImport, "LoadFromType", 0));
-  LoadListFile = ini.ReadString(kImport, "LoadListFile", "");
-  LoadFolder = ini.ReadString(kImport, "LoadFolder", "");
-  IncludeSubFolder = ini.ReadBool(kImport, "IncludeSubFolder", false);
-  NameField = ini.ReadString(kImport, "NameField", "");
-  IncludeNameExt = ini.ReadBool(kImport, "IncludeNameExt", false);
-  ImportType = static_cast<int>(ini.ReadInteger(kImport, "ImportType", 0));
-  ExtType = static_cast<int>(ini.ReadInteger(kImport, "ExtType", 0));
-  Ext = ini.ReadString(kImport, "Ext", "");
-  UseMoreOptions = ini.ReadBool(kImport, "UseMoreOptions", true);
-  ExtensionField = ini.ReadString(kImport, "ExtensionField", "");
-  FolderField = ini.ReadString(kImport, "FolderField", "");
-  AfterLoadFolder = ini.ReadBool(kImport, "AfterLoadFolder", false);
+void TLobImportSession::ReadFromIni(const TIniFile& ini) {
+  ReadFields(ini, SectionName(), FileName, *this);
+  SetFieldType(ImportFieldType);
 }
 
 bool TLobImportSession::IsBlank() const {
@@ -199,7 +345,30 @@ std::string TLobImportSession::GetDefaultDescription() const {
 
 // ------------------------------------------------------------------ export
 
-static const char* const kExport = "Export";
+const std::vector<TTaskField<TLobExportSession>>& TLobExportSession::Fields() {
+  using S = TLobExportSession;
+  static const std::vector<TTaskField<S>> fields = {
+      ModeField("FromType", &S::FromType, TExportFromType::Query),
+      TextField("Schema", &S::Schema),
+      TextField("Table", &S::Table),
+      ModeField("WhereType", &S::WhereType, TWhereType::ListFile),
+      TextField("WhereListFile", &S::WhereListFile),
+      TextField("WhereClause", &S::WhereClause, "Where"),
+      TextField("Query", &S::Query),
+      WordField("ExportFieldType", &S::ExportFieldType, {"LOB", "String"}),
+      TextField("ExportField", &S::ExportField, "LobField"),
+      ModeField("NameType", &S::NameType, TNameType::Serial),
+      TextField("NameField", &S::NameField),
+      ModeField("ExtType", &S::ExtType, TExportExtType::Fixed),
+      TextField("ExtField", &S::ExtField),
+      TextField("Ext", &S::Ext),
+      TextField("UnloadFolder", &S::UnloadFolder),
+      ModeField("SubFolderCreateType", &S::SubFolderCreateType, TSubFolderCreateType::PerSubField),
+      NumberField("SubCount", &S::SubCount, 0, std::numeric_limits<int32_t>::max()),
+      TextField("SubField", &S::SubField),
+  };
+  return fields;
+}
 
 TLobExportSession::TLobExportSession() { SetFieldType("LOB"); }
 
@@ -215,70 +384,21 @@ void TLobExportSession::SetFieldType(const std::string& word) {
 }
 
 void TLobExportSession::SetSubFolderCreateType(int radioIndex) {
-  SubFolderCreateType = (radioIndex == 1 || radioIndex == 2) ? radioIndex : 0;
+  SubFolderCreateType = (radioIndex == 1 || radioIndex == 2) ? static_cast<TSubFolderCreateType>(radioIndex)
+                                                             : TSubFolderCreateType::None;
 }
 
-bool TLobExportSession::Equals(const TTaskSession& other) const {
-  auto* o = dynamic_cast<const TLobExportSession*>(&other);
-  if (!o) return false;
-  return ExportFieldType == o->ExportFieldType && FromType == o->FromType &&
-         Schema == o->Schema && Table == o->Table && WhereType == o->WhereType &&
-         WhereClause == o->WhereClause && WhereListFile == o->WhereListFile &&
-         Query == o->Query && ExportField == o->ExportField && NameType == o->NameType &&
-         NameField == o->NameField && ExtType == o->ExtType && ExtField == o->ExtField &&
-         Ext == o->Ext && UnloadFolder == o->UnloadFolder &&
-         SubFolderCreateType == o->SubFolderCreateType && SubCount == o->SubCount &&
-         SubField == o->SubField;
-}
+bool TLobExportSession::Equals(const TTaskSession& other) const { return FieldsEqual(*this, other); }
 
-void TLobExportSession::WriteToIni(const std::string& fileName) {
-  // The stored form is one line per value; keep the session equal to what its file holds.
-  for (std::string* v : {&Schema, &Table, &WhereListFile, &WhereClause, &Query, &ExportFieldType,
-                         &ExportField, &NameField, &ExtField, &Ext, &UnloadFolder, &SubField})
-    *v = OneLineValue(*v);
-  auto ini = OpenTaskIniForWrite(fileName);
-  ini->WriteInteger(kExport, "FromType", FromType);
-  WriteText(*ini, kExport, "Schema", Schema);
-  WriteText(*ini, kExport, "Table", Table);
-  ini->WriteInteger(kExport, "WhereType", WhereType);
-  WriteText(*ini, kExport, "WhereListFile", WhereListFile);
-  WriteText(*ini, kExport, "WhereClause", WhereClause);
-  WriteText(*ini, kExport, "Query", Query);
-  WriteText(*ini, kExport, "ExportFieldType", ExportFieldType);
-  WriteText(*ini, kExport, "ExportField", ExportField);
-  ini->WriteInteger(kExport, "NameType", NameType);
-  WriteText(*ini, kExport, "NameField", NameField);
-  ini->WriteInteger(kExport, "ExtType", ExtType);
-  WriteText(*ini, kExport, "ExtField", ExtField);
-  WriteText(*ini, kExport, "Ext", Ext);
-  WriteText(*ini, kExport, "UnloadFolder", UnloadFolder);
-  ini->WriteInteger(kExport, "SubFolderCreateType", SubFolderCreateType);
-  ini->WriteInteger(kExport, "SubCount", SubCount);
-  WriteText(*ini, kExport, "SubField", SubField);
-  ini->UpdateFile();
-}
+void TLobExportSession::WriteToIni(const std::string& fileName) const { WriteSession(*this, fileName); }
 
-void TLobExportSession::ReadFromIni(const std::string& fileName) {
-  TIniFile ini(fileName);
-  FromType = static_cast<int>(ini.ReadInteger(kExport, "FromType", 0));
-  Schema = ini.ReadString(kExport, "Schema", "");
-  Table = ini.ReadString(kExport, "Table", "");
-  WhereType = static_cast<int>(ini.ReadInteger(kExport, "WhereType", 0));
-  WhereListFile = ini.ReadString(kExport, "WhereListFile", "");
-  WhereClause = ini.ReadString(kExport, "WhereClause", ini.ReadString(kExport, "Where", ""));
-  Query = ini.ReadString(kExport, "Query", "");
-  SetFieldType(ini.ReadString(kExport, "ExportFieldType", "LOB"));
-  ExportField = ini.ReadString(kExport, "ExportField", ini.ReadString(kExport, "LobField", ""));
-  NameType = static_cast<int>(ini.ReadInteger(kExport, "NameType", 0));
-  NameField = ini.ReadString(kExport, "NameField", "");
-  ExtType = static_cast<int>(ini.ReadInteger(kExport, "ExtType", 0));
-  ExtField = ini.ReadString(kExport, "ExtField", "");
-  Ext = ini.ReadString(kExport, "Ext", "");
-  UnloadFolder = ini.ReadString(kExport, "UnloadFolder", "");
-  int legacy = ini.ReadBool(kExport, "CreateSubFolder", false) ? 1 : 0;
-  SetSubFolderCreateType(static_cast<int>(ini.ReadInteger(kExport, "SubFolderCreateType", legacy)));
-  SubCount = static_cast<int>(ini.ReadInteger(kExport, "SubCount", 0));
-  SubField = ini.ReadString(kExport, "SubField", "");
+void TLobExportSession::ReadFromIni(const TIniFile& ini) {
+  ReadFields(ini, SectionName(), FileName, *this);
+  SetFieldType(ExportFieldType);
+  // Older files kept only a Boolean: sub-folders per serial range or none.
+  if (Trim(ini.ReadString(SectionName(), "SubFolderCreateType", "")).empty())
+    SubFolderCreateType = ini.ReadBool(SectionName(), "CreateSubFolder", false) ? TSubFolderCreateType::PerSubCount
+                                                                                : TSubFolderCreateType::None;
 }
 
 bool TLobExportSession::IsBlank() const {
@@ -290,17 +410,17 @@ std::unique_ptr<TTaskSession> TLobExportSession::CreateSameKind() const {
 }
 
 std::string TLobExportSession::GetDefaultDescription() const {
-  return "From : " + (FromType == 0 ? Table : Query) + "\r\n" + "To : " + UnloadFolder;
+  return "From : " + (FromType == TExportFromType::Table ? Table : Query) + "\r\n" + "To : " + UnloadFolder;
 }
 
 void TLobExportSession::BuildSelectSQL(TDBDictionary& dictionary) {
   if (Query.empty()) {
     Query = "select " + dictionary.QuoteName(ExportField);
-    if (NameType == 0) Query += "," + dictionary.QuoteName(NameField);
-    if (ExtType == 0) Query += "," + dictionary.QuoteName(ExtField);
-    if (SubFolderCreateType == 2) Query += "," + dictionary.QuoteName(SubField);
+    if (NameType == TNameType::FromField) Query += "," + dictionary.QuoteName(NameField);
+    if (ExtType == TExportExtType::FromField) Query += "," + dictionary.QuoteName(ExtField);
+    if (SubFolderCreateType == TSubFolderCreateType::PerSubField) Query += "," + dictionary.QuoteName(SubField);
     Query += " from " + dictionary.GetQualifiedTableName(Schema, Table);
-    if (WhereType == 0) AddWhere(WhereClause);
+    if (WhereType == TWhereType::Clause) AddWhere(WhereClause);
   }
   if (!Query.empty() && Query.back() == ';') Query.pop_back();
 }

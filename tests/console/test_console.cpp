@@ -210,6 +210,12 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
   std::string script = Write("s.sql", "select 1;");
   std::string noSource = Write("plain.ilt", "[Import]\nTable=files\n");
   std::string weird = Write("task.txt", "[Import]\n");
+  // Task files that must not run as some other job: each ends with status 2 before any logon.
+  std::string empty = Write("empty.ilt", "");
+  std::string exportOnly = Write("export-only.ilt", "[Export]\nTable=files\n");
+  std::string binary = Write("binary.elt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+  std::string badMode = Write("bad-mode.ilt", "[Import]\nTable=files\nImportType=update\n");
+  std::string badCount = Write("bad-count.elt", "[Export]\nTable=files\nSubFolderCreateType=1\nSubCount=-3\n");
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -228,6 +234,17 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
        "[info]\t" + weird + "\n[error]\tinvalid task file.\n"},
       {{"source_db_type=sqlite", "sqlite_database=" + db, "sql=" + (dir / "nofile.sql").string(), "logfile=" + log}, 2,
        "[error]\tException on execute sql: "},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + empty, "logfile=" + log}, 2,
+       "[error]\tThe task file \"" + empty + "\" is empty; it needs an [Import] section.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + exportOnly, "logfile=" + log}, 2,
+       "[error]\tThe task file \"" + exportOnly + "\" has no [Import] section.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + binary, "logfile=" + log}, 2,
+       "[error]\tThe task file \"" + binary + "\" has no [Export] section.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + badMode, "logfile=" + log}, 2,
+       "[error]\tInvalid task file \"" + badMode + "\": ImportType in section [Import] is \"update\"; it must be 0 or 1.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + badCount, "logfile=" + log}, 2,
+       "[error]\tInvalid task file \"" + badCount +
+           "\": SubCount in section [Export] is \"-3\"; it must be a whole number from 0 to 2147483647.\n"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(log);

@@ -131,6 +131,32 @@ TEST_F(SqliteExport, WhereListExportsTheFirstRowOfEachItem) {
   EXPECT_TRUE(HasLine(run, "No record matches the where-list item: where id = 99")) << run.Log;
 }
 
+TEST_F(SqliteExport, TheRunLeavesItsTaskAsItWasGiven) {
+  Insert(1, "a", "", "", "x");
+  Insert(2, "b", "", "", "y");
+  WriteFile(dir / "where.txt", "id = 1\nid = 2\n");
+  TLobExportSession table;
+  table.Table = "pics";
+  table.ExportField = "img";
+  table.NameField = "name";
+  table.ExtType = TExportExtType::Fixed;
+  table.UnloadFolder = out.string();
+  table.WhereType = TWhereType::ListFile;
+  table.WhereListFile = (dir / "where.txt").string();
+  TLobExportSession query = table;
+  query.FromType = TExportFromType::Query;
+  query.Query = "select img, name from pics;";
+  for (const TLobExportSession* task : {&table, &query}) {
+    const TLobExportSession before = *task;
+    TLobExporter exporter(&db.Connection, db.Dictionary.get());
+    exporter.SetExportSession(task);
+    exporter.Run();
+    EXPECT_EQ(exporter.GetStatus()->Done, 2);
+    EXPECT_TRUE(task->Equals(before));
+    EXPECT_EQ(task->Query, before.Query);
+  }
+}
+
 TEST_F(SqliteExport, QueryAndStringExports) {
   Insert(1, "first", "", "", "x", "abc");
   Insert(2, "second", "", "", "y", "");
@@ -264,12 +290,12 @@ TEST(ExportName, CleaningAndFolders) {
   for (const Case& c : cases) {
     TExportNameInput in;
     in.Serial = c.serial;
-    in.NameType = c.nameType;
+    in.NameType = static_cast<TNameType>(c.nameType);
     in.NameValue = c.name;
-    in.ExtType = 1;
+    in.ExtType = TExportExtType::Fixed;
     in.Ext = c.ext;
     in.UnloadFolder = "/o/";
-    in.SubFolderCreateType = c.subType;
+    in.SubFolderCreateType = static_cast<TSubFolderCreateType>(c.subType);
     in.SubCount = c.subCount;
     in.SubValue = c.sub;
     TExportName n = BuildExportName(in);
@@ -277,6 +303,6 @@ TEST(ExportName, CleaningAndFolders) {
     EXPECT_EQ(n.Cleaned, c.cleaned) << c.name << "|" << c.sub;
   }
   TExportNameInput bad;
-  bad.SubFolderCreateType = 1;
+  bad.SubFolderCreateType = TSubFolderCreateType::PerSubCount;
   EXPECT_THROW(BuildExportName(bad), Exception);
 }

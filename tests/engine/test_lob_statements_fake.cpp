@@ -20,15 +20,15 @@ using vktest::FakeResult;
 
 TEST(ImportStatement, InsertAndUpdateTexts) {
   struct Case {
-    int type;
+    TImportType type;
     const char *ext, *folder, *sql;
   };
   for (Case c : {
-           Case{0, "", "", "insert into T (N,D) values (:p_name,:p_data)"},
-           Case{0, "E", "F", "insert into T (N,D,E,F) values (:p_name,:p_data,:p_ext,:p_folder)"},
-           Case{0, "", "F", "insert into T (N,D,F) values (:p_name,:p_data,:p_folder)"},
-           Case{1, "", "", "update T set D = :p_data where N = :p_name"},
-           Case{1, "E", "F", "update T set D = :p_data,E = :p_ext,F = :p_folder where N = :p_name"},
+           Case{TImportType::Insert, "", "", "insert into T (N,D) values (:p_name,:p_data)"},
+           Case{TImportType::Insert, "E", "F", "insert into T (N,D,E,F) values (:p_name,:p_data,:p_ext,:p_folder)"},
+           Case{TImportType::Insert, "", "F", "insert into T (N,D,F) values (:p_name,:p_data,:p_folder)"},
+           Case{TImportType::Update, "", "", "update T set D = :p_data where N = :p_name"},
+           Case{TImportType::Update, "E", "F", "update T set D = :p_data,E = :p_ext,F = :p_folder where N = :p_name"},
        })
     EXPECT_EQ(BuildImportStatement(c.type, "T", "N", "D", c.ext, c.folder), c.sql);
 }
@@ -112,7 +112,7 @@ TEST_F(MsSqlImportFake, IdentityInsertIsOnDuringTheRunAndOffAfterIt) {
 }
 
 TEST_F(MsSqlImportFake, IdentityInsertIsSwitchedOffWhenTheRunFails) {
-  session.LoadFromType = 1;
+  session.LoadFromType = TLoadFromType::ListFile;
   session.LoadListFile = (dir / "missing-list.txt").string();
   TMsSqlLobImporter importer(&connection, &dictionary);
   importer.SetImportSession(&session);

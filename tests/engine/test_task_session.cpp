@@ -27,14 +27,14 @@ TEST(TaskSession, ImportRoundTripKeepsEverySettingAndOtherSections) {
   s.Schema = "main";
   s.Table = "docs";
   s.ImportField = "body";
-  s.LoadFromType = 1;
+  s.LoadFromType = TLoadFromType::ListFile;
   s.LoadListFile = "/in/list.txt";
   s.LoadFolder = "/in";
   s.IncludeSubFolder = true;
   s.NameField = "name";
   s.IncludeNameExt = true;
-  s.ImportType = 1;
-  s.ExtType = 1;
+  s.ImportType = TImportType::Update;
+  s.ExtType = TImportExtType::WithExt;
   s.Ext = ".pdf";
   s.UseMoreOptions = false;
   s.ExtensionField = "ext";
@@ -104,16 +104,17 @@ TEST(TaskSession, OlderKeysAndMissingKeysReadAsTheirDefaults) {
 
   struct Case {
     const char* text;
-    int subType;
+    TSubFolderCreateType subType;
   };
-  for (Case c : {Case{"CreateSubFolder=1\n", 1}, Case{"CreateSubFolder=0\n", 0},
-                 Case{"SubFolderCreateType=2\nCreateSubFolder=1\n", 2},
-                 Case{"SubFolderCreateType=7\n", 0}}) {
+  for (Case c : {Case{"CreateSubFolder=1\n", TSubFolderCreateType::PerSubCount},
+                 Case{"CreateSubFolder=0\n", TSubFolderCreateType::None},
+                 Case{"SubFolderCreateType=2\nCreateSubFolder=1\n", TSubFolderCreateType::PerSubField},
+                 Case{"SubFolderCreateType=\nCreateSubFolder=1\n", TSubFolderCreateType::PerSubCount}}) {
     std::string exp = (dir / "old.elt").string();
     WriteFile(exp, std::string("[Export]\nLobField=blob\nWhere=id=1\n") + c.text);
     TLobExportSession e;
     e.LoadFromFile(exp);
-    EXPECT_EQ(e.SubFolderCreateType, c.subType) << c.text;
+    EXPECT_EQ(static_cast<int>(e.SubFolderCreateType), static_cast<int>(c.subType)) << c.text;
     EXPECT_EQ(e.ExportField, "blob");
     EXPECT_EQ(e.WhereClause, "id=1");
   }
@@ -178,7 +179,7 @@ TEST(TaskSession, DescriptionsAndBlankness) {
   EXPECT_FALSE(i.IsBlank());
   EXPECT_EQ(i.GetDescription(), "From : /in\r\nTo : t");
   TLobExportSession e;
-  e.FromType = 1;
+  e.FromType = TExportFromType::Query;
   e.Query = "select 1";
   e.UnloadFolder = "/out";
   EXPECT_EQ(e.GetDefaultDescription(), "From : select 1\r\nTo : /out");
@@ -209,4 +210,114 @@ TEST(SessionObjectFactory, KindsByExactExtension) {
   EXPECT_EQ(factory.CreateExecutor((dir / "t.txt").string()), nullptr);
   auto outputer = factory.CreateOutputer(est, "/tmp/x.log");
   EXPECT_EQ(outputer->GetLogFile(), "/tmp/x.log");
+}
+
+TEST(TaskSession, StoredFilesLoadAndSaveByteForByte) {
+  // Files as every earlier version wrote them: keys in the order of writing, one section
+  // per kind among the logon sections.
+  const std::string import =
+      "[SourceDB]\nDBType=SQLite\nDatabase=/d/x.db\n\n"
+      "[Import]\nSchema=main\nTable=docs\nImportFieldType=String\nImportField=body\nLoadFromType=1\n"
+      "LoadListFile=/in/list.txt\nLoadFolder=/in\nIncludeSubFolder=1\nNameField=name\nIncludeNameExt=0\n"
+      "ImportType=1\nExtType=1\nExt=.pdf\nUseMoreOptions=0\nExtensionField=ext\nFolderField=dir\n"
+      "AfterLoadFolder=1\n";
+  const std::string exportText =
+      "[Export]\nFromType=1\nSchema=s\nTable=t\nWhereType=1\nWhereListFile=/w.txt\nWhereClause=id > 2\n"
+      "Query=select a from t\nExportFieldType=LOB\nExportField=a\nNameType=1\nNameField=n\nExtType=1\n"
+      "ExtField=e\nExt=bin\nUnloadFolder=/out\nSubFolderCreateType=1\nSubCount=250\nSubField=g\n\n"
+      "[TargetDB]\nDBType=PostgreSQL\n";
+  TempDir dir;
+  auto check = [&](TTaskSession& session, const std::string& name, const std::string& text) {
+    const std::string file = (dir / name).string();
+    WriteFile(file, text);
+    session.LoadFromFile(file);
+    session.SaveToFile(file);
+    EXPECT_EQ(ReadFile(file), text) << name;
+    EXPECT_FALSE(session.IsChanged()) << name;
+  };
+  TLobImportSession i;
+  check(i, "stored.ist", import);
+  EXPECT_EQ(i.ImportType, TImportType::Update);
+  EXPECT_EQ(i.LoadFromType, TLoadFromType::ListFile);
+  TLobExportSession e;
+  check(e, "stored.elt", exportText);
+  EXPECT_EQ(e.SubFolderCreateType, TSubFolderCreateType::PerSubCount);
+  EXPECT_EQ(e.SubCount, 250);
+}
+
+TEST(TaskSession, ValuesOutsideTheirSetAreRefusedNamingKeyAndValue) {
+  TempDir dir;
+  struct Case {
+    const char* section;  // "Import" or "Export"
+    const char* line;
+    const char* refusal;  // "" when the value is taken
+  };
+  const Case cases[] = {
+      {"Import", "ImportType=2", "ImportType in section [Import] is \"2\"; it must be 0 or 1."},
+      {"Import", "ImportType=update", "ImportType in section [Import] is \"update\"; it must be 0 or 1."},
+      {"Import", "LoadFromType=-1", "LoadFromType in section [Import] is \"-1\"; it must be 0 or 1."},
+      {"Import", "ExtType=1.5", "ExtType in section [Import] is \"1.5\"; it must be 0 or 1."},
+      {"Import", "ImportFieldType=lob", "ImportFieldType in section [Import] is \"lob\"; it must be LOB or String."},
+      {"Export", "FromType=2", "FromType in section [Export] is \"2\"; it must be 0 or 1."},
+      {"Export", "WhereType=9", "WhereType in section [Export] is \"9\"; it must be 0 or 1."},
+      {"Export", "NameType=x", "NameType in section [Export] is \"x\"; it must be 0 or 1."},
+      {"Export", "ExtType=3", "ExtType in section [Export] is \"3\"; it must be 0 or 1."},
+      {"Export", "SubFolderCreateType=7", "SubFolderCreateType in section [Export] is \"7\"; it must be 0, 1 or 2."},
+      {"Export", "ExportFieldType=Blob", "ExportFieldType in section [Export] is \"Blob\"; it must be LOB or String."},
+      {"Export", "SubCount=-5",
+       "SubCount in section [Export] is \"-5\"; it must be a whole number from 0 to 2147483647."},
+      {"Export", "SubCount=99999999999",
+       "SubCount in section [Export] is \"99999999999\"; it must be a whole number from 0 to 2147483647."},
+      // Forms the ini reader has always taken, and empty values, still read.
+      {"Import", "ImportType=$1", ""},
+      {"Export", "SubCount= 12 ", ""},
+      {"Export", "NameType=", ""},
+      {"Import", "ImportFieldType=", ""},
+  };
+  for (const Case& c : cases) {
+    const bool isImport = std::string(c.section) == "Import";
+    const std::string file = (dir / (isImport ? "t.ilt" : "t.elt")).string();
+    WriteFile(file, "[" + std::string(c.section) + "]\nTable=t\n" + c.line + "\n");
+    std::unique_ptr<TTaskSession> s;
+    if (isImport)
+      s = std::make_unique<TLobImportSession>();
+    else
+      s = std::make_unique<TLobExportSession>();
+    try {
+      s->LoadFromFile(file);
+      EXPECT_STREQ(c.refusal, "") << c.line << " was taken";
+    } catch (const ETaskFileError& e) {
+      EXPECT_EQ(e.what(), "Invalid task file \"" + file + "\": " + c.refusal) << c.line;
+    }
+  }
+}
+
+TEST(TaskSession, ARunNeedsTheSectionOfItsKindWithSettingsInIt) {
+  TempDir dir;
+  const std::string file = (dir / "job.ilt").string();
+  struct Case {
+    const char* text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"", "The task file \"" + file + "\" is empty; it needs an [Import] section."},
+      {" \r\n\n", "The task file \"" + file + "\" is empty; it needs an [Import] section."},
+      {"[SourceDB]\nDBType=SQLite\n[Export]\nTable=t\n", "The task file \"" + file + "\" has no [Import] section."},
+      {"\x7f" "ELF\x02\x01\x01\x00\x00binary", "The task file \"" + file + "\" has no [Import] section."},
+      {"Table=t\nLoadFolder=/in\n", "The task file \"" + file + "\" has no [Import] section."},
+      {"[Import]\n; nothing set\n[SourceDB]\nDBType=SQLite\n",
+       "The [Import] section of the task file \"" + file + "\" holds no settings."},
+  };
+  for (const Case& c : cases) {
+    WriteFile(file, c.text);
+    TIniFile ini(file);
+    TLobImportSession s;
+    s.LoadFromIni(ini, file);
+    try {
+      s.CheckSection(ini);
+      ADD_FAILURE() << c.text;
+    } catch (const ETaskFileError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
 }
