@@ -3,6 +3,7 @@
 #include "core/UAppDataFolder.h"
 #include "core/UException.h"
 #include "core/ULog.h"
+#include "core/USysUtils.h"
 #include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
@@ -48,6 +49,9 @@ TGUIAgent* TGUIAgent::Get()
 void TGUIAgent::Init()
 {
     FCapture = true;
+    // A command-line run logs its errors to "exception.log" as the console program does.
+    if (ParamCount() > 0)
+        InitErrorLog();
 }
 
 void TGUIAgent::RunGUI()
@@ -65,6 +69,9 @@ void TGUIAgent::RunGUI()
     {
         TMainForm mainForm;
         mainForm.show();
+        // Asked for, so that the first activation (and its logon) comes also where no
+        // window manager activates a new window.
+        mainForm.activateWindow();
         QApplication::exec();
     }
     FreeErrorLog();
@@ -73,6 +80,12 @@ void TGUIAgent::RunGUI()
 
 void TGUIAgent::ShowError(const std::string& text)
 {
+    // Before the application exists (start-up, or a command-line run, which needs no
+    // display) the error is logged instead.
+    if (!qApp) {
+        TLog::GetGlobalLogger()->Error(text);
+        return;
+    }
     OnGuiThread([&] { EntryPoints::ExceptionReportShow(text); });
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UTabRenameDlg.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -36,6 +37,17 @@ TMDIPager::TMDIPager(QWidget* mainWindow, QTabWidget* pageControl)
     FRenameItem = FTabMenu->addAction(QStringLiteral("Rename"), this, &TMDIPager::RenameTab);
     FRenameItem->setObjectName(QStringLiteral("mniRenameTab"));
     FRenameDlg = new TTabRenameDlg(mainWindow);
+
+    // The keyboard's way to close the current tab.
+    auto* closeCurrent = new QAction(QStringLiteral("Close Tab"), FPageControl);
+    closeCurrent->setObjectName(QStringLiteral("actCloseTab"));
+    closeCurrent->setShortcut(QKeySequence::Close);
+    closeCurrent->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    FPageControl->addAction(closeCurrent);
+    connect(closeCurrent, &QAction::triggered, this, [this] {
+        TabUnderMouse = FPageControl->currentIndex();
+        CloseTab();
+    });
 }
 
 TMDIPager::~TMDIPager() = default;  // the menu and the dialog belong to the main window

@@ -56,6 +56,7 @@ private slots:
         QFETCH(bool, withType);
         QFETCH(int, exitCode);
         QFETCH(QString, rows);
+        QStringList dataFiles;
         for (const QString exe : {QStringLiteral(VK_DESKTOP_EXE), QStringLiteral(VK_CONSOLE_EXE)}) {
             QTemporaryDir dir;
             const QString db = dir.filePath("t.db");
@@ -74,7 +75,10 @@ private slots:
             QCOMPARE(SqliteValue(db, "select count(*) from t"), rows);
             if (exitCode != 2)
                 QVERIFY(!ReadAll(dir.filePath("run.log")).isEmpty());
+            // The same files in the shared application data folder ("exception.log" ...).
+            dataFiles << QDir(dir.filePath(".config/Vendrakolith")).entryList(QDir::Files).join(",");
         }
+        QCOMPARE(dataFiles[0], dataFiles[1]);
     }
 };
 

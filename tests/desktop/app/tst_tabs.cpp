@@ -107,9 +107,16 @@ private slots:
         w.manager.Pager()->CloseTab();
         QVERIFY(b.isNull());
         QCOMPARE(w.Captions(), (QStringList{"a", "c"}));
-        // The tab bar's own close button does the same.
+        // The tab bar's own close button does the same, and Ctrl+W for the current tab.
         emit w.tabs->tabCloseRequested(0);
         QCOMPARE(w.Captions(), QStringList{"c"});
+        w.Open("d");
+        w.main.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w.main));
+        w.tabs->setCurrentIndex(0);
+        w.tabs->currentWidget()->setFocus();
+        QTest::keySequence(w.tabs->currentWidget(), QKeySequence::Close);
+        QCOMPARE(w.Captions(), QStringList{"d"});
     }
 
     void closeAllFreesTheLastFirst()
