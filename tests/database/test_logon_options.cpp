@@ -639,6 +639,22 @@ TEST_F(LogonOptionTest, SslModesAndTheUnverifiedServerWarning) {
   my.SSLOption->CACert = "/c/ca.pem";
   my.ApplyToConnection(conn);
   EXPECT_EQ(global.GetText(), "");
+
+  // SQL Server: encryption verified against the logon's CA certificate when it has one.
+  TMsSqlDBLogonOption ms;
+  ms.Server = "sql.example";
+  ms.SSLEncrypt = true;
+  ms.ApplyToConnection(conn);
+  EXPECT_FALSE(conn.SpecificOptions.Has("SSLCACert"));
+  EXPECT_THAT(global.GetText(), HasSubstr("[warn]\tThe connection to the SQL Server server sql.example is encrypted, but"));
+  global.Clear();
+  ms.SSLOption->CACert = "/c/ca.pem";
+  ms.ApplyToConnection(conn);
+  EXPECT_EQ(conn.SpecificOptions.Value("SSLCACert"), "/c/ca.pem");
+  ms.SSLEncrypt = false;
+  ms.ApplyToConnection(conn);
+  EXPECT_FALSE(conn.SpecificOptions.Has("SSLCACert"));
+  EXPECT_EQ(global.GetText(), "");
   TLog::GetGlobalLogger()->RemoveAppender(&global);
   TLog::GetLogger("cmdline")->RemoveAppender(&cmdline);
 }

@@ -66,9 +66,17 @@ void TMsSqlDBLogonOption::ApplyToConnection(TUniConnection& connection) {
   // Authentication the user name is DOMAIN\user and FreeTDS speaks NTLM.
   o.SetValue("Authentication", SameText(Authentication, "Windows Authentication") ? "auWindows" : "auServer");
   o.SetValue("ODBCDriver", "FreeTDS");
-  // Encryption negotiated when the server offers it, demanded when asked for.
+  // Encryption negotiated when the server offers it, demanded when asked for; then the
+  // server is verified against the CA certificate of the logon's SSL settings, or a
+  // warning says that it is not.
   o.SetValue("ODBCAttributes",
              std::string("TDS_Version=7.4;Encryption=") + (SSLEncrypt ? "require" : "request") + ";");
+  if (SSLEncrypt && !SSLOption->CACert.empty()) {
+    o.SetValue("SSLCACert", SSLOption->CACert);
+  } else {
+    o.Remove("SSLCACert");
+    if (SSLEncrypt) WarnServerNotVerified(connection.Server);
+  }
 }
 
 void TMsSqlDBLogonOption::ReadFromConnection(const TUniConnection& connection) {

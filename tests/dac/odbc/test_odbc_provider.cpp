@@ -114,6 +114,64 @@ TEST(OdbcProvider, PasswordThatWouldAddADumpFileIsRefusedBeforeConnecting) {
   EXPECT_FALSE(std::filesystem::exists(dump));
 }
 
+// FreeTDS reads a CA file only from freetds.conf: with one, the server and port go into a
+// private section that the connection string names, and the server is verified.
+TEST(OdbcConnectionString, SqlServerWithACaFileUsesAPrivateFreeTdsSection) {
+  TUniConnection conn;
+  conn.ProviderName = "SQL Server";
+  conn.Server = "sql.example";
+  conn.Port = 1433;
+  conn.Database = "shop";
+  conn.Username = "sa";
+  conn.Password = "p";
+  conn.SpecificOptions.SetValue("ODBCAttributes", "TDS_Version=7.4;Encryption=require;");
+  conn.SpecificOptions.SetValue("SSLCACert", "/etc/ssl/ca.pem");
+  EXPECT_EQ(BuildOdbcConnectionString("SQL Server", conn),
+            "DRIVER={FreeTDS};Servername=vendrakolith;DATABASE=shop;ClientCharset=UTF-8;UID=sa;PWD=p;"
+            "TDS_Version=7.4;Encryption=require;");
+  EXPECT_EQ(FreeTdsCaFileSection(conn),
+            "[vendrakolith]\n\thost = sql.example\n\tport = 1433\n\ttds version = 7.4\n"
+            "\tencryption = require\n\tca file = /etc/ssl/ca.pem\n\tcheck certificate hostname = yes\n");
+  // A value that would end its line in the file and add settings is refused.
+  conn.Server = "sql.example\n\tdump file = /tmp/x";
+  EXPECT_THROW(FreeTdsCaFileSection(conn), EDatabaseError);
+  conn.Server = "sql.example";
+  conn.SpecificOptions.SetValue("SSLCACert", "/ca.pem # x");
+  EXPECT_THROW(FreeTdsCaFileSection(conn), EDatabaseError);
+  // Without a CA file nothing changes.
+  conn.SpecificOptions.Remove("SSLCACert");
+  EXPECT_EQ(BuildOdbcConnectionString("SQL Server", conn),
+            "DRIVER={FreeTDS};SERVER=sql.example;PORT=1433;DATABASE=shop;ClientCharset=UTF-8;UID=sa;PWD=p;"
+            "TDS_Version=7.4;Encryption=require;");
+}
+
+// Through the real driver: FreeTDS connects to the host and port of the private section
+// (seen in its trace), and the file and the FREETDSCONF setting are gone afterwards.
+TEST(OdbcProvider, SqlServerWithACaFileConnectsThroughThePrivateSection) {
+  vktest::TempDir dir;
+  const std::string trace = (dir / "tds.log").string();
+  setenv("TDSDUMP", trace.c_str(), 1);
+  setenv("FREETDSCONF", "/nonexistent/freetds.conf", 1);
+  const int closed = vktest::FreePort();
+  TUniConnection conn;
+  conn.ProviderName = "SQL Server";
+  conn.Server = "127.0.0.1";
+  conn.Port = closed;
+  conn.Database = "master";
+  conn.Username = "sa";
+  conn.Password = "p";
+  conn.SpecificOptions.SetValue("ODBCAttributes", "TDS_Version=7.4;Encryption=require;");
+  conn.SpecificOptions.SetValue("SSLCACert", (dir / "ca.pem").string());
+  EXPECT_THROW(conn.Connect(), EDatabaseError);
+  unsetenv("TDSDUMP");
+  EXPECT_STREQ(getenv("FREETDSCONF"), "/nonexistent/freetds.conf");
+  unsetenv("FREETDSCONF");
+  EXPECT_NE(vktest::ReadFile(trace).find("Connecting to 127.0.0.1 port " + std::to_string(closed)), std::string::npos);
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/tmp", ec))
+    EXPECT_EQ(e.path().filename().string().rfind("vk-tds-", 0), std::string::npos) << e.path();
+}
+
 TEST(OdbcProvider, MissingDriverGivesTheDriverManagersMessage) {
   TUniConnection conn;
   conn.ProviderName = "ODBC";

@@ -1,3 +1,11 @@
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
 #include <fmt/format.h>
 
 #include "database/dac/providers/odbc/UOdbcDriver.h"
@@ -123,7 +131,44 @@ bool NamesAttribute(const std::string& connectionString, const char* name) {
   return false;
 }
 
+// A freetds.conf value is the rest of its line: no line end, and no comment character
+// that could cut it short.
+void RequireConfValue(const char* what, const std::string& value) {
+  for (unsigned char ch : value)
+    if (ch < 0x20 || ch == 0x7F || ch == ';' || ch == '#')
+      throw EDatabaseError(std::string("The ") + what +
+                               " of an encrypted SQL Server connection can not contain a line end, "
+                               "a control character, \";\" or \"#\".",
+                           "ODBC", 0, {}, false);
+}
+
+// Guards the FREETDSCONF variable while a connection reads it.
+std::mutex gFreeTdsConfLock;
+
 }  // namespace
+
+const char* const kFreeTdsSection = "vendrakolith";
+
+bool UsesFreeTdsCaFile(const std::string& provider, const TUniConnection& c) {
+  const std::string p = UpperCase(provider);
+  std::string driver = c.SpecificOptions.Value("ODBCDriver");
+  if (driver.empty()) driver = "FreeTDS";
+  return (p == "SQL SERVER" || p == "AZURE SQL") && c.SpecificOptions.Value("ConnectionString").empty() &&
+         UpperCase(driver).find("TDS") != std::string::npos && !c.SpecificOptions.Value("SSLCACert").empty();
+}
+
+std::string FreeTdsCaFileSection(const TUniConnection& c) {
+  RequireConfValue("server", c.Server);
+  RequireConfValue("CA certificate file", c.SpecificOptions.Value("SSLCACert"));
+  std::string text = std::string("[") + kFreeTdsSection + "]\n";
+  text += "\thost = " + c.Server + "\n";
+  if (c.Port > 0) text += "\tport = " + std::to_string(c.Port) + "\n";
+  text += "\ttds version = 7.4\n";
+  text += "\tencryption = require\n";
+  text += "\tca file = " + c.SpecificOptions.Value("SSLCACert") + "\n";
+  text += "\tcheck certificate hostname = yes\n";
+  return text;
+}
 
 std::string BuildOdbcConnectionString(const std::string& provider, const TUniConnection& c) {
   const TNameValueList& options = c.SpecificOptions;
@@ -148,7 +193,12 @@ std::string BuildOdbcConnectionString(const std::string& provider, const TUniCon
     } else {
       RequireNoClosingBrace("DRIVER", driver);
       s += "DRIVER={" + driver + "};";
-      if (p == "SQL SERVER" || p == "AZURE SQL") {
+      if ((p == "SQL SERVER" || p == "AZURE SQL") && UsesFreeTdsCaFile(provider, c)) {
+        // Server, port and CA file come from the section of a private freetds.conf.
+        s += std::string("Servername=") + kFreeTdsSection + ";";
+        add("DATABASE", c.Database);
+        add("ClientCharset", "UTF-8");
+      } else if (p == "SQL SERVER" || p == "AZURE SQL") {
         add("SERVER", c.Server);
         add("PORT", port);
         add("DATABASE", c.Database);
@@ -205,9 +255,41 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
   std::string cs = BuildOdbcConnectionString(provider_, connection);
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
-  SQLRETURN rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
-                                  static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength,
-                                  SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc;
+  if (UsesFreeTdsCaFile(provider_, connection)) {
+    // FreeTDS takes a CA file from freetds.conf only, never from the connection string:
+    // a private file (mode 0600 in a 0700 folder) names it for this one connect, found
+    // through FREETDSCONF, which is set for the connect and then put back.
+    const std::string section = FreeTdsCaFileSection(connection);
+    std::string folder = "/tmp/vk-tds-XXXXXX";
+    if (!::mkdtemp(folder.data()))
+      throw EDatabaseError(std::string("Cannot make a private folder for freetds.conf: ") + std::strerror(errno),
+                           provider_, 0, {}, false);
+    const std::string conf = folder + "/freetds.conf";
+    int fd = ::open(conf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::write(fd, section.data(), section.size()) == static_cast<ssize_t>(section.size());
+    if (fd >= 0) written = ::close(fd) == 0 && written;
+    if (!written) {
+      ::unlink(conf.c_str());
+      ::rmdir(folder.c_str());
+      throw EDatabaseError("Cannot write a private freetds.conf", provider_, 0, {}, false);
+    }
+    {
+      std::lock_guard<std::mutex> lock(gFreeTdsConfLock);
+      const char* old = std::getenv("FREETDSCONF");
+      const std::string kept = old ? old : "";
+      ::setenv("FREETDSCONF", conf.c_str(), 1);
+      rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                            static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+      if (old) ::setenv("FREETDSCONF", kept.c_str(), 1);
+      else ::unsetenv("FREETDSCONF");
+    }
+    ::unlink(conf.c_str());
+    ::rmdir(folder.c_str());
+  } else {
+    rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+                          static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
+  }
   if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc.Get(), provider_, "Cannot connect through ODBC");
   env_ = std::move(env);
   dbc_ = std::move(dbc);

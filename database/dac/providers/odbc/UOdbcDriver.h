@@ -17,6 +17,11 @@
 //                       ODBC:                  DATABASE, SERVER, PORT, UID, PWD
 //                     Without a driver, Database (else Server) names a DSN: DSN, UID, PWD.
 //   ODBCAttributes    "name=value;..." appended as written.
+//   SSLCACert         SQL Server and Azure SQL through FreeTDS: the CA certificate file the
+//                     server's certificate (and its name) is verified against. FreeTDS
+//                     reads that only from freetds.conf, so the connect uses a private
+//                     file with one section (host, port, encryption required, ca file)
+//                     and "Servername=" that section in place of SERVER and PORT.
 //   ConnectionTimeout seconds for the login.
 // Values are braced ({...}) whenever they hold characters that would end or change the
 // attribute, so a password or path can never add attributes of its own. A value with "}"
@@ -69,6 +74,13 @@ TFieldType OdbcFieldType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT de
 
 // Builds the connection string as described above.
 std::string BuildOdbcConnectionString(const std::string& provider, const TUniConnection& connection);
+
+// Whether the connection verifies a SQL Server through FreeTDS with a CA file, and the
+// freetds.conf section it then uses (raises when the server or file name holds a line end,
+// a control character, ";" or "#", which could add settings of their own).
+extern const char* const kFreeTdsSection;
+bool UsesFreeTdsCaFile(const std::string& provider, const TUniConnection& connection);
+std::string FreeTdsCaFileSection(const TUniConnection& connection);
 
 class TOdbcStatement : public IStatementDriver {
 public:
