@@ -189,6 +189,28 @@ const std::vector<std::string> kIndexColumnsMetaColumns = {"TABLE_CATALOG", "TAB
                                                            "COLUMN_NAME",   "COLUMN_POSITION", "SORT_ORDER"};
 const std::vector<std::string> kSpecialColumnsMetaColumns = {"TABLE_SCHEMA", "TABLE_NAME", "COLUMN_NAME"};
 
+void TCatalogDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
+                              std::vector<std::string>& columns, TMetaRows& rows) {
+  using TReader = void (TCatalogDriver::*)(const TNameValueList&, TMetaRows&);
+  static const struct {
+    const char* Kind;
+    const std::vector<std::string>* Columns;
+    TReader Read;
+  } kinds[] = {{"Tables", &kTablesMetaColumns, &TCatalogDriver::MetaTables},
+               {"Columns", &kColumnsMetaColumns, &TCatalogDriver::MetaColumns},
+               {"Indexes", &kIndexesMetaColumns, &TCatalogDriver::MetaIndexes},
+               {"IndexColumns", &kIndexColumnsMetaColumns, &TCatalogDriver::MetaIndexColumns},
+               {"SpecialColumns", &kSpecialColumnsMetaColumns, &TCatalogDriver::MetaSpecialColumns}};
+  for (const auto& k : kinds) {
+    if (!SameText(kind, k.Kind)) continue;
+    columns = *k.Columns;
+    rows.clear();
+    (this->*k.Read)(restrictions, rows);
+    return;
+  }
+  throw EDatabaseError("Unknown metadata kind: " + kind, MetaDataProvider());
+}
+
 void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,
                    std::vector<std::vector<std::optional<std::string>>>& rows) {
   statement.Prepare(sql, params.size());

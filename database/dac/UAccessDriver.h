@@ -85,6 +85,27 @@ public:
                         std::vector<std::vector<std::optional<std::string>>>& rows) = 0;
 };
 
+using TMetaRows = std::vector<std::vector<std::optional<std::string>>>;
+
+// A provider that reads each metadata kind from its database's catalog, one function per
+// kind. MetaData finds the kind's function (without regard to case), gives the kind's
+// columns and lets the function add the rows; a kind of no function raises
+// EDatabaseError "Unknown metadata kind: <kind>".
+class TCatalogDriver : public IConnectionDriver {
+public:
+  void MetaData(const std::string& kind, const TNameValueList& restrictions,
+                std::vector<std::string>& columns, TMetaRows& rows) final;
+
+protected:
+  virtual void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) = 0;
+  virtual void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) = 0;
+  virtual void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) = 0;
+  virtual void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) = 0;
+  virtual void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) = 0;
+  // The provider named in that error.
+  virtual std::string MetaDataProvider() const = 0;
+};
+
 using TDriverFactory = std::function<std::unique_ptr<IConnectionDriver>()>;
 
 // Receives the built-in providers when the provider list is first used.

@@ -323,44 +323,40 @@ std::string TypeName(const TDbfField& f) {
 }
 }  // namespace
 
-void TDbfConnection::MetaData(const std::string& kind, const TNameValueList& restrictions,
-                              std::vector<std::string>& columns,
-                              std::vector<std::vector<std::optional<std::string>>>& rows) {
-  Db();
-  rows.clear();
-  std::string wanted = restrictions.Value("TABLE_NAME");
-  std::string types = LowerCase(restrictions.Value("TABLE_TYPE"));
+std::vector<std::string> TDbfConnection::MetaTableNames(const TNameValueList& restrictions) const {
+  const std::string wanted = restrictions.Value("TABLE_NAME");
   std::vector<std::string> tables;
   for (const auto& [table, file] : catalog_->Files)
     if (wanted.empty() || SameText(table, wanted)) tables.push_back(table);
-  using R = std::vector<std::optional<std::string>>;
-  if (SameText(kind, "Tables")) {
-    columns = kTablesMetaColumns;
-    if (!types.empty() && types.find("table") == std::string::npos) return;
-    for (const auto& t : tables) rows.push_back(R{std::nullopt, std::nullopt, t, std::string("TABLE")});
-  } else if (SameText(kind, "Columns")) {
-    columns = kColumnsMetaColumns;
-    for (const auto& t : tables) {
-      TDbfTable table(catalog_->PathOf(catalog_->Files[t]), catalog_->CodePage);
-      int position = 0;
-      for (const auto& f : table.Fields()) {
-        bool sized = f.Type == 'C' || f.Type == 'V' || f.Type == 'Q';
-        bool numeric = f.Type == 'N' || f.Type == 'F';
-        rows.push_back(R{std::nullopt, std::nullopt, t, f.Name, std::to_string(++position), TypeName(f),
-                         sized || numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
-                         numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
-                         numeric ? std::optional<std::string>(std::to_string(f.Decimals)) : std::nullopt,
-                         std::string("1"), std::nullopt});
-      }
+  return tables;
+}
+
+void TDbfConnection::MetaTables(const TNameValueList& restrictions, TMetaRows& rows) {
+  Db();
+  const std::string types = LowerCase(restrictions.Value("TABLE_TYPE"));
+  if (!types.empty() && types.find("table") == std::string::npos) return;
+  for (const auto& t : MetaTableNames(restrictions))
+    rows.push_back({std::nullopt, std::nullopt, t, std::string("TABLE")});
+}
+
+void TDbfConnection::MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) {
+  Db();
+  for (const auto& t : MetaTableNames(restrictions)) {
+    TDbfTable table(catalog_->PathOf(catalog_->Files[t]), catalog_->CodePage);
+    int position = 0;
+    for (const auto& f : table.Fields()) {
+      bool sized = f.Type == 'C' || f.Type == 'V' || f.Type == 'Q';
+      bool numeric = f.Type == 'N' || f.Type == 'F';
+      rows.push_back({std::nullopt, std::nullopt, t, f.Name, std::to_string(++position), TypeName(f),
+                      sized || numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
+                      numeric ? std::optional<std::string>(std::to_string(f.Length)) : std::nullopt,
+                      numeric ? std::optional<std::string>(std::to_string(f.Decimals)) : std::nullopt,
+                      std::string("1"), std::nullopt});
     }
-  } else if (SameText(kind, "Indexes")) {
-    // Index files are not read: no table reports an index or a key.
-    columns = kIndexesMetaColumns;
-  } else if (SameText(kind, "IndexColumns")) {
-    columns = kIndexColumnsMetaColumns;
-  } else if (SameText(kind, "SpecialColumns")) {
-    columns = kSpecialColumnsMetaColumns;
-  } else {
-    Fail("Unknown metadata kind: " + kind);
   }
 }
+
+// Index files are not read: no table reports an index or a key.
+void TDbfConnection::MetaIndexes(const TNameValueList&, TMetaRows&) { Db(); }
+void TDbfConnection::MetaIndexColumns(const TNameValueList&, TMetaRows&) { Db(); }
+void TDbfConnection::MetaSpecialColumns(const TNameValueList&, TMetaRows&) { Db(); }

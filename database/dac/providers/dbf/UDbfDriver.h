@@ -42,7 +42,7 @@ struct TDbfCatalog {
 // Registers the "dbf" module on `db`; `catalog` must outlive the handle.
 void RegisterDbfModule(sqlite3* db, TDbfCatalog* catalog);
 
-class TDbfConnection : public IConnectionDriver {
+class TDbfConnection : public TCatalogDriver {
 public:
   ~TDbfConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
@@ -55,8 +55,17 @@ public:
   void Rollback() override { ExecDirect("ROLLBACK"); }
   bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
   void ExecDirect(const std::string& sql) override;
-  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return "DBF"; }
+  // The tables of the TABLE_NAME restriction (any case), or all.
+  std::vector<std::string> MetaTableNames(const TNameValueList& restrictions) const;
+
+public:
 
   // Runs CREATE TABLE, DROP TABLE and CREATE INDEX itself; false for any other statement.
   bool ExecTableStatement(const std::string& sql);

@@ -100,7 +100,7 @@ private:
   int64_t rowsAffected_ = 0;
 };
 
-class TFbConnectionDriver : public IConnectionDriver {
+class TFbConnectionDriver : public TCatalogDriver {
 public:
   ~TFbConnectionDriver() override { Disconnect(); }
 
@@ -116,13 +116,20 @@ public:
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
 
-  void MetaData(const std::string& kind, const TNameValueList& restrictions,
-                std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return kProvider; }
 
 private:
   TFbSession& Session();
   std::string CatalogName(const std::string& name, const char* existsSql);
+  // The TABLE_NAME and INDEX_NAME restrictions as the catalog names them.
+  std::string CatalogTable(const TNameValueList& restrictions);
+  std::string CatalogIndex(const TNameValueList& restrictions);
   void Query(const std::string& sql, const std::vector<std::string>& params,
              std::vector<std::vector<std::optional<std::string>>>& rows);
   std::shared_ptr<TFbSession> session_;

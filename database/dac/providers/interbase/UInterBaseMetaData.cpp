@@ -51,71 +51,77 @@ std::string TFbConnectionDriver::CatalogName(const std::string& name, const char
   return UpperCase(name);
 }
 
-void TFbConnectionDriver::MetaData(const std::string& kind, const TNameValueList& restrictions,
-                                   std::vector<std::string>& columns,
-                                   std::vector<std::vector<std::optional<std::string>>>& rows) {
-  const std::string table =
-      CatalogName(restrictions.Value("TABLE_NAME"), "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
-  const std::string index =
-      CatalogName(restrictions.Value("INDEX_NAME"), "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
-  const std::string column =
-      CatalogName(restrictions.Value("COLUMN_NAME"), "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = ?");
+std::string TFbConnectionDriver::CatalogTable(const TNameValueList& restrictions) {
+  return CatalogName(restrictions.Value("TABLE_NAME"), "SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = ?");
+}
+
+std::string TFbConnectionDriver::CatalogIndex(const TNameValueList& restrictions) {
+  return CatalogName(restrictions.Value("INDEX_NAME"), "SELECT 1 FROM RDB$INDICES WHERE RDB$INDEX_NAME = ?");
+}
+
+void TFbConnectionDriver::MetaTables(const TNameValueList& restrictions, TMetaRows& rows) {
   vkdrv::TConditions c(vkdrv::TConditions::Question);
-  std::string sql;
-  if (kind == "Tables") {
-    columns = kTablesMetaColumns;
-    c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
-    c.Equal("r.RDB$RELATION_NAME", table);
-    const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
-    if (!types.Tables) c.Add("r.RDB$VIEW_BLR IS NOT NULL");
-    if (!types.Views) c.Add("r.RDB$VIEW_BLR IS NULL");
-    sql = "SELECT NULL, NULL, TRIM(r.RDB$RELATION_NAME), "
-          "CASE WHEN r.RDB$VIEW_BLR IS NULL THEN 'TABLE' ELSE 'VIEW' END FROM RDB$RELATIONS r" +
-          c.Where() + " ORDER BY r.RDB$RELATION_NAME";
-  } else if (kind == "Columns") {
-    columns = kColumnsMetaColumns;
-    c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
-    c.Equal("rf.RDB$RELATION_NAME", table);
-    c.Equal("rf.RDB$FIELD_NAME", column);
-    sql = std::string("SELECT NULL, NULL, TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), "
-                      "rf.RDB$FIELD_POSITION + 1, ") + kTypeName + ", "
-          "CASE WHEN f.RDB$FIELD_TYPE IN (14, 37) THEN f.RDB$CHARACTER_LENGTH END, "
-          "CASE WHEN f.RDB$FIELD_TYPE IN (7, 8, 16) AND f.RDB$FIELD_SUB_TYPE IN (1, 2) THEN f.RDB$FIELD_PRECISION END, "
-          "CASE WHEN f.RDB$FIELD_TYPE IN (7, 8, 16) AND f.RDB$FIELD_SUB_TYPE IN (1, 2) THEN -f.RDB$FIELD_SCALE END, "
-          "CASE WHEN COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) = 1 THEN 0 ELSE 1 END, "
-          "COALESCE(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) "
-          "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
-          "JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME" +
-          c.Where() + " ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION";
-  } else if (kind == "Indexes") {
-    columns = kIndexesMetaColumns;
-    c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
-    c.Equal("i.RDB$RELATION_NAME", table);
-    c.Equal("i.RDB$INDEX_NAME", index);
-    sql = "SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
-          "FROM RDB$INDICES i" + c.Where() + " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME";
-  } else if (kind == "IndexColumns") {
-    columns = kIndexColumnsMetaColumns;
-    c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
-    c.Equal("i.RDB$RELATION_NAME", table);
-    c.Equal("i.RDB$INDEX_NAME", index);
-    sql = "SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), "
-          "s.RDB$FIELD_POSITION + 1, CASE WHEN i.RDB$INDEX_TYPE = 1 THEN 'DESC' ELSE 'ASC' END "
-          "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME" + c.Where() +
-          " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION";
-  } else if (kind == "SpecialColumns") {
-    columns = kSpecialColumnsMetaColumns;
-    c.Add("c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
-    c.Equal("c.RDB$RELATION_NAME", table);
-    sql = "SELECT NULL, TRIM(c.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
-          "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME" + c.Where() +
-          " ORDER BY c.RDB$RELATION_NAME, s.RDB$FIELD_POSITION";
-  } else {
-    RaiseMessage("Unknown metadata kind: " + kind);
-  }
-  Query(sql, c.Params, rows);
-  if (kind == "Columns")
-    for (auto& row : rows) row[10] = DefaultValue(row[10]);
+  c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
+  c.Equal("r.RDB$RELATION_NAME", CatalogTable(restrictions));
+  const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
+  if (!types.Tables) c.Add("r.RDB$VIEW_BLR IS NOT NULL");
+  if (!types.Views) c.Add("r.RDB$VIEW_BLR IS NULL");
+  Query("SELECT NULL, NULL, TRIM(r.RDB$RELATION_NAME), "
+        "CASE WHEN r.RDB$VIEW_BLR IS NULL THEN 'TABLE' ELSE 'VIEW' END FROM RDB$RELATIONS r" +
+            c.Where() + " ORDER BY r.RDB$RELATION_NAME",
+        c.Params, rows);
+}
+
+void TFbConnectionDriver::MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) {
+  vkdrv::TConditions c(vkdrv::TConditions::Question);
+  c.Add("COALESCE(r.RDB$SYSTEM_FLAG, 0) = 0");
+  c.Equal("rf.RDB$RELATION_NAME", CatalogTable(restrictions));
+  c.Equal("rf.RDB$FIELD_NAME", CatalogName(restrictions.Value("COLUMN_NAME"),
+                                           "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = ?"));
+  Query(std::string("SELECT NULL, NULL, TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), "
+                    "rf.RDB$FIELD_POSITION + 1, ") + kTypeName + ", "
+        "CASE WHEN f.RDB$FIELD_TYPE IN (14, 37) THEN f.RDB$CHARACTER_LENGTH END, "
+        "CASE WHEN f.RDB$FIELD_TYPE IN (7, 8, 16) AND f.RDB$FIELD_SUB_TYPE IN (1, 2) THEN f.RDB$FIELD_PRECISION END, "
+        "CASE WHEN f.RDB$FIELD_TYPE IN (7, 8, 16) AND f.RDB$FIELD_SUB_TYPE IN (1, 2) THEN -f.RDB$FIELD_SCALE END, "
+        "CASE WHEN COALESCE(rf.RDB$NULL_FLAG, f.RDB$NULL_FLAG, 0) = 1 THEN 0 ELSE 1 END, "
+        "COALESCE(rf.RDB$DEFAULT_SOURCE, f.RDB$DEFAULT_SOURCE) "
+        "FROM RDB$RELATION_FIELDS rf JOIN RDB$FIELDS f ON f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE "
+        "JOIN RDB$RELATIONS r ON r.RDB$RELATION_NAME = rf.RDB$RELATION_NAME" +
+            c.Where() + " ORDER BY rf.RDB$RELATION_NAME, rf.RDB$FIELD_POSITION",
+        c.Params, rows);
+  for (auto& row : rows) row[10] = DefaultValue(row[10]);
+}
+
+void TFbConnectionDriver::MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) {
+  vkdrv::TConditions c(vkdrv::TConditions::Question);
+  c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
+  c.Equal("i.RDB$RELATION_NAME", CatalogTable(restrictions));
+  c.Equal("i.RDB$INDEX_NAME", CatalogIndex(restrictions));
+  Query("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
+        "FROM RDB$INDICES i" + c.Where() + " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME",
+        c.Params, rows);
+}
+
+void TFbConnectionDriver::MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) {
+  vkdrv::TConditions c(vkdrv::TConditions::Question);
+  c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
+  c.Equal("i.RDB$RELATION_NAME", CatalogTable(restrictions));
+  c.Equal("i.RDB$INDEX_NAME", CatalogIndex(restrictions));
+  Query("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), "
+        "s.RDB$FIELD_POSITION + 1, CASE WHEN i.RDB$INDEX_TYPE = 1 THEN 'DESC' ELSE 'ASC' END "
+        "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME" + c.Where() +
+            " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION",
+        c.Params, rows);
+}
+
+void TFbConnectionDriver::MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) {
+  vkdrv::TConditions c(vkdrv::TConditions::Question);
+  c.Add("c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
+  c.Equal("c.RDB$RELATION_NAME", CatalogTable(restrictions));
+  Query("SELECT NULL, TRIM(c.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+        "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME" + c.Where() +
+            " ORDER BY c.RDB$RELATION_NAME, s.RDB$FIELD_POSITION",
+        c.Params, rows);
 }
 
 }  // namespace vkfb

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "database/dac/UAccessDriver.h"
+#include "database/dac/UDriverText.h"
 #include "database/dac/providers/mysql/UMySQLHandles.h"
 
 namespace vkmy {
@@ -107,7 +108,7 @@ private:
   int64_t rowsAffected_ = 0;
 };
 
-class TMyConnectionDriver : public IConnectionDriver {
+class TMyConnectionDriver : public TCatalogDriver {
 public:
   ~TMyConnectionDriver() override { Disconnect(); }
 
@@ -124,12 +125,17 @@ public:
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
 
-  void MetaData(const std::string& kind, const TNameValueList& restrictions,
-                std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return kProvider; }
 
 private:
   TMySession& Session();
+  vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
   void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                     std::vector<std::vector<std::optional<std::string>>>& rows);
   std::shared_ptr<TMySession> session_;

@@ -104,7 +104,7 @@ private:
   bool open_ = false;
 };
 
-class TOdbcConnection : public IConnectionDriver {
+class TOdbcConnection : public TCatalogDriver {
 public:
   explicit TOdbcConnection(std::string provider) : provider_(std::move(provider)) {}
   ~TOdbcConnection() override { Disconnect(); }
@@ -121,8 +121,13 @@ public:
   void ReleaseSavepoint(const std::string& name) override;
   void RollbackToSavepoint(const std::string& name) override;
   void ExecDirect(const std::string& sql) override;
-  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return provider_; }
 
 private:
   SQLHDBC Dbc();

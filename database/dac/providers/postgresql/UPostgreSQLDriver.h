@@ -90,7 +90,7 @@ private:
   int64_t rowsAffected_ = 0;
 };
 
-class TPgConnectionDriver : public IConnectionDriver {
+class TPgConnectionDriver : public TCatalogDriver {
 public:
   explicit TPgConnectionDriver(std::string provider) : provider_(std::move(provider)) {}
   ~TPgConnectionDriver() override { Disconnect(); }
@@ -110,9 +110,13 @@ public:
   void RenewSavepoint(const std::string& name) override;
   int64_t MaxValueSize(std::string& limitName) override;
 
-  void MetaData(const std::string& kind, const TNameValueList& restrictions,
-                std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return provider_; }
 
 private:
   TPgSession& Session();

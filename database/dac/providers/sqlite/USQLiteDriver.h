@@ -58,7 +58,7 @@ private:
   bool done_ = true;
 };
 
-class TSQLiteConnection : public IConnectionDriver {
+class TSQLiteConnection : public TCatalogDriver {
 public:
   void Connect(TUniConnection& connection) override;
   void Disconnect() override { db_.reset(); }
@@ -71,8 +71,15 @@ public:
   bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
-  void MetaData(const std::string& kind, const TNameValueList& restrictions, std::vector<std::string>& columns,
-                std::vector<std::vector<std::optional<std::string>>>& rows) override;
+protected:
+  void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
+  std::string MetaDataProvider() const override { return "SQLite"; }
+
+public:
 
   sqlite3* Handle() { return db_.get(); }
 
