@@ -19,6 +19,8 @@ TLogViewerForm::TLogViewerForm(QWidget* parent) : QDialog(parent)
     memLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     memLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     memLog->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Tab stops every 8 characters, as a terminal shows the log file.
+    memLog->setTabStopDistance(QFontMetricsF(memLog->font()).horizontalAdvance(QLatin1Char(' ')) * 8);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(memLog);

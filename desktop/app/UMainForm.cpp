@@ -11,6 +11,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UTarrowindFormManager.h"
 #include "desktop/app/UUIHelpers.h"
+#include "desktop/app/UWindowState.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     resize(1000, 680);
     if (QScreen* screen = QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    RestoreWindowState(this);
     FDialogFactory->CheckUpdateAtStartup();
 }
 
@@ -370,6 +372,12 @@ void TMainForm::UpdateHelpItems()
     mniContent->setEnabled(HelpPageUrl().isValid());
     mniHomepage->setEnabled(HomePageUrl().isValid());
     mniEmail->setEnabled(!SupportEmail().isEmpty());
+}
+
+void TMainForm::closeEvent(QCloseEvent* e)
+{
+    SaveWindowState(this);
+    QMainWindow::closeEvent(e);
 }
 
 bool TMainForm::event(QEvent* e)

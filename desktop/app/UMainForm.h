@@ -96,6 +96,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Keeps where the user left the window and its splitter.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void CreateActions();

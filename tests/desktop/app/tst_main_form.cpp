@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -325,6 +326,25 @@ private slots:
         QCOMPARE(answers.Prompts[0].Filter, filter);
         QCOMPARE(answers.Prompts[0].DefaultSuffix, suffix);
         QCOMPARE(form.pgcChild->count(), 0);
+    }
+
+    void theWindowReopensWhereTheUserLeftIt()
+    {
+        QList<int> sizes;
+        {
+            TMainForm form;
+            form.Logon = [] { return false; };
+            form.show();
+            form.resize(812, 534);
+            form.Splitter1->setSizes({333, 479});
+            sizes = form.Splitter1->sizes();
+            form.close();
+        }
+        TMainForm again;
+        QCOMPARE(again.size(), QSize(812, 534));
+        again.show();
+        QCOMPARE(again.Splitter1->sizes(), sizes);
+        QCOMPARE(sizes.first(), 333);
     }
 
     void everyComponentIsNamedAndReadable()

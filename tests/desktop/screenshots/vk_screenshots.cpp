@@ -2,7 +2,8 @@
 // off and logged on to a sample SQLite database, and every dialog that has landed. Run by
 // scripts/screenshots.sh under Xvfb; `vk_screenshots OUTDIR` writes OUTDIR/<name>.png.
 //
-// To add a dialog: one line in Dialogs() below, opening it modally from the main window.
+// To add a dialog: one line in Dialogs() below, opening it modally from the main window
+// (logged on to the sample database, with "documents" selected in the tree).
 #include "core/UAppDataFolder.h"
 #include "core/ULog.h"
 #include "desktop/app/UMainForm.h"
@@ -31,8 +32,8 @@ struct TShot {
 std::vector<TShot> Dialogs()
 {
     return {
-        {"logon", [](TMainForm& m) { m.actLogon->trigger(); }},
         {"log-viewer", [](TMainForm& m) { m.ShowLog1->trigger(); }},
+        {"create-shell-file", [](TMainForm& m) { m.actCreateBatchFile->trigger(); }},
         {"tab-rename", [](TMainForm& m) {
              m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");
              m.FormManager()->Pager()->TabUnderMouse = 0;
@@ -117,9 +118,9 @@ int main(int argc, char** argv)
     if (!items.isEmpty())
         main.tvDB->setCurrentItem(items.first());
     Save(&main, "main-logged-on");
-    main.actLogoff->trigger();
 
     for (const TShot& shot : Dialogs())
         ShootDialog(main, shot);
+    main.actLogoff->trigger();
     return gFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,11 @@
+// Where the user left a window: its geometry and the positions of its named splitters,
+// kept in conf.ini, section Windows, as "<window>.Geometry" and "<window>.<splitter>"
+// (objectNames). A window without stored state keeps the size and place it gave itself.
+#pragma once
+
+class QWidget;
+
+// True when a stored geometry was applied.
+bool RestoreWindowState(QWidget* window);
+// Never throws: a state that cannot be saved is logged and dropped.
+void SaveWindowState(QWidget* window);
