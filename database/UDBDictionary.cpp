@@ -1,5 +1,7 @@
 #include "database/UDBDictionary.h"
 
+#include "database/UNameText.h"
+
 #include <algorithm>
 #include <cctype>
 
@@ -178,6 +180,16 @@ TStringList TDBDictionary::GetUniqueIndexFields(const std::string& schema,
 
 std::string TDBDictionary::GetDropTableSQL(const std::string& schema, const std::string& table) {
   return "drop table " + GetQualifiedTableName(schema, table);
+}
+
+std::string TDBDictionary::GetDropCatalogTableSQL(const std::string& schema,
+                                                  const std::string& table) const {
+  auto quote = [this](const std::string& n) {
+    return Dialect ? Dialect->QuoteExactName(n) : vkdb::EncloseEscaped(n, '"', '"');
+  };
+  std::string name = quote(table);
+  if (!schema.empty()) name = quote(schema) + "." + name;
+  return "drop table " + name;
 }
 
 int64_t TDBDictionary::CountRecords(const std::string& sql) {

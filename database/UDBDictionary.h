@@ -52,6 +52,9 @@ public:
   // The columns that carry a single-column unique index.
   virtual TStringList GetUniqueIndexFields(const std::string& schema, const std::string& table);
   virtual std::string GetDropTableSQL(const std::string& schema, const std::string& table);
+  // "drop table " and the schema (when given) and table exactly as the catalog names them
+  // (TDBHelper::QuoteExactName), so that no name can change the statement or the table.
+  std::string GetDropCatalogTableSQL(const std::string& schema, const std::string& table) const;
 
   // Binds the connection. Called once, right after construction.
   void SetConnection(TUniConnection* connection);

@@ -9,6 +9,21 @@ using namespace vkdb;
 
 std::string TDBHelper::QuoteName(const std::string& name) const { return name; }
 
+std::string TDBHelper::QuoteExactName(const std::string& name) const {
+  const std::string quoted = QuoteName(name);
+  if (quoted != name) return quoted;  // the dialect enclosed and escaped it
+  // Passed through: find the dialect's quote characters from a plain name.
+  const std::string probe = QuoteName("x");
+  char open = '"', close = '"';
+  if (probe.size() == 3 && probe[1] == 'x') {
+    open = probe[0];
+    close = probe[2];
+  }
+  // Brackets cannot escape "]" in SQLite (nor in the DBF tables read through it).
+  if (open == '[' && name.find(']') != std::string::npos) open = close = '"';
+  return vkdb::EncloseEscaped(name, open, close);
+}
+
 std::string TDBHelper::QualifyName(const std::string& schema, const std::string& name) const {
   std::string s = Trim(schema);
   std::string quoted = QuoteName(Trim(name));

@@ -33,6 +33,10 @@ public:
   // encloses the name, doubling its closing character inside; a name that is already
   // wholly enclosed passes unchanged. The base returns the name unchanged.
   virtual std::string QuoteName(const std::string& name) const;
+  // A name read from the catalog as an identifier that denotes exactly it: the dialect's
+  // quoting, also where QuoteName would pass a name through that only looks enclosed
+  // ("[t]", "\"t\"") or where the dialect quotes nothing (double quotes then). Blanks stay.
+  std::string QuoteExactName(const std::string& name) const;
   // QuoteName(trimmed name), preceded by QuoteName(trimmed schema) + "." when the
   // trimmed schema is not empty.
   virtual std::string QualifyName(const std::string& schema, const std::string& name) const;

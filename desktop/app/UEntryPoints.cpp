@@ -8,6 +8,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
+#include "desktop/tree/UDBObjectView.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "desktop/tasks/UBatchFileCreator.h"
 #include "desktop/tasks/USessionManager.h"
@@ -59,68 +60,26 @@ void FreeLogonForms()
 
 // --- database object tree --------------------------------------------------------------
 
-namespace {
-// Stands in for the object tree: the default schema's tables and views, flat.
-class TPlainObjectView : public TObjectView {
-public:
-    explicit TPlainObjectView(const TObjectViewParts& parts) : FParts(parts)
-    {
-        QObject::connect(FParts.Tree, &QTreeWidget::itemDoubleClicked, FParts.Tree, [this](QTreeWidgetItem* item) {
-            if (item && item->parent() && OnViewData)
-                OnViewData();
-        });
-    }
-    void Load(TDBObjectFactory* factory) override
-    {
-        Clear();
-        TDBDictionary* dictionary = factory->GetDictionary();
-        FSchema = dictionary->HasSchemas() ? dictionary->GetDefaultSchema() : std::string();
-        if (FParts.SchemaBox) {
-            FParts.SchemaBox->addItem(QStr(FSchema));
-            FParts.SchemaBox->setEnabled(dictionary->HasSchemas());
-        }
-        AddFolder(QStringLiteral("Tables"), dictionary->GetTables(FSchema), true);
-        AddFolder(QStringLiteral("Views"), dictionary->GetViews(FSchema), false);
-    }
-    void Clear() override
-    {
-        FParts.Tree->clear();
-        if (FParts.SchemaBox) {
-            FParts.SchemaBox->clear();
-            FParts.SchemaBox->setEnabled(false);
-        }
-        FSchema.clear();
-    }
-    std::string GetSelectedSchema() override { return FSchema; }
-    std::string GetSelectedTable() override
-    {
-        QTreeWidgetItem* item = FParts.Tree->currentItem();
-        return item && item->parent() && item->data(0, Qt::UserRole).toBool() ? StdStr(item->text(0)) : std::string();
-    }
-    std::string GetSelectedObject() override
-    {
-        QTreeWidgetItem* item = FParts.Tree->currentItem();
-        return item && item->parent() ? StdStr(item->text(0)) : std::string();
-    }
-
-private:
-    void AddFolder(const QString& caption, const TStringList& names, bool tables)
-    {
-        auto* folder = new QTreeWidgetItem(FParts.Tree, QStringList(caption));
-        for (const std::string& name : names) {
-            auto* item = new QTreeWidgetItem(folder, QStringList(QStr(name)));
-            item->setData(0, Qt::UserRole, tables);
-        }
-        folder->setExpanded(true);
-    }
-    TObjectViewParts FParts;
-    std::string FSchema;
-};
-}  // namespace
-
 std::unique_ptr<TObjectView> CreateObjectView(const TObjectViewParts& parts)
 {
-    return std::make_unique<TPlainObjectView>(parts);
+    return std::make_unique<TDBObjectView>(parts);
+}
+
+// --- table dialogs ---------------------------------------------------------------------
+
+void ShowCreateTable(QWidget* parent, TDBObjectFactory*)
+{
+    NotBuiltYet(QStringLiteral("The create-table dialog"), parent);
+}
+
+void ShowTableStruct(QWidget* parent, TDBObjectFactory*, const std::string&, const std::string&)
+{
+    NotBuiltYet(QStringLiteral("The table structure view"), parent);
+}
+
+void EditTableStruct(QWidget* parent, TDBObjectFactory*, const std::string&, const std::string&)
+{
+    NotBuiltYet(QStringLiteral("The edit-table dialog"), parent);
 }
 
 // --- query window ----------------------------------------------------------------------

@@ -51,6 +51,14 @@ public:
 };
 std::unique_ptr<TObjectView> CreateObjectView(const TObjectViewParts& parts);
 
+// --- table dialogs (reached from the object tree) ---
+// The create-table dialog for a new table of the factory's current type.
+void ShowCreateTable(QWidget* parent, TDBObjectFactory* factory);
+// A table's structure and CREATE script, read-only.
+void ShowTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::string& schema, const std::string& table);
+// The edit-table dialog of a table.
+void EditTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::string& schema, const std::string& table);
+
 // --- query window (a child form in a tab) ---
 // A new query window inside `sheet` (its owner); nullptr when it cannot be made.
 QWidget* CreateQueryForm(QWidget* sheet);

@@ -66,6 +66,23 @@ TEST(Dialect, QualifyNameTrimsAndDropsEmptyOrIgnoredSchemas) {
     EXPECT_EQ(MakeTestDialect(r.type)->QualifyName(r.schema, r.name), r.out) << r.type;
 }
 
+// Names from the catalog: what only looks enclosed is quoted again, so the identifier
+// names exactly that table; a dialect that quotes nothing gets double quotes.
+TEST(Dialect, QuoteExactNameDenotesTheCatalogNameItself) {
+  struct Row { std::string type, in, out; };
+  const std::vector<Row> rows = {
+      {"SQLite", "items", "[items]"},           {"SQLite", "[t]", "\"[t]\""},
+      {"SQLite", "\"t\"", "[\"t\"]"},          {"SQLite", "a]b", "\"a]b\""},
+      {"DBF", "[m]", "\"[m]\""},               {"PostgreSQL", "\"x\"", "\"\"\"x\"\"\""},
+      {"PostgreSQL", " t ", "\" t \""},         {"MySQL", "`k`", "```k```"},
+      {"SQL Server", "[x]", "\"[x]\""},         {"SQL Server", "o]k", "[o]]k]"},
+      {"InterBase", "T1", "\"T1\""},            {"InterBase", "a\"; drop table b; --", "\"a\"\"; drop table b; --\""},
+      {"ODBC", "a b", "\"a b\""},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(MakeTestDialect(r.type)->QuoteExactName(r.in), r.out) << r.type << " " << r.in;
+}
+
 TEST(Dialect, EscapeStringDoublesQuotesAndMysqlEscapesBackslashFirst) {
   for (const auto& t : kTypes) {
     auto h = MakeTestDialect(t);
