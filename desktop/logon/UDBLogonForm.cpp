@@ -422,6 +422,11 @@ bool TDBLogonForm::ConnectForDatabaseList()
     SSHConnection->Close();
     DBLogonOption->ApplyToConnectionWithSSH(*FConnection, *SSHConnection);
     FConnection->Database.clear();
+    FListing = true;
+    struct TDone {
+        bool& Flag;
+        ~TDone() { Flag = false; }
+    } done{FListing};
     try {
         TWaitCursor busy;
         Connect();
@@ -490,6 +495,8 @@ bool TDBLogonForm::LoadDatabaseList()
     if (!names.empty()) {
         int i = FDatabaseBox->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         FDatabaseBox->setCurrentIndex(i < 0 ? 0 : i);
+        // The edit of the box shows the item: the blocked signals also held back its echo.
+        FDatabaseBox->setEditText(FDatabaseBox->itemText(i < 0 ? 0 : i));
     } else {
         FDatabaseBox->setEditText(text);
     }

@@ -147,6 +147,8 @@ protected:
     bool LoadDatabaseList();
     std::string LastListedDatabase;
     bool DatabaseListLoaded = false;
+    // True while connected for a database list (not a logon).
+    bool ListingDatabases() const { return FListing; }
 
     // Sets the status text and colour of the mode.
     void ShowStatus(TConnectStatus status);
@@ -169,6 +171,7 @@ private:
     TFormUseMode FUseMode = TFormUseMode::fumMultiLogon;
     TConnectStatus FStatus = TConnectStatus::NotConnected;
     bool FConnecting = false;
+    bool FListing = false;
     bool FButtonsWired = false;
     bool FRecentWired = false;
     QComboBox* FRecent = nullptr;

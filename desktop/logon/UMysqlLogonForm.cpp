@@ -71,7 +71,8 @@ bool TMysqlLogonForm::Validate()
 void TMysqlLogonForm::Connect()
 {
     TDBLogonForm::Connect();
-    if (Connection()->Connected() && Connection()->Database.empty())
+    // Only a logon picks a database; a connection for the database list keeps the box.
+    if (Connection()->Connected() && Connection()->Database.empty() && !ListingDatabases())
         ChooseMySqlDefaultDatabase();
 }
 
