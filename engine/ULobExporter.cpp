@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "engine/UEngineLog.h"
@@ -165,16 +166,9 @@ void TLobExporter::Prepare() {
   const TLobExportSession& s = *ExportSession;
   WhereList.clear();
   if (s.FromType == TExportFromType::Table && s.WhereType == TWhereType::ListFile && !s.WhereListFile.empty()) {
-    std::string text = ReadTextFile(s.WhereListFile);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      std::string line = text.substr(start, end - start);
+    for (std::string& line : ReadListFileLines(s.WhereListFile, "where-list file"))
       // A blank line is no condition; it would export the table's first row.
-      if (!Trim(line).empty()) WhereList.push_back(line);
-      start = end + 1;
-    }
+      if (!Trim(line).empty()) WhereList.push_back(std::move(line));
   }
   Session = ExportSession;
   RecordRunningSession();

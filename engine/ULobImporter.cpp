@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBTypes.h"
@@ -117,15 +118,8 @@ void TLobImporter::FillFileList() {
   const TLobImportSession& s = *ImportSession;
   FileList.clear();
   if (s.LoadFromType == TLoadFromType::ListFile && !s.LoadListFile.empty()) {
-    std::string text = ReadTextFile(s.LoadListFile);
-    size_t start = 0;
-    while (start < text.size()) {
-      size_t end = text.find('\n', start);
-      if (end == std::string::npos) end = text.size();
-      // The list is read as text lines; an empty line names no file.
-      if (end > start) FileList.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
+    // Each line names one file, taken unchanged; an empty line names none.
+    FileList = ReadListFileLines(s.LoadListFile, "list file");
     ReadableCount = FileList.size();
     return;
   }

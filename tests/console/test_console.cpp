@@ -1,6 +1,7 @@
 // The console program as a user or a scheduler runs it: parameters in, files, rows,
 // log lines and the exit status out. Nothing may reach the terminal.
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -253,6 +254,35 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
     EXPECT_EQ(r.out + r.err, "");
     EXPECT_NE(Log().find(c.line), std::string::npos) << "expected: " << c.line << "\nlog:\n" << Log();
   }
+}
+
+// A list file that names a FIFO or a device would be read forever (or wait for a writer
+// forever): the run refuses it at once and fails.
+TEST_F(Console, ListFilesThatAreNoRegularFilesFailTheRunAtOnce) {
+  std::string fifo = (dir / "list.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  Sql("insert into files(name, data) values ('a', x'00')");
+  std::filesystem::create_directories(dir / "out");
+  struct Case {
+    std::string task, line;
+  } cases[] = {
+      {Write("fifo.ilt", "[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFromType=1\nLoadListFile=" +
+                             fifo + "\n"),
+       "The list file \"" + fifo + "\" is a FIFO; only a regular file is read."},
+      {Write("device.ilt", "[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFromType=1\n"
+                           "LoadListFile=/dev/zero\n"),
+       "The list file \"/dev/zero\" is a device; only a regular file is read."},
+      {Write("device.elt", "[Export]\nTable=files\nExportField=data\nNameField=name\nExtType=1\nUnloadFolder=" +
+                               (dir / "out").string() + "\nWhereType=1\nWhereListFile=/dev/urandom\n"),
+       "The where-list file \"/dev/urandom\" is a device; only a regular file is read."},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(log);
+    auto r = RunSqlite({"task=" + c.task});
+    EXPECT_EQ(r.exitCode, 1) << c.task << "\n" << Log();
+    EXPECT_NE(Log().find(c.line), std::string::npos) << "expected: " << c.line << "\nlog:\n" << Log();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
 }
 
 TEST_F(Console, ParameterNamesIgnoreCaseAndTheFirstWins) {
