@@ -369,11 +369,16 @@ TEST(SSHTunnel, ConnectionsAreBounded) {
   EXPECT_TRUE(ended);
   ::close(c);
   ::close(a);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the relay ends
-  int d = ConnectLocal(t.LocalPort);
-  EXPECT_EQ(ReceiveWithin(d, 6, 5000), "hello\n");
+  // Its relay ends soon after; from then on a new connection is served again.
+  std::string answer;
+  for (int i = 0; i < 50 && answer.empty(); ++i) {
+    int d = ConnectLocal(t.LocalPort);
+    answer = ReceiveWithin(d, 6, 5000);
+    ::close(d);
+    if (answer.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(answer, "hello\n");
   ::close(b);
-  ::close(d);
 }
 
 // A client that stops reading while the database keeps sending: Close returns anyway.
