@@ -220,6 +220,7 @@ void TEditField::SaveToFile(const std::string& path) const {
 TEditableQuery::TEditableQuery(TUniConnection* connection) : Connection(connection) {}
 
 TEditableQuery::~TEditableQuery() {
+  Notify(TDataEvent::Kind::Destroying);
   listeners_.clear();
   Close();
 }

@@ -51,6 +51,7 @@ struct TDataEvent {
     RowsInserted,
     RowsAboutToBeRemoved,   // Row, Count: a record deleted or an insert cancelled
     RowsRemoved,
+    Destroying,      // the dataset is being freed: drop every pointer to it
   };
   Kind What;
   int Field = -1;

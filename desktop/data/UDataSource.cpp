@@ -20,7 +20,13 @@ void TDataSource::SetDataSet(TEditableQuery* dataSet)
     emit DataSetChanged();
 }
 
-void TDataSource::DataEvent(TEditableQuery&, const TDataEvent& event)
+void TDataSource::DataEvent(TEditableQuery& dataSet, const TDataEvent& event)
 {
+    if (event.What == TDataEvent::Kind::Destroying && &dataSet == FDataSet) {
+        FDataSet->RemoveListener(this);
+        FDataSet = nullptr;
+        emit DataSetChanged();
+        return;
+    }
     emit DataSetEvent(event);
 }

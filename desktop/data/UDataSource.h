@@ -10,7 +10,7 @@ class TDataSource : public QObject, private IDataSetListener {
     Q_OBJECT
 public:
     explicit TDataSource(QObject* parent = nullptr);
-    // Stops listening; the dataset must still exist (or have been set to nullptr before).
+    // Stops listening. A dataset freed first unbinds itself (DataSetChanged).
     ~TDataSource() override;
 
     TEditableQuery* DataSet() const { return FDataSet; }

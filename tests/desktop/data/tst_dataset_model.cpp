@@ -176,6 +176,27 @@ private slots:
         g.Source.SetDataSet(nullptr);
         QVERIFY(!link.Active());
     }
+
+    void aDatasetFreedBeforeItsSourceUnbindsTheGridAndTheLink()
+    {
+        TDataSource source;
+        TDataSetModel model(&source);
+        TFieldDataLink link;
+        link.SetDataSource(&source);
+        link.SetFieldName(QStringLiteral("name"));
+        {
+            TEditableQuery ds(&FConn);
+            ds.SQL = "select * from t";
+            source.SetDataSet(&ds);
+            ds.Open();
+            QVERIFY(model.rowCount() > 0);
+            QVERIFY(link.Active());
+        }
+        QCOMPARE(source.DataSet(), nullptr);
+        QCOMPARE(model.rowCount(), 0);
+        QCOMPARE(model.columnCount(), 0);
+        QVERIFY(!link.Active());
+    }
 };
 
 VK_QTEST_MAIN(TstDataSetModel)
