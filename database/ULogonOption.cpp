@@ -311,6 +311,30 @@ std::string TDBLogonOption::GetCmdLineParams() const {
   return FormatCmdLineParams(values);
 }
 
+TStringList TDBLogonOption::KnownParamNames() const {
+  TStringList names;
+  for (const TParamField& p : ParamFields()) {
+    names.push_back(LowerCase(p.Name));
+    if (!p.Fallback.empty()) names.push_back(LowerCase(p.Fallback));
+  }
+  // A type that reads more than its fields writes those too: ` name="value"` each, the
+  // value quoted with backslash escapes.
+  const std::string written = GetCmdLineParams();
+  size_t i = 0;
+  while ((i = written.find(' ', i)) != std::string::npos) {
+    size_t eq = written.find('=', i);
+    if (eq == std::string::npos) break;
+    names.push_back(LowerCase(written.substr(i + 1, eq - i - 1)));
+    i = eq + 1;
+    if (i < written.size() && written[i] == '"') {
+      for (++i; i < written.size() && written[i] != '"'; ++i)
+        if (written[i] == '\\') ++i;
+      ++i;
+    }
+  }
+  return names;
+}
+
 bool TDBLogonOption::ValidateServerLogon(const std::string& username, const std::string& server,
                                          const std::string& port) {
   ErrorMessage.clear();

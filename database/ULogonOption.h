@@ -104,6 +104,9 @@ public:
   // Both walk the type's ParamFields.
   void LoadFromParams(const TStringList& params) override;
   std::string GetCmdLineParams() const override;
+  // Every command-line parameter name the type reads (lower case): its own names, the
+  // generic ones it falls back to, and those it reads besides.
+  TStringList KnownParamNames() const;
 
   virtual void ReadFromConnection(const TUniConnection& connection) = 0;
   virtual void ApplyToConnection(TUniConnection& connection) = 0;

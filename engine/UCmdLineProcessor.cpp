@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,11 @@
 #include "core/USysUtils.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
+#include "database/ULogonOption.h"
 #include "database/UDBTypes.h"
 #include "database/UUniSqlExecutor.h"
 #include "database/dac/UUniDAC.h"
+#include "engine/UEngineLog.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UOutputer.h"
 #include "engine/UIterativeConverter.h"
@@ -121,8 +124,30 @@ TIniFile* TLobCmdLineProcessor::TaskIni() {
   return FTaskIni.get();
 }
 
+void TLobCmdLineProcessor::WarnUnknownParams() {
+  if (!FDBObjectFactory) return;
+  TDBLogon* logon = FDBObjectFactory->GetLogon();
+  TDBLogonOption* option = logon ? logon->GetLogonOption() : nullptr;
+  if (!option) return;  // a type without its own options reads whatever the driver takes
+  TStringList known = option->KnownParamNames();
+  for (const char* own : {"task", "sql", "logfile", "source_db_type"}) known.push_back(own);
+  for (const std::string& p : FParams) {
+    size_t eq = p.find('=');
+    if (eq == std::string::npos) continue;  // a word without a name is only kept
+    std::string name = LowerCase(p.substr(0, eq));
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      FLogger->Warn("Unknown parameter \"" + EscapeLogText(p.substr(0, eq)) + "\" is ignored.");
+  }
+}
+
 bool TLobCmdLineProcessor::Execute() {
   FTaskFile = Trim(ParamValue("task"));
+  if (FTaskFile.empty() && Trim(ParamValue("sql")).empty()) {
+    FLogger->Error("Nothing was run: give a task file (task=...) or an SQL script (sql=...).");
+    Fail(ExitBadParameters);
+    return false;
+  }
+  WarnUnknownParams();
   if (!FTaskFile.empty() && !LoadTask()) return false;
   bool loggedOn = Logon();
   if (loggedOn) {

@@ -80,6 +80,8 @@ protected:
   // false (with the exit status 2 recorded) when it is missing, of no task kind, or not
   // a valid task of its kind.
   bool LoadTask();
+  // Names each parameter that neither this processor nor the type's logon reads.
+  void WarnUnknownParams();
   void RunTask();
   void RunSql();
   bool IniHasSection();

@@ -117,8 +117,12 @@ size_t DollarTagLength(const std::string& s, size_t i) {
 
 }  // namespace
 
+bool ProviderQuotesNamesInBrackets(const std::string& providerName) {
+  return !SameText(providerName, "PostgreSQL") && !SameText(providerName, "Redshift");
+}
+
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
-                              std::vector<std::string>& names) {
+                              std::vector<std::string>& names, bool bracketNames) {
   names.clear();
   std::string out;
   out.reserve(sql.size());
@@ -133,6 +137,8 @@ std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeho
       end = SkipQuoted(sql, i, '\'', escapes);
     } else if (c == '"' || c == '`') {
       end = SkipQuoted(sql, i, c, false);
+    } else if (c == '[' && bracketNames) {
+      end = SkipQuoted(sql, i, ']', false);  // "]]" stands for "]" inside, as SQL Server writes it
     } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
       end = sql.find('\n', i);
       end = end == std::string::npos ? n : end;

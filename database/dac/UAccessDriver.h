@@ -128,10 +128,13 @@ TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFact
 std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName);
 
 // Rewrites `:name` parameters to the provider's placeholders, skipping quoted text,
-// comments and `::` casts. Returns the native SQL; `names` gets one entry per
-// placeholder in text order (a name used twice appears twice).
+// quoted names ("...", `...`, and [...] when `bracketNames`), comments and `::` casts.
+// Returns the native SQL; `names` gets one entry per placeholder in text order (a name
+// used twice appears twice).
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
-                              std::vector<std::string>& names);
+                              std::vector<std::string>& names, bool bracketNames = true);
+// False for the providers whose "[" opens an array subscript, not a quoted name.
+bool ProviderQuotesNamesInBrackets(const std::string& providerName);
 
 // ---- helpers shared by the providers
 

@@ -271,7 +271,8 @@ void TUniQuery::SetSQL(const std::string& sql) {
   Unprepare();
   sql_ = sql;
   std::vector<std::string> names;
-  RewriteParameters(sql_, IConnectionDriver::Placeholder::Question, names);
+  RewriteParameters(sql_, IConnectionDriver::Placeholder::Question, names,
+                    !Connection || ProviderQuotesNamesInBrackets(Connection->ProviderName));
   std::vector<TParam> params;
   for (const auto& name : names) {
     if (std::any_of(params.begin(), params.end(), [&](const TParam& p) { return SameText(p.Name, name); }))
@@ -300,7 +301,8 @@ void TUniQuery::EnsurePrepared() {
   Unprepare();
   IConnectionDriver& driver = Connection->Driver();
   if (Trim(sql_).empty()) throw EDatabaseError("Query has no SQL text", Connection->ProviderName);
-  std::string native = RewriteParameters(sql_, driver.PlaceholderStyle(), paramOrder_);
+  std::string native = RewriteParameters(sql_, driver.PlaceholderStyle(), paramOrder_,
+                                         ProviderQuotesNamesInBrackets(Connection->ProviderName));
   std::unique_ptr<IStatementDriver> stmt = driver.CreateStatement();
   stmt->Prepare(native, paramOrder_.size());
   stmt_ = std::move(stmt);

@@ -342,3 +342,21 @@ TEST_F(Console, UnreadableFoldersAndFilesFailTheRun) {
   EXPECT_NE(Log().find("1 records,    Elapsed: "), std::string::npos) << Log();
   EXPECT_NE(Log().find("2 records can not convert."), std::string::npos) << Log();
 }
+
+TEST_F(Console, NeitherTaskNorSqlRunsNothingAndSaysSo) {
+  auto r = RunSqlite({});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(Log(), "[error]\tNothing was run: give a task file (task=...) or an SQL script (sql=...).\n");
+}
+
+// A parameter nothing reads is still ignored, but named, so a misspelt one is found.
+TEST_F(Console, AnUnknownParameterIsNamedInAWarning) {
+  auto r = RunSqlite({"sql=" + Write("ok.sql", "insert into files(name) values ('a');"), "sqlite_pasword=x",
+                      "Colour=blue", "a word"});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select name from files"), "a\n");
+  EXPECT_NE(Log().find("[warn]\tUnknown parameter \"sqlite_pasword\" is ignored.\n"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("[warn]\tUnknown parameter \"Colour\" is ignored.\n"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("logfile"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("a word"), std::string::npos) << Log();
+}

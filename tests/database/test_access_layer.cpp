@@ -31,6 +31,10 @@ TEST(RewriteParameters, ReplacesOnlyRealParameters) {
       {"select E'\\' :a', :b", Placeholder::Question, "select E'\\' :a', ?", {"b"}},
       {"begin x := 1; end; :1", Placeholder::Question, "begin x := 1; end; :1", {}},
       {"select :name_1$x from t", Placeholder::Question, "select ? from t", {"name_1$x"}},
+      // Quoted names may hold ":" and quotes of the other kinds.
+      {"insert into [a:b 'c'] ([x:y]]z], \"p:q 'r'\") values (:v, :w)", Placeholder::Question,
+       "insert into [a:b 'c'] ([x:y]]z], \"p:q 'r'\") values (?, ?)", {"v", "w"}},
+      {"select `it's:x`, :a from \"t\"\"s:q\"", Placeholder::Question, "select `it's:x`, ? from \"t\"\"s:q\"", {"a"}},
   };
   for (const auto& c : cases) {
     V names;

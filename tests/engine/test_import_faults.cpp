@@ -343,3 +343,53 @@ TEST(ServerImportFaults, OversizedFileMariaDB) {
   OversizedFile(kMaria, limit + 1,
                 fmt::format("the server's max_allowed_packet allows ({} bytes)", limit));
 }
+
+// ------------------------------------------------------------------ odd names
+
+namespace {
+
+// A table and columns whose names hold ":", "'" and '"': an import and an export by
+// task file, on the given database, give back the files byte for byte.
+void OddNamesRoundTrip(enginetest::TEngineDb& db, const fs::path& work, const std::string& quotedTable,
+                       const std::string& table, const std::string& idType) {
+  const std::string id = "id:key 'x'", data = "da\"ta:blob";
+  try { db.Exec("drop table " + quotedTable); } catch (const std::exception&) {}
+  db.Exec("create table " + quotedTable + " (" + db.Dictionary->QuoteName(id) + " " + idType + ", " +
+          db.Dictionary->QuoteName(data) + " " + (db.Connection.ProviderName == "PostgreSQL" ? "bytea" : db.Connection.ProviderName == "MySQL" ? "longblob" : "blob") + ")");
+  fs::path in = work / "in";
+  WriteFile(in / "a'1.bin", "first");
+  WriteFile(in / "b 2.bin", RandomBytes(70000, 2));
+  enginetest::ExpectFolderRoundTrip(db, work, in, table, id, data, "");
+  db.Exec("drop table " + quotedTable);
+}
+
+}  // namespace
+
+TEST(OddNames, SQLite) {
+  vktest::TempDir dir;
+  enginetest::TEngineDb db;
+  db.Connection.ProviderName = "SQLite";
+  db.Connection.Database = (dir / "odd.db").string();
+  db.Open("SQLite");
+  OddNamesRoundTrip(db, dir.path(), db.Dictionary->QuoteName("odd: 'table' \"t\""), "odd: 'table' \"t\"", "varchar(100)");
+}
+
+TEST(OddNames, PostgreSQL) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  vktest::TempDir dir;
+  enginetest::TEngineDb db;
+  vktest::ConfigurePostgres(db.Connection);
+  db.Open("PostgreSQL");
+  std::string table = "odd: 'table' \"" + std::to_string(getpid()) + "\"";
+  OddNamesRoundTrip(db, dir.path(), db.Dictionary->QuoteName(table), table, "varchar(100)");
+}
+
+TEST(OddNames, MariaDB) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  vktest::TempDir dir;
+  enginetest::TEngineDb db;
+  vktest::ConfigureMaria(db.Connection);
+  db.Open("MySQL");
+  std::string table = "odd: 'table' \"" + std::to_string(getpid()) + "\"";
+  OddNamesRoundTrip(db, dir.path(), db.Dictionary->QuoteName(table), table, "varchar(100)");
+}
