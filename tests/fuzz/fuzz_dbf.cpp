@@ -9,7 +9,7 @@
 
 #include "FuzzSupport.h"
 #include "database/dac/UUniDAC.h"
-#include "database/dac/providers/dbf/UDbfFile.h"
+#include "database/dac/providers/dbf/UDbfTable.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4) return 0;

@@ -9,7 +9,7 @@
 
 #include "support/TestSupport.h"
 #include "database/dac/UUniDAC.h"
-#include "database/dac/providers/dbf/UDbfFile.h"
+#include "database/dac/providers/dbf/UDbfTable.h"
 
 using vktest::ReadFile;
 using vktest::TempDir;

@@ -4,7 +4,7 @@
 
 #include "support/TestSupport.h"
 #include "database/dac/UUniDAC.h"
-#include "database/dac/providers/dbf/UDbfFile.h"
+#include "database/dac/providers/dbf/UDbfTable.h"
 
 namespace {
 

@@ -5,14 +5,15 @@
 #include <fmt/format.h>
 
 #include "core/UStrUtils.h"
+#include "database/dac/providers/dbf/UDbfBytes.h"
 #include "database/dac/providers/dbf/UDbfDriver.h"
 #include "database/dac/providers/dbf/UDbfProvider.h"
 
 std::unique_ptr<IConnectionDriver> CreateDbfDriver() { return std::make_unique<TDbfConnection>(); }
 
-namespace {
+using vkdbf::Fail;
 
-[[noreturn]] void Fail(const std::string& message) { throw EDatabaseError(message, "DBF"); }
+namespace {
 
 // ------------------------------------------------------------------ table statements
 

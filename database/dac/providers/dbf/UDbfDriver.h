@@ -23,7 +23,7 @@
 #include <string>
 
 #include "database/dac/UAccessDriver.h"
-#include "database/dac/providers/dbf/UDbfFile.h"
+#include "database/dac/providers/dbf/UDbfTable.h"
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
 
 // What the virtual tables of one connection share.

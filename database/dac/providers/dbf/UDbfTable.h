@@ -1,5 +1,5 @@
 #pragma once
-// Reader and writer of dBase III, IV, V, VII, FoxPro 2 and Visual FoxPro table files
+// The table file of the "DBF" provider: reader and writer of dBase III, IV, V, VII, FoxPro 2 and Visual FoxPro table files
 // (.dbf) with their memo files (.dbt, .fpt). No SQL here: the "DBF" provider offers
 // these tables to SQLite as virtual tables.
 //
@@ -16,48 +16,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-enum class TDbfFormat { dBaseIII, dBaseIV, dBaseV, dBaseVII, FoxPro2, VisualFoxPro };
-
-// "dfdBaseIII", "dfdBaseIV", "dfdBaseV", "dfdBaseVII", "dfFoxPro2", "dfVisualFoxPro";
-// "dfAuto", an empty text and the Clipper-family names (which write no format of their
-// own here) give dBase VII. Raises EDatabaseError for an unknown name.
-TDbfFormat DbfFormatOfOption(const std::string& option);
-const char* DbfFormatName(TDbfFormat format);  // "dBase III", ..., "Visual FoxPro"
-
-// The iconv name of a code-page option ("dpCyrillicANSI" -> "CP1251"); empty for
-// "dpDefault" and an empty text. Raises EDatabaseError for an unknown name.
-std::string DbfCodePageCharset(const std::string& option);
-
-using TDbfValue = std::optional<std::string>;
-using TDbfRecord = std::vector<TDbfValue>;
-
-struct TDbfFieldDef {
-  std::string Name;
-  char Type = 'C';   // the file's type letter
-  int Length = 0;
-  int Decimals = 0;
-};
-
-struct TDbfField : TDbfFieldDef {
-  int Offset = 0;        // in the record, after the deletion flag
-  bool Nullable = false; // Visual FoxPro
-  int NullBit = -1;      // bit of _NullFlags that marks NULL
-  int VarBit = -1;       // bit of _NullFlags that marks a short varchar/varbinary
-  bool IsMemo() const;   // the value lives in the memo file
-  bool IsBinary() const; // bytes, never converted
-};
-
-// Field definition for a column type of a CREATE TABLE ("char(254)", "memo",
-// "numeric(10,2)", "integer", ...) in `format`; raises EDatabaseError for a type the
-// format cannot hold.
-TDbfFieldDef DbfFieldOfSqlType(const std::string& name, const std::string& sqlType, TDbfFormat format);
+#include "database/dac/providers/dbf/UDbfFieldCodec.h"
 
 class TDbfMemoFile;
-class TIconv;
 
 class TDbfTable {
 public:
@@ -102,12 +66,8 @@ private:
   std::string ReadRaw(uint32_t index);
   std::string Encode(const TDbfRecord& values, const std::string* old = nullptr,
                      const std::vector<bool>* keep = nullptr);
-  TDbfValue DecodeField(const std::string& record, const TDbfField& field);
-  void EncodeField(std::string& record, const TDbfField& field, const TDbfValue& value);
   void WriteAt(uint64_t offset, const std::string& bytes);
   void TouchHeader(uint32_t newCount);
-  std::string ToUtf8(const std::string& bytes) const;
-  std::string FromUtf8(const std::string& text, const TDbfField& field) const;
   [[noreturn]] void Corrupt(const std::string& what) const;
 
   std::string path_;
@@ -124,5 +84,5 @@ private:
   int nullFlagsLength_ = 0;
   std::string charset_;  // iconv name; empty: bytes pass as they are
   std::unique_ptr<TDbfMemoFile> memo_;
-  mutable std::unique_ptr<TIconv> toUtf8_, fromUtf8_;
+  std::unique_ptr<TDbfFieldCodec> codec_;
 };
