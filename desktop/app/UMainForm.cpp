@@ -265,6 +265,11 @@ void TMainForm::CreateMenus()
     mniLoadTask->addAction(actOpenExportLobTask);
     mniLoadTask->addAction(actOpenImportStringTask);
     mniLoadTask->addAction(actOpenExportStringTask);
+    // The tool bar's Task List, so that the keyboard reaches it too.
+    mniTaskList = mniFile->addAction(QStringLiteral("Task List"), this, [this] { FDialogFactory->ShowStartTaskDialog(); });
+    mniTaskList->setObjectName(QStringLiteral("mniTaskList"));
+    mniTaskList->setStatusTip(QStringLiteral("Select Task"));
+    mniTaskList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     mniFile->addSeparator();
     mniFile->addAction(actExit);
 
@@ -362,6 +367,7 @@ void TMainForm::SetLoggedOn(bool loggedOn)
         a->setEnabled(loggedOn);
     mniLoadTask->menuAction()->setEnabled(loggedOn);
     btnTaskList->setEnabled(loggedOn);
+    mniTaskList->setEnabled(loggedOn);
     actLogon->setEnabled(!loggedOn);
     if (!loggedOn)
         cbbSchema->setEnabled(false);

@@ -63,6 +63,7 @@ public:
     QAction* ExportLOB1;
     QMenu* mniFile;
     QMenu* mniLoadTask;
+    QAction* mniTaskList;
     QMenu* mniDatabase;
     QMenu* mniTools;
     QMenu* mniHelp;

@@ -39,6 +39,8 @@ QStringList EnabledOf(TMainForm& form, const QStringList& names)
         out << "mniLoadTask";
     if (form.btnTaskList->isEnabled())
         out << "btnTaskList";
+    if (form.mniTaskList->isEnabled())
+        out << "mniTaskList";
     return out;
 }
 
@@ -119,7 +121,7 @@ private slots:
         const QString expected = "Vendrakolith -- SQLite (" + QStr(Factory()->GetDictionary()->GetConnectionText()) + ")";
         QCOMPARE(form.windowTitle(), expected);
         QVERIFY(form.windowTitle().contains("shop.db"));
-        QCOMPARE(EnabledOf(form, DatabaseActions), DatabaseActions + QStringList({"mniLoadTask", "btnTaskList"}));
+        QCOMPARE(EnabledOf(form, DatabaseActions), DatabaseActions + QStringList({"mniLoadTask", "btnTaskList", "mniTaskList"}));
         QVERIFY(!form.actLogon->isEnabled());
         QVERIFY(FindItem(form.tvDB, "documents"));
         QVERIFY(FindItem(form.tvDB, "document_ids"));
