@@ -263,6 +263,11 @@ void TTaskSession::CheckSection(const TIniFile& ini) const {
         fmt::format("The [{}] section of the task file \"{}\" holds no settings.", SectionName(), name));
 }
 
+void TTaskSession::SetKind(bool lob, const char* direction, const char* lobExt, const char* stringExt) {
+  DefaultExt = lob ? lobExt : stringExt;
+  FileFilter = fmt::format("{} {} Task (*.{})|*.{}", direction, lob ? "Lob" : "String", DefaultExt, DefaultExt);
+}
+
 void TTaskSession::AddToMRU() {
   if (MRUStore && !MRUStore->Contains(FileName)) MRUStore->Add(FileName);
 }
@@ -313,13 +318,7 @@ TLobImportSession::TLobImportSession() { SetFieldType("LOB"); }
 
 void TLobImportSession::SetFieldType(const std::string& word) {
   ImportFieldType = word;
-  if (word == "LOB") {
-    FileFilter = "Import Lob Task (*.ilt)|*.ilt";
-    DefaultExt = "ilt";
-  } else {
-    FileFilter = "Import String Task (*.ist)|*.ist";
-    DefaultExt = "ist";
-  }
+  SetKind(word == "LOB", "Import", "ilt", "ist");
 }
 
 bool TLobImportSession::Equals(const TTaskSession& other) const { return FieldsEqual(*this, other); }
@@ -374,13 +373,7 @@ TLobExportSession::TLobExportSession() { SetFieldType("LOB"); }
 
 void TLobExportSession::SetFieldType(const std::string& word) {
   ExportFieldType = word;
-  if (word == "LOB") {
-    FileFilter = "Export Lob Task (*.elt)|*.elt";
-    DefaultExt = "elt";
-  } else {
-    FileFilter = "Export String Task (*.est)|*.est";
-    DefaultExt = "est";
-  }
+  SetKind(word == "LOB", "Export", "elt", "est");
 }
 
 void TLobExportSession::SetSubFolderCreateType(int radioIndex) {

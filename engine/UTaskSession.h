@@ -92,6 +92,9 @@ public:
 protected:
   TTaskSession();
   virtual void ReadFromIni(const TIniFile& ini) = 0;
+  // The file filter and extension of the LOB or the string kind ("Import Lob Task
+  // (*.ilt)|*.ilt").
+  void SetKind(bool lob, const char* direction, const char* lobExt, const char* stringExt);
 
   std::string FileFilter;
   std::string DefaultExt;
