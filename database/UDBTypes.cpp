@@ -1,19 +1,7 @@
 #include "database/UDBTypes.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "core/UStrUtils.h"
 #include "database/UDBTypeRegistry.h"
-
-namespace {
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 const TStringList& AllDBTypeNames() {
   static const TStringList names = [] {
@@ -35,14 +23,13 @@ const TStringList& LogonDBTypeNames() {
 }
 
 int IndexOfTextNoCase(const TStringList& names, const std::string& name) {
-  const std::string wanted = Lower(name);
   for (size_t i = 0; i < names.size(); ++i)
-    if (Lower(names[i]) == wanted) return static_cast<int>(i);
+    if (SameText(names[i], name)) return static_cast<int>(i);
   return -1;
 }
 
 std::string StoreKeyOf(const std::string& typeName) {
-  const std::string lower = Lower(typeName);
+  const std::string lower = LowerCase(typeName);
   for (const TDBTypeEntry* entry : DBTypeRegistry())
     if (*entry->StoreKeyFragment && lower.find(entry->StoreKeyFragment) != std::string::npos)
       return entry->StoreKey;

@@ -6,9 +6,7 @@
 namespace {
 
 bool ContainsText(const std::string& text, const std::string& part) {
-  return std::search(text.begin(), text.end(), part.begin(), part.end(), [](char a, char b) {
-           return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
-         }) != text.end();
+  return LowerCase(text).find(LowerCase(part)) != std::string::npos;
 }
 
 [[noreturn]] void Fail(const TFakeDatabase::TRule& rule) {

@@ -23,8 +23,7 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
     unsigned int seconds = static_cast<unsigned>(std::stoul(o.Value("ConnectionTimeout")));
     mysql_optionsv(db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
   }
-  std::string protocol = o.Value("Protocol");
-  for (auto& c : protocol) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  const std::string protocol = LowerCase(o.Value("Protocol"));
   if (protocol == "mpssl") {
     auto file = [&](mysql_option option, const char* name) {
       if (!o.Value(name).empty()) mysql_optionsv(db.get(), option, o.Value(name).c_str());

@@ -12,8 +12,7 @@ std::string SslModeWord(const std::string& option) {
   static const std::pair<const char*, const char*> words[] = {
       {"smdisable", "disable"}, {"smallow", "allow"},        {"smprefer", "prefer"},
       {"smrequire", "require"}, {"smverifyca", "verify-ca"}, {"smverifyfull", "verify-full"}};
-  std::string lower = option;
-  for (auto& c : lower) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+  const std::string lower = LowerCase(option);
   for (const auto& [name, word] : words)
     if (lower == name) return word;
   return lower;  // libpq's own words pass through; libpq rejects anything else
