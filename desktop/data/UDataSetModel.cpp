@@ -201,7 +201,20 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     const bool inserting = ds.State() == dsInsert && index.row() == ds.CurrentRow();
     try {
         if (!inserting) {
-            ds.SetRecNo(index.row() + 1);
+            int64_t row = index.row();
+            // Leaving a record being edited posts it when modified, else drops it; an
+            // untouched new record goes away, and the rows after it move up by one.
+            if (ds.State() == dsEdit || ds.State() == dsInsert) {
+                const bool dropsRow = ds.State() == dsInsert && !ds.Modified();
+                const int64_t current = ds.CurrentRow();
+                if (ds.Modified())
+                    ds.Post();
+                else
+                    ds.Cancel();
+                if (dropsRow && row > current)
+                    --row;
+            }
+            ds.SetRecNo(row + 1);
             ds.Edit();
         }
         TEditField& field = ds.Fields(index.column());

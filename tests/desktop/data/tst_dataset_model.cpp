@@ -177,6 +177,21 @@ private slots:
         QVERIFY(!link.Active());
     }
 
+    void editingAnotherRowDropsAnUntouchedNewRecordAndHitsTheRowShown()
+    {
+        TGrid g(&FConn, "select * from t order by id");
+        QAbstractItemModelTester tester(&g.Model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        g.DataSet.Open();
+        g.DataSet.SetRecNo(6);
+        g.DataSet.Insert();  // a new row shown at row 5; "name 10" is now shown at row 10
+        QCOMPARE(g.Model.index(10, 1).data().toString(), QStringLiteral("name 10"));
+        QVERIFY(g.Model.setData(g.Model.index(10, 1), QStringLiteral("ten")));
+        QCOMPARE(g.DataSet.State(), dsBrowse);
+        QCOMPARE(QStr(Stored("select name from t where id = 10")), QStringLiteral("ten"));
+        QCOMPARE(g.Model.index(9, 1).data().toString(), QStringLiteral("ten"));
+        QCOMPARE(QStr(Stored("select count(*) from t where name is null")), QStringLiteral("0"));
+    }
+
     void aDatasetFreedBeforeItsSourceUnbindsTheGridAndTheLink()
     {
         TDataSource source;
