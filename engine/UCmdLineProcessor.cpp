@@ -90,12 +90,12 @@ bool TCmdLineProcessor::Run(const TStringList& args) {
   try {
     result = Execute();
   } catch (const EBadParameter& e) {
-    FLogger->Error(e.what());
+    FLogger->Error(EscapeLogText(e.what()));
     Fail(ExitBadParameters);
   } catch (const std::exception& e) {
-    FLogger->Error(e.what());
+    FLogger->Error(EscapeLogText(e.what()));
     // Also to "exception.log", so an unattended failure is found where errors are kept.
-    TLog::GetGlobalLogger()->Error(e.what());
+    TLog::GetGlobalLogger()->Error(EscapeLogText(e.what()));
     Fail(ExitFailed);
   }
   if (!result) Fail(ExitFailed);
@@ -178,7 +178,7 @@ bool TLobCmdLineProcessor::Logon() {
     return false;
   } catch (const std::exception& e) {
     FLogger->Error("Exception on logon.");
-    FLogger->Error(e.what());
+    FLogger->Error(EscapeLogText(e.what()));
     Fail(ExitFailed);
     return false;
   }
@@ -186,11 +186,11 @@ bool TLobCmdLineProcessor::Logon() {
 
 bool TLobCmdLineProcessor::LoadTask() {
   if (!FileExists(FTaskFile)) {
-    FLogger->Error("task file: " + FTaskFile + " not exists.");
+    FLogger->Error("task file: " + EscapeLogText(FTaskFile) + " not exists.");
     Fail(ExitBadParameters);
     return false;
   }
-  FLogger->Info(FTaskFile);
+  FLogger->Info(EscapeLogText(FTaskFile));
   if (!FSessionObjectFactory || !FSessionObjectFactory->IsSessionFile(FTaskFile)) {
     FLogger->Error("invalid task file.");
     Fail(ExitBadParameters);
@@ -201,7 +201,7 @@ bool TLobCmdLineProcessor::LoadTask() {
     if (!ini) throw ETaskFileError(FTaskIniError);
     FSession = FSessionObjectFactory->LoadSession(*ini, FTaskFile);
   } catch (const ETaskFileError& e) {
-    FLogger->Error(e.what());
+    FLogger->Error(EscapeLogText(e.what()));
     Fail(ExitBadParameters);
     return false;
   }
@@ -220,7 +220,7 @@ void TLobCmdLineProcessor::RunTask() {
       if (convert->GetStatus() && convert->GetStatus()->Errors > 0) Fail(ExitFailed);
   } catch (const std::exception& e) {
     FLogger->Error("Exception on Execute Task.");
-    FLogger->Error(e.what());
+    FLogger->Error(EscapeLogText(e.what()));
     Fail(ExitFailed);
   }
   executor.reset();
@@ -251,7 +251,7 @@ void TLobCmdLineProcessor::RunSql() {
     FLogger->Error("Exception on execute sql: " + e.Located());
     Fail(ExitFailed);
   } catch (const std::exception& e) {
-    FLogger->Error(std::string("Exception on execute sql: ") + e.what());
+    FLogger->Error(std::string("Exception on execute sql: ") + EscapeLogText(e.what()));
     Fail(ExitFailed);
   }
   FLogger->Info("end execute sql.");

@@ -105,12 +105,12 @@ void TIterativeConverter::RecordWarning(const std::string& itemText, const std::
   Status->LastItem = itemText;
   Status->LastMessage = message;
   Status->FireWarning();
-  EngineLogWarn(itemText + ": " + message);
+  EngineLogWarn(EscapeLogText(itemText) + ": " + EscapeLogText(message));
 }
 
 void TIterativeConverter::LogFirstErrors(const std::string& message) {
   if (LoggedErrorCount < 5) {
-    EngineLogError(message);
+    EngineLogError(EscapeLogText(message));
     ++LoggedErrorCount;
   }
 }

@@ -21,7 +21,7 @@ bool TSessionExecutor::RunConverter(TIterativeConverter& converter, const char* 
   } catch (const std::exception& e) {
     ok = false;
     outputer->Output(LogLevelPrefix(llError) + EscapeLogText(e.what()));
-    EngineLogError(std::string(logPrefix) + e.what());
+    EngineLogError(std::string(logPrefix) + EscapeLogText(e.what()));
   }
   // Offers the error report when lines were logged; the console agent does nothing.
   if (TUIAgent* agent = GetUIAgent()) agent->HandleError(title);

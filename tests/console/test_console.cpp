@@ -360,3 +360,17 @@ TEST_F(Console, AnUnknownParameterIsNamedInAWarning) {
   EXPECT_EQ(Log().find("logfile"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("a word"), std::string::npos) << Log();
 }
+
+// The database's message of a failed logon spans lines (PostgreSQL adds a hint line): the
+// log keeps it on the error line, escaped.
+TEST_F(Console, AMessageOverSeveralLinesStaysOnItsErrorLine) {
+  const int closed = vktest::FreePort();  // nothing listens there
+  std::string task = Write("t.ilt", "[Import]\nTable=t\nImportField=d\nNameField=n\nLoadFolder=/\n");
+  auto r = Run({"source_db_type=PostgreSQL", "server=127.0.0.1", "port=" + std::to_string(closed), "database=x",
+                "username=u", "password=p", "task=" + task, "logfile=" + log});
+  EXPECT_EQ(r.exitCode, 1);
+  std::string text = Log();
+  EXPECT_NE(text.find("Connection refused\\n\\tIs the server running"), std::string::npos) << text;
+  for (size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size(); at = text.find('\n', at + 1))
+    EXPECT_EQ(text[at + 1], '[') << text;
+}

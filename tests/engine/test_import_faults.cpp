@@ -393,3 +393,17 @@ TEST(OddNames, MariaDB) {
   std::string table = "odd: 'table' \"" + std::to_string(getpid()) + "\"";
   OddNamesRoundTrip(db, dir.path(), db.Dictionary->QuoteName(table), table, "varchar(100)");
 }
+
+// A file name with line ends and control characters is written escaped: every line of the
+// log is one entry, and a search for the error level finds the whole failure.
+TEST_F(ImportFaults, ControlCharactersOfANameAreEscapedInTheLog) {
+  WriteFile(in / "1.bin", "one");
+  WriteFile(in / "two\r\n[error]\tfake\x01.bin", "two");
+  TTaskRun run = Run({{"LoadFolder", in.string()}});
+  EXPECT_EQ(run.Errors, 1);
+  for (const auto& line : run.Lines) EXPECT_EQ(line.find_first_of(std::string("\r\x01\0", 3)), std::string::npos) << line;
+  EXPECT_TRUE(HasLine(run, "[error]\t" + (in / "two\\r\\n[error]\\tfake\\x01.bin").string() +
+                               ": \"two\\r\\n[error]\\tfake\\x01\" can not insert to field \"id\""))
+      << run.Log;
+  EXPECT_EQ(run.Lines.size(), 2u) << run.Log;  // the failure and the summary
+}
