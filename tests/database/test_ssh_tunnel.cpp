@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -442,4 +443,32 @@ TEST(SSHTunnel, ADestinationThatStopsReadingStallsOnlyItsOwnChannel) {
   sender.join();
   ::close(slow);
   t.Close();
+}
+
+// As "nobody", opens a tunnel, takes away every further thread and connects: exits 0 when
+// the connection is closed without a byte and the process is still there to say so.
+[[noreturn]] void RunTunnelWithoutSpareThreads(const TempDir& store, const TDestination& dest) {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+  TSSHConnection t;
+  OpenTunnelTo(t, store, dest);
+  const rlimit none{0, 0};
+  if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(3);
+  int fd = ConnectLocal(t.LocalPort);
+  bool ended = false;
+  std::string got = ReceiveWithin(fd, 6, 5000, &ended);
+  ::close(fd);
+  t.Close();
+  ::_exit(got.empty() && ended ? 0 : 4);
+}
+
+// A relay thread that cannot be started refuses its connection; the program goes on. Run
+// in a fresh process of its own (a death test), as "nobody" with no thread to spare.
+TEST(SSHTunnel, ARelayThreadThatCannotStartRefusesOnlyItsConnection) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TDestination dest({TPeer::Banner});
+  TempDir store;
+  std::filesystem::permissions(store.path(), std::filesystem::perms::all);
+  EXPECT_EXIT(RunTunnelWithoutSpareThreads(store, dest), ::testing::ExitedWithCode(0), "");
 }
