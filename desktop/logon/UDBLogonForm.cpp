@@ -283,6 +283,9 @@ void TDBLogonForm::SetFormUseMode(TFormUseMode mode)
     FConnectButton->setDefault(own);
     FConnectButton->setAutoDefault(own);
     FHelpButton->setAutoDefault(false);
+    // Embedded, its fields line up with those of the surrounding dialog.
+    if (layout())
+        layout()->setContentsMargins(own ? QMargins(9, 9, 9, 9) : QMargins(0, 0, 0, 0));
     FHelpButton->setVisible(own);
     FStatusLabel->setVisible(own);
     FHelpButton->setEnabled(LogonHelpAvailable());

@@ -2,10 +2,12 @@
 // off and logged on to a sample SQLite database, and every dialog that has landed. Run by
 // scripts/screenshots.sh under Xvfb; `vk_screenshots OUTDIR` writes OUTDIR/<name>.png.
 //
-// To add a dialog: one line in Dialogs() below, opening it modally from the main window
+// To add a dialog: one entry in Dialogs() below, opening it modally from the main window
 // (logged on to the sample database, with "documents" selected in the tree).
 #include "core/UAppDataFolder.h"
 #include "core/ULog.h"
+#include "core/UTarrowind.h"
+#include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
@@ -27,7 +29,17 @@ struct TShot {
     const char* Name;
     // Opens the dialog modally (returns when it has closed).
     std::function<void(TMainForm&)> Open;
+    // Puts the open dialog into the state pictured (optional).
+    std::function<void(QDialog*)> Prepare = nullptr;
 };
+
+// The logon dialog with a type chosen, as the application's Logon shows it.
+void OpenLogon(const char* type)
+{
+    WriteAppSetting("LastDBType", type);
+    TTarrowind* app = TTarrowind::GetTarrowind();
+    EntryPoints::ShowLogonDialog(app->DBObjectFactory(), app->LobObjectFactory());
+}
 
 std::vector<TShot> Dialogs()
 {
@@ -40,6 +52,24 @@ std::vector<TShot> Dialogs()
              m.FormManager()->Pager()->RenameTab();
              m.FormManager()->CloseAll();
          }},
+        // Last: an aborted logon leaves the factories on the type it showed.
+        {"logon-postgres", [](TMainForm&) { OpenLogon("PostgreSQL"); }},
+        {"logon-postgres-ssh", [](TMainForm&) { OpenLogon("PostgreSQL"); },
+         [](QDialog* dlg) {
+             FillChild(dlg, "chkUseSSH", "1");
+             FillChild(dlg, "edSSHHost", "bastion.example.org");
+             FillChild(dlg, "edSSHUserName", "tunnel");
+             if (auto* pages = dlg->findChild<QTabWidget*>("pgc1"))
+                 pages->setCurrentIndex(1);
+         }},
+        {"logon-mysql-ssl", [](TMainForm&) { OpenLogon("MySQL / MariaDB"); },
+         [](QDialog* dlg) {
+             if (auto* pages = dlg->findChild<QTabWidget*>("pgc1"))
+                 pages->setCurrentIndex(2);
+         }},
+        {"logon-oracle", [](TMainForm&) { OpenLogon("Oracle"); }},
+        {"logon-sql-server", [](TMainForm&) { OpenLogon("SQL Server"); }},
+        {"logon-dbf", [](TMainForm&) { OpenLogon("DBF"); }},
     };
 }
 
@@ -64,6 +94,8 @@ void ShootDialog(TMainForm& main, const TShot& shot)
 {
     const int seen = DriveModal([&] { shot.Open(main); }, [&](QDialog* dlg) {
         QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        if (shot.Prepare)
+            shot.Prepare(dlg);
         Save(dlg, shot.Name);
     });
     if (seen == 0) {
