@@ -11,6 +11,7 @@
 #include "desktop/tree/UDBObjectView.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "desktop/tasks/UBatchFileCreator.h"
+#include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "engine/ULobObjectFactory.h"
@@ -96,9 +97,12 @@ void QueryRun(QWidget*) {}
 
 // --- task forms ------------------------------------------------------------------------
 
-void ShowImportForm(QWidget* parent, const std::string& kind, const std::string&, const std::string&)
+void ShowImportForm(QWidget* parent, const std::string& kind, const std::string& schema, const std::string& table)
 {
-    NotBuiltYet(QStringLiteral("The import form (") + QStr(kind) + ")", parent);
+    TLobImportForm form(parent);
+    form.SetFieldType(kind);
+    form.SelectTable(schema, table);
+    form.exec();
 }
 
 void ShowExportForm(QWidget* parent, const std::string& kind, const std::string&, const std::string&)
@@ -111,9 +115,12 @@ void ShowMergeForm(QWidget* parent)
     NotBuiltYet(QStringLiteral("The merge form"), parent);
 }
 
-void OpenImportTask(QWidget* parent, const std::string& kind, const std::string&)
+void OpenImportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
 {
-    NotBuiltYet(QStringLiteral("The import form (") + QStr(kind) + ")", parent);
+    TLobImportForm form(parent);
+    form.SetFieldType(kind);
+    form.LoadTask(taskFile);
+    form.exec();
 }
 
 void OpenExportTask(QWidget* parent, const std::string& kind, const std::string&)

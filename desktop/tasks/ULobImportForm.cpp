@@ -1,0 +1,415 @@
+#include "desktop/tasks/ULobImportForm.h"
+
+#include "database/UDBDictionary.h"
+#include "desktop/app/UDesktopSettings.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tasks/USessionManager.h"
+#include "desktop/tasks/UTaskWidgets.h"
+#include "engine/UFieldTypesInfo.h"
+#include "engine/USessionExecutor.h"
+#include "engine/UTaskSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+QLabel* NewLabel(const char* name, const QString& caption, QWidget* parent, QWidget* buddy)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QComboBox* NewList(const char* name, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setEditable(false);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(16);
+    return combo;
+}
+
+// "table \"t\"" lines for the warning after a task load.
+void NoteMissing(QStringList& missing, const QString& what, const std::string& name, bool found)
+{
+    if (!found && !name.empty())
+        missing << what + QStringLiteral(" \"") + QStr(name) + QStringLiteral("\"");
+}
+}  // namespace
+
+TLobImportForm::TLobImportForm(QWidget* parent)
+    : TTaskForm(parent), FSession(std::make_unique<TLobImportSession>())
+{
+    setObjectName(QStringLiteral("LobImportForm"));
+    setWindowTitle(QStringLiteral("Import LOB"));
+    setSizeGripEnabled(true);
+
+    auto* settings = new QWidget(this);
+    settings->setObjectName(QStringLiteral("pnlSettings"));
+    auto* grid = new QGridLayout(settings);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+
+    cbbSchema = NewList("cbbSchema", settings);
+    lblSchema = NewLabel("lblSchema", QStringLiteral("Sc&hema"), settings, cbbSchema);
+    grid->addWidget(lblSchema, row, 0);
+    grid->addWidget(cbbSchema, row++, 1, 1, 3);
+    cbTable = NewList("cbTable", settings);
+    lblTable = NewLabel("lblTable", QStringLiteral("&Table"), settings, cbTable);
+    grid->addWidget(lblTable, row, 0);
+    grid->addWidget(cbTable, row++, 1, 1, 3);
+    cbImportField = NewList("cbImportField", settings);
+    lblImportFieldType = NewLabel("lblImportFieldType", QStringLiteral("LOB &Field"), settings, cbImportField);
+    grid->addWidget(lblImportFieldType, row, 0);
+    grid->addWidget(cbImportField, row++, 1, 1, 3);
+
+    rbLoadFromFolder = new QRadioButton(QStringLiteral("Load From F&older"), settings);
+    rbLoadFromFolder->setObjectName(QStringLiteral("rbLoadFromFolder"));
+    rbLoadFromFolder->setChecked(true);
+    rbLoadFromFolder->setAutoExclusive(false);
+    edtLoadFolder = new TFileEdit(QStringLiteral("edtLoadFolder"), TFileEdit::TKind::Folder, settings);
+    edtLoadFolder->Title = QStringLiteral("Load From Folder");
+    edtLoadFolder->Edit()->setAccessibleName(QStringLiteral("Load From Folder"));
+    grid->addWidget(rbLoadFromFolder, row, 0);
+    grid->addWidget(edtLoadFolder, row++, 1, 1, 3);
+    chkIncludeSubFolder = new QCheckBox(QStringLiteral("&Recursive Folders"), settings);
+    chkIncludeSubFolder->setObjectName(QStringLiteral("chkIncludeSubFolder"));
+    grid->addWidget(chkIncludeSubFolder, row++, 1, 1, 3);
+    rgExt = new TRadioGroup(QStringLiteral("rgExt"), QString(), {QStringLiteral("All"), QStringLiteral("Custom")},
+                            settings);
+    rgExt->setFlat(true);
+    rgExt->SetItemIndex(0);
+    edtExt = new QLineEdit(QStringLiteral("dat"), settings);
+    edtExt->setObjectName(QStringLiteral("edtExt"));
+    edtExt->setEnabled(false);
+    edtExt->setAccessibleName(QStringLiteral("Custom File Extension"));
+    edtExt->setMaximumWidth(120);
+    lblFileExt = NewLabel("lblFileExt", QStringLiteral("File E&xtension"), settings, rgExt->Button(0));
+    grid->addWidget(lblFileExt, row, 0);
+    grid->addWidget(rgExt, row, 1);
+    grid->addWidget(edtExt, row++, 2, 1, 2, Qt::AlignLeft);
+    rbLoadFromList = new QRadioButton(QStringLiteral("Load From &List"), settings);
+    rbLoadFromList->setObjectName(QStringLiteral("rbLoadFromList"));
+    rbLoadFromList->setAutoExclusive(false);
+    edtLoadListFile = new TFileEdit(QStringLiteral("edtLoadListFile"), TFileEdit::TKind::OpenFile, settings);
+    edtLoadListFile->Filter = QStringLiteral("TXT files|*.txt|All Files|*.*");
+    edtLoadListFile->Title = QStringLiteral("Load From List");
+    edtLoadListFile->Edit()->setAccessibleName(QStringLiteral("Load From List"));
+    edtLoadListFile->setEnabled(false);
+    grid->addWidget(rbLoadFromList, row, 0);
+    grid->addWidget(edtLoadListFile, row++, 1, 1, 3);
+
+    cbNameField = NewList("cbNameField", settings);
+    lblFilenameField = NewLabel("lblFilenameField", QStringLiteral("File&name Field"), settings, cbNameField);
+    chkIncludeNameExt = new QCheckBox(QStringLiteral("Include File Extensio&n"), settings);
+    chkIncludeNameExt->setObjectName(QStringLiteral("chkIncludeNameExt"));
+    grid->addWidget(lblFilenameField, row, 0);
+    grid->addWidget(cbNameField, row, 1);
+    grid->addWidget(chkIncludeNameExt, row++, 2, 1, 2);
+    rgImportType = new TRadioGroup(QStringLiteral("rgImportType"), QString(),
+                                   {QStringLiteral("Insert"), QStringLiteral("Update")}, settings);
+    rgImportType->setFlat(true);
+    rgImportType->SetItemIndex(0);
+    lblImortType = NewLabel("lblImortType", QStringLiteral("Import T&ype"), settings, rgImportType->Button(0));
+    grid->addWidget(lblImortType, row, 0);
+    grid->addWidget(rgImportType, row++, 1, 1, 3);
+
+    chkMoreOptions = new QCheckBox(QStringLiteral("&More Options"), settings);
+    chkMoreOptions->setObjectName(QStringLiteral("chkMoreOptions"));
+    grid->addWidget(chkMoreOptions, row++, 0, 1, 4);
+    pnlMoreOptions = new QWidget(settings);
+    pnlMoreOptions->setObjectName(QStringLiteral("pnlMoreOptions"));
+    auto* more = new QGridLayout(pnlMoreOptions);
+    more->setContentsMargins(16, 0, 0, 0);
+    more->setColumnStretch(1, 1);
+    const QString fieldHint = QStringLiteral("Enable it will save the folder location to a field");
+    cbbFolderField = NewList("cbbFolderField", pnlMoreOptions);
+    cbbFolderField->setToolTip(fieldHint);
+    Label1 = NewLabel("Label1", QStringLiteral("Fol&der Field"), pnlMoreOptions, cbbFolderField);
+    Label1->setToolTip(fieldHint);
+    cbbFileExtensionField = NewList("cbbFileExtensionField", pnlMoreOptions);
+    cbbFileExtensionField->setToolTip(fieldHint);
+    Label2 = NewLabel("Label2", QStringLiteral("File Extentsion Fi&eld"), pnlMoreOptions, cbbFileExtensionField);
+    Label2->setToolTip(fieldHint);
+    chkAfterLoadFrom = new QCheckBox(QStringLiteral("Only Last S&ubfolder"), pnlMoreOptions);
+    chkAfterLoadFrom->setObjectName(QStringLiteral("chkAfterLoadFrom"));
+    more->addWidget(Label1, 0, 0);
+    more->addWidget(cbbFolderField, 0, 1);
+    more->addWidget(chkAfterLoadFrom, 0, 2);
+    more->addWidget(Label2, 1, 0);
+    more->addWidget(cbbFileExtensionField, 1, 1);
+    pnlMoreOptions->setVisible(false);
+    grid->addWidget(pnlMoreOptions, row++, 0, 1, 4);
+
+    btnImport = new QPushButton(QStringLiteral("&Import"), this);
+    btnImport->setObjectName(QStringLiteral("btnImport"));
+    btnImport->setDefault(true);
+    btnStop = new QPushButton(QStringLiteral("&Stop"), this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setEnabled(false);
+    btnSave = new QPushButton(QStringLiteral("Save T&ask"), this);
+    btnSave->setObjectName(QStringLiteral("btnSave"));
+    btnHelp = new QPushButton(QStringLiteral("Help"), this);
+    btnHelp->setObjectName(QStringLiteral("btnHelp"));
+    btnHelp->setEnabled(WebSiteUrl().isValid());
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnHelp);
+    buttons->addStretch(1);
+    buttons->addWidget(btnSave);
+    buttons->addWidget(btnImport);
+    buttons->addWidget(btnStop);
+
+    CreateOutputPages(QStringLiteral("Log"));
+    pgcOutput->setMinimumHeight(150);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(settings);
+    layout->addLayout(buttons);
+    layout->addWidget(pgcOutput, 1);
+    setMinimumSize(560, 640);
+    SetRunControls({settings, btnImport, btnSave, btnHelp});
+
+    FDatabase = CurrentDatabase();
+    FExecutor = std::make_unique<TLobImportSessionExecutor>(*FDatabase.LobFactory, FDatabase.Connection,
+                                                             FDatabase.Dictionary);
+    FExecutor->SetSession(FSession.get());
+    FExecutor->SetOutputer(&Outputer());
+
+    connect(cbbSchema, &QComboBox::activated, this, [this] { SchemaChanged(); });
+    connect(cbTable, &QComboBox::activated, this, [this] { TableChanged(); });
+    connect(rgExt, &TRadioGroup::Clicked, this, [this] { ExtClicked(); });
+    connect(chkMoreOptions, &QCheckBox::toggled, pnlMoreOptions, &QWidget::setVisible);
+    connect(rbLoadFromFolder, &QRadioButton::clicked, this, [this] { LoadFromClicked(true); });
+    connect(rbLoadFromList, &QRadioButton::clicked, this, [this] { LoadFromClicked(false); });
+    connect(btnImport, &QPushButton::clicked, this, &TLobImportForm::Import);
+    connect(btnStop, &QPushButton::clicked, this, &TLobImportForm::Stop);
+    connect(btnSave, &QPushButton::clicked, this, &TLobImportForm::SaveTask);
+    connect(btnHelp, &QPushButton::clicked, this, [] {
+        QUrl url = WebSiteUrl();
+        url.setPath(url.path() + QStringLiteral("/blob/import.html"));
+        TGUIAgent::Get()->OpenUrl(url);
+    });
+}
+
+TLobImportForm::~TLobImportForm() = default;
+
+void TLobImportForm::SetFieldType(const std::string& word)
+{
+    FFieldType = word;
+    setWindowTitle(QStringLiteral("Import ") + QStr(word));
+    lblImportFieldType->setText(QStr(word) + QStringLiteral(" &Field"));
+    FSession->SetFieldType(word);
+    TDBDictionary* dictionary = FDatabase.Dictionary;
+    FillCombo(cbbSchema, dictionary->GetSchemas(), false);
+    const std::string schema = dictionary->GetDefaultSchema();
+    if (!SelectExact(cbbSchema, schema) && cbbSchema->count() > 0)
+        cbbSchema->setCurrentIndex(0);
+    FillCombo(cbTable, dictionary->GetTables(schema), true);
+    TableChanged();
+}
+
+void TLobImportForm::SelectTable(const std::string& schema, const std::string& table)
+{
+    if (!schema.empty() && cbbSchema->count() > 0 && SelectExact(cbbSchema, schema))
+        FillCombo(cbTable, FDatabase.Dictionary->GetTables(schema), true);
+    if (!table.empty() && cbTable->count() > 0)
+        SelectExact(cbTable, table);
+    TableChanged();
+}
+
+void TLobImportForm::SchemaChanged()
+{
+    cbImportField->setCurrentIndex(-1);
+    const QString current = cbTable->currentText();
+    FillCombo(cbTable, FDatabase.Dictionary->GetTables(StdStr(cbbSchema->currentText())), false);
+    if (cbTable->count() > 0 && !SelectExact(cbTable, StdStr(current)))
+        cbTable->setCurrentIndex(0);
+    TableChanged();
+}
+
+void TLobImportForm::TableChanged()
+{
+    const std::string table = StdStr(cbTable->currentText().trimmed());
+    if (table.empty())
+        return;
+    TTableFieldTypesInfo info;
+    info.SetConnection(FDatabase.Connection, FDatabase.Dictionary);
+    info.Load(StdStr(cbbSchema->currentText()), table);
+    FillCombo(cbImportField, FFieldType == "LOB" ? info.BlobFields : info.StringFields, true);
+    FillCombo(cbNameField, info.TextFields, true);
+    FillCombo(cbbFileExtensionField, info.TextFields, false);
+    FillCombo(cbbFolderField, info.TextFields, false);
+}
+
+void TLobImportForm::ExtClicked()
+{
+    edtExt->setEnabled(rgExt->ItemIndex() == 1);
+}
+
+void TLobImportForm::LoadFromClicked(bool fromFolder)
+{
+    rbLoadFromFolder->setChecked(fromFolder);
+    rbLoadFromList->setChecked(!fromFolder);
+    edtLoadFolder->setEnabled(fromFolder);
+    chkIncludeSubFolder->setEnabled(fromFolder);
+    rgExt->setEnabled(fromFolder);
+    edtExt->setEnabled(fromFolder && rgExt->ItemIndex() == 1);
+    edtLoadListFile->setEnabled(!fromFolder);
+}
+
+bool TLobImportForm::Validate()
+{
+    const QString table = cbTable->currentText();
+    const QString import = cbImportField->currentText();
+    const QString name = cbNameField->currentText();
+    const QString ext = cbbFileExtensionField->currentText();
+    const QString folder = cbbFolderField->currentText();
+    const bool more = chkMoreOptions->isChecked();
+    struct TCheck {
+        bool Fails;
+        const char* Message;
+        QWidget* Focus;
+    };
+    const TCheck checks[] = {
+        {table.isEmpty(), "select a table", cbTable},
+        {import.isEmpty(), "Please select a import field", cbImportField},
+        {name.isEmpty(), "Please select a filename field", cbNameField},
+        {name == import, "The filename field cannot be same to the import field", cbNameField},
+        {rgExt->ItemIndex() == 1 && edtExt->text().isEmpty(), "Please input file extension", edtExt},
+        {rbLoadFromFolder->isChecked() && edtLoadFolder->Text().isEmpty(), "Please select a load folder",
+         edtLoadFolder->Edit()},
+        {rbLoadFromList->isChecked() && edtLoadListFile->Text().isEmpty(), "Please select a load list file",
+         edtLoadListFile->Edit()},
+        {more && ext == import, "The file extension field cannot be same to the import field", cbbFileExtensionField},
+        {more && ext == name, "The file extension field cannot be same to the filename field", cbbFileExtensionField},
+        {more && folder == import, "The folder field cannot same to import field", cbbFolderField},
+        {more && folder == name, "The folder field cannot same to filename field", cbbFolderField},
+        {more && folder == ext, "The folder field cannot same to file extension field", cbbFolderField},
+    };
+    for (const TCheck& check : checks)
+        if (check.Fails) {
+            ValidationFailed(QString::fromLatin1(check.Message), check.Focus);
+            return false;
+        }
+    return true;
+}
+
+void TLobImportForm::Import()
+{
+    if (Running() || !Validate())
+        return;
+    Outputer().Reset();
+    FillSessionFromControls();
+    TLobImportSessionExecutor* executor = FExecutor.get();
+    RunTask([executor] { executor->Execute(); }, [executor] { executor->Cancel(); });
+}
+
+void TLobImportForm::FillSessionFromControls()
+{
+    TLobImportSession& s = *FSession;
+    s.SetFieldType(FFieldType);
+    s.Schema = StdStr(cbbSchema->currentText());
+    s.Table = StdStr(cbTable->currentText());
+    s.ImportField = StdStr(cbImportField->currentText());
+    s.LoadFromType = rbLoadFromFolder->isChecked() ? TLoadFromType::Folder : TLoadFromType::ListFile;
+    s.LoadListFile = StdStr(edtLoadListFile->Text());
+    s.LoadFolder = StdStr(edtLoadFolder->Text());
+    s.IncludeSubFolder = chkIncludeSubFolder->isChecked();
+    s.NameField = StdStr(cbNameField->currentText());
+    s.IncludeNameExt = chkIncludeNameExt->isChecked();
+    s.UseMoreOptions = chkMoreOptions->isChecked();
+    if (s.UseMoreOptions) {
+        s.FolderField = StdStr(cbbFolderField->currentText());
+        s.ExtensionField = StdStr(cbbFileExtensionField->currentText());
+        s.AfterLoadFolder = chkAfterLoadFrom->isChecked();
+    } else {
+        s.FolderField.clear();
+        s.ExtensionField.clear();
+    }
+    s.ImportType = rgImportType->ItemIndex() == 1 ? TImportType::Update : TImportType::Insert;
+    s.ExtType = rgExt->ItemIndex() == 1 ? TImportExtType::WithExt : TImportExtType::AllFiles;
+    s.Ext = rgExt->ItemText(rgExt->ItemIndex()) == QLatin1String("All") ? std::string() : StdStr(edtExt->text());
+}
+
+void TLobImportForm::FillControlsFromSession()
+{
+    const TLobImportSession& s = *FSession;
+    if (s.ImportFieldType != FFieldType) {
+        FFieldType = s.ImportFieldType;
+        setWindowTitle(QStringLiteral("Import ") + QStr(FFieldType));
+        lblImportFieldType->setText(QStr(FFieldType) + QStringLiteral(" &Field"));
+    }
+    QStringList missing;
+    if (!s.Schema.empty() && cbbSchema->count() > 0) {
+        const bool found = SelectExact(cbbSchema, s.Schema);
+        NoteMissing(missing, QStringLiteral("schema"), s.Schema, found);
+        if (found)
+            SchemaChanged();
+    }
+    const bool tableFound = SelectExact(cbTable, s.Table);
+    NoteMissing(missing, QStringLiteral("table"), s.Table, tableFound);
+    if (tableFound)
+        TableChanged();
+    // Columns are looked for only in the task's own table.
+    if (tableFound) {
+        NoteMissing(missing, QStringLiteral("column"), s.ImportField, SelectExact(cbImportField, s.ImportField));
+        NoteMissing(missing, QStringLiteral("column"), s.NameField, SelectExact(cbNameField, s.NameField));
+    }
+    const bool fromFolder = s.LoadFromType == TLoadFromType::Folder;
+    LoadFromClicked(fromFolder);
+    edtLoadFolder->SetText(QStr(s.LoadFolder));
+    edtLoadListFile->SetText(QStr(s.LoadListFile));
+    rgExt->SetItemIndex(static_cast<int>(s.ExtType));
+    edtExt->setEnabled(fromFolder && rgExt->ItemIndex() == 1);
+    edtExt->setText(QStr(s.Ext));
+    rgImportType->SetItemIndex(static_cast<int>(s.ImportType));
+    chkIncludeSubFolder->setChecked(s.IncludeSubFolder);
+    chkIncludeNameExt->setChecked(s.IncludeNameExt);
+    chkMoreOptions->setChecked(s.UseMoreOptions);
+    if (s.UseMoreOptions) {
+        if (tableFound) {
+            NoteMissing(missing, QStringLiteral("column"), s.FolderField, SelectExact(cbbFolderField, s.FolderField));
+            NoteMissing(missing, QStringLiteral("column"), s.ExtensionField,
+                        SelectExact(cbbFileExtensionField, s.ExtensionField));
+        }
+        chkAfterLoadFrom->setChecked(s.AfterLoadFolder);
+    }
+    if (!missing.isEmpty())
+        TGUIAgent::Get()->ShowMessage(
+            QStringLiteral("The database has no ") + missing.join(QStringLiteral(", no ")) +
+                QStringLiteral(" named in the task ") + QStr(s.GetFileName()) +
+                QStringLiteral(". The other settings were loaded; please check the selection."),
+            QMessageBox::Warning, QString(), this);
+}
+
+void TLobImportForm::LoadTask(const std::string& taskFile)
+{
+    FSession->LoadFromFile(taskFile);
+    FillControlsFromSession();
+}
+
+void TLobImportForm::SaveTask()
+{
+    FillSessionFromControls();
+    GetSessionManager()->SaveWithDialog(*FSession);
+}
+
+void TLobImportForm::CloseQuery()
+{
+    FillSessionFromControls();
+    if (GetSessionManager()->AskSaveIfChanged(*FSession))
+        SaveTask();
+}
