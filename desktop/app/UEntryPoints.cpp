@@ -12,6 +12,7 @@
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "desktop/tasks/UBatchFileCreator.h"
 #include "desktop/tasks/ULobImportForm.h"
+#include "desktop/tasks/ULobMergeForm.h"
 #include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "engine/ULobObjectFactory.h"
@@ -97,12 +98,16 @@ void QueryRun(QWidget*) {}
 
 // --- task forms ------------------------------------------------------------------------
 
+// The task forms are opened from menus and from the start-task dialog; an error while one
+// is made (no connection, a task file that cannot be read) is shown, never thrown on.
 void ShowImportForm(QWidget* parent, const std::string& kind, const std::string& schema, const std::string& table)
 {
-    TLobImportForm form(parent);
-    form.SetFieldType(kind);
-    form.SelectTable(schema, table);
-    form.exec();
+    RunGuarded([&] {
+        TLobImportForm form(parent);
+        form.SetFieldType(kind);
+        form.SelectTable(schema, table);
+        form.exec();
+    });
 }
 
 void ShowExportForm(QWidget* parent, const std::string& kind, const std::string&, const std::string&)
@@ -112,15 +117,21 @@ void ShowExportForm(QWidget* parent, const std::string& kind, const std::string&
 
 void ShowMergeForm(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The merge form"), parent);
+    RunGuarded([&] {
+        TLobMergeForm form(parent);
+        form.Init();
+        form.exec();
+    });
 }
 
 void OpenImportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
 {
-    TLobImportForm form(parent);
-    form.SetFieldType(kind);
-    form.LoadTask(taskFile);
-    form.exec();
+    RunGuarded([&] {
+        TLobImportForm form(parent);
+        form.SetFieldType(kind);
+        form.LoadTask(taskFile);
+        form.exec();
+    });
 }
 
 void OpenExportTask(QWidget* parent, const std::string& kind, const std::string&)
