@@ -1,85 +1,35 @@
 #include <gtest/gtest.h>
 
-#include <typeindex>
-
 #include "database/UDBDictionary.h"
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
+#include "database/ULogonOption.h"
 #include "database/UTableCreator.h"
 #include "database/UUniSqlExecutor.h"
-#include "database/types/access/UAccessDBDictionary.h"
-#include "database/types/access/UAccessDBHelper.h"
-#include "database/types/access/UAccessTableCreator.h"
-#include "database/types/db2/UDB2DBHelper.h"
-#include "database/types/dbf/UDBFDBDictionary.h"
-#include "database/types/dbf/UDBFDBHelper.h"
-#include "database/types/dbf/UDBFTableCreator.h"
-#include "database/types/interbase/UInterbaseDBDictionary.h"
-#include "database/types/interbase/UInterbaseDBHelper.h"
-#include "database/types/interbase/UInterbaseTableCreator.h"
-#include "database/types/mssql/UMsSqlDBDictionary.h"
-#include "database/types/mssql/UMsSqlDBHelper.h"
-#include "database/types/mssql/UMsSqlTableCreator.h"
-#include "database/types/mysql/UMysqlDBDictionary.h"
-#include "database/types/mysql/UMysqlDBHelper.h"
-#include "database/types/mysql/UMysqlTableCreator.h"
-#include "database/types/odbc/UODBCDBHelper.h"
-#include "database/types/oracle/UOracleDBDictionary.h"
-#include "database/types/oracle/UOracleDBHelper.h"
-#include "database/types/oracle/UOracleTableCreator.h"
-#include "database/types/postgres/UPostgresDBDictionary.h"
-#include "database/types/postgres/UPostgresDBHelper.h"
-#include "database/types/postgres/UPostgresTableCreator.h"
-#include "database/types/redshift/URedshiftDBDictionary.h"
-#include "database/types/redshift/URedshiftDBHelper.h"
-#include "database/types/redshift/URedshiftTableCreator.h"
-#include "database/types/sqlite/USqliteDBDictionary.h"
-#include "database/types/sqlite/USqliteDBHelper.h"
-#include "database/types/sqlite/USqliteTableCreator.h"
 
-namespace {
-
-struct None {};
-
-template <class T>
-std::type_index TypeOf(const std::unique_ptr<T>& object) {
-  return object ? std::type_index(typeid(*object)) : std::type_index(typeid(None));
-}
-
-struct Row {
-  const char* name;
-  std::type_index helper;
-  std::type_index creator;
-  const char* provider;
-};
-
-const Row kRows[] = {
-    {"Access", typeid(TAccessDBHelper), typeid(TAccessTableCreator), "Access"},
-    {"DB2", typeid(TDB2DBHelper), typeid(None), "DB2"},
-    {"InterBase", typeid(TInterbaseDBHelper), typeid(TInterbaseTableCreator), "InterBase"},
-    {"DBF", typeid(TDBFDBHelper), typeid(TDBFTableCreator), "DBF"},
-    {"SQL Server", typeid(TMsSqlDBHelper), typeid(TMsSqlTableCreator), "SQL Server"},
-    {"Azure SQL", typeid(TMsSqlDBHelper), typeid(TMsSqlTableCreator), "SQL Server"},
-    {"MySQL", typeid(TMysqlDBHelper), typeid(TMysqlTableCreator), "MySQL"},
-    {"ODBC", typeid(TODBCDBHelper), typeid(None), "ODBC"},
-    {"Oracle", typeid(TOracleDBHelper), typeid(TOracleTableCreator), "Oracle"},
-    {"PostgreSQL", typeid(TPostgresDBHelper), typeid(TPostgresTableCreator), "PostgreSQL"},
-    {"SQLite", typeid(TSqliteDBHelper), typeid(TSqliteTableCreator), "SQLite"},
-    {"Redshift", typeid(TRedshiftDBHelper), typeid(TRedshiftTableCreator), "Redshift"},
-    // Exact comparison: other spellings get nothing.
-    {"sql server", typeid(None), typeid(None), "sql server"},
-    {"SQLite ", typeid(None), typeid(None), "SQLite "},
-    {"", typeid(None), typeid(None), ""},
-    {"Sybase", typeid(None), typeid(None), "Sybase"},
-};
-
-}  // namespace
-
+// What each type's objects do is checked in the dialect and creator tests (which get
+// them from the factory) and in the dictionary and logon option tests; here: which
+// names get objects, and that "Azure SQL" works as SQL Server.
 TEST(DBObjectFactory, ClassOperationsByTypeName) {
-  for (const Row& row : kRows) {
+  const struct {
+    const char* name;
+    bool dialect, creator;
+    const char* provider;
+  } rows[] = {
+      {"Access", true, true, "Access"},         {"DB2", true, false, "DB2"},
+      {"InterBase", true, true, "InterBase"},   {"DBF", true, true, "DBF"},
+      {"SQL Server", true, true, "SQL Server"}, {"Azure SQL", true, true, "SQL Server"},
+      {"MySQL", true, true, "MySQL"},           {"ODBC", true, false, "ODBC"},
+      {"Oracle", true, true, "Oracle"},         {"PostgreSQL", true, true, "PostgreSQL"},
+      {"SQLite", true, true, "SQLite"},         {"Redshift", true, true, "Redshift"},
+      // Exact comparison: other spellings get nothing.
+      {"sql server", false, false, "sql server"}, {"SQLite ", false, false, "SQLite "},
+      {"", false, false, ""},                     {"Sybase", false, false, "Sybase"},
+  };
+  for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(TypeOf(TDBObjectFactory::CreateDBHelper(row.name)), row.helper);
-    EXPECT_EQ(TypeOf(TDBObjectFactory::CreateTableCreator(row.name)), row.creator);
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(row.name) != nullptr, row.dialect);
+    EXPECT_EQ(TDBObjectFactory::CreateTableCreator(row.name) != nullptr, row.creator);
     auto connection = TDBObjectFactory::CreateConnection(row.name);
     EXPECT_EQ(connection->ProviderName, row.provider);
     EXPECT_FALSE(connection->LoginPrompt);
@@ -87,31 +37,42 @@ TEST(DBObjectFactory, ClassOperationsByTypeName) {
   }
 }
 
+TEST(DBObjectFactory, AzureSqlWorksAsSqlServer) {
+  auto azure = TDBObjectFactory::CreateDBHelper("Azure SQL");
+  auto sqlServer = TDBObjectFactory::CreateDBHelper("SQL Server");
+  EXPECT_EQ(azure->QuoteName("a b"), "[a b]");
+  EXPECT_EQ(azure->LimitRows("select x from t", 3, nullptr), sqlServer->LimitRows("select x from t", 3, nullptr));
+  EXPECT_EQ(azure->GetUpsertSQL("dbo", "t", "k", {"k", "v"}, {"1", "2"}),
+            sqlServer->GetUpsertSQL("dbo", "t", "k", {"k", "v"}, {"1", "2"}));
+  auto creator = TDBObjectFactory::CreateTableCreator("Azure SQL");
+  EXPECT_EQ(creator->GetMaxTableNameLength(), TDBObjectFactory::CreateTableCreator("SQL Server")->GetMaxTableNameLength());
+  EXPECT_EQ(TDBObjectFactory::CreateLogonOption("Azure SQL")->GetStoreKey(), "MsSql");
+}
+
+// The dictionary follows the connection's provider, and quotes names as the dialect of
+// that provider's type does.
 TEST(DBObjectFactory, DictionaryByProviderName) {
-  const std::pair<const char*, std::type_index> rows[] = {
-      {"Access", typeid(TAccessDBDictionary)},     {"InterBase", typeid(TInterbaseDBDictionary)},
-      {"DBF", typeid(TDBFDBDictionary)},           {"SQL Server", typeid(TMsSqlDBDictionary)},
-      {"MySQL", typeid(TMysqlDBDictionary)},       {"Oracle", typeid(TOracleDBDictionary)},
-      {"PostgreSQL", typeid(TPostgresDBDictionary)}, {"SQLite", typeid(TSqliteDBDictionary)},
-      {"Redshift", typeid(TRedshiftDBDictionary)}, {"Azure SQL", typeid(None)},
-      {"DB2", typeid(None)},                       {"ODBC", typeid(None)},
-      {"sqlite", typeid(None)},                    {"", typeid(None)}};
-  for (const auto& [provider, dictionaryType] : rows) {
+  const std::pair<const char*, bool> rows[] = {
+      {"Access", true},     {"InterBase", true}, {"DBF", true},    {"SQL Server", true},
+      {"MySQL", true},      {"Oracle", true},    {"PostgreSQL", true}, {"SQLite", true},
+      {"Redshift", true},   {"Azure SQL", false}, {"DB2", false},  {"ODBC", false},
+      {"sqlite", false},    {"", false}};
+  for (const auto& [provider, hasDictionary] : rows) {
     SCOPED_TRACE(provider);
     TUniConnection connection;
     connection.ProviderName = provider;
     auto dictionary = TDBObjectFactory::CreateDictionary(&connection);
-    EXPECT_EQ(TypeOf(dictionary), dictionaryType);
-    if (dictionary) {
-      EXPECT_EQ(dictionary->Connection, &connection);
-      ASSERT_NE(dictionary->Dialect, nullptr);
-      EXPECT_EQ(std::type_index(typeid(*dictionary->Dialect)),
-                TypeOf(TDBObjectFactory::CreateDBHelper(provider)));
-    }
+    ASSERT_EQ(dictionary != nullptr, hasDictionary);
+    if (!dictionary) continue;
+    EXPECT_EQ(dictionary->Connection, &connection);
+    EXPECT_EQ(dictionary->QuoteName("a b"), TDBObjectFactory::CreateDBHelper(provider)->QuoteName("a b"));
   }
   // "Azure SQL" reaches the SQL Server dictionary through its connection's provider.
   auto azure = TDBObjectFactory::CreateConnection("Azure SQL");
-  EXPECT_EQ(TypeOf(TDBObjectFactory::CreateDictionary(azure.get())), typeid(TMsSqlDBDictionary));
+  auto dictionary = TDBObjectFactory::CreateDictionary(azure.get());
+  ASSERT_NE(dictionary, nullptr);
+  EXPECT_TRUE(dictionary->HasSchemas());
+  EXPECT_EQ(dictionary->GetSelectAllSQL("dbo", "T"), "select * from [dbo].[T]");
 }
 
 TEST(DBObjectFactory, ExecutorIsBoundToTheConnection) {

@@ -4,7 +4,10 @@
 
 #include <fmt/format.h>
 
-#include "DialectTestSupport.h"
+#include <set>
+
+#include "database/UDBHelper.h"
+#include "database/UDBObjectFactory.h"
 #include "database/dac/providers/fake/UFakeDriver.h"
 #include "database/types/mysql/UMysqlDBHelper.h"
 #include "database/types/oracle/UOracleDBHelper.h"
@@ -48,7 +51,7 @@ TEST(Dialect, QuoteNameEnclosesEscapesAndPassesQuotedNames) {
       {"ODBC", "[x", "[x"},                  {"ODBC", "a b", "a b"},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MakeTestDialect(r.type)->QuoteName(r.in), r.out) << r.type << " " << r.in;
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->QuoteName(r.in), r.out) << r.type << " " << r.in;
 }
 
 TEST(Dialect, QualifyNameTrimsAndDropsEmptyOrIgnoredSchemas) {
@@ -63,7 +66,7 @@ TEST(Dialect, QualifyNameTrimsAndDropsEmptyOrIgnoredSchemas) {
       {"MySQL", "db", "t", "`db`.`t`"},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MakeTestDialect(r.type)->QualifyName(r.schema, r.name), r.out) << r.type;
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->QualifyName(r.schema, r.name), r.out) << r.type;
 }
 
 // Names from the catalog: what only looks enclosed is quoted again, so the identifier
@@ -80,12 +83,12 @@ TEST(Dialect, QuoteExactNameDenotesTheCatalogNameItself) {
       {"ODBC", "a b", "\"a b\""},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MakeTestDialect(r.type)->QuoteExactName(r.in), r.out) << r.type << " " << r.in;
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->QuoteExactName(r.in), r.out) << r.type << " " << r.in;
 }
 
 TEST(Dialect, EscapeStringDoublesQuotesAndMysqlEscapesBackslashFirst) {
   for (const auto& t : kTypes) {
-    auto h = MakeTestDialect(t);
+    auto h = TDBObjectFactory::CreateDBHelper(t);
     if (t == "MySQL")
       EXPECT_EQ(h->EscapeString("a\\'b"), "a\\\\\\'b");  // a\'b -> a\\\'b
     else
@@ -93,24 +96,51 @@ TEST(Dialect, EscapeStringDoublesQuotesAndMysqlEscapesBackslashFirst) {
   }
 }
 
-TEST(Dialect, CapabilitiesMatchEachDatabase) {
-  // EditStruct RenameTable Position DropCol RenameCol AlterCol AlterDefault AlterNullable
-  // AlterKey AlterIndex NeedsStringToDate
-  const std::vector<std::pair<std::string, std::string>> rows = {
-      {"Access", "TFFTFTTFFFF"},    {"DB2", "TTFTTTTTTFT"},     {"DBF", "FFFTTTTTTFF"},
-      {"InterBase", "TFFTFTTFFFF"}, {"SQL Server", "TTFTTTFTFFF"}, {"MySQL", "TTTTTTTTTFT"},
-      {"ODBC", "FTFTTTTTTFF"},      {"Oracle", "TTFTTTTTTFT"},  {"PostgreSQL", "TTFTTTTTTFT"},
-      {"Redshift", "TTFTTTTTTFT"},  {"SQLite", "TTFFTFTTTFF"},
+// The table changes each database refuses; the edit-table dialog offers only the others.
+TEST(Dialect, TableChangesEachDatabaseRefuses) {
+  using TCan = bool (TDBHelper::*)() const;
+  const struct {
+    const char* change;
+    TCan can;
+    std::set<std::string> refusedBy;
+  } rows[] = {
+      {"edit a table's structure", &TDBHelper::CanEditTableStruct, {"DBF", "ODBC"}},
+      {"rename a table", &TDBHelper::CanRenameTable, {"Access", "DBF", "InterBase"}},
+      {"drop a column", &TDBHelper::CanDropColumn, {"SQLite"}},
+      {"rename a column", &TDBHelper::CanRenameColumn, {"Access", "InterBase"}},
+      {"alter a column", &TDBHelper::CanAlterColumn, {"SQLite"}},
+      {"alter a column's default", &TDBHelper::CanAlterColumnDefault, {"SQL Server"}},
+      {"alter a column's nullability", &TDBHelper::CanAlterColumnNullable, {"Access", "InterBase"}},
+      {"alter a column's key", &TDBHelper::CanAlterColumnKey, {"Access", "InterBase", "SQL Server"}},
   };
-  for (const auto& [type, expected] : rows) {
-    auto h = MakeTestDialect(type);
-    std::string got;
-    for (bool b : {h->CanEditTableStruct(), h->CanRenameTable(), h->CanPositionColumn(),
-                   h->CanDropColumn(), h->CanRenameColumn(), h->CanAlterColumn(),
-                   h->CanAlterColumnDefault(), h->CanAlterColumnNullable(), h->CanAlterColumnKey(),
-                   h->CanAlterIndex(), h->NeedsStringToDateFunction()})
-      got += b ? 'T' : 'F';
-    EXPECT_EQ(got, expected) << type;
+  for (const auto& row : rows)
+    for (const auto& t : kTypes)
+      EXPECT_EQ((*TDBObjectFactory::CreateDBHelper(t).*row.can)(), !row.refusedBy.count(t)) << t << ": " << row.change;
+  for (const auto& t : kTypes) EXPECT_FALSE(TDBObjectFactory::CreateDBHelper(t)->CanAlterIndex()) << t;
+}
+
+// Only MySQL places a new column: after the given one, or first.
+TEST(Dialect, OnlyMysqlPlacesAnAddedColumn) {
+  for (const auto& t : kTypes) {
+    auto h = TDBObjectFactory::CreateDBHelper(t);
+    const std::string after = h->GetAddColumnSQL("t", "a", Field("b", "int"));
+    const std::string first = h->GetAddColumnSQL("t", "", Field("b", "int"));
+    const bool mysql = t == "MySQL";
+    EXPECT_EQ(h->CanPositionColumn(), mysql) << t;
+    EXPECT_EQ(after.find(" AFTER a;") != std::string::npos, mysql) << t << ": " << after;
+    EXPECT_EQ(first.find(" FIRST;") != std::string::npos, mysql) << t << ": " << first;
+  }
+}
+
+// A date parameter goes through a text-to-date function exactly where the database
+// needs one, and that dialect names it.
+TEST(Dialect, StringToDateFunctionWhereTheDatabaseNeedsOne) {
+  const std::set<std::string> needing = {"DB2", "MySQL", "Oracle", "PostgreSQL", "Redshift"};
+  for (const auto& t : kTypes) {
+    auto h = TDBObjectFactory::CreateDBHelper(t);
+    EXPECT_EQ(h->NeedsStringToDateFunction(), needing.count(t) == 1) << t;
+    if (h->NeedsStringToDateFunction()) EXPECT_FALSE(h->GetStringToDateFunction(ftDateTime).empty()) << t;
+    else EXPECT_EQ(h->GetStringToDateFunction(ftDateTime), "") << t;
   }
 }
 
@@ -131,21 +161,21 @@ TEST(Dialect, TableStatementTexts) {
       {"SQLite", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix;"},
   };
   for (const auto& r : rows) {
-    auto h = MakeTestDialect(r.type);
+    auto h = TDBObjectFactory::CreateDBHelper(r.type);
     EXPECT_EQ(h->GetRenameTableSQL("t", "u"), r.renameTable) << r.type;
     EXPECT_EQ(h->GetRenameColumnSQL("t", "a", "b"), r.renameColumn) << r.type;
     EXPECT_EQ(h->GetDropIndexSQL("t", "ix"), r.dropIndex) << r.type;
     EXPECT_EQ(h->GetDropColumnSQL("t", "c"), "ALTER TABLE t DROP COLUMN c;") << r.type;
   }
   // Alter column of the dialects with one fixed statement.
-  EXPECT_EQ(MakeTestDialect("SQLite")->GetAlterColumnSQL("t", oldF, newF),
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQLite")->GetAlterColumnSQL("t", oldF, newF),
             "ALTER TABLE t ALTER COLUMN [c] bigint not null ;");
-  EXPECT_EQ(MakeTestDialect("MySQL")->GetAlterColumnSQL("t", oldF, newF),
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("MySQL")->GetAlterColumnSQL("t", oldF, newF),
             "ALTER TABLE t MODIFY COLUMN `c` bigint not null ;");
   // SQL Server writes the nullability even when it did not change.
-  EXPECT_EQ(MakeTestDialect("SQL Server")->GetAlterColumnSQL("t", newF, newF),
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQL Server")->GetAlterColumnSQL("t", newF, newF),
             "ALTER TABLE t ALTER COLUMN c bigint NOT NULL;");
-  EXPECT_EQ(MakeTestDialect("SQL Server")->GetAlterColumnSQL("t", oldF, oldF),
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQL Server")->GetAlterColumnSQL("t", oldF, oldF),
             "ALTER TABLE t ALTER COLUMN c int NULL;");
 }
 
@@ -161,7 +191,7 @@ TEST(Dialect, AlterColumnWritesOneStatementPerChange) {
   TFieldInfo intDefault = Field("n", "integer", false, false, false, "0");
 
   for (const std::string type : {"PostgreSQL", "Redshift"}) {
-    auto h = MakeTestDialect(type);
+    auto h = TDBObjectFactory::CreateDBHelper(type);
     EXPECT_EQ(h->GetAlterColumnSQL("t", before, all),
               "ALTER TABLE t ALTER COLUMN name TYPE varchar(20);\r\n"
               "ALTER TABLE t ALTER COLUMN name SET DEFAULT 'it''s';\r\n"
@@ -175,13 +205,13 @@ TEST(Dialect, AlterColumnWritesOneStatementPerChange) {
     EXPECT_EQ(h->GetAlterColumnSQL("t", nullOnly, before), "ALTER TABLE t ALTER COLUMN name DROP NOT NULL;");
     EXPECT_EQ(h->GetAlterColumnSQL("t", before, keyOnly), "");
   }
-  auto db2 = MakeTestDialect("DB2");
+  auto db2 = TDBObjectFactory::CreateDBHelper("DB2");
   EXPECT_EQ(db2->GetAlterColumnSQL("t", before, all),
             "ALTER TABLE t ALTER COLUMN name SET DATA TYPE varchar(20);\r\n"
             "ALTER TABLE t ALTER COLUMN name SET DEFAULT 'it''s';");
   EXPECT_EQ(db2->GetAlterColumnSQL("t", before, nullOnly), "");
 
-  auto ora = MakeTestDialect("Oracle");
+  auto ora = TDBObjectFactory::CreateDBHelper("Oracle");
   EXPECT_EQ(ora->GetAlterColumnSQL("t", before, nullOnly), "ALTER TABLE t MODIFY (name varchar(10) NOT NULL);");
   EXPECT_EQ(ora->GetAlterColumnSQL("t", nullOnly, before), "ALTER TABLE t MODIFY (name varchar(10) NULL);");
   EXPECT_EQ(ora->GetAlterColumnSQL("t", before, all),
@@ -196,7 +226,7 @@ TEST(Dialect, AutoIncrementAndDefaultClauses) {
       {"ODBC", ""}, {"Oracle", ""}, {"PostgreSQL", ""}, {"Redshift", ""},
       {"SQLite", "PRIMARY KEY AUTOINCREMENT"}};
   for (const auto& [type, clause] : autoInc)
-    EXPECT_EQ(MakeTestDialect(type)->GetAutoIncrementClause(), clause) << type;
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(type)->GetAutoIncrementClause(), clause) << type;
 
   struct Row { std::string type, fieldType, value, clause; };
   const std::vector<Row> rows = {
@@ -231,7 +261,7 @@ TEST(Dialect, AutoIncrementAndDefaultClauses) {
       {"PostgreSQL", "text", "a'b", " DEFAULT 'a''b' "},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MakeTestDialect(r.type)->GetDefaultClause(Field("c", r.fieldType, false, false, false, r.value)),
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->GetDefaultClause(Field("c", r.fieldType, false, false, false, r.value)),
               r.clause)
         << r.type << " " << r.fieldType;
 }
@@ -250,24 +280,24 @@ TEST(Dialect, ColumnDefinitions) {
       {"InterBase", Field("id", "integer", true, true, true), "id integer not null "},
       {"DBF", Field("m", "Memo", true, false, false, "x"), "[m] Memo not null "},
   };
-  for (const auto& r : rows) EXPECT_EQ(MakeTestDialect(r.type)->GetColumnDefinition(r.field), r.out) << r.type;
+  for (const auto& r : rows) EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->GetColumnDefinition(r.field), r.out) << r.type;
 }
 
 TEST(Dialect, AddColumnPositionsOnlyWhereTheDatabaseCan) {
   TFieldInfo f = Field("c", "int");
-  EXPECT_EQ(MakeTestDialect("PostgreSQL")->GetAddColumnSQL("t", "b", f), "ALTER TABLE t ADD \"c\" int;");
-  auto my = MakeTestDialect("MySQL");
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("PostgreSQL")->GetAddColumnSQL("t", "b", f), "ALTER TABLE t ADD \"c\" int;");
+  auto my = TDBObjectFactory::CreateDBHelper("MySQL");
   EXPECT_EQ(my->GetAddColumnSQL("t", "", f), "ALTER TABLE t ADD `c` int FIRST;");
   EXPECT_EQ(my->GetAddColumnSQL("t", "b", f), "ALTER TABLE t ADD `c` int AFTER b;");
 }
 
 TEST(Dialect, CreateIndexKeepsKeyOrderAndTwoBlanksForNonUnique) {
   TIndexInfo ix{"ix_ba", "NON_UNIQUE", "b,a"};
-  EXPECT_EQ(MakeTestDialect("SQLite")->GetCreateIndexSQL("t", ix), "CREATE  INDEX ix_ba ON t (b,a);");
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQLite")->GetCreateIndexSQL("t", ix), "CREATE  INDEX ix_ba ON t (b,a);");
   ix.IndexType = "UNIQUE";
-  EXPECT_EQ(MakeTestDialect("Oracle")->GetCreateIndexSQL("t", ix), "CREATE UNIQUE INDEX ix_ba ON t (b,a);");
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("Oracle")->GetCreateIndexSQL("t", ix), "CREATE UNIQUE INDEX ix_ba ON t (b,a);");
   ix.IndexType = "unique";  // only the exact word makes it unique
-  EXPECT_EQ(MakeTestDialect("MySQL")->GetCreateIndexSQL("t", ix), "CREATE  INDEX ix_ba ON t (b,a);");
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("MySQL")->GetCreateIndexSQL("t", ix), "CREATE  INDEX ix_ba ON t (b,a);");
 }
 
 TEST(Dialect, LobTypeNames) {
@@ -282,7 +312,7 @@ TEST(Dialect, LobTypeNames) {
       {"Redshift", "BYTEA", "TEXT", "TEXT"},
   };
   for (const auto& r : rows) {
-    auto h = MakeTestDialect(r.type);
+    auto h = TDBObjectFactory::CreateDBHelper(r.type);
     EXPECT_EQ(h->GetBlobTypeNames(), r.blob) << r.type;
     EXPECT_EQ(h->GetClobTypeNames(), r.clob) << r.type;
     EXPECT_EQ(h->GetWideClobTypeNames(), r.wide) << r.type;
@@ -305,7 +335,7 @@ TEST(Dialect, QueryTexts) {
       {"SQLite", q + " limit 10", "", "", "", ":p"},
   };
   for (const auto& r : rows) {
-    auto h = MakeTestDialect(r.type);
+    auto h = TDBObjectFactory::CreateDBHelper(r.type);
     EXPECT_EQ(h->LimitRows(q, 10, nullptr), r.limited) << r.type;
     EXPECT_EQ(h->GetServerTimeSQL(), r.serverTime) << r.type;
     EXPECT_EQ(h->GetNowFunction(), r.now) << r.type;
@@ -320,7 +350,7 @@ TEST(Dialect, QueryTexts) {
 }
 
 TEST(Dialect, TopLimitFindsLeadingSelectInAnyCaseAndFollowsDistinctOrAll) {
-  auto ms = MakeTestDialect("SQL Server");
+  auto ms = TDBObjectFactory::CreateDBHelper("SQL Server");
   const std::vector<std::pair<std::string, std::string>> rows = {
       {"SELECT a FROM t", "select top 5 a FROM t"},
       {"  Select\n* from t", "select top 5\n* from t"},
@@ -350,7 +380,7 @@ TEST(Dialect, OracleColumnSelectExpressionsApplyFormats) {
   EXPECT_EQ(ora.GetTrimmedColumnSelectExpression("n", ""), "\"n\"");
   for (const auto& t : kTypes) {
     if (t == "Oracle") continue;
-    auto h = MakeTestDialect(t);
+    auto h = TDBObjectFactory::CreateDBHelper(t);
     EXPECT_EQ(h->GetColumnSelectExpression("c", "yyyy"), h->QuoteName("c")) << t;
     EXPECT_EQ(h->GetTrimmedColumnSelectExpression("c", "yyyy"), h->QuoteName("c")) << t;
   }
@@ -370,7 +400,7 @@ TEST(Dialect, CanCountRecordsByQueryShape) {
       {"SQLite", "anything", true},
   };
   for (const auto& r : rows)
-    EXPECT_EQ(MakeTestDialect(r.type)->CanCountRecords(nullptr, r.query), r.can) << r.type << " " << r.query;
+    EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->CanCountRecords(nullptr, r.query), r.can) << r.type << " " << r.query;
 }
 
 TEST(Dialect, MysqlAdjustFieldTypesTurnsLongVarcharsToTextAboveTheRowLimit) {
@@ -391,7 +421,7 @@ TEST(Dialect, MysqlAdjustFieldTypesTurnsLongVarcharsToTextAboveTheRowLimit) {
   }
   // Other dialects leave the list alone.
   TStringList other = {"varchar(30000)"};
-  MakeTestDialect("PostgreSQL")->AdjustFieldTypes(other);
+  TDBObjectFactory::CreateDBHelper("PostgreSQL")->AdjustFieldTypes(other);
   EXPECT_EQ(other[0], "varchar(30000)");
 }
 
@@ -417,20 +447,20 @@ TEST(Dialect, UpsertTexts) {
        "tab.\"key\"=merge.\"key\"\r\nWHEN NOT MATCHED THEN\r\n\tINSERT (\"a\",\"b\",\"key\")\r\n\tVALUES "
        "(merge.\"a\",merge.\"b\",merge.\"key\")"},
   };
-  for (const auto& r : rows) EXPECT_EQ(MakeTestDialect(r.type)->GetUpsertSQL("dbo", "t", "key", cols, vals), r.sql) << r.type;
-  EXPECT_EQ(MakeTestDialect("Redshift")->GetUpsertSQL("dbo", "t", "key", cols, vals),
-            MakeTestDialect("PostgreSQL")->GetUpsertSQL("dbo", "t", "key", cols, vals));
+  for (const auto& r : rows) EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->GetUpsertSQL("dbo", "t", "key", cols, vals), r.sql) << r.type;
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("Redshift")->GetUpsertSQL("dbo", "t", "key", cols, vals),
+            TDBObjectFactory::CreateDBHelper("PostgreSQL")->GetUpsertSQL("dbo", "t", "key", cols, vals));
   // SQLite does not need the key among the columns.
-  EXPECT_EQ(MakeTestDialect("SQLite")->GetUpsertSQL("", "t", "id", {"a"}, {"1"}),
+  EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQLite")->GetUpsertSQL("", "t", "id", {"a"}, {"1"}),
             "INSERT OR REPLACE INTO [t] ([a])\r\nVALUES (1)");
 }
 
 TEST(Dialect, UpsertErrors) {
   for (const std::string type : {"Access", "DBF", "InterBase", "ODBC"})
-    EXPECT_THROW(MakeTestDialect(type)->GetUpsertSQL("", "t", "a", {"a"}, {"1"}), EAbstractError) << type;
+    EXPECT_THROW(TDBObjectFactory::CreateDBHelper(type)->GetUpsertSQL("", "t", "a", {"a"}, {"1"}), EAbstractError) << type;
   for (const std::string type : {"SQL Server", "MySQL", "Oracle", "PostgreSQL", "DB2"}) {
     try {
-      MakeTestDialect(type)->GetUpsertSQL("", "t", "id", {"a", "b"}, {"1", "2"});
+      TDBObjectFactory::CreateDBHelper(type)->GetUpsertSQL("", "t", "id", {"a", "b"}, {"1", "2"});
       ADD_FAILURE() << type << ": no error for a key outside the columns";
     } catch (const Exception& e) {
       EXPECT_STREQ(e.what(), "List index (-1) out of bounds") << type;
@@ -468,7 +498,7 @@ TEST(Dialect, BaseBehaviourAndItsErrors) {
 }
 
 TEST(Dialect, AccessLimitFollowsTheDirectOption) {
-  auto access = MakeTestDialect("Access");
+  auto access = TDBObjectFactory::CreateDBHelper("Access");
   TUniConnection c;
   EXPECT_EQ(access->LimitRows("select * from t", 3, &c), "select * from t limit 3");
   c.SpecificOptions.SetValue("Direct", "True");
@@ -482,7 +512,7 @@ TEST(Dialect, Db2CountsRecordsUnlessTheServerIsVersion6) {
   TUniConnection c;
   c.ProviderName = "Fake";
   c.Connect();
-  auto db2 = MakeTestDialect("DB2");
+  auto db2 = TDBObjectFactory::CreateDBHelper("DB2");
   struct Row { std::string version; bool fails; bool can; };
   for (const Row& r : {Row{"6010700", false, false}, Row{"11050900", false, true}, Row{"", true, true}}) {
     fake.Reset();

@@ -10,11 +10,11 @@
 #include <map>
 
 #include "AccessProviderCases.h"
-#include "CreatorTestSupport.h"
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UNameText.h"
+#include "database/UTableCreator.h"
 #include "database/UUniSqlExecutor.h"
 #include "support/TestSupport.h"
 
@@ -65,7 +65,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   connection.Connect();
   TUniSqlExecutor executor;
   executor.SetConnection(&connection);
-  auto creator = MakeTestCreator(creatorType->second);
+  auto creator = TDBObjectFactory::CreateTableCreator(creatorType->second);
   creator->SetSqlExecutor(&executor);
 
   const std::string suffix = std::to_string(getpid());
@@ -117,8 +117,9 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   TFieldInfo title;
   title.FieldType = "varchar(100)";
   title.DefaultValue = "it's";
-  if (creator->AllowsDefault() && !creator->DBHelper->GetDefaultClause(title).empty())
+  if (creator->AllowsDefault() && !creator->DBHelper->GetDefaultClause(title).empty()) {
     EXPECT_EQ(UnwrapDefaultValue(columns[1]["DEFAULT_VALUE"]), "it's");
+  }
 
   // The key and both indexes; the two-column index lists note before title.
   auto key = ReadMeta(connection, "SpecialColumns", stored(table));
@@ -152,7 +153,9 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
   ASSERT_TRUE(readBack);
   ASSERT_EQ(readBack->Columns.size(), 4u);
   // The InterBase dictionary reads no key (its base readers have none).
-  if (creatorType->second != "InterBase") EXPECT_TRUE(readBack->PrimaryKeys.Flag(readBack->Columns[0]));
+  if (creatorType->second != "InterBase") {
+    EXPECT_TRUE(readBack->PrimaryKeys.Flag(readBack->Columns[0]));
+  }
   EXPECT_TRUE(readBack->NotNulls.Flag(readBack->Columns[1]));
   std::string pairText;
   for (const auto& [name, cols] : readBack->IndexColumns)
@@ -167,7 +170,7 @@ TEST_P(CreatorLive, GeneratedScriptCreatesTheTableItDescribes) {
     copy.IndexColumns.SetValue(name + "_2", cols);
     copy.IndexTypes.SetValue(name + "_2", readBack->IndexTypes.Value(name));
   }
-  auto second = MakeTestCreator(creatorType->second);
+  auto second = TDBObjectFactory::CreateTableCreator(creatorType->second);
   second->SetSqlExecutor(&executor);
   second->SetTableInfo(&copy);
   second->GenerateSQL();

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "CreatorTestSupport.h"
 #include "database/UDBImportSettings.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UTableCreator.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -42,7 +43,7 @@ TTableInfo DocsTable() {
 }
 
 std::string ScriptOf(const std::string& type, TTableInfo& info) {
-  auto creator = MakeTestCreator(type);
+  auto creator = TDBObjectFactory::CreateTableCreator(type);
   creator->SetTableInfo(&info);
   creator->GenerateSQL();
   return creator->GetScript();
@@ -114,7 +115,7 @@ TEST(TableCreator, GenerateMarksKeyAndSingleUniqueIndexColumnsNotNullInTheSource
   TTableInfo t = DocsTable();
   t.IndexColumns.SetValue("ix_multi", "body,note");
   t.IndexTypes.SetValue("ix_multi", "UNIQUE");
-  auto c = MakeTestCreator("SQLite");
+  auto c = TDBObjectFactory::CreateTableCreator("SQLite");
   c->SetTableInfo(&t);
   c->GenerateSQL();
   EXPECT_EQ(t.NotNulls.Value("id"), "-1");
@@ -165,8 +166,8 @@ TEST(TableCreator, CutAndNumberedColumnsKeepTheirOwnTypesFlagsAndDefaults) {
   t.ColumnTypes.SetValue("ID", "bigint");
   t.IndexColumns.SetValue("ix", longName + "x,ID");
   t.IndexTypes.SetValue("ix", "NON_UNIQUE");
-  auto my = MakeTestCreator("MySQL");  // 64: nothing cut, but Id/ID collide
-  auto ora = MakeTestCreator("Oracle");  // 30: cut, and Id/ID are two columns
+  auto my = TDBObjectFactory::CreateTableCreator("MySQL");  // 64: nothing cut, but Id/ID collide
+  auto ora = TDBObjectFactory::CreateTableCreator("Oracle");  // 30: cut, and Id/ID are two columns
   for (auto* c : {my.get(), ora.get()}) c->SetTableInfo(&t);
   my->GenerateSQL();
   ora->GenerateSQL();
@@ -186,7 +187,7 @@ TEST(TableCreator, NamesAreCutWithoutSplittingACharacter) {
   t.TableName = "t";
   const std::string name = std::string(29, 'a') + "\xC3\xA9" + "b";  // é straddles byte 30
   t.Columns = {name};
-  auto c = MakeTestCreator("Oracle");
+  auto c = TDBObjectFactory::CreateTableCreator("Oracle");
   c->SetTableInfo(&t);
   c->GenerateSQL();
   EXPECT_EQ(c->FieldNames[0], std::string(29, 'a'));
@@ -202,7 +203,7 @@ TEST(TableCreator, IndexNamesAreMadeUniqueDeterministically) {
   t.IndexColumns.SetValue("ab", "a");
   t.IndexColumns.SetValue("a b", "b");
   for (int run = 0; run < 2; ++run) {
-    auto c = MakeTestCreator("SQL Server");
+    auto c = TDBObjectFactory::CreateTableCreator("SQL Server");
     c->SetTableInfo(&t);
     c->GenerateSQL();
     EXPECT_EQ(c->IndexSQLs, (TStringList{"create index ixname on [orders] ([a])", "create index ixn_0 on [orders] ([b])",
@@ -214,20 +215,20 @@ TEST(TableCreator, IndexNamesAreMadeUniqueDeterministically) {
   p.IndexColumns.SetValue("ix_name", "name");
   p.IndexColumns.SetValue("ix_orders", "name");
   p.IndexColumns.SetValue("ix.dot", "name");
-  auto pg = MakeTestCreator("PostgreSQL");
+  auto pg = TDBObjectFactory::CreateTableCreator("PostgreSQL");
   pg->SetTableInfo(&p);
   pg->GenerateSQL();
   EXPECT_EQ(pg->IndexSQLs, (TStringList{"create index ix_name_orders on \"orders\" (\"name\")",
                                         "create index ix_orders on \"orders\" (\"name\")",
                                         "create index ix_dot_orders on \"orders\" (\"name\")"}));
-  auto ms = MakeTestCreator("SQL Server");
+  auto ms = TDBObjectFactory::CreateTableCreator("SQL Server");
   ms->SetTableInfo(&p);
   ms->GenerateSQL();
   EXPECT_EQ(ms->IndexSQLs[0], "create index ix_name on [orders] ([name])");
 }
 
 TEST(TableCreator, ScriptAddsNoSecondSemicolon) {
-  auto c = MakeTestCreator("SQLite");
+  auto c = TDBObjectFactory::CreateTableCreator("SQLite");
   c->SQL = "create table x (a int);";
   c->IndexSQLs = {"create index i on x (a);", "create index j on x (a)"};
   EXPECT_EQ(c->GetScript(), "create table x (a int);\r\ncreate index i on x (a);\r\ncreate index j on x (a);");
@@ -236,7 +237,7 @@ TEST(TableCreator, ScriptAddsNoSecondSemicolon) {
 }
 
 TEST(TableCreator, NameChecksAndTheirMessages) {
-  auto ms = MakeTestCreator("SQL Server");  // 255 / 128
+  auto ms = TDBObjectFactory::CreateTableCreator("SQL Server");  // 255 / 128
   EXPECT_EQ(ms->CheckFieldName(std::string(128, 'a')), "");
   EXPECT_EQ(ms->CheckFieldName(std::string(129, 'a')), "Field Name length can not > 128.");
   EXPECT_EQ(ms->CheckIndexName(std::string(129, 'a')), "Index Name length can not > 128.");
@@ -249,7 +250,7 @@ TEST(TableCreator, NameChecksAndTheirMessages) {
   EXPECT_EQ(ms->CheckTableName("a\"b"), "Table Name can not contain char \" \"  \".");
   EXPECT_EQ(ms->CheckFieldName("[x]"), "Field Name can not contain char \" [ ]  \".");
   EXPECT_EQ(ms->CheckIndexName("a`b"), "Index Name can not contain char \" `  \".");
-  auto ora = MakeTestCreator("Oracle");
+  auto ora = TDBObjectFactory::CreateTableCreator("Oracle");
   EXPECT_EQ(ora->CheckTableName(std::string(31, 't')), "Table Name length can not > 30.");
   EXPECT_EQ(ora->CleanTableName(std::string(31, 't')), std::string(30, 'T'));
   // Full-width parentheses are not refused.
@@ -257,7 +258,7 @@ TEST(TableCreator, NameChecksAndTheirMessages) {
 }
 
 TEST(TableCreator, CleanersMakeNamesAcceptable) {
-  auto ms = MakeTestCreator("SQL Server");
+  auto ms = TDBObjectFactory::CreateTableCreator("SQL Server");
   struct Row { std::string in, field, table; };
   const std::vector<Row> rows = {
       {"[Order Date]", "Order_Date", "Order_Date"},
@@ -276,9 +277,9 @@ TEST(TableCreator, CleanersMakeNamesAcceptable) {
     EXPECT_EQ(ms->CheckFieldName(ms->CleanFieldName(r.in)), "") << r.in;
   }
   EXPECT_EQ(ms->CleanFieldNameList("[A B],c.d, e"), "A_B,c_d,e");
-  EXPECT_EQ(MakeTestCreator("PostgreSQL")->CleanFieldName("Order Date"), "order_date");
-  EXPECT_EQ(MakeTestCreator("Oracle")->CleanFieldName("Order Date"), "ORDER_DATE");
-  EXPECT_EQ(MakeTestCreator("SQLite")->CleanFieldName("Order Date"), "Order_Date");
+  EXPECT_EQ(TDBObjectFactory::CreateTableCreator("PostgreSQL")->CleanFieldName("Order Date"), "order_date");
+  EXPECT_EQ(TDBObjectFactory::CreateTableCreator("Oracle")->CleanFieldName("Order Date"), "ORDER_DATE");
+  EXPECT_EQ(TDBObjectFactory::CreateTableCreator("SQLite")->CleanFieldName("Order Date"), "Order_Date");
 }
 
 TEST(TableCreator, LimitsCaseRulesAndCapabilities) {
@@ -291,7 +292,7 @@ TEST(TableCreator, LimitsCaseRulesAndCapabilities) {
       {"Redshift", 255, 63, "ab", false, false, true, true},
   };
   for (const auto& r : rows) {
-    auto c = MakeTestCreator(r.type);
+    auto c = TDBObjectFactory::CreateTableCreator(r.type);
     EXPECT_EQ(c->GetMaxTableNameLength(), r.maxTable) << r.type;
     EXPECT_EQ(c->GetMaxNameLength(), r.maxName) << r.type;
     EXPECT_EQ(c->NormalizeNameCase("aB"), r.caseOf_aB) << r.type;
@@ -320,7 +321,7 @@ TEST(TableCreator, TypeListsDefaultsAndTypeModes) {
       {"Redshift", 31, "smallint", "macaddr", "varchar(255)", "varchar(255)", "text", {"text", "bytea", "bit varying(n)"}},
   };
   for (const auto& r : rows) {
-    auto c = MakeTestCreator(r.type);
+    auto c = TDBObjectFactory::CreateTableCreator(r.type);
     EXPECT_EQ(c->FieldTypes.size(), r.count) << r.type;
     EXPECT_EQ(c->FieldTypes.front(), r.first) << r.type;
     EXPECT_EQ(c->FieldTypes.back(), r.last) << r.type;
@@ -328,14 +329,14 @@ TEST(TableCreator, TypeListsDefaultsAndTypeModes) {
     EXPECT_EQ(c->FieldTypeModes, (TStringList{r.mode1, r.mode2})) << r.type;
     EXPECT_EQ(c->LobTypes, r.lobs) << r.type;
   }
-  auto rs = MakeTestCreator("Redshift");
-  auto pg = MakeTestCreator("PostgreSQL");
+  auto rs = TDBObjectFactory::CreateTableCreator("Redshift");
+  auto pg = TDBObjectFactory::CreateTableCreator("PostgreSQL");
   TStringList pgWithoutJson;
   for (const auto& t : pg->FieldTypes)
     if (t != "json" && t != "jsonb") pgWithoutJson.push_back(t);
   EXPECT_EQ(rs->FieldTypes, pgWithoutJson);
-  EXPECT_TRUE(MakeTestCreator("SQL Server")->IsLobType("NVARCHAR(max)"));
-  EXPECT_FALSE(MakeTestCreator("SQL Server")->IsLobType("nvarchar(255)"));
+  EXPECT_TRUE(TDBObjectFactory::CreateTableCreator("SQL Server")->IsLobType("NVARCHAR(max)"));
+  EXPECT_FALSE(TDBObjectFactory::CreateTableCreator("SQL Server")->IsLobType("nvarchar(255)"));
 }
 
 TEST(TableCreator, AccessAutoIncrementDropsTypeDefaultAndNotNullAndMapsDesignerTypes) {
@@ -358,7 +359,7 @@ TEST(TableCreator, DefaultFieldTypeComesFromConfigIni) {
   vktest::TempDir dir;
   vktest::WriteFile(dir / "config.ini", "[DBImport]\nDefaultFieldType=text\n");
   TDBImportSettings::Load((dir / "config.ini").string());
-  auto c = MakeTestCreator("PostgreSQL");
+  auto c = TDBObjectFactory::CreateTableCreator("PostgreSQL");
   TTableInfo t;
   t.TableName = "t";
   t.Columns = {"a"};
@@ -368,5 +369,5 @@ TEST(TableCreator, DefaultFieldTypeComesFromConfigIni) {
   EXPECT_EQ(c->FieldTypeModes[0], "varchar(255)");  // the database's own default
   EXPECT_NE(c->SQL.find("\"a\" text"), std::string::npos);
   TDBImportSettings::Load((dir / "missing.ini").string());
-  EXPECT_EQ(MakeTestCreator("PostgreSQL")->DefaultFieldType, "varchar(255)");
+  EXPECT_EQ(TDBObjectFactory::CreateTableCreator("PostgreSQL")->DefaultFieldType, "varchar(255)");
 }
