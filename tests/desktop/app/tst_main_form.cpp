@@ -113,6 +113,28 @@ private slots:
         QVERIFY(!(form.windowFlags() & Qt::WindowStaysOnTopHint));
     }
 
+    void theFirstLogonThroughTheDialogOpensTheDatabase()
+    {
+        WriteAppSetting("LastDBType", "SQLite");
+        WriteAppSetting("ShowTaskListOnLaunch", "0");
+        TMainForm form;
+        const int dialogs = DriveModal(
+            [&] {
+                form.show();
+                QVERIFY(QTest::qWaitFor([&] { return form.ActivatedOnce() && !QApplication::activeModalWidget(); }, 5000));
+                QTest::qWait(10);
+            },
+            [&](QDialog* dlg) {
+                FillChild(dlg, "edtSqliteFile", FDb);
+                PressButton(dlg, "btConnect");
+            });
+        QCOMPARE(dialogs, 1);
+        QVERIFY(form.windowTitle().startsWith("Vendrakolith -- SQLite ("));
+        QVERIFY(form.windowTitle().contains("shop.db"));
+        QVERIFY(form.actLogoff->isEnabled());
+        QVERIFY(FindItem(form.tvDB, "documents"));
+    }
+
     void logOnEnablesTheDatabaseActionsAndLogOffUndoesThem()
     {
         TMainForm form;
