@@ -25,6 +25,8 @@ public:
   explicit TIniFile(std::string fileName, int fileMode = KeepFileMode);
 
   const std::string& FileName() const { return FFileName; }
+  // The permission bits of later saves (or KeepFileMode).
+  void SetFileMode(int fileMode) { FFileMode = fileMode; }
 
   // When false (the default) every write or erase saves the file at once.
   bool CacheUpdates = false;

@@ -61,12 +61,8 @@ bool HoldsPassword(const TIniFile& ini) {
 // Opens a task file for an update of one section. The file keeps its mode unless it
 // holds a password, which makes it 0600.
 std::unique_ptr<TIniFile> OpenTaskIniForWrite(const std::string& fileName) {
-  int mode = TIniFile::KeepFileMode;
-  {
-    TIniFile probe(fileName);
-    if (HoldsPassword(probe)) mode = 0600;
-  }
-  auto ini = std::make_unique<TIniFile>(fileName, mode);
+  auto ini = std::make_unique<TIniFile>(fileName);
+  if (HoldsPassword(*ini)) ini->SetFileMode(0600);
   ini->CacheUpdates = true;
   return ini;
 }
