@@ -1004,21 +1004,34 @@ void TEditableQuery::PostInsert() {
     names += Quote(columnNames_[static_cast<size_t>(f)]);
     values += fmt::format(":vk_v{}", f);
   }
-  std::string text = "INSERT INTO " + shape_.TableText;
-  if (given.empty()) text += SameText(Connection->ProviderName, "MySQL") ? " () VALUES ()" : " DEFAULT VALUES";
-  else text += " (" + names + ") VALUES (" + values + ")";
-  // RETURNING hands back the key the database chose where the engine and its driver
-  // deliver it; an engine without it refuses the text before running anything.
   const std::string& provider = Connection->ProviderName;
+  // The key the database chose comes back with the statement where the engine and its
+  // driver deliver it: RETURNING, or SQL Server's OUTPUT INSERTED; an engine without it
+  // refuses the text before running anything.
   const bool askReturning = SameText(provider, "SQLite") || SameText(provider, "PostgreSQL") ||
                             SameText(provider, "InterBase");
-  std::string returning;
-  if (askReturning)
-    for (const auto& k : key_) returning += (returning.empty() ? " RETURNING " : ", ") + Quote(k.Name);
+  const bool askOutput = SameText(provider, "SQL Server") || SameText(provider, "Azure SQL");
+  std::string output;
+  for (const auto& k : key_) {
+    if (askReturning) output += (output.empty() ? " RETURNING " : ", ") + Quote(k.Name);
+    if (askOutput) output += (output.empty() ? " OUTPUT " : ", ") + ("INSERTED." + Quote(k.Name));
+  }
+  const std::string head = "INSERT INTO " + shape_.TableText;
+  std::string body;
+  if (given.empty()) body = SameText(provider, "MySQL") ? " () VALUES ()" : " DEFAULT VALUES";
+  else body = " (" + names + ") VALUES (" + values + ")";
+  std::string text = head + body, returning;
+  if (askOutput && !output.empty()) {
+    // OUTPUT stands before VALUES (or DEFAULT VALUES).
+    const size_t at = given.empty() ? 0 : body.find(") VALUES (") + 1;
+    returning = head + body.substr(0, at) + output + body.substr(at);
+  } else if (!output.empty()) {
+    returning = text + output;
+  }
   TUniQuery q(Connection);
   bool withReturning = !returning.empty();
   try {
-    q.SetSQL(text + returning);
+    q.SetSQL(withReturning ? returning : text);
     q.Prepare();
   } catch (const EDatabaseError&) {
     if (!withReturning) throw;

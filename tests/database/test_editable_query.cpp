@@ -570,6 +570,31 @@ TEST_F(EditableQueryOnFake, SqlServerGetsItsQuotingAndAnUpdateOfTheChangedColumn
   EXPECT_FALSE(Sent("select Id, [Name], Note, [dbo].[T].[Id] AS vk_key_0 from [dbo].[T]").empty());
 }
 
+TEST_F(EditableQueryOnFake, SqlServerInsertTakesTheGeneratedKeyFromOutputInserted) {
+  fake().Impersonate("SQL Server");
+  connection.Disconnect();
+  connection.ProviderName = "SQL Server";
+  connection.Connect();
+  Catalog();
+  fake().OnStatement("OUTPUT INSERTED", vktest::FakeResult({{"Id", ftInteger}}, {{"8"}}));
+  fake().OnStatement("WHERE [dbo].[T].[Id] = ?", vktest::FakeResult({{"Id", ftInteger}, {"Name", ftString},
+                                                                    {"Note", ftString}, {"vk_key_0", ftInteger}},
+                                                                   {{"8", "acht", "default", "8"}}));
+  TEditableQuery ds(&connection);
+  ds.SQL = "select * from [dbo].[T]";
+  ds.Open();
+  ds.Append();
+  ds.FieldByName("Name").SetAsString("acht");
+  ds.Post();
+  ASSERT_EQ(Sent("INSERT ").size(), 1u);
+  EXPECT_EQ(Sent("INSERT ")[0].Sql, "INSERT INTO [dbo].[T] ([Name]) OUTPUT INSERTED.[Id] VALUES (?)");
+  auto reread = Sent("WHERE [dbo].[T].[Id] = ?");
+  ASSERT_EQ(reread.size(), 1u);
+  EXPECT_EQ(reread[0].Params.at(0).Value, "8");
+  EXPECT_EQ(ds.FieldByName("Note").AsString(), "default");
+  EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 8);
+}
+
 TEST_F(EditableQueryOnFake, AccessConnectionsAreReadOnly) {
   fake().Impersonate("Access");
   connection.Disconnect();
