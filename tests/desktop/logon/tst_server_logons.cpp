@@ -226,6 +226,39 @@ private slots:
         QCOMPARE(box->count(), listed);
     }
 
+    // The CA certificate given on the SSL page: the server is verified, name included (the
+    // test servers' certificates name "localhost" only).
+    void aCaCertificateOnTheSslPageVerifiesTheServer_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("ca");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("PostgreSQL") << "PostgreSQL" << "PG_SSL_CA" << "does not match host name \"127.0.0.1\"";
+        // "localhost" means the local socket to MariaDB's client: only the refusal is seen.
+        QTest::newRow("MariaDB") << "MySQL / MariaDB" << "MARIA_SSL_CA"
+                                 << "Validation of SSL server certificate failed";
+    }
+    void aCaCertificateOnTheSslPageVerifiesTheServer()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, ca);
+        QFETCH(QString, refusal);
+        if (Env(ca.toLatin1()).isEmpty()) {
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                QFAIL("test servers are not started (scripts/services.sh)");
+            QSKIP("test servers are not started");
+        }
+        TSwitchRig rig(item);
+        SetFields(rig.Form(), ServerFields(item) + ";chkUseSSL=1;edtCACert=" + Env(ca.toLatin1()) +
+                                  ";edServer=127.0.0.1");
+        QVERIFY(!rig.Connect());
+        QVERIFY2(rig.Errors().contains(refusal), qPrintable(rig.Errors()));
+        if (item == QLatin1String("PostgreSQL")) {
+            FillChild(rig.Form(), "edServer", "localhost");
+            QVERIFY2(rig.Connect(), qPrintable(rig.Errors()));
+        }
+    }
+
     void mariadbWithoutADatabasePicksTheFirstUserDatabase()
     {
         REQUIRE_SERVICE("MARIA_PORT");
