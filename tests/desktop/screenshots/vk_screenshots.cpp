@@ -46,6 +46,8 @@ std::vector<TShot> Dialogs()
     return {
         {"log-viewer", [](TMainForm& m) { m.ShowLog1->trigger(); }},
         {"create-shell-file", [](TMainForm& m) { m.actCreateBatchFile->trigger(); }},
+        {"import-lob", [](TMainForm& m) { m.actImportLob->trigger(); }},
+        {"merge-lobs", [](TMainForm& m) { m.actMergeLOBs->trigger(); }},
         {"tab-rename", [](TMainForm& m) {
              m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");
              m.FormManager()->Pager()->TabUnderMouse = 0;
