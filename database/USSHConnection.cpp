@@ -272,11 +272,28 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
   {
     std::lock_guard<std::mutex> lock(st.SessionLock);
     channel = ssh_channel_new(st.Session.get());
-    if (channel && ssh_channel_open_forward(channel, st.DestHost.c_str(), st.DestPort,
-                                            "127.0.0.1", 0) != SSH_OK) {
-      ssh_channel_free(channel);
-      channel = nullptr;
+  }
+  // The server answers the opening only once it has reached the destination, which may
+  // take long: the request is sent and its answer looked for without waiting (the session
+  // is non-blocking for the call alone), so the lock is never held while it is pending.
+  int opened = channel ? SSH_AGAIN : SSH_ERROR;
+  int sshFd = ssh_get_fd(st.Session.get());
+  while (opened == SSH_AGAIN && !st.Stopping) {
+    {
+      std::lock_guard<std::mutex> lock(st.SessionLock);
+      ssh_set_blocking(st.Session.get(), 0);
+      opened = ssh_channel_open_forward(channel, st.DestHost.c_str(), st.DestPort, "127.0.0.1", 0);
+      ssh_set_blocking(st.Session.get(), 1);
     }
+    if (opened == SSH_AGAIN) {
+      pollfd p{sshFd, POLLIN, 0};
+      ::poll(&p, 1, 20);
+    }
+  }
+  if (channel && opened != SSH_OK) {
+    std::lock_guard<std::mutex> lock(st.SessionLock);
+    ssh_channel_free(channel);
+    channel = nullptr;
   }
   if (!channel) {
     ::shutdown(client, SHUT_RDWR);
@@ -291,7 +308,6 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
   std::string pending;
   size_t pendingAt = 0;
   bool clientEof = false;
-  int sshFd = ssh_get_fd(st.Session.get());
   while (!st.Stopping) {
     short clientEvents = pendingAt < pending.size() || clientEof ? 0 : POLLIN;
     pollfd p[2] = {{client, clientEvents, 0}, {sshFd, POLLIN, 0}};

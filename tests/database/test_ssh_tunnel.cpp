@@ -472,3 +472,55 @@ TEST(SSHTunnel, ARelayThreadThatCannotStartRefusesOnlyItsConnection) {
   std::filesystem::permissions(store.path(), std::filesystem::perms::all);
   EXPECT_EXIT(RunTunnelWithoutSpareThreads(store, dest), ::testing::ExitedWithCode(0), "");
 }
+
+// A channel whose opening waits on the destination (its accept queue is full, so the SSH
+// server's connect hangs) does not hold up a channel that is already open.
+TEST(SSHTunnel, AChannelThatIsSlowToOpenDoesNotStallTheOthers) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  // Accepts its first connection and echoes it; then accepts no more, with room for one
+  // waiting connection only.
+  int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+  std::atomic<bool> stop{false};
+  std::thread echo([&] {
+    int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    char buf[256];
+    while (!stop) {
+      pollfd p{fd, POLLIN, 0};
+      if (::poll(&p, 1, 50) <= 0) continue;
+      ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      ::send(fd, buf, static_cast<size_t>(n), MSG_NOSIGNAL);
+    }
+    ::close(fd);
+  });
+
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  t.DestPort = ntohs(a.sin_port);
+  t.Confirm = [](const std::string&) { return true; };
+  t.OpenTunnel();
+  int open = ConnectLocal(t.LocalPort);
+  ASSERT_EQ(::send(open, "one", 3, MSG_NOSIGNAL), 3);
+  ASSERT_EQ(ReceiveWithin(open, 3, 5000), "one");
+
+  int filler = ConnectLocal(ntohs(a.sin_port));  // takes the one waiting place
+  int slow = ConnectLocal(t.LocalPort);          // its channel cannot open for now
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(::send(open, "two", 3, MSG_NOSIGNAL), 3);
+  EXPECT_EQ(ReceiveWithin(open, 3, 3000), "two");
+
+  auto started = std::chrono::steady_clock::now();
+  t.Close();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+  stop = true;
+  echo.join();
+  for (int fd : {open, filler, slow, listener}) ::close(fd);
+}
