@@ -20,6 +20,7 @@ using vktest::WriteFile;
 namespace {
 
 struct TServer {
+  const char* Name;
   const char* DBType;
   const char* EnvVar;
   void (*Configure)(TUniConnection&);
@@ -88,34 +89,26 @@ void FailingRecordAlone(const TServer& server) {
   db.Exec("drop table " + table);
 }
 
+// The servers that run here, one row each.
+const TServer kServers[] = {
+    {"PostgreSQL", "PostgreSQL", "PG_HOST", ConfigurePostgres, "bytea", false},
+    {"MariaDB", "MySQL", "MARIA_HOST", ConfigureMaria, "longblob", false},
+    {"Firebird", "InterBase", "FB_HOST", ConfigureFirebird, "blob sub_type binary", true},
+};
+
+class ServerEngine : public ::testing::TestWithParam<TServer> {};
+
 }  // namespace
 
-TEST(ServerFailingRecord, PostgreSQL) {
-  VK_REQUIRE_SERVICE("PG_HOST");
-  FailingRecordAlone({"PostgreSQL", "PG_HOST", ConfigurePostgres, "bytea", false});
+TEST_P(ServerEngine, FolderRoundTripsByteForByte) {
+  VK_REQUIRE_SERVICE(GetParam().EnvVar);
+  RoundTrip(GetParam());
 }
 
-TEST(ServerFailingRecord, MariaDB) {
-  VK_REQUIRE_SERVICE("MARIA_HOST");
-  FailingRecordAlone({"MySQL", "MARIA_HOST", ConfigureMaria, "longblob", false});
+TEST_P(ServerEngine, FailingRecordIsUndoneAlone) {
+  VK_REQUIRE_SERVICE(GetParam().EnvVar);
+  FailingRecordAlone(GetParam());
 }
 
-TEST(ServerFailingRecord, Firebird) {
-  VK_REQUIRE_SERVICE("FB_HOST");
-  FailingRecordAlone({"InterBase", "FB_HOST", ConfigureFirebird, "blob sub_type binary", true});
-}
-
-TEST(ServerRoundTrip, PostgreSQL) {
-  VK_REQUIRE_SERVICE("PG_HOST");
-  RoundTrip({"PostgreSQL", "PG_HOST", ConfigurePostgres, "bytea", false});
-}
-
-TEST(ServerRoundTrip, MariaDB) {
-  VK_REQUIRE_SERVICE("MARIA_HOST");
-  RoundTrip({"MySQL", "MARIA_HOST", ConfigureMaria, "longblob", false});
-}
-
-TEST(ServerRoundTrip, Firebird) {
-  VK_REQUIRE_SERVICE("FB_HOST");
-  RoundTrip({"InterBase", "FB_HOST", ConfigureFirebird, "blob sub_type binary", true});
-}
+INSTANTIATE_TEST_SUITE_P(Servers, ServerEngine, ::testing::ValuesIn(kServers),
+                         [](const ::testing::TestParamInfo<TServer>& info) { return std::string(info.param.Name); });
