@@ -276,8 +276,14 @@ void TGUIAgent::HandleException(const std::string& message)
         }
         TLog::GetGlobalLogger()->Error(message);
         // The file appender drops a line it cannot write; then the line is not lost.
-        if (ErrorLog() && (folder.empty() || access(folder.c_str(), W_OK) != 0))
-            ToStdErr(message);
+        if (ErrorLog()) {
+            const std::string& file = ErrorLog()->FileName();
+            const bool writable = !folder.empty()
+                                  && (access(file.c_str(), F_OK) == 0 ? access(file.c_str(), W_OK) == 0
+                                                                      : access(folder.c_str(), W_OK) == 0);
+            if (!writable)
+                ToStdErr(message);
+        }
         if (!nested) {
             ShowError(message);
             EntryPoints::ExceptionReportClearLog();
