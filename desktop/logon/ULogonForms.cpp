@@ -2,6 +2,7 @@
 
 #include "core/UException.h"
 #include "database/UDBLogon.h"
+#include "database/UDBTypeRegistry.h"
 #include "desktop/logon/UDBLogonForm.h"
 #include "desktop/logon/UAccessLogonForm.h"
 #include "desktop/logon/UDBFLogonForm.h"
@@ -29,27 +30,29 @@ std::unique_ptr<TDBLogonForm> MakeAzure()
     return form;
 }
 
-// The one list of the desktop's logon dialogs by database type name.
-struct TLogonFormMaker {
-    const char* TypeName;
-    std::unique_ptr<TDBLogonForm> (*Maker)();
+// The desktop's part of each database type's registry entry: its logon dialog.
+struct TLogonDialogMakers {
+    std::unique_ptr<TDBLogonForm> (*MakeLogonForm)();
 };
-const TLogonFormMaker KMakers[] = {
-    {"Access", Make<TAccessLogonForm>},       {"DBF", Make<TDBFLogonForm>},
-    {"InterBase", Make<TInterbaseLogonForm>}, {"MySQL", Make<TMysqlLogonForm>},
-    {"Oracle", Make<TOracleLogonForm>},       {"PostgreSQL", Make<TPostgresLogonForm>},
-    {"Redshift", Make<TRedshiftLogonForm>},   {"SQL Server", Make<TMsSqlLogonForm>},
-    {"Azure SQL", MakeAzure},                 {"SQLite", Make<TSqliteLogonForm>},
-};
+
+const TDBTypeExtension<TLogonDialogMakers>& LogonDialogs()
+{
+    static const TDBTypeExtension<TLogonDialogMakers> dialogs = {
+        {"Access", {Make<TAccessLogonForm>}},       {"DBF", {Make<TDBFLogonForm>}},
+        {"InterBase", {Make<TInterbaseLogonForm>}}, {"MySQL", {Make<TMysqlLogonForm>}},
+        {"Oracle", {Make<TOracleLogonForm>}},       {"PostgreSQL", {Make<TPostgresLogonForm>}},
+        {"Redshift", {Make<TRedshiftLogonForm>}},   {"SQL Server", {Make<TMsSqlLogonForm>}},
+        {"Azure SQL", {MakeAzure}},                 {"SQLite", {Make<TSqliteLogonForm>}},
+    };
+    return dialogs;
+}
 
 }  // namespace
 
 std::unique_ptr<TDBLogonForm> CreateLogonForm(const std::string& typeName)
 {
-    for (const TLogonFormMaker& m : KMakers)
-        if (typeName == m.TypeName)
-            return m.Maker();
-    return nullptr;
+    const TLogonDialogMakers* makers = LogonDialogs().Find(typeName);
+    return makers && makers->MakeLogonForm ? makers->MakeLogonForm() : nullptr;
 }
 
 TLogonForms::TLogonForms() = default;
