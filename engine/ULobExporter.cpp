@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -186,7 +187,10 @@ void TLobExporter::Prepare() {
   Protected.clear();
   Written.clear();
   CloseFolders();
-  TempName = ".vk-export-" + std::to_string(::getpid()) + ".tmp";
+  // One name per run, so two runs into one folder, in this process or another, never
+  // share a temporary file.
+  static std::atomic<unsigned> runs{0};
+  TempName = fmt::format(".vk-export-{}-{}.tmp", ::getpid(), ++runs);
   for (const auto& [path, what] : ProtectedPaths) AddFolderEntries(path, what, Protected);
   struct stat dbFile;
   if (Connection && !Connection->Database.empty() && ::stat(Connection->Database.c_str(), &dbFile) == 0 &&
