@@ -11,6 +11,7 @@
 #include "desktop/tree/UDBObjectView.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "desktop/tasks/UBatchFileCreator.h"
+#include "desktop/tasks/ULobExportForm.h"
 #include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/ULobMergeForm.h"
 #include "desktop/tasks/USessionManager.h"
@@ -110,9 +111,14 @@ void ShowImportForm(QWidget* parent, const std::string& kind, const std::string&
     });
 }
 
-void ShowExportForm(QWidget* parent, const std::string& kind, const std::string&, const std::string&)
+void ShowExportForm(QWidget* parent, const std::string& kind, const std::string& schema, const std::string& table)
 {
-    NotBuiltYet(QStringLiteral("The export form (") + QStr(kind) + ")", parent);
+    RunGuarded([&] {
+        TLobExportForm form(parent);
+        form.SetFieldType(kind);
+        form.SelectTable(schema, table);
+        form.exec();
+    });
 }
 
 void ShowMergeForm(QWidget* parent)
@@ -134,9 +140,14 @@ void OpenImportTask(QWidget* parent, const std::string& kind, const std::string&
     });
 }
 
-void OpenExportTask(QWidget* parent, const std::string& kind, const std::string&)
+void OpenExportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
 {
-    NotBuiltYet(QStringLiteral("The export form (") + QStr(kind) + ")", parent);
+    RunGuarded([&] {
+        TLobExportForm form(parent);
+        form.SetFieldType(kind);
+        form.LoadTask(taskFile);
+        form.exec();
+    });
 }
 
 void ShowStartTaskDialog(QWidget* parent)

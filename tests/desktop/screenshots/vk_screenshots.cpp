@@ -47,6 +47,7 @@ std::vector<TShot> Dialogs()
         {"log-viewer", [](TMainForm& m) { m.ShowLog1->trigger(); }},
         {"create-shell-file", [](TMainForm& m) { m.actCreateBatchFile->trigger(); }},
         {"import-lob", [](TMainForm& m) { m.actImportLob->trigger(); }},
+        {"export-lob", [](TMainForm& m) { m.actExportLob->trigger(); }},
         {"merge-lobs", [](TMainForm& m) { m.actMergeLOBs->trigger(); }},
         {"tab-rename", [](TMainForm& m) {
              m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");

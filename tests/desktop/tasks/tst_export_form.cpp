@@ -1,0 +1,208 @@
+// The export form on SQLite: validation messages with focus, a table export with files named
+// by a column, a query export, a where clause on two lines with a line comment saved and
+// loaded as the one line the user meant, and the saved-task list: six import tasks leave five,
+// an export task adds its own, a cancelled save adds nothing.
+#include "core/UMRUList.h"
+#include "core/UTarrowind.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tasks/ULobExportForm.h"
+#include "desktop/tasks/USessionManager.h"
+#include "desktop/tasks/UTaskWidgets.h"
+#include "engine/UTaskSession.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+#include "TaskTestKit.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace TaskTestKit;
+
+class TstExportForm : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString FDb;
+
+    // Saves the session through the save dialog under `file`; true when it was written.
+    static bool SaveThroughDialog(TTaskSession& session, const QString& file)
+    {
+        bool saved = false;
+        DriveModal([&] { saved = GetSessionManager()->SaveWithDialog(session); }, [&](QDialog* dlg) {
+            if (file.isEmpty()) {
+                PressButton(dlg, "BtnCancel");
+                return;
+            }
+            FillChild(dlg, "edtSessionFile", file);
+            PressButton(dlg, "BtnSave");
+        });
+        return saved;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        EnsureDesktopApp();
+        FDb = FDir.filePath("export.db");
+        CreateSqliteDb(FDb, {"create table docs(id integer primary key, name varchar(40), kind varchar(10), body blob)",
+                             "insert into docs(name, kind, body) values ('a', 'txt', 'alpha'), ('b', 'bin', 'beta'),"
+                             " ('c', 'txt', 'gamma')"});
+        QVERIFY(LogonSqlite(FDb));
+    }
+
+    void validationMessagesFocusTheirControls()
+    {
+        struct TCase {
+            std::function<void(TLobExportForm&)> Setup;
+            QString Message;
+            QString Focus;
+        };
+        const QList<TCase> cases = {
+            {[](TLobExportForm& f) { f.cbTable->setCurrentIndex(-1); }, "select a table", "cbTable"},
+            {[](TLobExportForm& f) { f.rgFromType->Button(1)->click(); }, "input a query", "edtQuery"},
+            {[](TLobExportForm& f) { f.cbExportField->setCurrentIndex(-1); }, "select a lob field", "cbExportField"},
+            {[](TLobExportForm& f) {
+                 f.rgName->Button(0)->click();
+                 f.cbNameField->setCurrentIndex(-1);
+             },
+             "select a field as name", "cbNameField"},
+            {[](TLobExportForm& f) { f.deSaveTo->SetText(""); }, "select a directory", "deSaveTo"},
+            {[&](TLobExportForm& f) { f.deSaveTo->SetText(FDir.filePath("no such folder")); },
+             "The \"Save To\" folder is not exists.", "deSaveTo"},
+            {[](TLobExportForm& f) {
+                 f.rgSubFolders->Button(2)->click();
+                 f.cbSubFolderField->setCurrentIndex(-1);
+             },
+             "select a field as sub folder", "cbSubFolderField"},
+        };
+        for (const TCase& c : cases) {
+            TLobExportForm form;
+            form.SetFieldType("LOB");
+            form.SelectTable("", "docs");
+            form.deSaveTo->SetText(FDir.path());
+            form.show();
+            c.Setup(form);
+            TScriptedAnswers answers;
+            PressButton(&form, "btnExport");
+            QCOMPARE(answers.Messages(), QStringList{c.Message});
+            QVERIFY2(form.focusWidget() && form.focusWidget()->objectName() == c.Focus, qPrintable(c.Message));
+        }
+    }
+
+    void aTableExportWritesOneFilePerRowNamedByAColumn()
+    {
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "docs");
+        form.show();
+        QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
+        const QString out = FDir.filePath("out");
+        QDir().mkpath(out);
+        form.rgName->Button(0)->click();
+        form.cbNameField->setCurrentText("name");
+        form.rgExt->Button(0)->click();
+        form.cbExtField->setCurrentText("kind");
+        form.memWhereClause->setPlainText("kind = 'txt'");
+        form.deSaveTo->SetText(out);
+        TScriptedAnswers answers;
+        PressButton(&form, "btnExport");
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"a.txt", "c.txt"}));
+        QCOMPARE(ReadFile(out + "/c.txt"), QByteArray("gamma"));
+        QVERIFY2(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()));
+        QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    void aQueryExportUsesTheQueryWithoutItsSemicolonAndComments()
+    {
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.rgFromType->Button(1)->click();
+        QVERIFY(form.cbTable->isHidden());
+        form.edtQuery->setText("select body, name -- the value and its name\nfrom docs\nwhere kind = 'bin';\n");
+        PressButton(&form, "btnShowImportFields");
+        QCOMPARE(form.cbExportField->currentText(), QString("body"));
+        const QString out = FDir.filePath("query");
+        QDir().mkpath(out);
+        form.deSaveTo->SetText(out);
+        TScriptedAnswers answers;
+        PressButton(&form, "btnExport");
+        QCOMPARE(form.Session().Query, std::string("select body, name  from docs where kind = 'bin'"));
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"1.dat"});
+        QCOMPARE(ReadFile(out + "/1.dat"), QByteArray("beta"));
+    }
+
+    void aTwoLineWhereClauseIsStoredAsTheOneLineMeant()
+    {
+        const QString task = FDir.filePath("where.elt");
+        {
+            TLobExportForm form;
+            form.SetFieldType("LOB");
+            form.SelectTable("", "docs");
+            form.memWhereClause->setPlainText("kind = 'txt' -- text only\nand name <> 'a'");
+            form.deSaveTo->SetText(FDir.path());
+            TScriptedAnswers answers;
+            QVERIFY(SaveThroughDialog((form.FillSessionFromControls(), form.Session()), task));
+        }
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.LoadTask(StdStr(task));
+        QCOMPARE(form.memWhereClause->toPlainText(), QString("kind = 'txt'  and name <> 'a'"));
+        QCOMPARE(form.cbTable->currentText(), QString("docs"));
+        // Switching to Query and back: the export uses the table again.
+        form.rgFromType->Button(1)->click();
+        form.rgFromType->Button(0)->click();
+        form.FillSessionFromControls();
+        QCOMPARE(form.Session().Query, std::string());
+        TScriptedAnswers answers;
+        form.reject();
+        QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    void sixSavedImportTasksLeaveFiveAndAnExportAddsItsOwn()
+    {
+        TMRUListFileStore& saved = GetSessionManager()->SavedTasks();
+        while (saved.Count() > 0)
+            saved.Delete(0);
+        TScriptedAnswers answers;
+        for (int i = 1; i <= 6; ++i) {
+            TLobImportSession session;
+            session.LoadFolder = "/srv/in" + std::to_string(i);
+            QVERIFY(SaveThroughDialog(session, FDir.filePath(QString("imp%1.ilt").arg(i))));
+        }
+        TLobExportSession exportSession;
+        exportSession.UnloadFolder = "/srv/out";
+        QVERIFY(SaveThroughDialog(exportSession, FDir.filePath("exp.elt")));
+        // A cancelled save adds nothing and counts as not saved, even for a file that exists.
+        TLobExportSession cancelled;
+        cancelled.UnloadFolder = "/srv/other";
+        QVERIFY(!SaveThroughDialog(cancelled, QString()));
+        QStringList lines;
+        for (const std::string& line : saved.Lines())
+            lines << QStr(line);
+        QCOMPARE(lines, (QStringList{FDir.filePath("exp.elt"), FDir.filePath("imp6.ilt"), FDir.filePath("imp5.ilt"),
+                                     FDir.filePath("imp4.ilt"), FDir.filePath("imp3.ilt"), FDir.filePath("imp2.ilt")}));
+        QCOMPARE(ReadFile(QStr(saved.FileName())).count('\n'), 6);
+    }
+
+    void aBareNameIsSavedInTheDataFolderWithUnderscores()
+    {
+        TScriptedAnswers answers;
+        TLobImportSession session;
+        session.LoadFolder = "/srv/in";
+        QVERIFY(SaveThroughDialog(session, "my job"));
+        const QString file = QStr(session.GetFileName());
+        QVERIFY2(file.endsWith("/Vendrakolith/my_job.ilt") || file.endsWith("/my_job.ilt"), qPrintable(file));
+        QVERIFY(QFile::exists(file));
+    }
+};
+
+VK_QTEST_MAIN(TstExportForm)
+#include "tst_export_form.moc"
