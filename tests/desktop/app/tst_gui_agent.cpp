@@ -11,7 +11,6 @@
 
 #include <QAbstractButton>
 #include <QFile>
-#include <QPushButton>
 #include <QTimer>
 
 namespace {
@@ -41,9 +40,11 @@ private slots:
     void anErrorInAHandlerIsLoggedOnceAndReportedOnce()
     {
         TScriptedAnswers answers;
-        QPushButton button("Run");
-        connect(&button, &QPushButton::clicked, &button, [] { throw Exception("the slot failed: disk full"); });
-        QTest::mouseClick(&button, Qt::LeftButton);  // through the application's event delivery
+        // A slot run by the event loop (a timer's; Qt's own frames below it hold nothing
+        // that unwinding could leak, unlike a mouse event's).
+        QObject window;
+        QTimer::singleShot(0, &window, [] { throw Exception("the slot failed: disk full"); });
+        QTest::qWait(20);
         QCOMPARE(ErrorLogText().count("the slot failed: disk full"), 1);
         QCOMPARE(QStr(TDebugHelper::GetLogText()).count("the slot failed: disk full"), 1);
         QCOMPARE(answers.Prompts.size(), 1);
