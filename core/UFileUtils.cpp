@@ -116,6 +116,32 @@ void ReadFileBytes(const std::string& file, std::string& data) {
   ReadAll(f.fd, st, file, data);
 }
 
+namespace {
+void CheckRegular(const std::string& file, const struct stat& st, int64_t maxSize, const std::string& limitName) {
+  if (!S_ISREG(st.st_mode)) throw Exception(fmt::format("\"{}\" is not a regular file.", file));
+  if (maxSize > 0 && st.st_size > maxSize)
+    throw Exception(fmt::format("The file has {} bytes, more than {} allows ({} bytes); it was not read.",
+                                static_cast<int64_t>(st.st_size), limitName, maxSize));
+}
+}  // namespace
+
+void CheckRegularFile(const std::string& file, int64_t maxSize, const std::string& limitName) {
+  struct stat st{};
+  if (::stat(file.c_str(), &st) != 0) throw Exception(FileError("Unable to open file", file, errno));
+  CheckRegular(file, st, maxSize, limitName);
+}
+
+void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
+                          const std::string& limitName) {
+  // Opened without waiting: a FIFO put in place of the file must not block the run.
+  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
+  struct stat st{};
+  if (::fstat(f.fd, &st) != 0) throw Exception(FileError("Unable to read file", file, errno));
+  CheckRegular(file, st, maxSize, limitName);
+  ReadAll(f.fd, st, file, data);
+}
+
 std::string ReadFileBytes(const std::string& file) {
   std::string data;
   ReadFileBytes(file, data);

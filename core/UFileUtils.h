@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and writes shared by every layer.
 
+#include <cstdint>
 #include <string>
 
 #include "core/UTypes.h"
@@ -21,6 +22,13 @@ void WriteFileAtomically(const std::string& fileName, const std::string& bytes, 
 std::string ReadFileBytes(const std::string& file);
 // The same into `data`, whose storage is reused: a loop over many files allocates once.
 void ReadFileBytes(const std::string& file, std::string& data);
+// The same for a regular file (or a link to one) only: anything else raises at once, and
+// so does, before a byte is read, a file larger than maxSize (0: no limit), with a message
+// that names the limit (limitName).
+void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
+                          const std::string& limitName);
+// The checks of ReadRegularFileBytes alone, for a reader of its own.
+void CheckRegularFile(const std::string& file, int64_t maxSize, const std::string& limitName);
 
 // The lines of a list file (one file path or condition per line), split at CR LF, LF or
 // CR, each taken unchanged; empty lines are left out. Only a regular file (or a link to

@@ -342,16 +342,6 @@ void TLobImporter::ConvertOneRecord() {
   }
 }
 
-void TLobImporter::CheckFileToRead(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0)
-    throw Exception(fmt::format("Unable to open file \"{}\": {}", path, std::strerror(errno)));
-  if (!S_ISREG(st.st_mode)) throw Exception(fmt::format("\"{}\" is not a regular file.", path));
-  if (MaxValue > 0 && st.st_size > MaxValue)
-    throw Exception(fmt::format("The file has {} bytes, more than {} allows ({} bytes); it was not read.",
-                                static_cast<int64_t>(st.st_size), MaxValueName, MaxValue));
-}
-
 void TLobImporter::ImportFile(const std::string& path) {
   if (static_cast<size_t>(RecordIndex) >= ReadableCount)
     throw Exception(FolderErrors[RecordIndex - ReadableCount]);
@@ -401,22 +391,24 @@ void TLobImporter::ImportFile(const std::string& path) {
                               "\"; the row gets the value of the file imported last.");
   }
 
-  CheckFileToRead(path);
   switch (LobFieldType) {
     case ftString:
     case ftWideString:
+      CheckRegularFile(path, MaxValue, MaxValueName);
       DataParam->SetAsString(ReadTextFile(path));
       break;
     case ftWideMemo:
-      if (SameText(ext, "rtf"))
-        ReadFileBytes(path, DataParam->BlobBuffer(ftWideMemo));
-      else
+      if (SameText(ext, "rtf")) {
+        ReadRegularFileBytes(path, DataParam->BlobBuffer(ftWideMemo), MaxValue, MaxValueName);
+      } else {
+        CheckRegularFile(path, MaxValue, MaxValueName);
         DataParam->SetAsBlob(ReadTextFile(path), ftWideMemo);
+      }
       break;
     default:
       // One buffer for every file of the run: a fresh one per file would cost the system
       // a page fault per 4 KB read.
-      ReadFileBytes(path, DataParam->BlobBuffer(LobFieldType));
+      ReadRegularFileBytes(path, DataParam->BlobBuffer(LobFieldType), MaxValue, MaxValueName);
       break;
   }
   BytesSinceCommit += static_cast<int64_t>(DataParam->Data().size());

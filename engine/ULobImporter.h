@@ -69,8 +69,6 @@ protected:
   // Ends the loop after the current record with an error line that says why and how many
   // files were not tried.
   void StopRun(const std::string& reason);
-  // Raises for an entry that is no regular file or holds more than one value can carry.
-  void CheckFileToRead(const std::string& path);
   void ReportScanProblems();
 
   TStringList FileList;
