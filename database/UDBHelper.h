@@ -58,6 +58,9 @@ public:
   // does not need it.
   virtual std::string LimitRows(const std::string& query, int rowCount,
                                 TUniConnection* connection) const;
+  // The select list of every column of a table, with the row id where the database
+  // reads one only when named (SQLite: "*,rowid").
+  virtual std::string GetAllColumnsSelectList() const { return "*"; }
   virtual std::string GetColumnSelectExpression(const std::string& column,
                                                 const std::string& format) const;
   virtual std::string GetTrimmedColumnSelectExpression(const std::string& column,

@@ -2,6 +2,7 @@
 
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
+#include "database/UDBHelper.h"
 #include "database/dac/UUniDAC.h"
 
 void TFieldTypesInfo::ClearLists() {
@@ -43,7 +44,7 @@ void TTableFieldTypesInfo::Load(const std::string& schema, const std::string& ta
   if (!Connection || !Dictionary) throw Exception("No connection is set for the column lists.");
   TQueryFieldTypesInfo info;
   info.SetConnection(Connection);
-  std::string columns = SameText(Connection->ProviderName, "sqlite") ? "*,rowid" : "*";
+  const std::string columns = Dictionary->Dialect ? Dictionary->Dialect->GetAllColumnsSelectList() : "*";
   info.Load("select " + columns + " from " + Dictionary->GetQualifiedTableName(schema, table) +
             " where 1=0");
   AllFields = info.AllFields;
