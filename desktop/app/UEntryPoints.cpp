@@ -5,6 +5,7 @@
 #include "database/UDBObjectFactory.h"
 #include "database/UMultipleProxyDBObjectFactory.h"
 #include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
@@ -14,6 +15,7 @@
 #include "desktop/tasks/ULobExportForm.h"
 #include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/ULobMergeForm.h"
+#include "desktop/tasks/UStartTaskDlg.h"
 #include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "engine/ULobObjectFactory.h"
@@ -152,7 +154,10 @@ void OpenExportTask(QWidget* parent, const std::string& kind, const std::string&
 
 void ShowStartTaskDialog(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The task list"), parent);
+    RunGuarded([&] {
+        TStartTaskDlg dlg(qobject_cast<TMainForm*>(parent), parent);
+        dlg.exec();
+    });
 }
 
 void ShowCreateBatchFile(QWidget*)

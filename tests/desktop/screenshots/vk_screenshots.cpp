@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -49,6 +50,7 @@ std::vector<TShot> Dialogs()
         {"import-lob", [](TMainForm& m) { m.actImportLob->trigger(); }},
         {"export-lob", [](TMainForm& m) { m.actExportLob->trigger(); }},
         {"merge-lobs", [](TMainForm& m) { m.actMergeLOBs->trigger(); }},
+        {"start-task", [](TMainForm& m) { m.btnTaskList->click(); }},
         {"tab-rename", [](TMainForm& m) {
              m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");
              m.FormManager()->Pager()->TabUnderMouse = 0;

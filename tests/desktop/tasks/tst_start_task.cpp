@@ -1,0 +1,120 @@
+// The start-task dialog: recent tasks by exact extension in the store's order, "&" in a path
+// shown as itself, a recent task and a new-task link opening their forms through the main
+// window, and "Do not show on start".
+#include "core/UAppDataFolder.h"
+#include "core/UMRUList.h"
+#include "desktop/app/UMainForm.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tasks/ULobImportForm.h"
+#include "desktop/tasks/USessionManager.h"
+#include "desktop/tasks/UStartTaskDlg.h"
+#include "desktop/tasks/UTaskWidgets.h"
+#include "engine/UTaskSession.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+#include "TaskTestKit.h"
+
+#include <QCheckBox>
+#include <QMenu>
+#include <QToolButton>
+
+using namespace TaskTestKit;
+
+class TstStartTask : public QObject {
+    Q_OBJECT
+    QTemporaryDir FDir;
+    QString FDb;
+
+    void SetSavedTasks(const QStringList& newestFirst)
+    {
+        TMRUListFileStore& store = GetSessionManager()->SavedTasks();
+        while (store.Count() > 0)
+            store.Delete(0);
+        for (auto it = newestFirst.rbegin(); it != newestFirst.rend(); ++it)
+            store.Add(StdStr(*it));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        EnsureDesktopApp();
+        FDb = FDir.filePath("start.db");
+        CreateSqliteDb(FDb, {"create table docs(name varchar(40), body blob)"});
+        QVERIFY(LogonSqlite(FDb));
+    }
+
+    void recentTasksGoByExactExtensionInOrder()
+    {
+        const TStringList saved = {"/t/b.ilt", "/t/x.elt", "/t/C.ILT", "/t/a.ilt", "/t/s.ist", "/t/notes.txt"};
+        QCOMPARE(RecentTasksOfKind(saved, ".ilt"), (TStringList{"/t/b.ilt", "/t/a.ilt"}));
+        QCOMPARE(RecentTasksOfKind(saved, ".elt"), TStringList{"/t/x.elt"});
+        QCOMPARE(RecentTasksOfKind(saved, ".est"), TStringList());
+        QCOMPARE(MenuCaptionOfPath("/jobs/R&D/a.ilt"), QString("/jobs/R&&D/a.ilt"));
+    }
+
+    void aRecentTaskOpensInItsFormAndTheDialogCloses()
+    {
+        const QString task = FDir.filePath("R&D jobs/night.ilt");
+        QDir().mkpath(FDir.filePath("R&D jobs"));
+        TLobImportSession session;
+        session.SetMRUStore(nullptr);
+        session.Table = "docs";
+        session.ImportField = "body";
+        session.NameField = "name";
+        session.LoadFolder = "/srv/night";
+        session.SaveToFile(StdStr(task));
+        SetSavedTasks({task, FDir.filePath("other.elt")});
+
+        TMainForm main;
+        main.AfterLogon();
+        TStartTaskDlg dlg(&main);
+        QCOMPARE(dlg.windowTitle(), QString("Start a task - Vendrakolith"));
+        QCOMPARE(dlg.pmImportLobTasks->actions().size(), 1);
+        QCOMPARE(dlg.pmExportLobTasks->actions().size(), 1);
+        QVERIFY(dlg.pmImportStringTasks->actions().isEmpty());
+        QAction* item = dlg.pmImportLobTasks->actions().first();
+        QCOMPARE(item->text(), MenuCaptionOfPath(task));
+        QCOMPARE(ControlsWithoutAccessibleName(&dlg), QStringList());
+
+        QString loadedFolder;
+        TScriptedAnswers answers;
+        const int seen = DriveModal([&] { item->trigger(); }, [&](QDialog* form) {
+            if (auto* import = qobject_cast<TLobImportForm*>(form))
+                loadedFolder = import->edtLoadFolder->Text();
+        });
+        QCOMPARE(seen, 1);
+        QCOMPARE(loadedFolder, QString("/srv/night"));
+        QCOMPARE(dlg.result(), int(QDialog::Accepted));
+    }
+
+    void aNewTaskLinkOpensTheFormOfItsKind()
+    {
+        TMainForm main;
+        main.AfterLogon();
+        TStartTaskDlg dlg(&main);
+        QString title;
+        const int seen = DriveModal([&] { dlg.alblNewImportString->click(); },
+                                    [&](QDialog* form) { title = form->windowTitle(); });
+        QCOMPARE(seen, 1);
+        QCOMPARE(title, QString("Import String"));
+    }
+
+    void doNotShowOnStartIsKeptInTheSettings()
+    {
+        WriteAppSetting("ShowTaskListOnLaunch", "-1");
+        {
+            TStartTaskDlg dlg(nullptr);
+            QVERIFY(!dlg.chkNotShow->isChecked());
+            dlg.chkNotShow->click();
+            QCOMPARE(QStr(ReadAppSetting("ShowTaskListOnLaunch")), QString("0"));
+        }
+        TStartTaskDlg dlg(nullptr);
+        QVERIFY(dlg.chkNotShow->isChecked());
+        dlg.chkNotShow->click();
+        QCOMPARE(QStr(ReadAppSetting("ShowTaskListOnLaunch")), QString("-1"));
+    }
+};
+
+VK_QTEST_MAIN(TstStartTask)
+#include "tst_start_task.moc"
