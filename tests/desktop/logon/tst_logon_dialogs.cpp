@@ -12,6 +12,7 @@
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "database/ULogonOption.h"
+#include "database/dac/providers/fake/UFakeDriver.h"
 #include "desktop/logon/UDBLogonForm.h"
 #include "desktop/logon/ULogonForms.h"
 
@@ -333,6 +334,37 @@ private slots:
         QCOMPARE(GetField(azure.Form, "edServer"), QStringLiteral("shop.database.windows.net"));
         QCOMPARE(GetField(azure.Form, "cbbAuthentication"), QStringLiteral("SQL Server Authentication"));
         QVERIFY(Child<QWidget>(azure.Form, "edUsername")->isEnabled());
+    }
+
+    // Over TCP/IP a listener that does not know the SID (ORA-12505) is asked again with the
+    // name as a service, then as a SID; a refused password stops the retries.
+    void oracleTcpRetriesAsServiceThenAsSid_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QString>("lastServer");
+        QTest::newRow("unknown SID") << "ORA-12505: TNS:listener does not currently know of SID"
+                                     << "db.example:1522:sid=ORCL";
+        QTest::newRow("then a wrong password") << "ORA-12505, then ORA-01017: invalid username/password"
+                                               << "db.example:1522:sn=ORCL";
+        QTest::newRow("no listener") << "ORA-12541: TNS:no listener" << "db.example:1522:ORCL";
+    }
+    void oracleTcpRetriesAsServiceThenAsSid()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(QString, lastServer);
+        TFakeDatabase& fake = TFakeDatabase::Instance();
+        fake.Reset();
+        fake.Impersonate("Oracle");
+        fake.FailConnect(StdStr(refusal));
+        TRig rig("Oracle");
+        QStringList errors;
+        rig.Form->OnConnectError = [&](const std::string& e) { errors << QStr(e); };
+        SetFields(rig.Form, "rbTcpIpConnect=1;edtUsername=scott;edtPassword=tiger;edtServer=db.example;"
+                            "edtPort=1522;edtDatabase=ORCL");
+        rig.Form->ConnectClick();
+        fake.Reset();
+        QCOMPARE(QStr(rig.Logon.GetConnection()->Server), lastServer);
+        QCOMPARE(errors, QStringList{refusal});  // no hint for TCP/IP
     }
 
     void dbfFolderWithoutFilesTakesTheNewestFormat()
