@@ -15,12 +15,13 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # desktop
   qt6-base-dev qt6-base-dev-tools libqscintilla2-qt6-dev libgl-dev xvfb xauth
+  qt6-image-formats-plugins libqt6svg6
   # test servers and their clients
   postgresql-15 postgresql-client-15 mariadb-server mariadb-client
   firebird3.0-server firebird3.0-utils openssh-server openssh-client iproute2 procps
   openssl
   # independent readers used by tests and benchmarks
-  python3-dbf time
+  python3-dbf time unrtf
 )
 
 missing=()

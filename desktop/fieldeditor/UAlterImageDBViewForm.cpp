@@ -1,0 +1,173 @@
+#include "desktop/fieldeditor/UAlterImageDBViewForm.h"
+
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/widgets/UImageBox.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QStyle>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+bool LooksLikePicture(std::string_view head)
+{
+    QByteArray bytes = QByteArray::fromRawData(head.data(), static_cast<qsizetype>(head.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return !QImageReader::imageFormat(&buffer).isEmpty();
+}
+
+TAlterImageDBViewForm::TAlterImageDBViewForm(QWidget* parent) : TDBViewForm(parent)
+{
+    setObjectName("TAlterImageDBViewForm");
+    FToolBar = new QToolBar(this);
+    FToolBar->setObjectName("tlbImage");
+    FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto add = [this](const char* name, const QString& text, const QString& hint) {
+        QAction* a = FToolBar->addAction(text);
+        a->setObjectName(name);
+        a->setToolTip(hint);
+        return a;
+    };
+    QAction* zoomIn = add("btnZoomIn", "Zoom &In", "Zoom In");
+    QAction* zoomOut = add("btnZoomOut", "Zoom &Out", "Zoom Out");
+    QAction* fitHeight = add("btnFitHeight", "Fit &Height", "Fit Height");
+    QAction* fitWidth = add("btnFitWidth", "Fit &Width", "Fit Width");
+    QAction* normal = add("btnNormalSize", "&Normal Size", "Normal Size");
+    auto* panel = new QWidget(this);
+    panel->setObjectName("Panel1");
+    FBox = new TImageBox(panel);
+    FBox->setAccessibleName("Image");
+    auto* pl = new QVBoxLayout(panel);
+    pl->setContentsMargins(0, 0, 0, 0);
+    pl->addWidget(FBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FToolBar);
+    layout->addWidget(panel, 1);
+
+    connect(fitHeight, &QAction::triggered, this, [this] { ResetFit(); FBox->SetFitHeight(true); });
+    connect(fitWidth, &QAction::triggered, this, [this] { ResetFit(); FBox->SetFitWidth(true); });
+    connect(normal, &QAction::triggered, this, [this] { ResetFit(); FBox->SetFitToWindow(false); });
+    connect(zoomIn, &QAction::triggered, this, [this] { FBox->SetScale(FBox->Scale() + 100); });
+    connect(zoomOut, &QAction::triggered, this, [this] { FBox->SetScale(FBox->Scale() - 100); });
+}
+
+void TAlterImageDBViewForm::ResetFit()
+{
+    FBox->SetFitToWindow(true);
+    FBox->SetFitWidth(false);
+    FBox->SetFitHeight(false);
+}
+
+void TAlterImageDBViewForm::AutoFit()
+{
+    const QImage& img = FBox->Image();
+    const QSize box = FBox->viewport()->size();
+    if (img.isNull() || box.isEmpty())
+        return;
+    const double hr = static_cast<double>(img.height()) / box.height();
+    const double wr = static_cast<double>(img.width()) / box.width();
+    if (hr < 1 && wr < 1)
+        FBox->SetFitToWindow(false);
+    else if (hr <= wr)
+        FBox->SetFitWidth(true);
+    else
+        FBox->SetFitHeight(true);
+}
+
+bool TAlterImageDBViewForm::ShowPicture(const QByteArray& bytes)
+{
+    QBuffer buffer(const_cast<QByteArray*>(&bytes));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    FFormat = image.isNull() ? QByteArray() : reader.format();
+    FBox->SetImage(image);
+    FBox->SetScale(100);
+    FImageLoaded = !image.isNull();
+    ResetFit();
+    AutoFit();
+    return FImageLoaded;
+}
+
+void TAlterImageDBViewForm::SetDataLink(TFieldDataLink* link)
+{
+    TDBViewForm::SetDataLink(link);
+    FFileBytes.clear();
+    const std::string bytes = FieldBytes();
+    ShowPicture(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    FModified = false;
+}
+
+void TAlterImageDBViewForm::ClearView()
+{
+    FBox->SetImage(QImage());
+    FFileBytes.clear();
+    FImageLoaded = false;
+    FModified = false;
+    FDataLink = nullptr;
+}
+
+void TAlterImageDBViewForm::ApplyToField()
+{
+    TEditField* f = Field();
+    if (!f || FFileBytes.isEmpty())
+        return;
+    FDataLink->Edit();
+    f->SetAsBytes(std::string(FFileBytes.constData(), static_cast<size_t>(FFileBytes.size())));
+    FFileBytes.clear();
+    FModified = false;
+}
+
+void TAlterImageDBViewForm::LoadFromFile()
+{
+    if (!FDataLink || ReadOnlyView())
+        return;
+    const QString path = ChooseOpen();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
+    const QByteArray bytes = file.readAll();
+    if (!ShowPicture(bytes))
+        throw std::runtime_error("\"" + StdStr(path) + "\" is not a picture");
+    FFileBytes = bytes;  // the field takes it when the view is applied
+    FModified = true;
+}
+
+void TAlterImageDBViewForm::SaveToFile()
+{
+    if (!FImageLoaded)
+        return;
+    const QString path = ChooseSave();
+    if (path.isEmpty())
+        return;
+    // The picture's own bytes when the file's extension names its format (or none).
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
+    const bool reencode = !suffix.isEmpty() && suffix != FFormat && !(suffix == "jpeg" && FFormat == "jpg") &&
+                          !(suffix == "jpg" && FFormat == "jpeg") && writable.contains(suffix);
+    if (reencode) {
+        if (!FBox->Image().save(path, suffix.constData()))
+            throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+    } else {
+        QByteArray bytes = FFileBytes;
+        if (bytes.isEmpty()) {
+            const std::string value = FieldBytes();
+            bytes = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+    }
+    ShowSaved(path);
+}

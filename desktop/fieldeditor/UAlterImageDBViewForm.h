@@ -1,0 +1,38 @@
+// The "Image" view: the value as a picture in any format Qt reads, fitted or zoomed. A file
+// loaded into it goes into the field byte for byte, not re-encoded.
+#pragma once
+#include "desktop/fieldeditor/UDBViewForm.h"
+
+#include <QByteArray>
+#include <string_view>
+
+class TImageBox;
+class QToolBar;
+
+// Whether the first bytes of a value are those of a picture format Qt reads.
+bool LooksLikePicture(std::string_view head);
+
+class TAlterImageDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    explicit TAlterImageDBViewForm(QWidget* parent = nullptr);
+    QString Caption() const override { return QStringLiteral("Image"); }
+    void ApplyToField() override;
+    void SetDataLink(TFieldDataLink* link) override;
+    void ClearView() override;
+    void SaveToFile() override;
+    void LoadFromFile() override;
+
+    bool ImageLoaded() const { return FImageLoaded; }
+    TImageBox* ImageBox() const { return FBox; }
+    void ResetFit();
+    void AutoFit();
+
+private:
+    bool ShowPicture(const QByteArray& bytes);
+    TImageBox* FBox;
+    QToolBar* FToolBar;
+    bool FImageLoaded = false;
+    QByteArray FFileBytes;   // the loaded file, as it is, until applied
+    QByteArray FFormat;      // the picture's own format
+};

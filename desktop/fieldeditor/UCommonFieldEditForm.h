@@ -1,0 +1,23 @@
+// "Field Data Editor": the dialog's layout — menu, tool bar, the tabs of the views and a
+// status bar — and the Load, Save and Font commands of the current view.
+#pragma once
+#include "desktop/fieldeditor/UFieldEditForm.h"
+
+class QStatusBar;
+class QToolBar;
+
+class TCommonFieldEditForm : public TFieldEditForm {
+    Q_OBJECT
+public:
+    explicit TCommonFieldEditForm(QWidget* parent = nullptr);
+    // A dialog of one view shows no tab headers.
+    void HideTabs();
+
+private:
+    void OnLoad();
+    void OnSave();
+    void OnFont();
+    void EditCommand(const char* slot);
+    QToolBar* FToolBar;
+    QStatusBar* FStatusBar;
+};

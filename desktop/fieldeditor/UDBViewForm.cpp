@@ -1,0 +1,76 @@
+#include "desktop/fieldeditor/UDBViewForm.h"
+
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UFieldDataLink.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+TDBViewForm::TDBViewForm(QWidget* parent) : QWidget(parent) {}
+
+QString TDBViewForm::GetFileFilter() const { return QStringLiteral("All (*.*)|*.*"); }
+
+void TDBViewForm::SetDataLink(TFieldDataLink* link) { FDataLink = link; }
+
+void TDBViewForm::ApplyIfModified()
+{
+    if (IsModified())
+        ApplyToField();
+}
+
+TEditField* TDBViewForm::Field() const { return FDataLink ? FDataLink->Field() : nullptr; }
+
+bool TDBViewForm::ReadOnlyView() const { return !FDataLink || !FDataLink->CanModify(); }
+
+std::string TDBViewForm::FieldBytes() const
+{
+    TEditField* f = Field();
+    return f ? f->AsBytes() : std::string();
+}
+
+QString TDBViewForm::ChooseOpen() const
+{
+    return TGUIAgent::Get()->ChooseOpenFile(QString(), QString(), GetFileFilter(), QString(), window());
+}
+
+QString TDBViewForm::ChooseSave() const
+{
+    return TGUIAgent::Get()->ChooseSaveFile(QString(), QString(), GetFileFilter(), QString(), window());
+}
+
+void TDBViewForm::ShowSaved(const QString& path) const
+{
+    TGUIAgent::Get()->ShowMessage("File " + QDir::toNativeSeparators(path) + " saved.", QMessageBox::Information,
+                                  QString(), window());
+}
+
+bool TDBViewForm::SaveBlobToFile()
+{
+    TEditField* f = Field();
+    if (!f)
+        return false;
+    const QString path = ChooseSave();
+    if (path.isEmpty())
+        return false;
+    f->SaveToFile(StdStr(path));
+    ShowSaved(path);
+    return true;
+}
+
+bool TDBViewForm::LoadBlobFromFile()
+{
+    TEditField* f = Field();
+    if (!f)
+        return false;
+    const QString path = ChooseOpen();
+    if (path.isEmpty())
+        return false;
+    FDataLink->Edit();
+    f->LoadFromFile(StdStr(path));
+    return true;
+}
+
+void TDBViewForm::SaveToFile() { SaveBlobToFile(); }
+
+void TDBViewForm::LoadFromFile() { LoadBlobFromFile(); }

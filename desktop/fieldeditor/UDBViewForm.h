@@ -1,0 +1,53 @@
+// The views of the field data editor: each shows the edited field's value one way, loads it
+// from a file, saves it to one and, where it edits, writes its edits back into the field.
+// They work on the dataset's current record through the editor's field link and never post.
+#pragma once
+#include <QWidget>
+
+class QAction;
+class TEditField;
+class TFieldDataLink;
+
+class TDBViewForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDBViewForm(QWidget* parent = nullptr);
+    virtual QString Caption() const = 0;
+    // LCL form "Text|*.txt|All (*.*)|*.*".
+    virtual QString GetFileFilter() const;
+    virtual bool IsModified() const { return FModified; }
+    virtual void ApplyToField() {}
+    virtual void SetDataLink(TFieldDataLink* link);
+    virtual void ClearView() {}
+    virtual void SaveToFile();
+    virtual void LoadFromFile();
+    virtual void ChangeFont() {}
+
+    // When IsModified, ApplyToField.
+    void ApplyIfModified();
+    TFieldDataLink* DataLink() const { return FDataLink; }
+    bool Modified() const { return FModified; }
+    // Only the text view has search actions.
+    QAction* FindAction() const { return FFindAction; }
+    QAction* FindNextAction() const { return FFindNextAction; }
+    QAction* ReplaceAction() const { return FReplaceAction; }
+
+protected:
+    TEditField* Field() const;
+    // The view may not change the value: no link, a read-only link or dataset.
+    bool ReadOnlyView() const;
+    // The whole value (one copy, read by key when the dataset keeps only its head).
+    std::string FieldBytes() const;
+    QString ChooseOpen() const;
+    QString ChooseSave() const;
+    void ShowSaved(const QString& path) const;
+    // The user's file into the field as it is; false when the choice was cancelled.
+    bool LoadBlobFromFile();
+    bool SaveBlobToFile();
+
+    TFieldDataLink* FDataLink = nullptr;
+    bool FModified = false;
+    QAction* FFindAction = nullptr;
+    QAction* FFindNextAction = nullptr;
+    QAction* FReplaceAction = nullptr;
+};

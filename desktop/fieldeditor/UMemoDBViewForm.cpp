@@ -1,0 +1,268 @@
+#include "desktop/fieldeditor/UMemoDBViewForm.h"
+
+#include "core/UAppDataFolder.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UViewSelection.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <fstream>
+
+namespace {
+
+// Lines ended by LF: CR LF and lone CR become LF, and the last line gets its LF.
+std::string JoinLines(std::string text)
+{
+    std::string out;
+    out.reserve(text.size() + 1);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else
+            out += text[i];
+    }
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    return out;
+}
+
+}  // namespace
+
+TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
+{
+    setObjectName("TMemoDBViewForm");
+    FMemo = new QPlainTextEdit(this);
+    FMemo->setObjectName("DBMemo");
+    FMemo->setAccessibleName("Text");
+    FMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    FMemo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+
+    FSearchBar = new QWidget(this);
+    FSearchBar->setObjectName("pnlSearch");
+    auto* form = new QFormLayout(FSearchBar);
+    form->setContentsMargins(4, 2, 4, 2);
+    FFindText = new QLineEdit(FSearchBar);
+    FFindText->setObjectName("edtFindText");
+    FMatchCase = new QCheckBox("Match &case", FSearchBar);
+    FMatchCase->setObjectName("chkMatchCase");
+    auto* next = new QPushButton("Find &Next", FSearchBar);
+    next->setObjectName("btnFindNext");
+    auto* findRow = new QWidget(FSearchBar);
+    auto* fl = new QHBoxLayout(findRow);
+    fl->setContentsMargins(0, 0, 0, 0);
+    fl->addWidget(FFindText, 1);
+    fl->addWidget(FMatchCase);
+    fl->addWidget(next);
+    auto* findLabel = new QLabel("&Find:", FSearchBar);
+    findLabel->setBuddy(FFindText);
+    form->addRow(findLabel, findRow);
+    FReplaceText = new QLineEdit(FSearchBar);
+    FReplaceText->setObjectName("edtReplaceText");
+    auto* replaceAll = new QPushButton("Replace &All", FSearchBar);
+    replaceAll->setObjectName("btnReplaceAll");
+    FReplaceRow = new QWidget(FSearchBar);
+    auto* rl = new QHBoxLayout(FReplaceRow);
+    rl->setContentsMargins(0, 0, 0, 0);
+    rl->addWidget(FReplaceText, 1);
+    rl->addWidget(replaceAll);
+    FReplaceLabel = new QLabel("Replace &with:", FSearchBar);
+    FReplaceLabel->setBuddy(FReplaceText);
+    form->addRow(FReplaceLabel, FReplaceRow);
+    FSearchBar->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(FMemo, 1);
+    layout->addWidget(FSearchBar);
+
+    FFindAction = new QAction("&Find...", this);
+    FFindAction->setObjectName("SearchFind1");
+    FFindAction->setToolTip("Find");
+    FFindAction->setStatusTip("Finds the specified text");
+    FFindAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    FFindNextAction = new QAction("Find &Next", this);
+    FFindNextAction->setObjectName("SearchFindNext1");
+    FFindNextAction->setToolTip("Find Next");
+    FFindNextAction->setStatusTip("Repeats the last find");
+    FFindNextAction->setShortcut(QKeySequence(Qt::Key_F3));
+    FReplaceAction = new QAction("&Replace", this);
+    FReplaceAction->setObjectName("SearchReplace1");
+    FReplaceAction->setToolTip("Replace");
+    FReplaceAction->setStatusTip("Replaces specific text with different text");
+    connect(FFindAction, &QAction::triggered, this, [this] { ShowSearchBar(false); });
+    connect(FFindNextAction, &QAction::triggered, this, [this] {
+        if (FFindText->text().isEmpty())
+            ShowSearchBar(false);
+        else
+            FindNext();
+    });
+    connect(FReplaceAction, &QAction::triggered, this, [this] { ShowSearchBar(true); });
+    connect(FFindText, &QLineEdit::returnPressed, this, &TMemoDBViewForm::FindNext);
+    connect(next, &QPushButton::clicked, this, &TMemoDBViewForm::FindNext);
+    connect(replaceAll, &QPushButton::clicked, this, &TMemoDBViewForm::ReplaceAll);
+
+    // Typing puts the record into edit state, as a data-aware memo does.
+    connect(FMemo->document(), &QTextDocument::contentsChanged, this, [this] {
+        if (!FLoading && FDataLink && !FMemo->isReadOnly())
+            FDataLink->Edit();
+    });
+
+    const QString stored = QStr(ReadAppSetting("Font"));
+    if (!stored.isEmpty()) {
+        QFont f = FMemo->font();
+        QColor colour = FMemo->palette().color(QPalette::Text);
+        StringToFont(stored, f, &colour);
+        FMemo->setFont(f);
+        QPalette p = FMemo->palette();
+        p.setColor(QPalette::Text, colour);
+        FMemo->setPalette(p);
+    }
+}
+
+QString TMemoDBViewForm::GetFileFilter() const { return QStringLiteral("Text file (*.txt)|*.txt|All (*.*)|*.*"); }
+
+bool TMemoDBViewForm::IsModified() const
+{
+    return FMemo->document()->isModified() && FDataLink && FDataLink->Editing();
+}
+
+void TMemoDBViewForm::ApplyToField()
+{
+    if (TEditField* f = Field()) {
+        FDataLink->Edit();
+        f->SetAsString(StdStr(FMemo->toPlainText()));
+        FMemo->document()->setModified(false);
+    }
+}
+
+void TMemoDBViewForm::LoadText()
+{
+    FLoading = true;
+    FMemo->setPlainText(QStr(FieldBytes()));
+    FMemo->document()->setModified(false);
+    FLoading = false;
+}
+
+void TMemoDBViewForm::SetDataLink(TFieldDataLink* link)
+{
+    TDBViewForm::SetDataLink(link);
+    FMemo->setReadOnly(ReadOnlyView());
+    LoadText();
+}
+
+void TMemoDBViewForm::ClearView()
+{
+    FLoading = true;
+    FMemo->clear();
+    FMemo->document()->setModified(false);
+    FLoading = false;
+    FDataLink = nullptr;
+}
+
+void TMemoDBViewForm::SaveToFile()
+{
+    TEditField* f = Field();
+    if (!f)
+        return;
+    const QString path = ChooseSave();
+    if (path.isEmpty())
+        return;
+    const std::string text = JoinLines(f->AsString());
+    std::ofstream out(StdStr(path), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+    ShowSaved(path);
+}
+
+void TMemoDBViewForm::LoadFromFile()
+{
+    TEditField* f = Field();
+    if (!f)
+        return;
+    const QString path = ChooseOpen();
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
+    const QByteArray bytes = file.readAll();
+    FDataLink->Edit();
+    f->SetAsString(JoinLines(std::string(bytes.constData(), static_cast<size_t>(bytes.size()))));
+    LoadText();
+}
+
+void TMemoDBViewForm::ChangeFont()
+{
+    QFont f = FMemo->font();
+    if (!TGUIAgent::Get()->ChooseFont(f, QString(), window()))
+        return;
+    FMemo->setFont(f);
+    const QColor colour = FMemo->palette().color(QPalette::Text);
+    WriteAppSetting("Font", StdStr(FontToString(f, &colour)));
+}
+
+void TMemoDBViewForm::ShowSearchBar(bool replace)
+{
+    FSearchBar->show();
+    FReplaceRow->setVisible(replace);
+    FReplaceLabel->setVisible(replace);
+    const QString selected = FMemo->textCursor().selectedText();
+    if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
+        FFindText->setText(selected);
+    FFindText->setFocus();
+    FFindText->selectAll();
+}
+
+bool TMemoDBViewForm::FindNext()
+{
+    const QString what = FFindText->text();
+    if (what.isEmpty())
+        return false;
+    const QTextDocument::FindFlags flags = FMatchCase->isChecked() ? QTextDocument::FindCaseSensitively
+                                                                   : QTextDocument::FindFlags();
+    if (FMemo->find(what, flags))
+        return true;
+    TGUIAgent::Get()->ShowMessage("Search string '" + what + "' not found", QMessageBox::Information, QString(),
+                                  window());
+    return false;
+}
+
+int TMemoDBViewForm::ReplaceAll()
+{
+    const QString what = FFindText->text();
+    if (what.isEmpty() || FMemo->isReadOnly())
+        return 0;
+    const QTextDocument::FindFlags flags = FMatchCase->isChecked() ? QTextDocument::FindCaseSensitively
+                                                                   : QTextDocument::FindFlags();
+    QTextCursor edit(FMemo->document());
+    edit.beginEditBlock();
+    int count = 0;
+    QTextCursor at(FMemo->document());
+    for (;;) {
+        at = FMemo->document()->find(what, at, flags);
+        if (at.isNull())
+            break;
+        at.insertText(FReplaceText->text());
+        ++count;
+    }
+    edit.endEditBlock();
+    return count;
+}

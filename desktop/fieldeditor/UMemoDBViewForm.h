@@ -1,0 +1,43 @@
+// The "Text" view: the value as plain text, with find, find next and replace, and the font
+// kept in conf.ini.
+#pragma once
+#include "desktop/fieldeditor/UDBViewForm.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TMemoDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    explicit TMemoDBViewForm(QWidget* parent = nullptr);
+    QString Caption() const override { return QStringLiteral("Text"); }
+    QString GetFileFilter() const override;
+    bool IsModified() const override;
+    void ApplyToField() override;
+    void SetDataLink(TFieldDataLink* link) override;
+    void ClearView() override;
+    void SaveToFile() override;
+    void LoadFromFile() override;
+    void ChangeFont() override;
+
+    QPlainTextEdit* Memo() const { return FMemo; }
+    // Searches forward from the cursor for the find box's text; false when not found.
+    bool FindNext();
+    // Replaces every occurrence; returns how many.
+    int ReplaceAll();
+
+private:
+    void LoadText();
+    void ShowSearchBar(bool replace);
+    QPlainTextEdit* FMemo;
+    QWidget* FSearchBar;
+    QLineEdit* FFindText;
+    QLineEdit* FReplaceText;
+    QWidget* FReplaceRow;
+    QLabel* FReplaceLabel;
+    QCheckBox* FMatchCase;
+    bool FLoading = false;
+};

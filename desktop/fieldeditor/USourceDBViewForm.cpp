@@ -1,0 +1,89 @@
+#include "desktop/fieldeditor/USourceDBViewForm.h"
+
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UFieldDataLink.h"
+
+#include <Qsci/qscilexerjavascript.h>
+#include <Qsci/qscilexerxml.h>
+#include <Qsci/qsciscintilla.h>
+#include <QFontDatabase>
+#include <QVBoxLayout>
+
+TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName, QsciLexer* lexer) : TDBViewForm(parent)
+{
+    FEditor = new QsciScintilla(this);
+    FEditor->setObjectName(editorName);
+    FEditor->setAccessibleName(editorName);
+    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // Attached for folding, with every style in the plain text colours and font.
+    lexer->setParent(FEditor);
+    lexer->setDefaultFont(fixed);
+    lexer->setFont(fixed, -1);
+    lexer->setColor(palette().color(QPalette::Text), -1);
+    lexer->setPaper(palette().color(QPalette::Base), -1);
+    FEditor->setLexer(lexer);
+    FEditor->setMarginType(0, QsciScintilla::NumberMargin);
+    FEditor->setMarginWidth(0, QStringLiteral("000000"));
+    FEditor->setMarginLineNumbers(0, true);
+    FEditor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
+    FEditor->setUtf8(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FEditor);
+    connect(FEditor, &QsciScintilla::textChanged, this, [this] {
+        if (!FLoading)
+            FModified = true;
+    });
+}
+
+void TSourceDBViewForm::ReloadEditor()
+{
+    FLoading = true;
+    FEditor->setText(QStr(FieldBytes()));
+    FLoading = false;
+}
+
+void TSourceDBViewForm::SetDataLink(TFieldDataLink* link)
+{
+    TDBViewForm::SetDataLink(link);
+    ReloadEditor();
+    FEditor->setReadOnly(ReadOnlyView());
+    FModified = false;
+}
+
+void TSourceDBViewForm::ApplyToField()
+{
+    TEditField* f = Field();
+    if (!f)
+        return;
+    FDataLink->Edit();
+    f->SetAsString(StdStr(FEditor->text()));
+    FModified = false;
+}
+
+void TSourceDBViewForm::ClearView()
+{
+    FLoading = true;
+    FEditor->clear();
+    FLoading = false;
+    FModified = false;
+    FDataLink = nullptr;
+}
+
+void TSourceDBViewForm::LoadFromFile()
+{
+    if (!LoadBlobFromFile())
+        return;
+    ReloadEditor();
+    FModified = true;
+}
+
+TXmlDBViewForm::TXmlDBViewForm(QWidget* parent) : TSourceDBViewForm(parent, "XmlSynEdit", new QsciLexerXML)
+{
+    setObjectName("TXmlDBViewForm");
+}
+
+TJsonDBViewForm::TJsonDBViewForm(QWidget* parent) : TSourceDBViewForm(parent, "JsonSynEdit", new QsciLexerJavaScript)
+{
+    setObjectName("TJsonDBViewForm");
+}

@@ -1,0 +1,42 @@
+// The "Xml" and "JSON" views: the value's text in a source editor with line numbers and
+// folding. The lexer is attached for folding; its colours are switched off.
+#pragma once
+#include "desktop/fieldeditor/UDBViewForm.h"
+
+class QsciLexer;
+class QsciScintilla;
+
+class TSourceDBViewForm : public TDBViewForm {
+    Q_OBJECT
+public:
+    void SetDataLink(TFieldDataLink* link) override;
+    void ApplyToField() override;
+    void ClearView() override;
+    void LoadFromFile() override;
+    QsciScintilla* Editor() const { return FEditor; }
+
+protected:
+    TSourceDBViewForm(QWidget* parent, const QString& editorName, QsciLexer* lexer);
+    void ReloadEditor();
+    QsciScintilla* FEditor;
+    bool FLoading = false;
+};
+
+class TXmlDBViewForm : public TSourceDBViewForm {
+    Q_OBJECT
+public:
+    explicit TXmlDBViewForm(QWidget* parent = nullptr);
+    QString Caption() const override { return QStringLiteral("Xml"); }
+    QString GetFileFilter() const override { return QStringLiteral("Xml file (*.xml)|*.xml"); }
+};
+
+class TJsonDBViewForm : public TSourceDBViewForm {
+    Q_OBJECT
+public:
+    explicit TJsonDBViewForm(QWidget* parent = nullptr);
+    QString Caption() const override { return QStringLiteral("JSON"); }
+    QString GetFileFilter() const override
+    {
+        return QStringLiteral("Json file (*.js;*.json)|*.js;*.json|Text file (*.txt)|*.txt|All (*.*)|*.*");
+    }
+};

@@ -1,0 +1,48 @@
+// What the field editor decides without a window: which view shows a value first, from the
+// field's type and the value's first bytes or last line, and the stored font text of the
+// text view.
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "database/dac/UUniDAC.h"
+
+// The views of a BLOB editor, in tab order.
+enum class TViewKind { Text, Rich, Xml, Html, Json, Image, Hex };
+
+// How many leading bytes the content tests look at (the picture test looks at more).
+constexpr size_t ContentHeadBytes = 20;
+constexpr size_t PictureHeadBytes = 512;
+constexpr size_t XmlTailBytes = 100;
+
+bool IsRtfContent(std::string_view head);
+bool IsJsonContent(std::string_view head);
+bool IsHtmlContent(std::string_view head);
+// `head` the first bytes, `tail` the last XmlTailBytes (or the whole value when shorter);
+// `size` the value's whole size.
+bool IsXmlContent(std::string_view head, std::string_view tail, int64_t size);
+
+// What the choice needs of a value; the tail and the picture test are asked only when the
+// rules get that far, so a large value is read no further than its head.
+struct TValueProbe {
+    bool Null = true;
+    int64_t Size = 0;
+    std::string Head;                          // at least ContentHeadBytes when the value has them
+    std::function<std::string()> Tail;         // the last XmlTailBytes
+    std::function<bool()> IsPicture;           // the value loads as a picture
+};
+
+TViewKind SelectBlobView(TFieldType type, const TValueProbe& value);
+
+// `0, "Sans", 10, [Bold|Italic], [clBlack]`; the colour part only when `colour` is given.
+QString FontToString(const QFont& font, const QColor* colour = nullptr);
+// Reads the same form; a part that cannot be read ends the reading, keeping what came before.
+void StringToFont(const QString& text, QFont& font, QColor* colour = nullptr);
+QString ColourToString(const QColor& colour);
+bool StringToColour(const QString& text, QColor& colour);

@@ -1,0 +1,181 @@
+#include "desktop/fieldeditor/widgets/UHexView.h"
+
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+int64_t TStringByteSource::Read(int64_t offset, int64_t count, char* out) const
+{
+    const int64_t size = Size();
+    if (offset < 0 || offset >= size || count <= 0)
+        return 0;
+    const int64_t n = std::min(count, size - offset);
+    std::memcpy(out, FBytes.data() + offset, static_cast<size_t>(n));
+    return n;
+}
+
+int THexLayout::OffsetDigits() const
+{
+    int digits = 8;
+    for (uint64_t last = FSize > 0 ? static_cast<uint64_t>(FSize - 1) : 0; (last >> (4 * digits)) != 0 && digits < 16;)
+        ++digits;
+    return digits;
+}
+
+int64_t THexLayout::TopToShow(int64_t top, int64_t row, int64_t visibleRows)
+{
+    if (row < top)
+        return row;
+    if (visibleRows < 1)
+        visibleRows = 1;
+    if (row >= top + visibleRows)
+        return row - visibleRows + 1;
+    return top;
+}
+
+QString THexLayout::RowText(const IByteSource& source, int64_t row) const
+{
+    static const char Digits[] = "0123456789ABCDEF";
+    if (row < 0 || row >= RowCount())
+        return {};
+    char bytes[BytesPerRow];
+    const int64_t n = source.Read(row * BytesPerRow, BytesPerRow, bytes);
+    QString line(LineChars(), QLatin1Char(' '));
+    const QString offset = QString::number(row * BytesPerRow, 16).toUpper().rightJustified(OffsetDigits(), '0');
+    line.replace(0, offset.size(), offset);
+    for (int i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        const int at = HexColumn() + i * 3 + (i >= BytesPerRow / 2 ? 1 : 0);
+        line[at] = QLatin1Char(Digits[b >> 4]);
+        line[at + 1] = QLatin1Char(Digits[b & 15]);
+        line[TextColumn() + i] = b >= 0x20 && b < 0x7F ? QLatin1Char(static_cast<char>(b)) : QLatin1Char('.');
+    }
+    line.truncate(TextColumn() + static_cast<int>(n));
+    return line;
+}
+
+THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setObjectName("HexEditor");
+    QFont f = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    setFont(f);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+}
+
+void THexView::Open(std::unique_ptr<IByteSource> source)
+{
+    FSource = std::move(source);
+    FLayout = THexLayout(FSource ? FSource->Size() : 0);
+    FTop = 0;
+    UpdateScrollBars();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+}
+
+int THexView::VisibleRows() const
+{
+    const int h = fontMetrics().height();
+    return std::max(1, viewport()->height() / std::max(1, h));
+}
+
+QString THexView::RowText(int64_t row) const
+{
+    return FSource ? FLayout.RowText(*FSource, row) : QString();
+}
+
+int64_t THexView::RowOfBar(int value) const { return static_cast<int64_t>(value) * FBarScale; }
+int THexView::BarOfRow(int64_t row) const { return static_cast<int>(row / FBarScale); }
+
+void THexView::UpdateScrollBars()
+{
+    const int64_t maxTop = std::max<int64_t>(0, FLayout.RowCount() - VisibleRows());
+    FBarScale = static_cast<int>(std::max<int64_t>(1, maxTop / INT_MAX + 1));
+    verticalScrollBar()->setRange(0, BarOfRow(maxTop));
+    verticalScrollBar()->setPageStep(std::max(1, VisibleRows() / FBarScale));
+    verticalScrollBar()->setSingleStep(1);
+    const int width = fontMetrics().horizontalAdvance(QLatin1Char('0')) * (FLayout.LineChars() + 2);
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+    FTop = std::min(FTop, maxTop);
+}
+
+void THexView::SetTopRow(int64_t row)
+{
+    const int64_t maxTop = std::max<int64_t>(0, FLayout.RowCount() - VisibleRows());
+    FTop = std::clamp<int64_t>(row, 0, maxTop);
+    const QSignalBlocker block(verticalScrollBar());
+    verticalScrollBar()->setValue(BarOfRow(FTop));
+    viewport()->update();
+}
+
+void THexView::scrollContentsBy(int, int)
+{
+    const int64_t fromBar = RowOfBar(verticalScrollBar()->value());
+    if (BarOfRow(FTop) != verticalScrollBar()->value())
+        FTop = fromBar;
+    viewport()->update();
+}
+
+void THexView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void THexView::keyPressEvent(QKeyEvent* event)
+{
+    const int64_t page = VisibleRows();
+    switch (event->key()) {
+    case Qt::Key_Down: SetTopRow(FTop + 1); break;
+    case Qt::Key_Up: SetTopRow(FTop - 1); break;
+    case Qt::Key_PageDown: SetTopRow(FTop + page); break;
+    case Qt::Key_PageUp: SetTopRow(FTop - page); break;
+    case Qt::Key_Home:
+        if (event->modifiers() & Qt::ControlModifier)
+            SetTopRow(0);
+        else
+            horizontalScrollBar()->setValue(0);
+        break;
+    case Qt::Key_End:
+        if (event->modifiers() & Qt::ControlModifier)
+            SetTopRow(FLayout.RowCount());
+        else
+            horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
+        break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+    }
+    event->accept();
+}
+
+void THexView::paintEvent(QPaintEvent*)
+{
+    QPainter p(viewport());
+    const QFontMetrics fm = fontMetrics();
+    const int lineH = fm.height();
+    const int charW = fm.horizontalAdvance(QLatin1Char('0'));
+    const int x0 = 4 - horizontalScrollBar()->value();
+    const int gutterW = charW * (FLayout.OffsetDigits() + 1);
+    p.fillRect(QRect(0, 0, x0 + gutterW + 4, viewport()->height()), palette().alternateBase());
+    if (!FSource)
+        return;
+    const int rows = VisibleRows() + 1;
+    const QColor offsetColour = palette().color(QPalette::Disabled, QPalette::Text);
+    for (int i = 0; i < rows; ++i) {
+        const int64_t row = FTop + i;
+        if (row >= FLayout.RowCount())
+            break;
+        const QString line = FLayout.RowText(*FSource, row);
+        const int y = i * lineH + fm.ascent();
+        p.setPen(offsetColour);
+        p.drawText(x0, y, line.left(FLayout.OffsetDigits()));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(x0 + charW * FLayout.HexColumn(), y, line.mid(FLayout.HexColumn()));
+    }
+}

@@ -1,0 +1,428 @@
+#include "desktop/fieldeditor/widgets/URtf.h"
+
+#include <QColor>
+#include <QFontDatabase>
+#include <QHash>
+#include <QList>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// ------------------------------------------------------------------ reading
+
+struct TGroupState {
+    QTextCharFormat Format;
+    int UnicodeSkip = 1;
+    bool Skip = false;          // a destination we do not show
+    bool TableRoot = false;     // the group that opened the table, not one of its entries
+    enum { None, FontTable, ColourTable } Table = None;
+};
+
+class TRtfReader {
+public:
+    TRtfReader(const QByteArray& rtf, QTextDocument& doc) : FIn(rtf), FDoc(doc), FCursor(&doc) {}
+
+    void Run()
+    {
+        FDoc.clear();
+        FCursor = QTextCursor(&FDoc);
+        FStack.push_back(TGroupState{});
+        FStack.back().Format = FCursor.charFormat();
+        while (FPos < FIn.size()) {
+            const char c = FIn[FPos];
+            if (c == '{') {
+                ++FPos;
+                FlushText();
+                TGroupState s = FStack.back();
+                s.TableRoot = false;
+                if (FStack.back().Table != TGroupState::None) {
+                    if (FStack.back().TableRoot) {
+                        s.Skip = false;  // an entry of the table, read by the table
+                    } else {
+                        s.Table = TGroupState::None;  // something inside an entry (\panose)
+                        s.Skip = true;
+                    }
+                }
+                FStack.push_back(s);
+            } else if (c == '}') {
+                ++FPos;
+                FlushText();
+                if (FStack.back().Table == TGroupState::FontTable)
+                    EndFontEntry();
+                if (FStack.size() > 1)
+                    FStack.pop_back();
+            } else if (c == '\\') {
+                ++FPos;
+                ControlSymbolOrWord();
+            } else if (c == '\r' || c == '\n') {
+                ++FPos;
+            } else {
+                ++FPos;
+                Text(QChar::fromLatin1(c), static_cast<unsigned char>(c) >= 0x80);
+            }
+        }
+        FlushText();
+    }
+
+private:
+    TGroupState& State() { return FStack.back(); }
+
+    void Text(QChar ch, bool ansiByte = false)
+    {
+        TGroupState& s = State();
+        if (s.Table == TGroupState::FontTable) {
+            if (ch != ';')
+                FFontName += ch;
+            else
+                EndFontEntry();
+            return;
+        }
+        if (s.Table == TGroupState::ColourTable) {
+            if (ch == ';') {
+                FColours.push_back(FColourSet ? QColor(FRed, FGreen, FBlue) : QColor());
+                FRed = FGreen = FBlue = 0;
+                FColourSet = false;
+            }
+            return;
+        }
+        if (s.Skip)
+            return;
+        if (ansiByte) {
+            FAnsi += static_cast<char>(ch.toLatin1());
+            return;
+        }
+        FlushAnsi();
+        FText += ch;
+    }
+
+    void FlushAnsi()
+    {
+        if (FAnsi.isEmpty())
+            return;
+        QStringDecoder decode("windows-1252");
+        FText += decode.isValid() ? decode(FAnsi) : QString::fromLatin1(FAnsi);
+        FAnsi.clear();
+    }
+
+    void FlushText()
+    {
+        FlushAnsi();
+        if (FText.isEmpty())
+            return;
+        FCursor.insertText(FText, State().Format);
+        FText.clear();
+    }
+
+    void EndFontEntry()
+    {
+        if (FFontIndex >= 0) {
+            FFonts.insert(FFontIndex, FFontName.trimmed());
+            FFontIndex = -1;
+        }
+        FFontName.clear();
+    }
+
+    void ControlSymbolOrWord()
+    {
+        if (FPos >= FIn.size())
+            return;
+        const char c = FIn[FPos];
+        if (!std::isalpha(static_cast<unsigned char>(c))) {
+            ++FPos;
+            switch (c) {
+            case '\'': {
+                bool ok = false;
+                const int v = FIn.mid(FPos, 2).toInt(&ok, 16);
+                FPos += 2;
+                if (ok)
+                    Text(QChar::fromLatin1(static_cast<char>(v)), v >= 0x80);
+                break;
+            }
+            case '*': State().Skip = true; break;
+            case '~': Text(QChar(0xA0)); break;
+            case '_': Text(QChar(0x2011)); break;
+            case '-': break;  // optional hyphen
+            case '\r':
+            case '\n': Paragraph(); break;
+            default: Text(QChar::fromLatin1(c)); break;  // \\ \{ \}
+            }
+            return;
+        }
+        const qsizetype start = FPos;
+        while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
+            ++FPos;
+        const QByteArray word = FIn.mid(start, FPos - start);
+        bool hasParam = false;
+        int param = 0;
+        const qsizetype numStart = FPos;
+        if (FPos < FIn.size() && (FIn[FPos] == '-' || std::isdigit(static_cast<unsigned char>(FIn[FPos])))) {
+            ++FPos;
+            while (FPos < FIn.size() && std::isdigit(static_cast<unsigned char>(FIn[FPos])))
+                ++FPos;
+            param = FIn.mid(numStart, FPos - numStart).toInt(&hasParam);
+        }
+        if (FPos < FIn.size() && FIn[FPos] == ' ')
+            ++FPos;
+        Word(word, hasParam, param);
+    }
+
+    void Word(const QByteArray& w, bool hasParam, int param)
+    {
+        TGroupState& s = State();
+        const bool on = !hasParam || param != 0;
+        static const QList<QByteArray> SkippedDestinations = {
+            "info", "stylesheet", "pict", "header", "footer", "headerl", "headerr", "footerl", "footerr",
+            "object", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
+            "listtable", "listoverridetable", "rsidtbl", "generator", "fldinst", "filetbl", "revtbl"};
+        if (w == "fonttbl") {
+            FlushText();
+            s.Table = TGroupState::FontTable;
+            s.TableRoot = true;
+            return;
+        }
+        if (w == "colortbl") {
+            FlushText();
+            s.Table = TGroupState::ColourTable;
+            s.TableRoot = true;
+            return;
+        }
+        if (SkippedDestinations.contains(w)) {
+            s.Skip = true;
+            return;
+        }
+        if (s.Table == TGroupState::FontTable) {
+            if (w == "f") {
+                EndFontEntry();
+                FFontIndex = param;
+            }
+            return;
+        }
+        if (s.Table == TGroupState::ColourTable) {
+            if (w == "red")
+                FRed = param, FColourSet = true;
+            else if (w == "green")
+                FGreen = param, FColourSet = true;
+            else if (w == "blue")
+                FBlue = param, FColourSet = true;
+            return;
+        }
+        if (w == "u" && hasParam) {
+            if (!s.Skip) {
+                const char16_t code = static_cast<char16_t>(param < 0 ? param + 65536 : param);
+                Text(QChar(code));
+            }
+            SkipFallback(s.UnicodeSkip);
+            return;
+        }
+        if (w == "uc") {
+            s.UnicodeSkip = param;
+            return;
+        }
+        if (s.Skip)
+            return;
+        FlushText();
+        QTextCharFormat& f = s.Format;
+        if (w == "par")
+            Paragraph();
+        else if (w == "line")
+            Text(QChar(QChar::LineSeparator));
+        else if (w == "tab")
+            Text('\t');
+        else if (w == "b")
+            f.setFontWeight(on ? QFont::Bold : QFont::Normal);
+        else if (w == "i")
+            f.setFontItalic(on);
+        else if (w == "ul")
+            f.setFontUnderline(on);
+        else if (w == "ulnone")
+            f.setFontUnderline(false);
+        else if (w == "strike")
+            f.setFontStrikeOut(on);
+        else if (w == "plain") {
+            f = QTextCharFormat();
+        } else if (w == "f") {
+            if (FFonts.contains(param))
+                f.setFontFamilies({FFonts.value(param)});
+        } else if (w == "fs") {
+            if (param > 0)
+                f.setFontPointSize(param / 2.0);
+        } else if (w == "cf") {
+            if (param > 0 && param < FColours.size() && FColours[param].isValid())
+                f.setForeground(FColours[param]);
+            else
+                f.clearForeground();
+        } else if (w == "emdash")
+            Text(QChar(0x2014));
+        else if (w == "endash")
+            Text(QChar(0x2013));
+        else if (w == "bullet")
+            Text(QChar(0x2022));
+        else if (w == "lquote")
+            Text(QChar(0x2018));
+        else if (w == "rquote")
+            Text(QChar(0x2019));
+        else if (w == "ldblquote")
+            Text(QChar(0x201C));
+        else if (w == "rdblquote")
+            Text(QChar(0x201D));
+    }
+
+    // The characters after \uN that readers without Unicode show instead.
+    void SkipFallback(int count)
+    {
+        while (count > 0 && FPos < FIn.size()) {
+            const char c = FIn[FPos];
+            if (c == '{' || c == '}')
+                return;
+            if (c == '\\') {
+                if (FPos + 1 < FIn.size() && FIn[FPos + 1] == '\'')
+                    FPos += 4;
+                else {
+                    ++FPos;
+                    while (FPos < FIn.size() && std::isalpha(static_cast<unsigned char>(FIn[FPos])))
+                        ++FPos;
+                    while (FPos < FIn.size() && (FIn[FPos] == '-' || std::isdigit(static_cast<unsigned char>(FIn[FPos]))))
+                        ++FPos;
+                    if (FPos < FIn.size() && FIn[FPos] == ' ')
+                        ++FPos;
+                }
+            } else if (c == '\r' || c == '\n') {
+                ++FPos;
+                continue;
+            } else
+                ++FPos;
+            --count;
+        }
+    }
+
+    void Paragraph()
+    {
+        FlushText();
+        if (State().Skip || State().Table != TGroupState::None)
+            return;
+        FCursor.insertBlock(FCursor.blockFormat(), State().Format);
+    }
+
+    const QByteArray& FIn;
+    qsizetype FPos = 0;
+    QTextDocument& FDoc;
+    QTextCursor FCursor;
+    std::vector<TGroupState> FStack;
+    QString FText;
+    QByteArray FAnsi;
+    QHash<int, QString> FFonts;
+    int FFontIndex = -1;
+    QString FFontName;
+    QList<QColor> FColours;
+    int FRed = 0, FGreen = 0, FBlue = 0;
+    bool FColourSet = false;
+};
+
+// ------------------------------------------------------------------ writing
+
+void Escape(QByteArray& out, const QString& text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u == '\t')
+            out += "\\tab ";
+        else if (u == QChar::LineSeparator || u == '\n')
+            out += "\\line ";
+        else if (u == 0xA0)
+            out += "\\~";
+        else if (u >= 0x20 && u < 0x80)
+            out += static_cast<char>(u);
+        else if (u < 0x20)
+            continue;
+        else
+            // The fallback as an escaped "?": some readers take a plain one as part of a word.
+            out += "\\u" + QByteArray::number(static_cast<int16_t>(u)) + "\\'3f";
+    }
+}
+
+QString FamilyOf(const QTextCharFormat& f, const QString& fallback)
+{
+    const QStringList families = f.fontFamilies().toStringList();
+    return families.isEmpty() ? fallback : families.first();
+}
+
+}  // namespace
+
+void ReadRtf(const QByteArray& rtf, QTextDocument& document)
+{
+    TRtfReader(rtf, document).Run();
+    document.setModified(false);
+}
+
+QByteArray WriteRtf(const QTextDocument& document)
+{
+    const QString defaultFamily = document.defaultFont().family();
+    const double defaultSize = document.defaultFont().pointSizeF() > 0 ? document.defaultFont().pointSizeF() : 10;
+    QStringList fonts{defaultFamily};
+    QList<QColor> colours;
+    // First pass: the tables.
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            const QString family = FamilyOf(f, defaultFamily);
+            if (!fonts.contains(family))
+                fonts << family;
+            if (f.hasProperty(QTextFormat::ForegroundBrush)) {
+                const QColor c = f.foreground().color();
+                if (!colours.contains(c))
+                    colours << c;
+            }
+        }
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    for (int i = 0; i < fonts.size(); ++i) {
+        out += "{\\f" + QByteArray::number(i) + "\\fnil ";
+        Escape(out, fonts[i]);
+        out += ";}";
+    }
+    out += "}\n";
+    if (!colours.isEmpty()) {
+        out += "{\\colortbl;";
+        for (const QColor& c : colours)
+            out += "\\red" + QByteArray::number(c.red()) + "\\green" + QByteArray::number(c.green()) + "\\blue" +
+                   QByteArray::number(c.blue()) + ';';
+        out += "}\n";
+    }
+    for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
+        out += "\\pard\\plain ";
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            const QTextCharFormat f = frag.charFormat();
+            QByteArray codes = "\\f" + QByteArray::number(fonts.indexOf(FamilyOf(f, defaultFamily)));
+            const double size = f.fontPointSize() > 0 ? f.fontPointSize() : defaultSize;
+            codes += "\\fs" + QByteArray::number(static_cast<int>(std::lround(size * 2)));
+            if (f.fontWeight() >= QFont::Bold)
+                codes += "\\b";
+            if (f.fontItalic())
+                codes += "\\i";
+            if (f.fontUnderline())
+                codes += "\\ul";
+            if (f.fontStrikeOut())
+                codes += "\\strike";
+            if (f.hasProperty(QTextFormat::ForegroundBrush))
+                codes += "\\cf" + QByteArray::number(colours.indexOf(f.foreground().color()) + 1);
+            out += '{' + codes + ' ';
+            Escape(out, frag.text());
+            out += '}';
+        }
+        if (b.next().isValid())
+            out += "\\par\n";
+        else
+            out += '\n';
+    }
+    out += "}\n";
+    return out;
+}

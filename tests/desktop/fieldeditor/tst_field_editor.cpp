@@ -1,0 +1,295 @@
+// The field data editor on SQLite, offscreen: loading and saving files, "Save Changes?",
+// moving between rows, the read-only caption and the kinds of dialog.
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UDataSource.h"
+#include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UAlterImageDBViewForm.h"
+#include "desktop/fieldeditor/UDBViewFormSelector.h"
+#include "desktop/fieldeditor/UFieldEditForm.h"
+#include "desktop/fieldeditor/UFieldEditor.h"
+#include "desktop/fieldeditor/UHexDBViewForm.h"
+#include "desktop/fieldeditor/UMemoDBViewForm.h"
+#include "desktop/fieldeditor/widgets/UHexView.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopTest.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+#include "database/dac/UEditableQuery.h"
+
+namespace {
+
+QByteArray Picture(const char* format)
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, format);
+    return bytes;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The bytes the hex view shows, read back from its rows.
+QByteArray HexShown(const THexView& hex)
+{
+    QByteArray out;
+    const THexLayout& l = hex.Layout();
+    for (int64_t r = 0; r < l.RowCount(); ++r) {
+        const QString row = hex.RowText(r);
+        const QString cells = row.mid(l.HexColumn(), l.TextColumn() - l.HexColumn());
+        for (const QString& cell : cells.split(' ', Qt::SkipEmptyParts))
+            out += static_cast<char>(cell.toInt(nullptr, 16));
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstFieldEditor : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    TUniConnection FConn;
+    QByteArray FBinary;
+
+    std::string Stored(const std::string& sql)
+    {
+        TUniQuery q(&FConn);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Eof() || q.Fields(0).IsNull() ? std::string("<null>") : q.Fields(0).AsString();
+    }
+
+    struct TData {
+        TEditableQuery DataSet;
+        TDataSource Source;
+        TData(TUniConnection* c, const std::string& sql) : DataSet(c)
+        {
+            DataSet.SQL = sql;
+            DataSet.LargeValueLimit = 1024;  // the values of the test are re-read by key
+            DataSet.Open();
+            Source.SetDataSet(&DataSet);
+        }
+        ~TData() { Source.SetDataSet(nullptr); }
+    };
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FConn.ProviderName = "SQLite";
+        FConn.Database = StdStr(FDir.filePath("fe.db"));
+        FConn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+        FConn.Connect();
+        FConn.ExecSQL("create table t (id integer primary key, name varchar(40), memo text, b blob)");
+        FConn.ExecSQL("insert into t values (1, 'first', 'line one', x'00010203')");
+        FConn.ExecSQL("insert into t values (2, 'second', '<?xml version=\"1.0\"?><a/>', null)");
+        FConn.ExecSQL("insert into t values (3, 'third', '{\"k\": 1}', randomblob(5000))");
+        for (int i = 0; i < 70000; ++i)
+            FBinary += static_cast<char>((i * 131) ^ (i >> 8));
+        WriteFile(FDir.filePath("binary.bin"), FBinary);
+    }
+
+    void loadsAFileIntoABlobAndSavesItBackByteIdentical()
+    {
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Path(FDir.filePath("binary.bin")).Path(FDir.filePath("back.bin")).Button(QMessageBox::Ok)
+            .Button(QMessageBox::Yes);
+        QByteArray shown;
+        DriveModal([&] { QVERIFY(EditField(editor, &d.Source, "b", false)); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Hex"));  // 4 bytes of no kind
+            QCOMPARE(pages->count(), 7);
+            Child<QAction>(dlg, "acLoad")->trigger();
+            auto* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
+            shown = HexShown(*hex);  // the file's bytes, not the old value followed by them
+            Child<QAction>(dlg, "acSave")->trigger();
+        });
+        QCOMPARE(shown, FBinary);
+        QCOMPARE(ReadFile(FDir.filePath("back.bin")), FBinary);
+        QCOMPARE(answers.Messages().value(0), "File " + QDir::toNativeSeparators(FDir.filePath("back.bin")) + " saved.");
+        QCOMPARE(answers.Messages().value(1), QStringLiteral("Save Changes?"));
+        QCOMPARE(answers.Prompts.value(3).Title, QStringLiteral("Save"));
+        QVERIFY(Stored("select b from t where id = 1") == FBinary.toStdString());
+        QCOMPARE(answers.Pending(), 0);
+        FConn.ExecSQL("update t set b = x'00010203' where id = 1");
+    }
+
+    void aPictureIsStoredAsItsFileOnYesAndNotOnNo()
+    {
+        const QByteArray png = Picture("PNG");
+        WriteFile(FDir.filePath("pic.png"), png);
+        for (const bool yes : {false, true}) {
+            TData d(&FConn, "select * from t order by id");
+            QWidget owner;
+            TBlobFieldEditor editor(&owner);
+            TScriptedAnswers answers;
+            answers.Path(FDir.filePath("pic.png")).Button(yes ? QMessageBox::Yes : QMessageBox::No);
+            DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+                auto* pages = Child<QTabWidget>(dlg, "pgcData");
+                pages->setCurrentIndex(editor.Selector()->IndexOfView<TAlterImageDBViewForm>());
+                Child<QAction>(dlg, "acLoad")->trigger();
+                QVERIFY(editor.Selector()->ViewOfClass<TAlterImageDBViewForm>()->ImageLoaded());
+            });
+            QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+            QVERIFY(Stored("select b from t where id = 1") == (yes ? png.toStdString() : std::string("\0\1\2\3", 4)));
+        }
+        // The stored picture opens on the image view next time.
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Image"));
+        });
+        FConn.ExecSQL("update t set b = x'00010203' where id = 1");
+    }
+
+    void priorAndNextMoveAndChooseTheViewPerRecord()
+    {
+        TData d(&FConn, "select id, memo from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes);
+        QStringList seen;
+        DriveModal([&] { EditField(editor, &d.Source, "memo", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            auto* prior = Child<QAction>(dlg, "actPrior");
+            auto* next = Child<QAction>(dlg, "actNext");
+            QVERIFY(!prior->isEnabled());
+            QVERIFY(next->isEnabled());
+            seen << pages->tabText(pages->currentIndex());
+            // The text view's search commands; no other view has them.
+            QVERIFY(Child<QToolButton>(dlg, "btnSearchFind")->isEnabled());
+            auto* memo = editor.Selector()->ViewOfClass<TMemoDBViewForm>()->Memo();
+            memo->selectAll();
+            QTest::keyClicks(memo, "changed");
+            next->trigger();  // applies the text, asks, posts, moves
+            seen << pages->tabText(pages->currentIndex());
+            QVERIFY(!Child<QToolButton>(dlg, "btnSearchFind")->isEnabled());
+            QVERIFY(prior->isEnabled());
+            next->trigger();
+            seen << pages->tabText(pages->currentIndex());
+            QVERIFY(!next->isEnabled());
+            prior->trigger();
+            QCOMPARE(d.DataSet.RecNo(), 2);
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Column: memo"));
+        });
+        QCOMPARE(seen, (QStringList{"Text", "Xml", "JSON"}));
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QCOMPARE(Stored("select memo from t where id = 1"), std::string("changed"));
+        FConn.ExecSQL("update t set memo = 'line one' where id = 1");
+    }
+
+    void readOnlyCaptionAndViews()
+    {
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        DriveModal([&] { EditField(editor, &d.Source, "memo", true); }, [&](QDialog* dlg) {
+            QCOMPARE(dlg->windowTitle(), QStringLiteral("Column: memo  (ReadOnly)"));
+            QVERIFY(!Child<QAction>(dlg, "acLoad")->isEnabled());
+            QVERIFY(editor.Selector()->ViewOfClass<TMemoDBViewForm>()->Memo()->isReadOnly());
+        });
+        QCOMPARE(d.DataSet.State(), dsBrowse);
+    }
+
+    void aStringFieldOpensWithoutTabs()
+    {
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        auto editor = CreateFieldEditor(FieldEditorKindOf(d.DataSet.FieldByName("name").DataType), &owner);
+        QVERIFY(dynamic_cast<TStringEditor*>(editor.get()));
+        DriveModal([&] { EditField(*editor, &d.Source, "name", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->count(), 1);
+            QVERIFY(pages->tabBar()->isHidden());
+            QCOMPARE(editor->Selector()->ViewOfClass<TMemoDBViewForm>()->Memo()->toPlainText(), QStringLiteral("first"));
+            QVERIFY2(ControlsWithoutAccessibleName(dlg).isEmpty(), qPrintable(ControlsWithoutAccessibleName(dlg).join(", ")));
+        });
+        QCOMPARE(FieldEditorKindOf(ftVarBytes), TFieldEditorKind::Binary);
+        QCOMPARE(FieldEditorKindOf(ftInteger), TFieldEditorKind::None);
+    }
+
+    void pendingEditsAreAskedAboutNotDropped()
+    {
+        TData d(&FConn, "select * from t order by id");
+        d.DataSet.Edit();
+        d.DataSet.FieldByName("name").SetAsString("edited before");
+        QWidget owner;
+        TStringEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes);
+        DriveModal([&] { EditField(editor, &d.Source, "name", false); }, [](QDialog*) {});
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QCOMPARE(Stored("select name from t where id = 1"), std::string("edited before"));
+        FConn.ExecSQL("update t set name = 'first' where id = 1");
+    }
+
+    void aFailedPostKeepsTheDialogAndTheEdits()
+    {
+        FConn.ExecSQL("create table strict_t (id integer primary key, s text check (length(s) < 5))");
+        FConn.ExecSQL("insert into strict_t values (1, 'ok')");
+        TData d(&FConn, "select * from strict_t");
+        QWidget owner;
+        TStringEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes).Button(QMessageBox::Ok).Button(QMessageBox::No);
+        bool openAfterFailure = false;
+        DriveModal([&] { EditField(editor, &d.Source, "s", false); }, [&](QDialog* dlg) {
+            auto* memo = editor.Selector()->ViewOfClass<TMemoDBViewForm>()->Memo();
+            memo->selectAll();
+            QTest::keyClicks(memo, "far too long");
+            dlg->reject();  // Yes: the post fails
+            openAfterFailure = dlg->isVisible();
+            QCOMPARE(memo->toPlainText(), QStringLiteral("far too long"));
+            dlg->reject();  // No: the edit goes
+        });
+        QVERIFY(openAfterFailure);
+        QCOMPARE(answers.Messages().size(), 3);
+        QVERIFY2(answers.Messages().value(1).contains("CHECK", Qt::CaseInsensitive), qPrintable(answers.Messages().value(1)));
+        QCOMPARE(Stored("select s from strict_t"), std::string("ok"));
+    }
+
+    void aViewThatCannotBeMadeIsSkipped()
+    {
+        QTabWidget pages;
+        TStringDBViewFormSelector s;
+        s.SetPageControl(&pages);
+        s.AddForm(0, [](QWidget*) -> TDBViewForm* { throw std::runtime_error("no view"); });
+        s.AddForm(0, [](QWidget* p) { return new TMemoDBViewForm(p); });
+        QCOMPARE(s.Count(), 2);
+        QVERIFY(!s.View(0));
+        QVERIFY(!pages.isTabVisible(0));
+        QCOMPARE(s.IndexOfView<TMemoDBViewForm>(), 1);
+        pages.setCurrentIndex(0);
+        QVERIFY(!s.CurrentView());
+    }
+};
+
+VK_QTEST_MAIN(TstFieldEditor)
+#include "tst_field_editor.moc"

@@ -1,0 +1,274 @@
+// What the field editor decides without a window: the first view of a value, the stored
+// font text, the hex view's rows and our RTF reader and writer.
+#include "desktop/fieldeditor/UAlterImageDBViewForm.h"
+#include "desktop/fieldeditor/UViewSelection.h"
+#include "desktop/fieldeditor/widgets/UHexView.h"
+#include "desktop/fieldeditor/widgets/URtf.h"
+#include "support/DesktopTest.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+Q_DECLARE_METATYPE(TViewKind)
+
+namespace {
+
+QByteArray Png()
+{
+    QImage img(8, 8, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
+}
+
+TViewKind Select(TFieldType type, const QByteArray* value)
+{
+    TValueProbe p;
+    p.Null = value == nullptr;
+    if (value) {
+        const std::string all(value->constData(), static_cast<size_t>(value->size()));
+        p.Size = value->size();
+        p.Head = all.substr(0, PictureHeadBytes);
+        p.Tail = [all] { return all.size() > XmlTailBytes ? all.substr(all.size() - XmlTailBytes) : all; };
+        p.IsPicture = [all] { return LooksLikePicture(all) && !QImage::fromData(QByteArray::fromStdString(all)).isNull(); };
+    }
+    return SelectBlobView(type, p);
+}
+
+// Text and the formats of each character run, for comparing documents.
+QString Describe(const QTextDocument& doc)
+{
+    QString out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        out += "[P]";
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            out += QStringLiteral("{%1%2%3%4|%5|%6|%7}")
+                       .arg(f.fontWeight() >= QFont::Bold ? "b" : "")
+                       .arg(f.fontItalic() ? "i" : "")
+                       .arg(f.fontUnderline() ? "u" : "")
+                       .arg(f.fontStrikeOut() ? "s" : "")
+                       .arg(f.fontFamilies().toStringList().value(0))
+                       .arg(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color().name() : "")
+                       .arg(it.fragment().text());
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstFieldViewLogic : public QObject {
+    Q_OBJECT
+private slots:
+    void selectsTheFirstView_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("null");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<TViewKind>("view");
+        const QByteArray rtf = "{\\rtf1\\ansi hello}";
+        QTest::newRow("null blob") << int(ftBlob) << true << QByteArray() << TViewKind::Hex;
+        QTest::newRow("null memo") << int(ftMemo) << true << QByteArray() << TViewKind::Hex;
+        QTest::newRow("png blob") << int(ftBlob) << false << Png() << TViewKind::Image;
+        QTest::newRow("png ora blob") << int(ftOraBlob) << false << Png() << TViewKind::Image;
+        QTest::newRow("rtf blob") << int(ftBlob) << false << rtf << TViewKind::Rich;
+        QTest::newRow("zip blob") << int(ftBlob) << false << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00rest", 16)
+                                  << TViewKind::Hex;
+        QTest::newRow("png header, broken picture") << int(ftBlob) << false << Png().left(30) << TViewKind::Hex;
+        QTest::newRow("xml declaration in capitals") << int(ftMemo) << false << QByteArray("<?XML version=\"1.0\"?><a/>")
+                                                     << TViewKind::Xml;
+        QTest::newRow("closing tag on the last CR line")
+            << int(ftMemo) << false << QByteArray("<a>\r\n <b/>\r\n</a>\r\n") << TViewKind::Xml;
+        QTest::newRow("LF lines, whole tail a closing tag")
+            << int(ftMemo) << false << QByteArray("<a>\n</a>") << TViewKind::Text;
+        QTest::newRow("LF lines, tail not a tag")
+            << int(ftMemo) << false << QByteArray("some text\n</a>\nmore") << TViewKind::Text;
+        QTest::newRow("LF lines, long, tail starts with </")
+            << int(ftMemo) << false << QByteArray(200, 'x') + QByteArray("\n") + QByteArray("</") + QByteArray(96, 'y') + ">"
+            << TViewKind::Xml;
+        QTest::newRow("memo rtf, not json") << int(ftMemo) << false << rtf << TViewKind::Rich;
+        QTest::newRow("memo json object") << int(ftMemo) << false << QByteArray("{\"a\": 1}") << TViewKind::Json;
+        QTest::newRow("memo json array") << int(ftMemo) << false << QByteArray("[1,2]") << TViewKind::Json;
+        QTest::newRow("memo blank then brace") << int(ftMemo) << false << QByteArray(" {\"a\": 1}") << TViewKind::Text;
+        QTest::newRow("memo BOM then xml") << int(ftMemo) << false << QByteArray("\xEF\xBB\xBF<?xml?><a>x") << TViewKind::Text;
+        QTest::newRow("html of 19 bytes") << int(ftMemo) << false << QByteArray("<html><body>x</bo>") + "y"
+                                          << TViewKind::Text;
+        QTest::newRow("html of 20 bytes") << int(ftMemo) << false << QByteArray("<HTML><body>x</body>") << TViewKind::Html;
+        QTest::newRow("doctype in lower case")
+            << int(ftMemo) << false << QByteArray("<!doctype html><p>hello</p>") << TViewKind::Html;
+        QTest::newRow("plain memo") << int(ftMemo) << false << QByteArray("just text") << TViewKind::Text;
+        QTest::newRow("wide memo like memo") << int(ftWideMemo) << false << QByteArray("{\"a\": 1}") << TViewKind::Json;
+        QTest::newRow("ora clob like memo") << int(ftOraClob) << false << QByteArray("<?xml?><a/>") << TViewKind::Xml;
+        QTest::newRow("fmt memo always rich") << int(ftFmtMemo) << false << QByteArray("plain") << TViewKind::Rich;
+        QTest::newRow("graphic always image") << int(ftGraphic) << false << QByteArray("not a picture")
+                                              << TViewKind::Image;
+        QTest::newRow("integer") << int(ftInteger) << false << QByteArray("42") << TViewKind::Hex;
+    }
+    void selectsTheFirstView()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, null);
+        QFETCH(QByteArray, value);
+        QFETCH(TViewKind, view);
+        QCOMPARE(Select(static_cast<TFieldType>(type), null ? nullptr : &value), view);
+    }
+
+    void contentTestsAtTheirLimits()
+    {
+        QVERIFY(!IsRtfContent("{\\rtf1abc"));   // 9 bytes
+        QVERIFY(IsRtfContent("{\\rtf1abcd"));   // 10
+        QVERIFY(!IsRtfContent("{\\RTF1abcdefg"));
+        QVERIFY(!IsRtfContent("0123456789rtf"));  // beyond the first ten
+        QVERIFY(!IsXmlContent("<a/", "<a/", 3));
+        QVERIFY(IsJsonContent("{ \"rt\": 1 }"));
+        QVERIFY(!IsJsonContent(""));
+    }
+
+    void fontTextBothWays()
+    {
+        QFont f("Sans");
+        f.setPointSize(10);
+        f.setBold(true);
+        f.setItalic(true);
+        const QColor black(Qt::black);
+        QCOMPARE(FontToString(f, &black), QStringLiteral("0, \"Sans\", 10, [Bold|Italic], [clBlack]"));
+        QFont plain("Sans");
+        plain.setPointSize(10);
+        QCOMPARE(FontToString(plain, &black), QStringLiteral("0, \"Sans\", 10, [], [clBlack]"));
+        QCOMPARE(FontToString(plain), QStringLiteral("0, \"Sans\", 10, []"));
+
+        QFont back("Serif");
+        back.setPointSize(7);
+        back.setUnderline(true);
+        QColor colour(Qt::red);
+        StringToFont("0, \"Sans\", 10, [Bold|Italic], [clBlack]", back, &colour);
+        QCOMPARE(back.family(), QStringLiteral("Sans"));
+        QCOMPARE(back.pointSize(), 10);
+        QVERIFY(back.bold() && back.italic() && !back.underline() && !back.strikeOut());
+        QCOMPARE(colour, QColor(Qt::black));
+
+        const QColor odd(0x12, 0x34, 0x56);
+        QColor read;
+        QVERIFY(StringToColour(ColourToString(odd), read));
+        QCOMPARE(read, odd);
+    }
+
+    void fontTextStopsAtTheFirstBadPart()
+    {
+        QFont f("Serif");
+        f.setPointSize(7);
+        StringToFont("0, \"Mono\", ten, [Bold]", f);
+        QCOMPARE(f.family(), QStringLiteral("Mono"));  // read before the error
+        QCOMPARE(f.pointSize(), 7);
+        QVERIFY(!f.bold());
+        QFont g("Serif");
+        StringToFont("", g);
+        QCOMPARE(g.family(), QStringLiteral("Serif"));
+    }
+
+    void hexRowsShowExactlyTheBytes()
+    {
+        std::string bytes;
+        for (int i = 0; i < 37; ++i)
+            bytes += static_cast<char>(i * 7);
+        const TStringByteSource src(bytes);
+        const THexLayout layout(src.Size());
+        QCOMPARE(layout.RowCount(), 3);
+        QCOMPARE(layout.RowText(src, 0),
+                 QStringLiteral("00000000  00 07 0E 15 1C 23 2A 31  38 3F 46 4D 54 5B 62 69  .....#*18?FMT[bi"));
+        QCOMPARE(layout.RowText(src, 2), QStringLiteral("00000020  E0 E7 EE F5 FC") + QString(36, ' ') + ".....");
+        QCOMPARE(layout.RowText(src, 3), QString());
+        QCOMPARE(THexLayout(0).RowCount(), 0);
+        QCOMPARE(THexLayout(int64_t(1) << 33).OffsetDigits(), 9);
+        QCOMPARE(THexLayout::TopToShow(10, 5, 20), 5);
+        QCOMPARE(THexLayout::TopToShow(10, 40, 20), 21);
+        QCOMPARE(THexLayout::TopToShow(10, 15, 20), 10);
+    }
+
+    void rtfRoundTrips_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::newRow("paragraphs") << "<p>one</p><p>two</p><p></p><p>four</p>";
+        QTest::newRow("styles") << "<p>a <b>bold</b> <i>italic</i> <u>under</u> <s>gone</s> <b><i>both</i></b></p>";
+        QTest::newRow("fonts") << "<p><span style=\"font-family:'DejaVu Serif'\">serif</span> "
+                                  "<span style=\"font-family:'DejaVu Sans Mono'\">mono</span></p>";
+        QTest::newRow("colours") << "<p><span style=\"color:#ff0000\">red</span> <span style=\"color:#0000ff\">blue</span></p>";
+        QTest::newRow("unicode") << QString::fromUtf8("<p>Grüße, Ωμέγα, 日本語, € and {braces} \\ back</p>");
+        QTest::newRow("line breaks and tabs") << "<p>first line<br/>second line\tafter a tab</p>";
+    }
+    void rtfRoundTrips()
+    {
+        QFETCH(QString, html);
+        QTextDocument doc;
+        doc.setHtml(html);
+        const QByteArray rtf = WriteRtf(doc);
+        QVERIFY(rtf.startsWith("{\\rtf1"));
+        for (char c : rtf)
+            QVERIFY2(static_cast<unsigned char>(c) < 0x80, rtf.constData());
+        QTextDocument back;
+        ReadRtf(rtf, back);
+        QCOMPARE(back.toPlainText(), doc.toPlainText());
+        // Same runs, styles, fonts and colours (families of runs without one are the default).
+        QTextDocument again;
+        ReadRtf(WriteRtf(back), again);
+        QCOMPARE(Describe(again), Describe(back));
+        QCOMPARE(Describe(back).count("{b"), Describe(doc).count("{b"));
+        for (const char* mark : {"i|", "u|", "s|"})
+            QCOMPARE(Describe(back).count(mark), Describe(doc).count(mark));
+    }
+
+    void readsRtfOfOtherWriters()
+    {
+        const QByteArray rtf =
+            "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset0 Arial;}{\\f1\\froman{\\*\\panose 0}Times;}}\r\n"
+            "{\\colortbl ;\\red255\\green0\\blue0;}\r\n{\\*\\generator Somebody;}{\\info{\\title T}}"
+            "\\viewkind4\\uc1\\pard\\f0\\fs20 Caf\\'e9 \\b bold\\b0  \\cf1 red\\cf0\\par\r\n"
+            "\\f1 x\\u8364?y \\{z\\} \\line next\\par\r\n}";
+        QTextDocument doc;
+        ReadRtf(rtf, doc);
+        QCOMPARE(doc.toPlainText(), QString::fromUtf8("Café bold red\nx€y {z} \nnext\n"));
+        QCOMPARE(doc.blockCount(), 3);  // \line breaks the line, not the paragraph
+        const QString d = Describe(doc);
+        QVERIFY2(d.contains("{b|Arial||bold}"), qPrintable(d));
+        QVERIFY2(d.contains("{|Arial|#ff0000|red}"), qPrintable(d));
+        QVERIFY2(d.contains("{|Times||x"), qPrintable(d));
+    }
+
+    void unrtfReadsOurText()
+    {
+        const QString unrtf = QStandardPaths::findExecutable("unrtf");
+        if (unrtf.isEmpty()) {
+            if (qEnvironmentVariableIsSet("VK_REQUIRE_SERVICES"))
+                QFAIL("unrtf is not installed (scripts/install-deps.sh)");
+            QSKIP("unrtf is not installed");
+        }
+        QTextDocument doc;
+        doc.setHtml(QString::fromUtf8("<p>Hello <b>bold</b> world</p><p>Second <i>para</i> with ümlaut</p>"));
+        QTemporaryDir dir;
+        QFile f(dir.filePath("doc.rtf"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(WriteRtf(doc));
+        f.close();
+        QProcess p;
+        p.start(unrtf, {"--html", "--nopict", f.fileName()});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 0);
+        QTextDocument read;
+        read.setHtml(QString::fromUtf8(p.readAllStandardOutput()));
+        const QStringList lines = read.toPlainText().split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.value(0).trimmed(), QStringLiteral("Hello bold world"));
+        QCOMPARE(lines.value(1).trimmed(), QString::fromUtf8("Second para with ümlaut"));
+    }
+};
+
+VK_QTEST_MAIN(TstFieldViewLogic)
+#include "tst_field_view_logic.moc"
