@@ -9,6 +9,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
+#include "desktop/query/USqlForm.h"
 #include "desktop/tree/UDBObjectView.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
 #include "desktop/tasks/UBatchFileCreator.h"
@@ -89,15 +90,22 @@ void EditTableStruct(QWidget* parent, TDBObjectFactory*, const std::string&, con
 
 // --- query window ----------------------------------------------------------------------
 
-QWidget* CreateQueryForm(QWidget*)
+QWidget* CreateQueryForm(QWidget* sheet)
 {
-    NotBuiltYet(QStringLiteral("The query window"));
-    return nullptr;
+    return new TSqlForm(sheet);
 }
 
-void QuerySetSql(QWidget*, const std::string&) {}
+void QuerySetSql(QWidget* queryForm, const std::string& sql)
+{
+    if (auto* form = qobject_cast<TSqlForm*>(queryForm))
+        form->SetSql(sql);
+}
 
-void QueryRun(QWidget*) {}
+void QueryRun(QWidget* queryForm)
+{
+    if (auto* form = qobject_cast<TSqlForm*>(queryForm))
+        form->Run();
+}
 
 // --- task forms ------------------------------------------------------------------------
 

@@ -1,0 +1,49 @@
+#include "desktop/query/USqlEditor.h"
+
+#include "desktop/app/UQtText.h"
+
+#include <Qsci/qscilexersql.h>
+#include <QFont>
+#include <QFontDatabase>
+
+TExtendedScintilla::TExtendedScintilla(QWidget* parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    setFont(font);
+    setMarginType(0, QsciScintilla::NumberMargin);
+    setMarginLineNumbers(0, true);
+    setMarginsFont(font);
+    UpdateLineNumberWidth();
+    connect(this, &QsciScintilla::linesChanged, this, &TExtendedScintilla::UpdateLineNumberWidth);
+}
+
+std::string TExtendedScintilla::SelectionOrText() const
+{
+    return StdStr(hasSelectedText() ? selectedText() : text());
+}
+
+std::string TExtendedScintilla::Text() const
+{
+    return StdStr(text());
+}
+
+void TExtendedScintilla::SetText(const std::string& text)
+{
+    setText(QStr(text));
+}
+
+void TExtendedScintilla::UpdateLineNumberWidth()
+{
+    setMarginWidth(0, QStringLiteral("0") + QString::number(lines()).fill(QLatin1Char('9')));
+}
+
+TSqlTextEdit::TSqlTextEdit(QWidget* parent) : TExtendedScintilla(parent)
+{
+    auto* lexer = new QsciLexerSQL(this);
+    lexer->setDefaultFont(font());
+    lexer->setFont(font());
+    setLexer(lexer);
+}

@@ -1,0 +1,569 @@
+#include "desktop/query/USqlForm.h"
+
+#include "core/UException.h"
+#include "core/UTarrowind.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UDBTypes.h"
+#include "database/dac/UEditableQuery.h"
+#include "database/dac/UUniDAC.h"
+#include "desktop/app/UEntryPoints.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UDataSetModel.h"
+#include "desktop/data/UDataSource.h"
+#include "desktop/query/USqlEditor.h"
+#include "desktop/query/USqlText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace {
+
+const char* const SqlFilter = "Sql file (*.sql)|*.sql";
+
+QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint)
+{
+    auto* a = new QAction(caption, owner);
+    a->setObjectName(QString::fromLatin1(name));
+    a->setToolTip(hint);
+    a->setStatusTip(hint);
+    return a;
+}
+
+}  // namespace
+
+// Numbers in the database types' display formats; a button at the right of every cell
+// that opens a field editor.
+class TQueryGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
+    std::map<int, std::string> Formats;       // column -> display format
+    std::map<int, TSqlForm::TEditorKind> Kinds;  // column -> field editor of its cells
+    std::function<void(const QModelIndex&)> OnButton;
+
+    QString displayText(const QVariant& value, const QLocale& locale) const override
+    {
+        return QStyledItemDelegate::displayText(value, locale);
+    }
+
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto f = Formats.find(index.column());
+        if (f != Formats.end() && !option->text.isEmpty())
+            option->text = QStr(SqlText::FormatNumber(StdStr(option->text), f->second));
+    }
+
+    static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
+
+    bool HasButton(const QModelIndex& index) const
+    {
+        const auto k = Kinds.find(index.column());
+        return k != Kinds.end() && k->second != TSqlForm::TEditorKind::None;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!HasButton(index) || option.rect.width() < 40)
+            return;
+        QStyleOptionButton button;
+        button.rect = ButtonRect(option.rect);
+        button.text = QStringLiteral("...");
+        button.state = QStyle::State_Enabled;
+        QWidget* view = const_cast<QWidget*>(option.widget);
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &button, painter, view);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease && HasButton(index) && option.rect.width() >= 40) {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && ButtonRect(option.rect).contains(me->position().toPoint())) {
+                if (OnButton)
+                    OnButton(index);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
+    }
+
+private:
+    TSqlForm* FForm;
+};
+
+TSqlForm::TFieldEditorOpener& TSqlForm::FieldEditorOpener()
+{
+    static TFieldEditorOpener opener;
+    return opener;
+}
+
+TSqlForm::TEditorKind TSqlForm::EditorKindOf(int fieldType)
+{
+    const auto type = static_cast<TFieldType>(fieldType);
+    switch (type) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+        return TEditorKind::String;
+    case ftBytes:
+    case ftVarBytes:
+        return TEditorKind::Binary;
+    default:
+        return IsBlobFieldType(type) ? TEditorKind::Blob : TEditorKind::None;
+    }
+}
+
+TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent), FConnection(connection)
+{
+    setObjectName(QStringLiteral("SqlForm"));
+    setWindowTitle(QStringLiteral("Query"));
+    if (!FConnection) {
+        TDBObjectFactory* factory = TTarrowind::GetTarrowind()->DBObjectFactory();
+        FConnection = factory ? factory->GetConnection() : nullptr;
+    }
+    FDataSet = std::make_unique<TEditableQuery>(FConnection);
+    FDataSet->QueryRecCount = true;
+    dsQuery = new TDataSource(this);
+    dsQuery->setObjectName(QStringLiteral("dsQuery"));
+    dsQuery->SetDataSet(FDataSet.get());
+
+    // actions
+    actClear = NewAction(this, "actClear", QStringLiteral("Clear"), QStringLiteral("Clear Text"));
+    actRunSql = NewAction(this, "actRunSql", QStringLiteral("Run"), QStringLiteral("Execute"));
+    actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
+    actRunSql->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    tbLoad = NewAction(this, "tbLoad", QStringLiteral("Open"), QStringLiteral("Open Sql File"));
+    tbSave = NewAction(this, "tbSave", QStringLiteral("Save"), QStringLiteral("Save Sql"));
+    QStyle* st = style();
+    tbLoad->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
+    tbSave->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
+    actClear->setIcon(st->standardIcon(QStyle::SP_DialogResetButton));
+    actRunSql->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    addAction(actRunSql);
+
+    ToolBar2 = new QToolBar(this);
+    ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
+    ToolBar2->setOrientation(Qt::Vertical);
+    ToolBar2->addAction(tbLoad);
+    ToolBar2->addAction(tbSave);
+    ToolBar2->addAction(actClear);
+    ToolBar2->addAction(actRunSql);
+    const char* const buttonNames[] = {"tbLoad", "tbSave", "tbClear", "tbRun"};
+    int i = 0;
+    for (QAction* a : {tbLoad, tbSave, actClear, actRunSql})
+        if (QWidget* w = ToolBar2->widgetForAction(a))
+            w->setObjectName(QString::fromLatin1(buttonNames[i++]));
+
+    edtSql = new TSqlTextEdit(this);
+    edtSql->setObjectName(QStringLiteral("edtSql"));
+    edtSql->setAccessibleName(QStringLiteral("SQL"));
+
+    // grid panel
+    pnlGrid = new QWidget(this);
+    pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
+    auto* gridLayout = new QVBoxLayout(pnlGrid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    gridLayout->setSpacing(0);
+    dbnvgr1 = new QToolBar(pnlGrid);
+    dbnvgr1->setObjectName(QStringLiteral("dbnvgr1"));
+    grdData = new QTableView(pnlGrid);
+    grdData->setObjectName(QStringLiteral("grdData"));
+    grdData->setAccessibleName(QStringLiteral("Data"));
+    FModel = new TDataSetModel(dsQuery, this);
+    grdData->setModel(FModel);
+    FDelegate = new TQueryGridDelegate(this);
+    FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index, true); };
+    grdData->setItemDelegate(FDelegate);
+    grdData->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grdData->setSelectionMode(QAbstractItemView::SingleSelection);
+    grdData->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
+                             QAbstractItemView::SelectedClicked);
+    grdData->horizontalHeader()->setSectionsMovable(true);
+    grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
+    grdData->setContextMenuPolicy(Qt::CustomContextMenu);
+    gridLayout->addWidget(dbnvgr1);
+    gridLayout->addWidget(grdData, 1);
+    BuildNavigator();
+
+    pmGrid = new QMenu(this);
+    pmGrid->setObjectName(QStringLiteral("pmGrid"));
+    mniEditCell = pmGrid->addAction(QStringLiteral("Edit Cell"));
+    mniEditCell->setObjectName(QStringLiteral("mniEditCell"));
+    pmGrid->addSeparator();
+    Font1 = pmGrid->addAction(QStringLiteral("Font"));
+    Font1->setObjectName(QStringLiteral("Font1"));
+    connect(grdData, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        const QModelIndex index = grdData->indexAt(pos).isValid() ? grdData->indexAt(pos) : grdData->currentIndex();
+        const auto k = FDelegate->Kinds.find(index.column());
+        mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second == TEditorKind::String);
+        if (index.isValid())
+            grdData->setCurrentIndex(index);
+        pmGrid->popup(grdData->viewport()->mapToGlobal(pos));
+    });
+    connect(mniEditCell, &QAction::triggered, this, [this] { OpenFieldEditor(grdData->currentIndex(), false); });
+    connect(Font1, &QAction::triggered, this, &TSqlForm::ChooseFont);
+    connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index, true); });
+
+    // info panel
+    pnlInfo = new QWidget(this);
+    pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
+    auto* infoLayout = new QVBoxLayout(pnlInfo);
+    infoLayout->setContentsMargins(0, 0, 0, 0);
+    memInfo = new QPlainTextEdit(pnlInfo);
+    memInfo->setObjectName(QStringLiteral("memInfo"));
+    memInfo->setAccessibleName(QStringLiteral("Information"));
+    memInfo->setReadOnly(true);
+    memInfo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    infoLayout->addWidget(memInfo);
+    pnlInfo->hide();
+
+    auto* lower = new QWidget(this);
+    auto* lowerLayout = new QVBoxLayout(lower);
+    lowerLayout->setContentsMargins(0, 0, 0, 0);
+    lowerLayout->addWidget(pnlGrid);
+    lowerLayout->addWidget(pnlInfo);
+    FSplitter = new QSplitter(Qt::Vertical, this);
+    FSplitter->setObjectName(QStringLiteral("Splitter1"));
+    FSplitter->addWidget(edtSql);
+    FSplitter->addWidget(lower);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 2);
+
+    SqlStatusBar = new QStatusBar(this);
+    SqlStatusBar->setObjectName(QStringLiteral("SqlStatusBar"));
+    SqlStatusBar->setSizeGripEnabled(false);
+    lblElapsed = new QLabel(SqlStatusBar);
+    lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
+    lblElapsed->setMinimumWidth(120);
+    lblStatus = new QLabel(SqlStatusBar);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    SqlStatusBar->addWidget(lblElapsed);
+    SqlStatusBar->addWidget(lblStatus, 1);
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->addWidget(FSplitter, 1);
+    body->addWidget(ToolBar2);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(2, 2, 2, 0);
+    outer->setSpacing(2);
+    outer->addLayout(body, 1);
+    outer->addWidget(SqlStatusBar);
+
+    connect(actClear, &QAction::triggered, this, [this] { edtSql->clear(); });
+    connect(actRunSql, &QAction::triggered, this, &TSqlForm::Run);
+    connect(tbLoad, &QAction::triggered, this, &TSqlForm::ChooseLoad);
+    connect(tbSave, &QAction::triggered, this, &TSqlForm::ChooseSave);
+    connect(FModel, &TDataSetModel::DataError, this, [this](const QString& message) { AddError(message, true); });
+    connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (FSyncing || !current.isValid() || !FDataSet->Active())
+                    return;
+                try {
+                    FDataSet->SetRecNo(current.row() + 1);
+                } catch (const std::exception& e) {
+                    AddError(QStr(e.what()), true);
+                }
+            });
+    connect(dsQuery, &TDataSource::DataSetEvent, this, [this](const TDataEvent& e) {
+        if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::RowsInserted)
+            QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
+    });
+    setTabOrder(edtSql, grdData);
+    resize(800, 560);
+}
+
+TSqlForm::~TSqlForm()
+{
+    dsQuery->SetDataSet(nullptr);
+}
+
+void TSqlForm::BuildNavigator()
+{
+    QStyle* st = style();
+    struct TButton {
+        const char* Name;
+        const char* Hint;
+        QStyle::StandardPixmap Icon;
+        std::function<void(TEditableQuery&)> Run;
+    };
+    const TButton buttons[] = {
+        {"nbFirst", "First record", QStyle::SP_MediaSkipBackward, [](TEditableQuery& d) { d.First(); }},
+        {"nbPrior", "Prior record", QStyle::SP_MediaSeekBackward, [](TEditableQuery& d) { d.Prior(); }},
+        {"nbNext", "Next record", QStyle::SP_MediaSeekForward, [](TEditableQuery& d) { d.Next(); }},
+        {"nbLast", "Last record", QStyle::SP_MediaSkipForward, [](TEditableQuery& d) { d.Last(); }},
+        {"nbInsert", "Insert record", QStyle::SP_FileDialogNewFolder, [](TEditableQuery& d) { d.Insert(); }},
+        {"nbDelete", "Delete record", QStyle::SP_TrashIcon,
+         [this](TEditableQuery& d) {
+             if (TGUIAgent::Get()->ConfirmBox(QStringLiteral("Delete record?"), this))
+                 d.Delete();
+         }},
+        {"nbPost", "Post edit", QStyle::SP_DialogApplyButton, [](TEditableQuery& d) { d.Post(); }},
+        {"nbCancel", "Cancel edit", QStyle::SP_DialogCancelButton, [](TEditableQuery& d) { d.Cancel(); }},
+        {"nbRefresh", "Refresh data", QStyle::SP_BrowserReload, [this](TEditableQuery&) { OpenQuery(); }},
+    };
+    for (const TButton& b : buttons) {
+        QAction* a = dbnvgr1->addAction(st->standardIcon(b.Icon), QString::fromLatin1(b.Hint));
+        a->setObjectName(QString::fromLatin1(b.Name));
+        auto run = b.Run;
+        connect(a, &QAction::triggered, this, [this, run] {
+            if (!FDataSet->Active())
+                return;
+            try {
+                run(*FDataSet);
+            } catch (const std::exception& e) {
+                AddError(QStr(e.what()), true);
+            }
+        });
+    }
+}
+
+void TSqlForm::SyncCurrentRow()
+{
+    if (!FDataSet->Active() || FDataSet->CurrentRow() < 0 || FDataSet->CurrentRow() >= FModel->rowCount())
+        return;
+    const int row = static_cast<int>(FDataSet->CurrentRow());
+    if (grdData->currentIndex().row() == row)
+        return;
+    FSyncing = true;
+    grdData->setCurrentIndex(FModel->index(row, std::max(0, grdData->currentIndex().column())));
+    FSyncing = false;
+}
+
+void TSqlForm::SetSql(const std::string& text)
+{
+    edtSql->SetText(SqlText::SqlForProvider(FConnection ? FConnection->ProviderName : std::string(), text));
+}
+
+void TSqlForm::ShowGrid()
+{
+    pnlInfo->hide();
+    pnlGrid->show();
+}
+
+void TSqlForm::ShowInfo()
+{
+    pnlGrid->hide();
+    pnlInfo->show();
+}
+
+void TSqlForm::AddError(const QString& message, bool emptyLine)
+{
+    QPalette p = memInfo->palette();
+    p.setColor(QPalette::Text, Qt::red);
+    memInfo->setPalette(p);
+    memInfo->appendPlainText(message);
+    if (emptyLine)
+        memInfo->appendPlainText(QString());
+}
+
+void TSqlForm::SetCaption()
+{
+    setWindowTitle(QStringLiteral("Query - ") + QStr(SqlText::FirstLine(edtSql->Text())));
+}
+
+void TSqlForm::Run()
+{
+    QElapsedTimer timer;
+    timer.start();
+    FElapsed = 0;
+    const std::string sql = edtSql->SelectionOrText();
+    lblElapsed->clear();
+    memInfo->clear();
+    QPalette p = memInfo->palette();
+    p.setColor(QPalette::Text, Qt::black);
+    memInfo->setPalette(p);
+    if (SqlText::IsQueryText(sql)) {
+        ShowGrid();
+        OpenQuery();
+        if (FDataSet->Active()) {
+            ApplyDisplayFormats();
+            FElapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+        }
+        return;
+    }
+    RunScript();
+    FElapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (FDataSet->Active()) {
+        ShowGrid();
+        ApplyDisplayFormats();
+        lblElapsed->setText(QStr(SqlText::SecondsText(FElapsed / 1000)));
+        lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+        SetCaption();
+    } else {
+        ShowInfo();
+        memInfo->appendPlainText(QStr(SqlText::SecondsText(FElapsed / 1000)));
+    }
+}
+
+void TSqlForm::OpenQuery()
+{
+    FDataSet->Close();
+    FDataSet->SQL.clear();
+    FDelegate->Formats.clear();
+    FDelegate->Kinds.clear();
+    const std::string text = SqlText::QueryText(edtSql->SelectionOrText());
+    edtSql->viewport()->setCursor(Qt::WaitCursor);
+    grdData->setUpdatesEnabled(false);
+    try {
+        FDataSet->SQL = text;
+        FDataSet->Open();
+    } catch (const std::exception& e) {
+        ShowInfo();
+        AddError(QStr(e.what()), false);
+    }
+    grdData->setUpdatesEnabled(true);
+    edtSql->viewport()->setCursor(Qt::IBeamCursor);
+    SetCaption();
+}
+
+void TSqlForm::RunScript()
+{
+    FDataSet->Close();
+    FDelegate->Formats.clear();
+    FDelegate->Kinds.clear();
+    const std::string text = edtSql->SelectionOrText();
+    edtSql->viewport()->setCursor(Qt::WaitCursor);
+    ShowInfo();
+    try {
+        if (!FConnection)
+            throw EDatabaseError("Not logged on to a database.");
+        // A last statement that returns rows opens in the grid (run once, not twice); the
+        // statements before it run as a script of their own, with their own line numbers.
+        const auto statements = SplitSqlScript(text, ScriptDialectOfProvider(FConnection->ProviderName));
+        std::string before = text;
+        const TSqlStatement* last = statements.empty() ? nullptr : &statements.back();
+        if (last && SqlText::ReturnsRows(last->Text))
+            before = text.substr(0, SqlText::StatementOffset(text, last->Line, last->Text));
+        else
+            last = nullptr;
+        TUniScript script;
+        script.Connection = FConnection;
+        script.SQL = before;
+        script.Execute();
+        if (last) {
+            FDataSet->SQL = last->Text;
+            try {
+                FDataSet->Open();
+            } catch (const EDatabaseError& e) {
+                throw ESqlScriptError(e, last->Line, last->Text);
+            }
+        }
+    } catch (const std::exception& e) {
+        AddError(QStr(e.what()), true);
+    }
+    edtSql->viewport()->setCursor(Qt::IBeamCursor);
+}
+
+void TSqlForm::ApplyDisplayFormats()
+{
+    FDelegate->Formats.clear();
+    FDelegate->Kinds.clear();
+    for (int i = 0; i < FDataSet->FieldCount(); ++i) {
+        const TEditField& f = FDataSet->Fields(i);
+        if (auto fmt = NumericDisplayFormat(f.DataType, f.Size))
+            FDelegate->Formats[i] = *fmt;
+        FDelegate->Kinds[i] = EditorKindOf(f.DataType);
+    }
+    grdData->viewport()->update();
+    grdData->resizeColumnsToContents();
+    for (int i = 0; i < FModel->columnCount(); ++i)
+        grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20, 60, 320));
+}
+
+void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)
+{
+    if (!index.isValid() || !FDataSet->Active() || index.column() >= FDataSet->FieldCount())
+        return;
+    const TEditorKind kind = EditorKindOf(FDataSet->Fields(index.column()).DataType);
+    if (kind == TEditorKind::None || (!fromButton && kind != TEditorKind::String))
+        return;
+    try {
+        if (FDataSet->RecNo() != index.row() + 1)
+            FDataSet->SetRecNo(index.row() + 1);
+    } catch (const std::exception& e) {
+        AddError(QStr(e.what()), true);
+        return;
+    }
+    const QString field = QStr(FDataSet->Fields(index.column()).FieldName);
+    auto& opener = FieldEditorOpener();
+    if (!opener) {
+        EntryPoints::NotBuiltYet(QStringLiteral("The field editor"), this);
+        return;
+    }
+    grdData->setEnabled(false);
+    try {
+        opener(this, kind, dsQuery, field, !FDataSet->CanModify(), grdData);
+    } catch (const std::exception& e) {
+        AddError(QStr(e.what()), true);
+    }
+    grdData->setEnabled(true);
+}
+
+void TSqlForm::LoadFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw Exception(StdStr(QStringLiteral("Can not open file ") + path + ": " + f.errorString()));
+    const QByteArray bytes = f.readAll();
+    SetSql(std::string(bytes.constData(), static_cast<size_t>(bytes.size())));
+}
+
+void TSqlForm::SaveFile(const QString& path)
+{
+    QFile f(path);
+    const std::string text = edtSql->Text();
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        f.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()))
+        throw Exception(StdStr(QStringLiteral("Can not write file ") + path + ": " + f.errorString()));
+}
+
+void TSqlForm::ChooseLoad()
+{
+    const QString file = TGUIAgent::Get()->ChooseOpenFile(QStringLiteral("Open Sql File"), QString(),
+                                                          QString::fromLatin1(SqlFilter), QStringLiteral("sql"), this);
+    if (!file.isEmpty())
+        LoadFile(file);
+}
+
+void TSqlForm::ChooseSave()
+{
+    const QString file = TGUIAgent::Get()->ChooseSaveFile(QStringLiteral("Save Sql"), QString(),
+                                                          QString::fromLatin1(SqlFilter), QStringLiteral("sql"), this);
+    if (!file.isEmpty())
+        SaveFile(file);
+}
+
+void TSqlForm::ChooseFont()
+{
+    QFont font = grdData->font();
+    if (TGUIAgent::Get()->ChooseFont(font, QStringLiteral("Font"), this))
+        grdData->setFont(font);
+}
+
+void TSqlForm::closeEvent(QCloseEvent* event)
+{
+    FDataSet->Close();
+    QWidget::closeEvent(event);
+}

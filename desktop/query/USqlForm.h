@@ -1,0 +1,95 @@
+// The query window: an SQL editor, Run as a query (rows in an editable grid) or as a script
+// (its outcome in the info panel), the field editors opened from a cell, and SQL files.
+// The window keeps the connection it was made on, also after a log on elsewhere.
+#pragma once
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTableView;
+class QToolBar;
+class QToolButton;
+class TDataSetModel;
+class TDataSource;
+class TEditableQuery;
+class TSqlTextEdit;
+class TUniConnection;
+class TQueryGridDelegate;
+
+class TSqlForm : public QWidget {
+    Q_OBJECT
+public:
+    // Which field editor a cell opens.
+    enum class TEditorKind { None, String, Binary, Blob };
+    // Opens a field editor on `field` of `source`'s current record; `grid` is disabled
+    // meanwhile. Set by the field editor when it is built in; tests set their own.
+    using TFieldEditorOpener = std::function<void(QWidget* owner, TEditorKind kind, TDataSource* source,
+                                                  const QString& field, bool readOnly, QWidget* grid)>;
+    static TFieldEditorOpener& FieldEditorOpener();
+
+    // `connection` is kept for the life of the window; nullptr takes the current one.
+    explicit TSqlForm(QWidget* parent = nullptr, TUniConnection* connection = nullptr);
+    ~TSqlForm() override;
+
+    void SetSql(const std::string& text);
+    void Run();                     // actRunSql
+    double Elapsed() const { return FElapsed; }
+    TEditableQuery* DataSet() const { return FDataSet.get(); }
+    TUniConnection* Connection() const { return FConnection; }
+    static TEditorKind EditorKindOf(int fieldType);
+
+    TSqlTextEdit* edtSql;
+    QWidget* pnlGrid;
+    QToolBar* dbnvgr1;
+    QTableView* grdData;
+    QWidget* pnlInfo;
+    QPlainTextEdit* memInfo;
+    QToolBar* ToolBar2;
+    QStatusBar* SqlStatusBar;
+    QLabel* lblElapsed;   // the status bar's first panel
+    QLabel* lblStatus;    // the status bar's text
+    QMenu* pmGrid;
+    QAction* mniEditCell;
+    QAction* Font1;
+    QAction* actClear;
+    QAction* actRunSql;
+    QAction* tbLoad;
+    QAction* tbSave;
+
+public slots:
+    void LoadFile(const QString& path);
+    void SaveFile(const QString& path);
+
+private:
+    void BuildNavigator();
+    void ShowGrid();
+    void ShowInfo();
+    void AddError(const QString& message, bool emptyLine);
+    void OpenQuery();
+    void RunScript();
+    void ApplyDisplayFormats();
+    void SetCaption();
+    void OpenFieldEditor(const QModelIndex& index, bool fromButton);
+    void SyncCurrentRow();
+    void ChooseLoad();
+    void ChooseSave();
+    void ChooseFont();
+    void closeEvent(QCloseEvent* event) override;
+
+    TUniConnection* FConnection;
+    std::unique_ptr<TEditableQuery> FDataSet;
+    TDataSource* dsQuery;
+    TDataSetModel* FModel;
+    TQueryGridDelegate* FDelegate;
+    QSplitter* FSplitter;
+    double FElapsed = 0;
+    bool FSyncing = false;
+};
