@@ -12,6 +12,7 @@
 #include "desktop/query/USqlForm.h"
 #include "desktop/tree/UDBObjectView.h"
 #include "desktop/logon/UVendrakolithDBTypeChangeNotifier.h"
+#include "desktop/tables/UCreateTableDlg.h"
 #include "desktop/tasks/UBatchFileCreator.h"
 #include "desktop/tasks/ULobExportForm.h"
 #include "desktop/tasks/ULobImportForm.h"
@@ -73,19 +74,19 @@ std::unique_ptr<TObjectView> CreateObjectView(const TObjectViewParts& parts)
 
 // --- table dialogs ---------------------------------------------------------------------
 
-void ShowCreateTable(QWidget* parent, TDBObjectFactory*)
+void ShowCreateTable(QWidget* parent, TDBObjectFactory* factory)
 {
-    NotBuiltYet(QStringLiteral("The create-table dialog"), parent);
+    TableDialogs::CreateTable(parent, factory);
 }
 
-void ShowTableStruct(QWidget* parent, TDBObjectFactory*, const std::string&, const std::string&)
+void ShowTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::string& schema, const std::string& table)
 {
-    NotBuiltYet(QStringLiteral("The table structure view"), parent);
+    TableDialogs::ViewTableStruct(parent, factory, schema, table);
 }
 
-void EditTableStruct(QWidget* parent, TDBObjectFactory*, const std::string&, const std::string&)
+void EditTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::string& schema, const std::string& table)
 {
-    NotBuiltYet(QStringLiteral("The edit-table dialog"), parent);
+    TableDialogs::EditTable(parent, factory, schema, table);
 }
 
 // --- query window ----------------------------------------------------------------------

@@ -1,0 +1,410 @@
+#include "desktop/tables/UTableDesignDlg.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <Qsci/qscilexersql.h>
+#include <Qsci/qsciscintilla.h>
+
+#include "database/UDBDictionary.h"
+#include "database/UTableCreator.h"
+#include "desktop/app/UGUIAgent.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
+
+using namespace TableDesign;
+
+QsciScintilla* MakeSqlEditor(QWidget* parent, const QString& name, bool readOnly)
+{
+    auto* editor = new QsciScintilla(parent);
+    editor->setObjectName(name);
+    editor->setAccessibleName(QStringLiteral("SQL"));
+    const QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    auto* lexer = new QsciLexerSQL(editor);
+    lexer->setDefaultFont(font);
+    lexer->setFont(font);
+    editor->setLexer(lexer);
+    editor->setMarginType(0, QsciScintilla::NumberMargin);
+    editor->setMarginWidth(0, QStringLiteral("0000"));
+    editor->setMarginLineNumbers(0, true);
+    editor->setReadOnly(readOnly);
+    editor->setUtf8(true);
+    return editor;
+}
+
+namespace {
+
+// A "pick list" cell: an editable drop-down list of the given texts.
+class TPickListDelegate : public QStyledItemDelegate {
+public:
+    TPickListDelegate(QStringList items, QObject* parent) : QStyledItemDelegate(parent), FItems(std::move(items)) {}
+    void SetItems(const QStringList& items) { FItems = items; }
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override
+    {
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItems(FItems);
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        static_cast<QComboBox*>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+    }
+
+private:
+    QStringList FItems;
+};
+
+QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& titles, const QList<int>& widths)
+{
+    auto* grid = new QTableWidget(0, static_cast<int>(titles.size()), parent);
+    grid->setObjectName(name);
+    grid->setAccessibleName(name == QLatin1String("grdColumns") ? QStringLiteral("Columns") : QStringLiteral("Indexes"));
+    grid->setHorizontalHeaderLabels(titles);
+    for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+    grid->setColumnHidden(static_cast<int>(titles.size()) - 1, true);  // the row's ID
+    grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    grid->horizontalHeader()->setStretchLastSection(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 10);
+    return grid;
+}
+
+QToolButton* MakeRowButton(QWidget* parent, const QString& name, const QString& text, const QString& hint,
+                           const QString& accessible)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(text);
+    button->setToolTip(hint);
+    button->setAccessibleName(accessible);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);  // the grid keeps its current row
+    button->setMinimumSize(28, 28);
+    return button;
+}
+
+QWidget* GridPage(QTableWidget* grid, QToolButton* insert, QToolButton* remove, const QString& name)
+{
+    auto* page = new QWidget;
+    page->setObjectName(name);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(insert);
+    buttons->addWidget(remove);
+    buttons->addStretch(1);
+    auto* layout = new QHBoxLayout(page);
+    layout->addWidget(grid, 1);
+    layout->addLayout(buttons);
+    return page;
+}
+
+QTableWidgetItem* CheckItem(bool checked)
+{
+    auto* item = new QTableWidgetItem;
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+    return item;
+}
+
+QString CellText(const QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item ? item->text() : QString();
+}
+
+bool CellChecked(const QTableWidget* grid, int row, int column)
+{
+    const QTableWidgetItem* item = grid->item(row, column);
+    return item && item->checkState() == Qt::Checked;
+}
+
+void SetText(QTableWidget* grid, int row, int column, const std::string& text)
+{
+    grid->setItem(row, column, new QTableWidgetItem(QStr(text)));
+}
+
+}  // namespace
+
+TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QString& caption, bool fieldTypeMode)
+    : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+
+    pnlDesign = new QWidget(this);
+    pnlDesign->setObjectName(QStringLiteral("pnlDesign"));
+    auto* form = new QFormLayout;
+    lblSchema = new QLabel(QStringLiteral("&Schema"), pnlDesign);
+    lblSchema->setObjectName(QStringLiteral("lblSchema"));
+    cbbSchema = new QComboBox(pnlDesign);
+    cbbSchema->setObjectName(QStringLiteral("cbbSchema"));
+    lblSchema->setBuddy(cbbSchema);
+    form->addRow(lblSchema, cbbSchema);
+    edtTableName = new QLineEdit(pnlDesign);
+    edtTableName->setObjectName(QStringLiteral("edtTableName"));
+    auto* lblTableName = new QLabel(QStringLiteral("&Table Name"), pnlDesign);
+    lblTableName->setObjectName(QStringLiteral("lblTableName"));
+    lblTableName->setBuddy(edtTableName);
+    form->addRow(lblTableName, edtTableName);
+    lblFieldTypeMode = new QLabel(QStringLiteral("&Field Type "), pnlDesign);
+    lblFieldTypeMode->setObjectName(QStringLiteral("lblFieldTypeMode"));
+    cbbFieldTypeMode = new QComboBox(pnlDesign);
+    cbbFieldTypeMode->setObjectName(QStringLiteral("cbbFieldTypeMode"));
+    lblFieldTypeMode->setBuddy(cbbFieldTypeMode);
+    form->addRow(lblFieldTypeMode, cbbFieldTypeMode);
+    lblFieldTypeMode->setVisible(fieldTypeMode);
+    cbbFieldTypeMode->setVisible(fieldTypeMode);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+
+    grdColumns = MakeGrid(pnlDesign, QStringLiteral("grdColumns"),
+                          {QStringLiteral("Field Name"), QStringLiteral("Data Type"), QStringLiteral("Default"),
+                           QStringLiteral("Not Null"), QStringLiteral("Primary Key"), QStringLiteral("Auto Increament"),
+                           QStringLiteral("ColumnID")},
+                          {140, 120, 85, 58, 75, 105});
+    grdColumns->setItemDelegateForColumn(ccType, new TPickListDelegate({}, grdColumns));
+    btnInsertColumn = MakeRowButton(pnlDesign, QStringLiteral("btnInsertColumn"), QStringLiteral("+"), QStringLiteral("Insert Column"), QStringLiteral("Insert Column"));
+    btnDeleteColumn = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteColumn"), QStringLiteral("\u2212"), QStringLiteral("Delete Column"), QStringLiteral("Delete Column"));
+    grdIndexes = MakeGrid(pnlDesign, QStringLiteral("grdIndexes"),
+                          {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type"),
+                           QStringLiteral("IndexID")},
+                          {200, 240, 120});
+    grdIndexes->setItemDelegateForColumn(
+        icType, new TPickListDelegate({QStringLiteral("UNIQUE"), QStringLiteral("NON_UNIQUE")}, grdIndexes));
+    btnInsertIndex = MakeRowButton(pnlDesign, QStringLiteral("btnInsertIndex"), QStringLiteral("+"), QStringLiteral("Insert Column"), QStringLiteral("Insert Index"));
+    btnDeleteIndex = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteIndex"), QStringLiteral("\u2212"), QStringLiteral("Delete Column"), QStringLiteral("Delete Index"));
+
+    pcTable = new QTabWidget(pnlDesign);
+    pcTable->setObjectName(QStringLiteral("pcTable"));
+    pcTable->setAccessibleName(QStringLiteral("Columns and indexes"));
+    tsColumns = GridPage(grdColumns, btnInsertColumn, btnDeleteColumn, QStringLiteral("tsColumns"));
+    tsIndexes = GridPage(grdIndexes, btnInsertIndex, btnDeleteIndex, QStringLiteral("tsIndexes"));
+    pcTable->addTab(tsColumns, QStringLiteral("&Columns"));
+    pcTable->addTab(tsIndexes, QStringLiteral("&Indexes"));
+
+    auto* design = new QVBoxLayout(pnlDesign);
+    design->setContentsMargins(0, 0, 0, 0);
+    design->addLayout(form);
+    design->addWidget(pcTable, 1);
+
+    pnlSql = new QWidget(this);
+    pnlSql->setObjectName(QStringLiteral("pnlSql"));
+    synSql = MakeSqlEditor(pnlSql, QStringLiteral("synSql"), true);
+    auto* sql = new QVBoxLayout(pnlSql);
+    sql->setContentsMargins(0, 0, 0, 0);
+    sql->addWidget(synSql);
+    pnlSql->hide();
+
+    cbbChangeView = new QComboBox(this);
+    cbbChangeView->setObjectName(QStringLiteral("cbbChangeView"));
+    cbbChangeView->addItems({QStringLiteral("View Form"), QStringLiteral("View SQL")});
+    cbbChangeView->setAccessibleName(QStringLiteral("View"));
+    ButtonBox = new QDialogButtonBox(this);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(cbbChangeView);
+    bottom->addStretch(1);
+    bottom->addWidget(ButtonBox);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pnlDesign, 1);
+    layout->addWidget(pnlSql, 1);
+    layout->addLayout(bottom);
+    resize(720, 560);
+
+    connect(cbbChangeView, &QComboBox::currentIndexChanged, this, [this] { OnChangeView(); });
+    connect(btnInsertColumn, &QToolButton::clicked, this, [this] { InsertRow(grdColumns); });
+    connect(btnInsertIndex, &QToolButton::clicked, this, [this] { InsertRow(grdIndexes); });
+    connect(btnDeleteColumn, &QToolButton::clicked, this,
+            [this] { DeleteRow(grdColumns, QStringLiteral("Please select the COLUMN you want to delete.")); });
+    connect(btnDeleteIndex, &QToolButton::clicked, this,
+            [this] { DeleteRow(grdIndexes, QStringLiteral("Please select the INDEX you want to delete.")); });
+    ShowIndexesThenColumns();
+}
+
+void TTableDesignDlg::SetupGrids(const TTableCreator& creator)
+{
+    QStringList types;
+    for (const std::string& t : creator.FieldTypes) types << QStr(t);
+    static_cast<TPickListDelegate*>(grdColumns->itemDelegateForColumn(ccType))->SetItems(types);
+    grdColumns->setColumnHidden(ccAutoIncrement, !creator.AllowsAutoIncrement());
+    grdColumns->setColumnHidden(ccDefault, !creator.AllowsDefault());
+    grdColumns->setColumnHidden(ccNotNull, !creator.AllowsNotNull());
+    pcTable->setTabVisible(pcTable->indexOf(tsIndexes), creator.AllowsIndexes());
+}
+
+void TTableDesignDlg::SetupSchemaBox(TDBDictionary* dictionary)
+{
+    const bool visible = dictionary && dictionary->HasSchemas();
+    lblSchema->setVisible(visible);
+    cbbSchema->setVisible(visible);
+    cbbSchema->clear();
+    if (!visible) return;
+    for (const std::string& s : dictionary->GetSchemas()) cbbSchema->addItem(QStr(s));
+    SelectSchema(dictionary->CurrentSchema.empty() ? dictionary->GetDefaultSchema() : dictionary->CurrentSchema);
+}
+
+void TTableDesignDlg::SelectSchema(const std::string& schema)
+{
+    cbbSchema->setCurrentIndex(cbbSchema->findText(QStr(schema), Qt::MatchExactly));
+}
+
+std::string TTableDesignDlg::SchemaText() const
+{
+    return cbbSchema->isVisibleTo(this) ? StdStr(cbbSchema->currentText()) : std::string();
+}
+
+std::vector<TColumnRow> TTableDesignDlg::ReadColumnRows() const
+{
+    std::vector<TColumnRow> rows;
+    for (int r = 0; r < grdColumns->rowCount(); ++r) {
+        TColumnRow row;
+        row.Name = StdStr(CellText(grdColumns, r, ccName));
+        row.FieldType = StdStr(CellText(grdColumns, r, ccType));
+        row.DefaultValue = StdStr(CellText(grdColumns, r, ccDefault));
+        row.NotNull = CellChecked(grdColumns, r, ccNotNull);
+        row.PrimaryKey = CellChecked(grdColumns, r, ccPrimaryKey);
+        row.AutoIncrement = CellChecked(grdColumns, r, ccAutoIncrement);
+        bool ok = false;
+        const int id = CellText(grdColumns, r, ccColumnID).toInt(&ok);
+        row.Loaded = ok ? id : -1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::vector<TIndexRow> TTableDesignDlg::ReadIndexRows() const
+{
+    std::vector<TIndexRow> rows;
+    for (int r = 0; r < grdIndexes->rowCount(); ++r) {
+        TIndexRow row;
+        row.Name = StdStr(CellText(grdIndexes, r, icName));
+        row.Columns = StdStr(CellText(grdIndexes, r, icColumns));
+        row.IndexType = StdStr(CellText(grdIndexes, r, icType));
+        bool ok = false;
+        const int id = CellText(grdIndexes, r, icIndexID).toInt(&ok);
+        row.Loaded = ok ? id : -1;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void TTableDesignDlg::SetColumnRows(const std::vector<TColumnRow>& rows)
+{
+    grdColumns->setRowCount(0);
+    for (const TColumnRow& row : rows) {
+        const int r = InsertColumnRow(grdColumns->rowCount());
+        SetText(grdColumns, r, ccName, row.Name);
+        SetText(grdColumns, r, ccType, row.FieldType);
+        SetText(grdColumns, r, ccDefault, row.DefaultValue);
+        grdColumns->item(r, ccNotNull)->setCheckState(row.NotNull ? Qt::Checked : Qt::Unchecked);
+        grdColumns->item(r, ccPrimaryKey)->setCheckState(row.PrimaryKey ? Qt::Checked : Qt::Unchecked);
+        grdColumns->item(r, ccAutoIncrement)->setCheckState(row.AutoIncrement ? Qt::Checked : Qt::Unchecked);
+        if (row.Loaded >= 0) SetText(grdColumns, r, ccColumnID, std::to_string(row.Loaded));
+    }
+}
+
+void TTableDesignDlg::SetIndexRows(const std::vector<TIndexRow>& rows)
+{
+    grdIndexes->setRowCount(0);
+    for (const TIndexRow& row : rows) {
+        const int r = InsertIndexRow(grdIndexes->rowCount());
+        SetText(grdIndexes, r, icName, row.Name);
+        SetText(grdIndexes, r, icColumns, row.Columns);
+        SetText(grdIndexes, r, icType, row.IndexType);
+        if (row.Loaded >= 0) SetText(grdIndexes, r, icIndexID, std::to_string(row.Loaded));
+    }
+}
+
+int TTableDesignDlg::InsertColumnRow(int at)
+{
+    grdColumns->insertRow(at);
+    for (int c : {ccName, ccType, ccDefault, ccColumnID}) grdColumns->setItem(at, c, new QTableWidgetItem);
+    for (int c : {ccNotNull, ccPrimaryKey, ccAutoIncrement}) grdColumns->setItem(at, c, CheckItem(false));
+    return at;
+}
+
+int TTableDesignDlg::InsertIndexRow(int at)
+{
+    grdIndexes->insertRow(at);
+    for (int c : {icName, icColumns, icIndexID}) grdIndexes->setItem(at, c, new QTableWidgetItem);
+    grdIndexes->setItem(at, icType, new QTableWidgetItem(QStringLiteral("NON_UNIQUE")));
+    return at;
+}
+
+void TTableDesignDlg::InsertRow(QTableWidget* grid)
+{
+    int current = grid->currentRow();
+    if (current >= grid->rowCount()) current = grid->rowCount() - 1;
+    const int at = current < 0 ? 0 : current + 1;
+    if (grid == grdColumns)
+        InsertColumnRow(at);
+    else
+        InsertIndexRow(at);
+    grid->setCurrentCell(at, 0);
+    grid->setFocus();
+}
+
+void TTableDesignDlg::DeleteRow(QTableWidget* grid, const QString& what)
+{
+    if (grid->rowCount() == 0) return;
+    int current = grid->currentRow();
+    if (current >= grid->rowCount()) current = grid->rowCount() - 1;
+    if (current < 0) {
+        TGUIAgent::Get()->ShowMessage(what, QMessageBox::Information, QString(), this);
+        return;
+    }
+    RowDeleting(grid, current);
+    grid->removeRow(current);
+}
+
+void TTableDesignDlg::ShowProblem(const TProblem& problem)
+{
+    TGUIAgent::Get()->ShowMessage(QStr(problem.Message), QMessageBox::Information, QString(), this);
+    if (problem.Page == TPage::Table) {
+        FocusIfPossible(edtTableName);
+        return;
+    }
+    QTableWidget* grid = problem.Page == TPage::Indexes ? grdIndexes : grdColumns;
+    pcTable->setCurrentWidget(problem.Page == TPage::Indexes ? tsIndexes : tsColumns);
+    if (problem.Row >= 0) grid->setCurrentCell(problem.Row, problem.Cell);
+    FocusIfPossible(grid);
+}
+
+void TTableDesignDlg::ShowScriptView(bool sql)
+{
+    QSignalBlocker block(cbbChangeView);
+    cbbChangeView->setCurrentIndex(sql ? 1 : 0);
+    pnlDesign->setVisible(!sql);
+    pnlSql->setVisible(sql);
+}
+
+void TTableDesignDlg::ShowIndexesThenColumns()
+{
+    pcTable->setCurrentWidget(tsIndexes);
+    pcTable->setCurrentWidget(tsColumns);
+}
+
+void TTableDesignDlg::OnChangeView()
+{
+    if (cbbChangeView->currentIndex() == 0) {
+        ShowScriptView(false);
+        return;
+    }
+    // The script view only once the script could be built.
+    ShowScriptView(false);
+    if (BuildScriptView()) ShowScriptView(true);
+}

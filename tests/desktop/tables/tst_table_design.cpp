@@ -1,0 +1,571 @@
+// The table dialogs' rules without a window (checks and ALTER scripts per database type,
+// with the dialogs' messages), and the dialogs themselves on SQLite, PostgreSQL and
+// MariaDB: a table created with a key, a LOB and two indexes, its structure and script
+// viewed, and columns and indexes added, changed, renamed and dropped, each read back
+// through the dictionary.
+#include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
+#include "support/DesktopTest.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <Qsci/qsciscintilla.h>
+
+#include "core/UStrUtils.h"
+#include "database/UDBDictionary.h"
+#include "database/UDBHelper.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
+#include "database/UMultipleProxyDBObjectFactory.h"
+#include "database/UTableCreator.h"
+#include "database/dac/UUniDAC.h"
+#include "desktop/app/UQtText.h"
+#include "desktop/tables/UCreateTableDlg.h"
+#include "desktop/tables/UEditTableDlg.h"
+#include "desktop/tables/UTableDesign.h"
+
+using namespace TableDesign;
+
+namespace {
+
+QString Env(const char* name)
+{
+    return QString::fromLocal8Bit(qgetenv(name));
+}
+
+// "id:integer:PNA;b:text" as rows: P primary key, N not null, A auto-increment.
+std::vector<TColumnRow> Columns(const QString& spec)
+{
+    std::vector<TColumnRow> rows;
+    for (const QString& c : spec.split(';', Qt::SkipEmptyParts)) {
+        const QStringList p = c.split(':');
+        TColumnRow row;
+        row.Name = StdStr(p.value(0));
+        row.FieldType = StdStr(p.value(1));
+        const QString flags = p.value(2);
+        row.PrimaryKey = flags.contains('P');
+        row.NotNull = flags.contains('N');
+        row.AutoIncrement = flags.contains('A');
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// "ix:a,b:UNIQUE;..." as index rows.
+std::vector<TIndexRow> Indexes(const QString& spec)
+{
+    std::vector<TIndexRow> rows;
+    for (const QString& c : spec.split(';', Qt::SkipEmptyParts)) {
+        const QStringList p = c.split(':');
+        rows.push_back({StdStr(p.value(0)), StdStr(p.value(1)), StdStr(p.value(2, "NON_UNIQUE")), -1});
+    }
+    return rows;
+}
+
+// A loaded table of the spec's columns and indexes.
+TTableInfo Info(const std::string& schema, const std::string& table, const QString& columns, const QString& indexes)
+{
+    TTableInfo info;
+    info.Schema = schema;
+    info.TableName = table;
+    for (const TColumnRow& c : Columns(columns)) {
+        info.Columns.push_back(c.Name);
+        info.ColumnTypes.SetValue(c.Name, c.FieldType);
+        info.PrimaryKeys.SetFlag(c.Name, c.PrimaryKey);
+        info.NotNulls.SetFlag(c.Name, c.NotNull);
+        info.AutoIncrements.SetFlag(c.Name, c.AutoIncrement);
+    }
+    for (const TIndexRow& x : Indexes(indexes)) {
+        info.IndexColumns.SetValue(x.Name, x.Columns);
+        info.IndexTypes.SetValue(x.Name, x.IndexType);
+    }
+    return info;
+}
+
+struct TAlterCase {
+    std::unique_ptr<TTableCreator> Creator;
+    std::unique_ptr<TDBHelper> Dialect;
+    TLoadedTable Loaded;
+    TAlteration Change;
+};
+
+TAlterCase Loaded(const char* type, const std::string& schema, const TTableInfo& info)
+{
+    TAlterCase c;
+    c.Creator = TDBObjectFactory::CreateTableCreator(type);
+    c.Dialect = TDBObjectFactory::CreateDBHelper(type);
+    c.Loaded = LoadTable(info, *c.Creator, true);
+    c.Change.Schema = schema;
+    c.Change.TableName = info.TableName;
+    c.Change.Columns = ColumnRows(c.Loaded);
+    c.Change.Indexes = IndexRows(c.Loaded);
+    return c;
+}
+
+QStringList Build(TAlterCase& c, QString* error = nullptr)
+{
+    TStringList statements;
+    try {
+        BuildAlterScript(c.Loaded, c.Change, *c.Dialect, *c.Creator, statements);
+    } catch (const std::exception& e) {
+        if (!error) throw;
+        *error = QString::fromUtf8(e.what());
+    }
+    QStringList list;
+    for (const std::string& s : statements) list << QStr(s);
+    return list;
+}
+
+#define REQUIRE_SERVICE(var)                                                             \
+    do {                                                                                 \
+        if (Env(var).isEmpty()) {                                                        \
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")                                   \
+                QFAIL("service setting " var " is not set (start scripts/services.sh)"); \
+            QSKIP("service setting " var " is not set");                                 \
+        }                                                                                \
+    } while (0)
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text)
+{
+    grid->item(row, column)->setText(text);
+}
+
+void Tick(QTableWidget* grid, int row, int column, bool on = true)
+{
+    grid->item(row, column)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+}
+
+// The first row whose name begins with `name` (the creator may add the table's name to
+// an index name where index names are per schema).
+int RowOf(QTableWidget* grid, const QString& name)
+{
+    for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 0)->text().startsWith(name)) return r;
+    return -1;
+}
+
+std::string IndexNamed(const TTableInfo& info, const std::string& prefix)
+{
+    for (const auto& [name, columns] : info.IndexColumns)
+        if (name.rfind(prefix, 0) == 0) return name;
+    return {};
+}
+
+}  // namespace
+
+class TstTableDesign : public QObject {
+    Q_OBJECT
+private slots:
+    void validation_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("columns");
+        QTest::addColumn<QString>("indexes");
+        QTest::addColumn<QString>("loaded");  // the edited table's columns; "-" for a new table
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("row");
+        QTest::newRow("no table name") << "SQLite" << " " << "a:int" << "" << "-" << "Please input Table Name" << -1;
+        QTest::newRow("no column") << "PostgreSQL" << "t" << "" << "" << "-" << "No Field, Please add" << -1;
+        QTest::newRow("no field name") << "MySQL" << "t" << "a:int; :int" << "" << "-"
+                                       << "Please input Field Name, Row: 2" << 1;
+        QTest::newRow("no type") << "InterBase" << "t" << "a:int;b: " << "" << "-"
+                                 << "Please select Data Type, Row: 2" << 1;
+        QTest::newRow("lob key") << "SQLite" << "t" << "a:BLOB:P" << "" << "-"
+                                 << "can not set primary key to data type BLOB" << 0;
+        QTest::newRow("lob not null") << "SQLite" << "t" << "a:BLOB:N" << "" << "-" << "" << -1;
+        QTest::newRow("trailing blank duplicate") << "SQLite" << "t" << "id:int;id :int" << "" << "-"
+                                                  << "Duplicate column name \"id\" at row 1 and row 2" << 1;
+        QTest::newRow("duplicate rows 2 and 5") << "MySQL" << "t" << "a:int;x:int;b:int;c:int;x:int" << "" << "-"
+                                                << "Duplicate column name \"x\" at row 2 and row 5" << 4;
+        QTest::newRow("no index name") << "PostgreSQL" << "t" << "a:int" << " :a" << "-"
+                                       << "Please input Index Name, Row: 1" << 0;
+        QTest::newRow("no index columns") << "PostgreSQL" << "t" << "a:int" << "ix:" << "-"
+                                          << "Please input Columns, Row: 1" << 0;
+        QTest::newRow("duplicate index") << "MySQL" << "t" << "a:int" << "ix:a;ix:a" << "-"
+                                         << "Duplicate index name \"ix\" at row 1 and row 2" << 1;
+        QTest::newRow("key on a table without one") << "PostgreSQL" << "t" << "a:int;b:int:P" << "" << "a:int;b:int"
+                                                    << "can not set primary key to column b" << 1;
+        QTest::newRow("key on a lob, case ignored") << "MySQL" << "t" << "a:int:P;b:LongBlob:P" << "" << "a:int:P;b:int"
+                                                    << "can not set primary key to column b" << 1;
+        QTest::newRow("new lob key column of the key") << "MySQL" << "t" << "a:LongBlob:P" << "" << "a:int:P"
+                                                       << "can not set primary key to data type LongBlob" << 0;
+        QTest::newRow("composite key left as it was") << "PostgreSQL" << "t" << "a:int:P;b:int:P;c:text" << ""
+                                                      << "a:int:P;b:int:P;c:text" << "" << -1;
+    }
+    void validation()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, table);
+        QFETCH(QString, columns);
+        QFETCH(QString, indexes);
+        QFETCH(QString, loaded);
+        QFETCH(QString, message);
+        QFETCH(int, row);
+        auto creator = TDBObjectFactory::CreateTableCreator(StdStr(type));
+        QVERIFY(creator);
+        std::vector<TColumnRow> rows = Columns(columns);
+        TLoadedTable edited;
+        if (loaded != "-") {
+            edited = LoadTable(Info("", "t", loaded, ""), *creator, true);
+            for (size_t i = 0; i < rows.size() && i < edited.Columns.size(); ++i) rows[i].Loaded = int(i);
+        }
+        const TProblem p = Validate(StdStr(table), rows, Indexes(indexes), *creator, loaded == "-" ? nullptr : &edited);
+        QCOMPARE(QStr(p.Message), message);
+        QCOMPARE(p.Row, row);
+    }
+
+    void nameCheckMessageNamesTheRow()
+    {
+        auto creator = TDBObjectFactory::CreateTableCreator("SQLite");
+        const std::string check = creator->CheckFieldName("first name");
+        QVERIFY(!check.empty());
+        const TProblem p = Validate("t", Columns("id:int;first name:text"), {}, *creator, nullptr);
+        QCOMPARE(p.Message, check + " Row: 2");
+        QCOMPARE(p.Cell, int(ccName));
+        QVERIFY(p.Page == TPage::Columns);
+    }
+
+    void cleanedNamesThatCollideAreNumbered()
+    {
+        auto creator = TDBObjectFactory::CreateTableCreator("SQLite");
+        const TLoadedTable t = LoadTable(Info("", "t", "a b:int;a_b:int;c:", ""), *creator, true);
+        QCOMPARE(QStr(t.Columns[0].Shown.Name), QStringLiteral("a_b"));
+        QCOMPARE(QStr(t.Columns[1].Shown.Name), QStringLiteral("a_b_001"));
+        QCOMPARE(QStr(t.Columns[1].RealName), QStringLiteral("a_b"));
+        QCOMPARE(t.Columns[2].Shown.FieldType, creator->DefaultFieldType);
+    }
+
+    // Statements per database: the table with its schema, every name quoted, the names
+    // the catalog gives, and the order add, drop, rename/alter, create index, drop index.
+    void postgresScriptQualifiesAndKeepsRealNames()
+    {
+        TAlterCase c = Loaded("PostgreSQL", "S 1", Info("S 1", "Orders", "id:int:P;a b:text;Mixed:text;old:int", "ix:id"));
+        c.Change.TableName = "Orders ";           // unchanged apart from the blank: no rename
+        c.Change.Columns[1].FieldType = "varchar(80)";  // a b, shown as a_b
+        c.Change.Columns[2].Name = "Title";       // renamed, so named as typed in the database's case
+        c.Change.Columns[2].FieldType = "varchar(9)";
+        c.Change.DeletedColumns = {3};
+        TColumnRow added;
+        added.Name = "note";
+        added.FieldType = "text";
+        c.Change.Columns.push_back(added);
+        c.Change.Indexes.push_back({"ix2", "note, id", "UNIQUE", -1});
+        c.Change.DeletedIndexes = {0};
+        c.Change.Indexes.erase(c.Change.Indexes.begin());
+        const QString t = QStringLiteral("ALTER TABLE \"S 1\".\"Orders\"");
+        QCOMPARE(Build(c), (QStringList{
+                               "DROP INDEX \"S 1\".\"ix\";",
+                               t + " ADD \"note\" text;",
+                               t + " DROP COLUMN \"old\";",
+                               t + " ALTER COLUMN \"a b\" TYPE varchar(80);",
+                               t + " RENAME COLUMN \"Mixed\" TO \"title\";",
+                               t + " ALTER COLUMN \"title\" TYPE varchar(9);",
+                               "CREATE UNIQUE INDEX \"ix2\" ON \"S 1\".\"Orders\" (\"note\",\"id\");",
+                           }));
+        c.Change.TableName = "Renamed";
+        QCOMPARE(Build(c).first(), QStringLiteral("ALTER TABLE \"S 1\".\"Orders\" RENAME TO \"renamed\";"));
+        QVERIFY(Build(c).at(2).startsWith("ALTER TABLE \"S 1\".\"renamed\" ADD"));
+    }
+
+    void mysqlPlacesAddedColumns()
+    {
+        TAlterCase c = Loaded("MySQL", "db", Info("db", "t", "a:int;b:int", "ix:a"));
+        TColumnRow added;
+        added.Name = "c";
+        added.FieldType = "int";
+        c.Change.Columns.insert(c.Change.Columns.begin() + 1, added);
+        added.Name = "d";
+        c.Change.Columns.insert(c.Change.Columns.begin(), added);
+        c.Change.Columns[1].Name = "a2";  // renamed after the adds: the add names it as it is
+        c.Change.DeletedIndexes = {0};
+        c.Change.Indexes.clear();
+        QCOMPARE(Build(c), (QStringList{"ALTER TABLE `db`.`t` DROP INDEX `ix`;",
+                                         "ALTER TABLE `db`.`t` ADD `d` int FIRST;",
+                                         "ALTER TABLE `db`.`t` ADD `c` int AFTER `a`;",
+                                         "ALTER TABLE `db`.`t` RENAME COLUMN `a` TO `a2`;"}));
+    }
+
+    void addBeforeDropOfTheSameName()
+    {
+        TAlterCase c = Loaded("PostgreSQL", "", Info("", "t", "a:int;b:int", ""));
+        c.Change.Columns.erase(c.Change.Columns.begin() + 1);
+        c.Change.DeletedColumns = {1};
+        TColumnRow again;
+        again.Name = "b";
+        again.FieldType = "text";
+        c.Change.Columns.push_back(again);
+        QCOMPARE(Build(c), (QStringList{"ALTER TABLE \"t\" ADD \"b\" text;", "ALTER TABLE \"t\" DROP COLUMN \"b\";"}));
+    }
+
+    void refusedChanges_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("SQLite drop") << "SQLite" << "drop" << "Operation is not supported: drop column \"b\".";
+        QTest::newRow("SQLite type") << "SQLite" << "type" << "Operation is not supported: alter column \"b\".";
+        QTest::newRow("SQL Server default") << "SQL Server" << "default"
+                                            << "Operation is not supported: change column \"b\" default value.";
+        QTest::newRow("Access not null") << "Access" << "notnull"
+                                         << "Operation is not supported: change column \"b\" nullable.";
+        QTest::newRow("InterBase not null") << "InterBase" << "notnull"
+                                            << "Operation is not supported: change column \"b\" nullable.";
+        QTest::newRow("InterBase rename") << "InterBase" << "rename"
+                                          << "Operation is not supported: change column name \"b\" to \"c\".";
+        QTest::newRow("SQL Server key") << "SQL Server" << "key"
+                                        << "Operation is not supported: change column \"b\" \"Primary Key\"/\"Auto Increament\".";
+        for (const char* type : {"SQLite", "PostgreSQL", "MySQL", "Oracle"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 index").arg(type)))
+                << type << "index" << "Operation is not supported: alter index \"ix\".";
+    }
+    void refusedChanges()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, change);
+        QFETCH(QString, message);
+        auto creator = TDBObjectFactory::CreateTableCreator(StdStr(type));
+        const std::string b = creator->NormalizeNameCase("b");
+        const std::string ix = type == "InterBase" || type == "Oracle" ? "IX" : "ix";
+        TAlterCase c = Loaded(StdStr(type).c_str(), "", Info("", "t", QStr("a:int;" + b + ":int"), QStr("ix:a")));
+        c.Change.Indexes[0].Name = c.Loaded.Indexes[0].Shown.Name;
+        TColumnRow& row = c.Change.Columns[1];
+        if (change == "drop") {
+            c.Change.Columns.pop_back();
+            c.Change.DeletedColumns = {1};
+        } else if (change == "type") {
+            row.FieldType = "text";
+        } else if (change == "default") {
+            row.DefaultValue = "1";
+        } else if (change == "notnull") {
+            row.NotNull = true;
+        } else if (change == "rename") {
+            row.Name = "c";
+        } else if (change == "key") {
+            row.PrimaryKey = true;
+        } else {
+            c.Change.Indexes[0].Columns = "a,b";
+        }
+        QString error;
+        Build(c, &error);
+        QCOMPARE(error, message);
+        Q_UNUSED(ix);
+    }
+
+    void failedScriptSaysWhatRanBefore()
+    {
+        const ESqlScriptError late("no such column: x", 3, "ALTER TABLE t DROP x;");
+        QCOMPARE(QStr(ScriptFailureMessage(late)),
+                 QStringLiteral("no such column: x (line 3: ALTER TABLE t DROP x;)\n"
+                                "The statements before line 3 ran and stay applied."));
+        const ESqlScriptError first("syntax error", 1, "ALTER");
+        QVERIFY(QStr(ScriptFailureMessage(first)).endsWith("No statement ran before it."));
+    }
+
+    // --- the dialogs on a database ---------------------------------------------------------
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("intType");
+        QTest::addColumn<QString>("textType");
+        QTest::addColumn<QString>("lobType");
+        QTest::newRow("SQLite") << "SQLite" << "integer" << "varchar(40)" << "blob";
+        QTest::newRow("PostgreSQL") << "PostgreSQL" << "integer" << "varchar(40)" << "bytea";
+        QTest::newRow("MariaDB") << "MySQL" << "int" << "varchar(40)" << "longblob";
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, intType);
+        QFETCH(QString, textType);
+        QFETCH(QString, lobType);
+        TStringList params;
+        QTemporaryDir dir;
+        if (type == "SQLite") {
+            CreateSqliteDb(dir.path() + "/t.db", {});
+            params = {"sqlite_database=" + StdStr(dir.path() + "/t.db")};
+        } else if (type == "PostgreSQL") {
+            REQUIRE_SERVICE("PG_PORT");
+            params = {"postgres_server=" + StdStr(Env("PG_HOST")), "postgres_port=" + StdStr(Env("PG_PORT")),
+                      "postgres_username=" + StdStr(Env("PG_USER")), "postgres_password=" + StdStr(Env("PG_PASSWORD")),
+                      "postgres_database=" + StdStr(Env("PG_DB"))};
+        } else {
+            REQUIRE_SERVICE("MARIA_PORT");
+            params = {"mysql_server=" + StdStr(Env("MARIA_HOST")), "mysql_port=" + StdStr(Env("MARIA_PORT")),
+                      "mysql_username=" + StdStr(Env("MARIA_USER")), "mysql_password=" + StdStr(Env("MARIA_PASSWORD")),
+                      "mysql_database=" + StdStr(Env("MARIA_DB"))};
+        }
+        TMultipleProxyDBObjectFactory factory;
+        factory.SetDBTypeName(StdStr(type));
+        factory.GetLogon()->LogonByParams(params);
+        TDBDictionary* dict = factory.GetDictionary();
+        const std::string schema = dict->HasSchemas() ? dict->GetDefaultSchema() : std::string();
+        const std::string table = "vk_td_" + std::to_string(QCoreApplication::applicationPid());
+        factory.GetConnection()->ExecSQL("drop table if exists " + dict->GetQualifiedTableName(schema, table));
+        dict->CurrentSchema = schema;
+        const bool autoInc = TDBObjectFactory::CreateTableCreator(StdStr(type))->AllowsAutoIncrement();
+
+        // Create: key (auto-increment where the database has it), text, LOB, a column to
+        // drop later, and two indexes.
+        TScriptedAnswers answers;
+        std::string created;
+        bool ok = false;
+        DriveModal([&] { ok = TableDialogs::CreateTable(nullptr, &factory, &created); },
+                   [&](QDialog* d) {
+                        auto* dlg = qobject_cast<TCreateTableDlg*>(d);
+                        QVERIFY(dlg);
+                        dlg->edtTableName->setText(QStr(table));
+                        PressButton(dlg, "OKBtn");  // no columns yet
+                        QCOMPARE(answers.Messages().value(0), QStringLiteral("No Field, Please add"));
+                        const QStringList spec = {"id:" + intType, "name:" + textType, "data:" + lobType,
+                                                  "extra:" + intType};
+                        for (const QString& c : spec) {
+                            PressButton(dlg, "btnInsertColumn");
+                            const int r = dlg->grdColumns->currentRow();
+                            SetCell(dlg->grdColumns, r, ccName, c.section(':', 0, 0));
+                            SetCell(dlg->grdColumns, r, ccType, c.section(':', 1));
+                        }
+                        QCOMPARE(dlg->grdColumns->rowCount(), 4);
+                        QCOMPARE(dlg->grdColumns->item(3, ccName)->text(), QStringLiteral("extra"));
+                        Tick(dlg->grdColumns, 0, ccPrimaryKey);
+                        if (autoInc) Tick(dlg->grdColumns, 0, ccAutoIncrement);
+                        dlg->pcTable->setCurrentWidget(dlg->tsIndexes);
+                        dlg->InsertIndexRow(0);
+                        SetCell(dlg->grdIndexes, 0, icName, "ix_name");
+                        SetCell(dlg->grdIndexes, 0, icColumns, "name");
+                        dlg->InsertIndexRow(1);
+                        SetCell(dlg->grdIndexes, 1, icName, "ix_both");
+                        SetCell(dlg->grdIndexes, 1, icColumns, "extra,name");
+                        SetCell(dlg->grdIndexes, 1, icType, "UNIQUE");
+                        dlg->cbbChangeView->setCurrentIndex(1);
+                        QVERIFY(dlg->pnlSql->isVisibleTo(dlg));
+                        QVERIFY(dlg->synSql->text().contains(QStr(table)));
+                        // The execute form opens from OK, inside this dialog's loop.
+                        DriveModal([&] { PressButton(dlg, "OKBtn"); }, [&](QDialog* execute) {
+                            auto* form = qobject_cast<TTableCreateExecuteForm*>(execute);
+                            QVERIFY(form);
+                            QVERIFY(form->edtSql->text().contains("ix_both"));
+                            PressButton(form, "btnExecute");
+                        });
+                    });
+        QVERIFY(ok);
+        QCOMPARE(created, table);
+        QCOMPARE(answers.Messages().last(), QStr("Table " + table + " created."));
+        // SQLite tells an AUTOINCREMENT key only once a row took a number.
+        factory.GetConnection()->ExecSQL("insert into " + dict->GetQualifiedTableName(schema, table) +
+                                         " (id, name) values (1, 'x')");
+        std::unique_ptr<TTableInfo> info = dict->GetTableInfo(schema, table);
+        QCOMPARE(info->Columns, (TStringList{"id", "name", "data", "extra"}));
+        QVERIFY(info->PrimaryKeys.Flag("id"));
+        if (autoInc) QVERIFY(info->AutoIncrements.Flag("id"));
+        QCOMPARE(info->IndexColumns.Value(IndexNamed(*info, "ix_name")), std::string("name"));
+        QCOMPARE(info->IndexTypes.Value(IndexNamed(*info, "ix_both")), std::string("UNIQUE"));
+
+        // View: the structure and its CREATE script, read-only.
+        DriveModal([&] { TableDialogs::ViewTableStruct(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+            auto* dlg = qobject_cast<TCreateTableDlg*>(d);
+            QVERIFY(dlg);
+            QCOMPARE(dlg->grdColumns->rowCount(), 4);
+            QCOMPARE(dlg->grdIndexes->rowCount(), 2);
+            QVERIFY(!dlg->CancelBtn->isVisibleTo(dlg) && !dlg->edtTableName->isEnabled());
+            QCOMPARE(dlg->grdColumns->item(0, ccPrimaryKey)->checkState(), Qt::Checked);
+            dlg->cbbChangeView->setCurrentIndex(1);
+            QVERIFY(dlg->synSql->text().contains("CREATE TABLE", Qt::CaseInsensitive));
+            PressButton(dlg, "OKBtn");
+            QVERIFY(!dlg->isVisible());
+        });
+
+        // Edit: add a column and an index, rename and change one, drop one of each.
+        const bool sqlite = type == "SQLite";
+        const std::string noteIndex = "ixn_" + table;
+        bool applied = false;
+        DriveModal([&] { applied = TableDialogs::EditTable(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+            auto* dlg = qobject_cast<TEditTableDlg*>(d);
+            QVERIFY(dlg);
+            QTableWidget* g = dlg->grdColumns;
+            // A row added and removed again leaves nothing behind.
+            g->setCurrentCell(3, 0);
+            PressButton(dlg, "btnInsertColumn");
+            PressButton(dlg, "btnDeleteColumn");
+            g->setCurrentCell(3, 0);
+            PressButton(dlg, "btnInsertColumn");
+            SetCell(g, 4, ccName, "note");
+            SetCell(g, 4, ccType, textType);
+            SetCell(g, RowOf(g, "name"), ccName, "title");
+            if (!sqlite) {
+                SetCell(g, RowOf(g, "title"), ccType, "varchar(80)");
+                g->setCurrentCell(RowOf(g, "extra"), 0);
+                PressButton(dlg, "btnDeleteColumn");
+            }
+            QTableWidget* x = dlg->grdIndexes;
+            x->setCurrentCell(RowOf(x, "ix_name"), 0);
+            PressButton(dlg, "btnDeleteIndex");
+            dlg->InsertIndexRow(x->rowCount());
+            SetCell(x, x->rowCount() - 1, icName, QStr(noteIndex));  // index names are per schema on PostgreSQL
+            SetCell(x, x->rowCount() - 1, icColumns, "note");
+            if (!sqlite) {  // ix_both goes with its column
+                x->setCurrentCell(RowOf(x, "ix_both"), 0);
+                PressButton(dlg, "btnDeleteIndex");
+            }
+            answers.Button(QMessageBox::Ok);  // "Modify Table?"
+            PressButton(dlg, "OKBtn");
+            QVERIFY2(dlg->Applied, qPrintable(answers.Messages().join(" | ")));
+            QVERIFY(answers.Messages().contains("Modify Successful."));
+            QCOMPARE(dlg->grdColumns->rowCount(), sqlite ? 5 : 4);  // reloaded
+            PressButton(dlg, "CloseBtn");
+        });
+        QVERIFY(applied);
+        info = dict->GetTableInfo(schema, table);
+        if (sqlite)
+            QCOMPARE(info->Columns, (TStringList{"id", "title", "data", "extra", "note"}));
+        else
+            QCOMPARE(info->Columns, (TStringList{"id", "title", "data", "note"}));
+        if (!sqlite) QVERIFY(QStr(info->ColumnTypes.Value("title")).contains("80"));
+        QCOMPARE(IndexNamed(*info, "ix_name"), std::string());
+        QCOMPARE(info->IndexColumns.Value(noteIndex), std::string("note"));
+        QCOMPARE(IndexNamed(*info, "ix_both").empty(), !sqlite);
+
+        // A change the database refuses keeps the dialog and says which statement failed.
+        if (sqlite) {
+            DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+                auto* dlg = qobject_cast<TEditTableDlg*>(d);
+                dlg->grdColumns->setCurrentCell(1, 0);
+                PressButton(dlg, "btnDeleteColumn");
+                dlg->cbbChangeView->setCurrentIndex(1);
+                QCOMPARE(answers.Messages().last(), QStringLiteral("Operation is not supported: drop column \"title\"."));
+                QVERIFY(dlg->pnlDesign->isVisibleTo(dlg));
+                PressButton(dlg, "CancelBtn");  // reloads
+                QCOMPARE(dlg->grdColumns->rowCount(), 5);
+                dlg->grdIndexes->setCurrentCell(0, 0);
+                PressButton(dlg, "btnInsertIndex");
+                SetCell(dlg->grdIndexes, 1, icName, "ix_bad");
+                SetCell(dlg->grdIndexes, 1, icColumns, "nowhere");
+                answers.Button(QMessageBox::Ok);
+                PressButton(dlg, "OKBtn");
+                QVERIFY(!dlg->Applied);
+                QVERIFY(dlg->pnlSql->isVisibleTo(dlg));
+                QVERIFY2(answers.Messages().last().contains("No statement ran before it."),
+                         qPrintable(answers.Messages().last()));
+                PressButton(dlg, "CloseBtn");
+            });
+        }
+        factory.GetConnection()->ExecSQL("drop table " + dict->GetQualifiedTableName(schema, table));
+        factory.GetLogon()->Disconnect();
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        TCreateTableDlg create;
+        TEditTableDlg edit;
+        QCOMPARE(ControlsWithoutAccessibleName(&create).join(','), QString());
+        QCOMPARE(ControlsWithoutAccessibleName(&edit), QStringList());
+    }
+};
+
+VK_QTEST_MAIN(TstTableDesign)
+#include "tst_table_design.moc"
