@@ -7,6 +7,7 @@
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/dialogs/USmallDialogs.h"
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
 #include "desktop/query/USqlForm.h"
@@ -190,17 +191,20 @@ void FreeSessionManager()
 
 void ShowAbout(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The about box"), parent);
+    TAboutBoxDialog dlg(parent);
+    dlg.exec();
 }
 
 void ShowDBInfo(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The database information dialog"), parent);
+    TDBInfoDlg dlg(parent);
+    dlg.exec();
 }
 
 void ShowOptions(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The options dialog"), parent);
+    TTarrowindOptionDlg dlg(parent);
+    dlg.exec();
 }
 
 void CheckUpdateAtStartup(QWidget*) {}

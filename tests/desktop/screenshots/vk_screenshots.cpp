@@ -51,6 +51,9 @@ std::vector<TShot> Dialogs()
         {"export-lob", [](TMainForm& m) { m.actExportLob->trigger(); }},
         {"merge-lobs", [](TMainForm& m) { m.actMergeLOBs->trigger(); }},
         {"start-task", [](TMainForm& m) { m.btnTaskList->click(); }},
+        {"about", [](TMainForm& m) { m.mniAbout->trigger(); }},
+        {"options", [](TMainForm& m) { m.Options1->trigger(); }},
+        {"database-information", [](TMainForm& m) { m.mniDBInfo->trigger(); }},
         {"tab-rename", [](TMainForm& m) {
              m.FormManager()->OpenForm([](QWidget* sheet) { return new QLabel("Query", sheet); }, "Query");
              m.FormManager()->Pager()->TabUnderMouse = 0;
@@ -129,6 +132,7 @@ int main(int argc, char** argv)
                         "create view document_names as select id, name from documents"});
     WriteAppSetting("LastDBType", "SQLite");
     WriteAppSetting("ShowTaskListOnLaunch", "0");
+    WriteAppSetting("HelpSite", "https://example.org");
 
     TMainForm main;
     // The first activation's logon: its dialog is pictured, then aborted.
