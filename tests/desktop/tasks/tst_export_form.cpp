@@ -116,7 +116,8 @@ private slots:
         PressButton(&form, "btnExport");
         QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"a.txt", "c.txt"}));
         QCOMPARE(ReadFile(out + "/c.txt"), QByteArray("gamma"));
-        QVERIFY2(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()));
+        // The summary comes from the run's last queued report, which may trail its files.
+        QTRY_VERIFY2_WITH_TIMEOUT(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()), 10000);
         QCOMPARE(answers.Messages(), QStringList());
     }
 

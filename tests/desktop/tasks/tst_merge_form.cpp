@@ -61,7 +61,8 @@ private slots:
         TScriptedAnswers answers;
         PressButton(&form, "btnSave");
         QCOMPARE(ReadFile(target), QByteArray("one\r\nthree\r\n"));
-        QVERIFY2(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()));
+        // The summary comes from the run's last queued report, which may trail its files.
+        QTRY_VERIFY2_WITH_TIMEOUT(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()), 10000);
         const QString first = form.memOutput->toPlainText();
         QVERIFY(first.contains("2 records,"));
         form.memWhere->clear();
