@@ -11,13 +11,19 @@
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/tasks/ULobImportForm.h"
+#include "desktop/tasks/UTaskWidgets.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -42,12 +48,17 @@ void OpenLogon(const char* type)
     EntryPoints::ShowLogonDialog(app->DBObjectFactory(), app->LobObjectFactory());
 }
 
+void Save(QWidget* w, const QString& name);
+void RunImportForPicture(QDialog* dlg);
+
 std::vector<TShot> Dialogs()
 {
     return {
         {"log-viewer", [](TMainForm& m) { m.ShowLog1->trigger(); }},
         {"create-shell-file", [](TMainForm& m) { m.actCreateBatchFile->trigger(); }},
         {"import-lob", [](TMainForm& m) { m.actImportLob->trigger(); }},
+        // "import-lob-running" is taken during the run; this one after its Stop.
+        {"import-lob-stopped", [](TMainForm& m) { m.actImportLob->trigger(); }, RunImportForPicture},
         {"export-lob", [](TMainForm& m) { m.actExportLob->trigger(); }},
         {"merge-lobs", [](TMainForm& m) { m.actMergeLOBs->trigger(); }},
         {"start-task", [](TMainForm& m) { m.btnTaskList->click(); }},
@@ -95,6 +106,36 @@ void Save(QWidget* w, const QString& name)
         return;
     }
     std::printf("%s\n", qPrintable(file));
+}
+
+// Imports a folder of many files, pictures the form while the run goes and stops it.
+void RunImportForPicture(QDialog* dlg)
+{
+    auto* form = qobject_cast<TLobImportForm*>(dlg);
+    if (!form)
+        return;
+    const QString folder = gOut + "/../vk-import-files";
+    QDir().mkpath(folder);
+    for (int i = 1; i <= 20000; ++i) {
+        QFile f(folder + "/" + QString::number(i) + ".dat");
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QByteArray(512, 'x'));
+    }
+    form->edtLoadFolder->SetText(folder);
+    form->cbImportField->setCurrentText("content");
+    form->Outputer().Monitor().RefreshIntervalMs = 0;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, form, [&] {
+        if (!form->Running() || !form->lblMessage->text().contains(" / "))
+            return;
+        watch.stop();
+        Save(form, "import-lob-running");
+        form->btnStop->click();
+    });
+    watch.start();
+    form->Import();
+    QDir(folder).removeRecursively();
 }
 
 // Opens a dialog, saves its picture and closes it.
