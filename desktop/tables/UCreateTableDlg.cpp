@@ -119,6 +119,10 @@ void TCreateTableDlg::LoadFromTableInfo(const TTableInfo& info)
     for (TIndexRow& x : indexes) x.Loaded = -1;
     SetColumnRows(columns);
     SetIndexRows(indexes);
+    if (FViewOnly)  // shown, not ticked by a click
+        for (int r = 0; r < grdColumns->rowCount(); ++r)
+            for (int c : {ccNotNull, ccPrimaryKey, ccAutoIncrement})
+                grdColumns->item(r, c)->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     cbbFieldTypeMode->setCurrentIndex(0);
     ShowIndexesThenColumns();
 }

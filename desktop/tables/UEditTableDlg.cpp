@@ -29,6 +29,8 @@ TEditTableDlg::TEditTableDlg(QWidget* parent)
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     CloseBtn = ButtonBox->addButton(QStringLiteral("&Close"), QDialogButtonBox::RejectRole);
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
+    // Enter in a box must neither run the script nor throw the edits away.
+    for (QPushButton* b : {OKBtn, CancelBtn, CloseBtn}) b->setAutoDefault(false);
     connect(OKBtn, &QPushButton::clicked, this, [this] { Apply(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         LoadTable(StdStr(cbbSchema->currentText()), FLoaded.TableName);

@@ -71,6 +71,18 @@ std::vector<TShot> Dialogs()
              m.FormManager()->Pager()->RenameTab();
              m.FormManager()->CloseAll();
          }},
+        {"create-table", [](TMainForm&) { EntryPoints::ShowCreateTable(nullptr, TTarrowind::GetTarrowind()->DBObjectFactory()); },
+         [](QDialog* dlg) {
+             FillChild(dlg, "edtTableName", "invoices");
+             for (int i = 0; i < 3; ++i)
+                 PressButton(dlg, "btnInsertColumn");
+         }},
+        {"view-table-struct", [](TMainForm&) {
+             EntryPoints::ShowTableStruct(nullptr, TTarrowind::GetTarrowind()->DBObjectFactory(), "", "documents");
+         }},
+        {"edit-table", [](TMainForm&) {
+             EntryPoints::EditTableStruct(nullptr, TTarrowind::GetTarrowind()->DBObjectFactory(), "", "documents");
+         }},
         // Last: an aborted logon leaves the factories on the type it showed.
         {"logon-postgres", [](TMainForm&) { OpenLogon("PostgreSQL"); }},
         {"logon-postgres-ssh", [](TMainForm&) { OpenLogon("PostgreSQL"); },

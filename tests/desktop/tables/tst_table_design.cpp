@@ -474,6 +474,7 @@ private slots:
             QCOMPARE(dlg->grdIndexes->rowCount(), 2);
             QVERIFY(!dlg->CancelBtn->isVisibleTo(dlg) && !dlg->edtTableName->isEnabled());
             QCOMPARE(dlg->grdColumns->item(0, ccPrimaryKey)->checkState(), Qt::Checked);
+            QVERIFY(!(dlg->grdColumns->item(0, ccPrimaryKey)->flags() & Qt::ItemIsUserCheckable));
             dlg->cbbChangeView->setCurrentIndex(1);
             QVERIFY(dlg->synSql->text().contains("CREATE TABLE", Qt::CaseInsensitive));
             PressButton(dlg, "OKBtn");
