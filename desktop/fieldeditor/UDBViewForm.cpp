@@ -23,6 +23,22 @@ TEditField* TDBViewForm::Field() const { return FDataLink ? FDataLink->Field() :
 
 bool TDBViewForm::ReadOnlyView() const { return !FDataLink || !FDataLink->CanModify(); }
 
+bool TDBViewForm::FieldIsNull() const
+{
+    return FieldValueIsNull(FDataLink);
+}
+
+bool FieldValueIsNull(TFieldDataLink* link)
+{
+    TEditField* f = link ? link->Field() : nullptr;
+    if (!f)
+        return true;
+    TEditableQuery* ds = link->DataSet();
+    if (!link->Editing() && ds->CurrentRow() >= 0)
+        return ds->CellIsNull(ds->CurrentRow(), f->Index());
+    return f->IsNull();
+}
+
 std::string TDBViewForm::FieldBytes() const
 {
     TEditField* f = Field();

@@ -36,6 +36,8 @@ protected:
     TEditField* Field() const;
     // The view may not change the value: no link, a read-only link or dataset.
     bool ReadOnlyView() const;
+    // Without reading the value (the dataset's own IsNull reads a large one whole).
+    bool FieldIsNull() const;
     // The whole value (one copy, read by key when the dataset keeps only its head).
     std::string FieldBytes() const;
     QString ChooseOpen() const;
@@ -51,3 +53,6 @@ protected:
     QAction* FFindNextAction = nullptr;
     QAction* FReplaceAction = nullptr;
 };
+
+// Whether the link's field is NULL, reading no more than the dataset keeps in memory.
+bool FieldValueIsNull(TFieldDataLink* link);

@@ -2,6 +2,7 @@
 
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
+#include "desktop/fieldeditor/UDBViewForm.h"
 #include "desktop/fieldeditor/UHexDBViewForm.h"
 #include "desktop/fieldeditor/UHtmlDBViewForm.h"
 #include "desktop/fieldeditor/UMemoDBViewForm.h"
@@ -139,7 +140,7 @@ void TBlobDBViewFormSelector::SelectForm()
     }
     TEditableQuery* ds = FDataLink->DataSet();
     TValueProbe probe;
-    probe.Null = f->IsNull();
+    probe.Null = FieldValueIsNull(FDataLink);
     probe.Size = f->DataSize();
     if (!probe.Null) {
         // Only the head is read: a value the dataset keeps by key is not fetched for it.

@@ -138,6 +138,22 @@ private slots:
         FConn.ExecSQL("update t set b = x'00010203' where id = 1");
     }
 
+    void theHexViewShowsAStoredValueReadByKeyExactly()
+    {
+        TData d(&FConn, "select * from t order by id");
+        d.DataSet.SetRecNo(3);  // 5000 random bytes, of which the dataset keeps only the head
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        QByteArray shown;
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Hex"));
+            shown = HexShown(*editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor());
+        });
+        QCOMPARE(shown.size(), 5000);
+        QVERIFY(shown.toStdString() == Stored("select b from t where id = 3"));
+    }
+
     void aPictureIsStoredAsItsFileOnYesAndNotOnNo()
     {
         const QByteArray png = Picture("PNG");
