@@ -31,8 +31,9 @@ TTextViewerForm::TTextViewerForm(QWidget* parent) : QDialog(parent)
     textLayout->setContentsMargins(0, 0, 0, 0);
     textLayout->addWidget(memLog);
     pgType->addTab(tsText, QStringLiteral("Text"));
-    tsHtml = new QWidget;
+    tsHtml = new QWidget(this);
     tsHtml->setObjectName(QStringLiteral("tsHtml"));
+    tsHtml->hide();
     // The HTML page is never shown; the tab bar with one page is not needed either.
     pgType->tabBar()->hide();
     auto* layout = new QVBoxLayout(this);
