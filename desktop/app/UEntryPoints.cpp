@@ -8,6 +8,7 @@
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/USmallDialogs.h"
+#include "desktop/dialogs/UUpdateChecker.h"
 #include "desktop/logon/ULogonForms.h"
 #include "desktop/logon/USwitchableDBLogonForm.h"
 #include "desktop/query/USqlForm.h"
@@ -207,11 +208,15 @@ void ShowOptions(QWidget* parent)
     dlg.exec();
 }
 
-void CheckUpdateAtStartup(QWidget*) {}
+void CheckUpdateAtStartup(QWidget* parent)
+{
+    // While the main window is made: a failure is shown and start-up goes on.
+    RunGuarded([parent] { TNotifyUpdateDlg::NotifyIfDue(parent); });
+}
 
 void CheckUpdateNow(QWidget* parent)
 {
-    NotBuiltYet(QStringLiteral("The update check"), parent);
+    TNotifyUpdateDlg::CheckNow(parent);
 }
 
 // --- exception report ------------------------------------------------------------------

@@ -1,0 +1,54 @@
+#include "desktop/dialogs/UWebRequest.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+bool IsAllowedRequestUrl(const QUrl& url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    if (url.scheme() != QLatin1String("http"))
+        return false;
+    if (url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(url.host());
+    return !address.isNull() && address.isLoopback();
+}
+
+TWebReply WebGet(const QUrl& url, int timeoutMs)
+{
+    TWebReply result;
+    if (!IsAllowedRequestUrl(url)) {
+        result.Error = QStringLiteral("Requests go only to https addresses: ") + url.toString();
+        return result;
+    }
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(timeoutMs);
+    QNetworkReply* reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The transfer timeout counts from the last byte; this one bounds the whole request.
+    QTimer::singleShot(timeoutMs, reply, [reply] { reply->abort(); });
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    result.Body = reply->readAll();
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        result.Error = QStringLiteral("No answer within %1 ms").arg(timeoutMs);
+    else if (reply->error() != QNetworkReply::NoError)
+        result.Error = reply->errorString();
+    else if (result.Status != 200)
+        result.Error = QStringLiteral("The server answered with status %1").arg(result.Status);
+    else
+        result.Ok = true;
+    reply->deleteLater();
+    return result;
+}
