@@ -16,6 +16,9 @@ TExtendedScintilla::TExtendedScintilla(QWidget* parent) : QsciScintilla(parent)
     setMarginType(0, QsciScintilla::NumberMargin);
     setMarginLineNumbers(0, true);
     setMarginsFont(font);
+    // The horizontal scroll bar follows the longest line, not a fixed width.
+    setScrollWidth(1);
+    setScrollWidthTracking(true);
     UpdateLineNumberWidth();
     connect(this, &QsciScintilla::linesChanged, this, &TExtendedScintilla::UpdateLineNumberWidth);
 }

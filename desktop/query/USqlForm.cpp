@@ -254,7 +254,6 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     SqlStatusBar->setSizeGripEnabled(false);
     lblElapsed = new QLabel(SqlStatusBar);
     lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
-    lblElapsed->setMinimumWidth(120);
     lblStatus = new QLabel(SqlStatusBar);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     SqlStatusBar->addWidget(lblElapsed);
@@ -470,6 +469,8 @@ void TSqlForm::RunScript()
                 throw ESqlScriptError(e, last->Line, last->Text);
             }
         }
+    } catch (const ESqlScriptError& e) {
+        AddError(QStr(e.Located()), true);  // the database's message and where it failed
     } catch (const std::exception& e) {
         AddError(QStr(e.what()), true);
     }

@@ -122,7 +122,7 @@ private slots:
         form.Run();
         QVERIFY(form.pnlInfo->isVisibleTo(&form));
         QVERIFY(IsRed(form.memInfo));
-        QVERIFY2(form.memInfo->toPlainText().contains("nowhere"), qPrintable(form.memInfo->toPlainText()));
+        QVERIFY2(form.memInfo->toPlainText().contains("(line 2: insert into nowhere"), qPrintable(form.memInfo->toPlainText()));
         QCOMPARE(Stored("select name from t where id = 2"), std::string("changed"));
         QCOMPARE(Stored("select name from t where id = 3"), std::string("three"));
         // A failing query too, and the window goes on working.

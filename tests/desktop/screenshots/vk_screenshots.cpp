@@ -11,6 +11,7 @@
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/query/USqlForm.h"
 #include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/UTaskWidgets.h"
 #include "support/DesktopDrive.h"
@@ -182,7 +183,9 @@ int main(int argc, char** argv)
     CreateSqliteDb(db, {"create table documents(id integer primary key, name text, content blob)",
                         "create table images(id integer primary key, file_name text, picture blob, taken date)",
                         "create table notes(id integer primary key, body text)",
-                        "create view document_names as select id, name from documents"});
+                        "create view document_names as select id, name from documents",
+                        "insert into documents(name, content) values ('report.pdf', randomblob(48213)),"
+                        " ('letter.txt', cast('Dear reader' as blob)), ('empty', null), ('photo.png', randomblob(512))"});
     WriteAppSetting("LastDBType", "SQLite");
     WriteAppSetting("ShowTaskListOnLaunch", "0");
     WriteAppSetting("HelpSite", "https://example.org");
@@ -212,6 +215,20 @@ int main(int argc, char** argv)
     if (!items.isEmpty())
         main.tvDB->setCurrentItem(items.first());
     Save(&main, "main-logged-on");
+
+    // The query window before the dialogs (a logon dialog leaves its type current): a
+    // table's data with its BLOB column, then a failed statement.
+    main.actEditData->trigger();
+    Save(&main, "query-blob");
+    main.actNewSql->trigger();
+    if (TSqlForm* form = main.findChildren<TSqlForm*>().value(1)) {
+        form->SetSql("update documents set name = 'x' where id = 1;\nselect * from no_such_table;");
+        form->Run();
+        Save(&main, "query-failed");
+    } else {
+        std::fprintf(stderr, "query-failed: no query window opened\n");
+        ++gFailures;
+    }
 
     for (const TShot& shot : Dialogs())
         ShootDialog(main, shot);
