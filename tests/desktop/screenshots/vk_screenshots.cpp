@@ -216,8 +216,15 @@ int main(int argc, char** argv)
         main.tvDB->setCurrentItem(items.first());
     Save(&main, "main-logged-on");
 
-    // The query window before the dialogs (a logon dialog leaves its type current): a
-    // table's data with its BLOB column, then a failed statement.
+    for (const TShot& shot : Dialogs())
+        ShootDialog(main, shot);
+    // The query window, after the dialogs (whose tabs it would change), logged on again
+    // (a logon dialog leaves its own type current): a table's data with its BLOB column,
+    // then a failed statement.
+    LogonSqlite(db);
+    main.AfterLogon();
+    if (!items.isEmpty())
+        main.tvDB->setCurrentItem(main.tvDB->findItems("documents", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     main.actEditData->trigger();
     Save(&main, "query-blob");
     main.actNewSql->trigger();
@@ -230,8 +237,6 @@ int main(int argc, char** argv)
         ++gFailures;
     }
 
-    for (const TShot& shot : Dialogs())
-        ShootDialog(main, shot);
     main.actLogoff->trigger();
     return gFailures == 0 ? 0 : 1;
 }

@@ -1,0 +1,85 @@
+// The query window's edit-and-post on PostgreSQL and MariaDB: a text cell edited in the
+// grid is written when the user leaves the row, and a script's failure is named in red.
+#include "desktop/app/UQtText.h"
+#include "desktop/query/USqlForm.h"
+#include "support/DesktopTest.h"
+
+#include <QPlainTextEdit>
+#include <QTableView>
+
+#include "database/dac/UEditableQuery.h"
+
+class TstQueryServers : public QObject
+{
+    Q_OBJECT
+
+    static std::string Env(const char* name) { return qEnvironmentVariable(name).toStdString(); }
+
+    // Connects to the server of `prefix` (PG or MARIA); false when its settings are absent.
+    static bool Connect(TUniConnection& c, const QString& prefix)
+    {
+        const auto var = [&](const char* what) { return Env(qPrintable(prefix + "_" + what)); };
+        if (var("PORT").empty())
+            return false;
+        c.ProviderName = prefix == "PG" ? "PostgreSQL" : "MySQL";
+        c.Server = var("HOST");
+        c.Port = std::stoi(var("PORT"));
+        c.Username = var("USER");
+        c.Password = var("PASSWORD");
+        c.Database = var("DB");
+        c.Connect();
+        return true;
+    }
+
+    static std::string Stored(TUniConnection& c, const std::string& sql)
+    {
+        TUniQuery q(&c);
+        q.SetSQL(sql);
+        q.Open();
+        return q.Eof() ? std::string("<none>") : q.Fields(0).AsString();
+    }
+
+private slots:
+    void editAndPost_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("PostgreSQL") << "PG";
+        QTest::newRow("MariaDB") << "MARIA";
+    }
+    void editAndPost()
+    {
+        QFETCH(QString, server);
+        TUniConnection conn;
+        if (!Connect(conn, server)) {
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                QFAIL("the server's settings are not set (start scripts/services.sh)");
+            QSKIP("the server's settings are not set");
+        }
+        conn.ExecSQL("drop table if exists vk_query_form");
+        conn.ExecSQL("create table vk_query_form (id integer primary key, name varchar(40), n numeric(10,2))");
+        conn.ExecSQL("insert into vk_query_form values (1, 'one', 1.5), (2, 'two', 2.25)");
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, name, n from vk_query_form order by id");
+            form.Run();
+            QTableView* grid = form.grdData;
+            QCOMPARE(grid->model()->rowCount(), 2);
+            QVERIFY(form.DataSet()->CanModify());
+            grid->setCurrentIndex(grid->model()->index(0, 1));
+            QVERIFY(grid->model()->setData(grid->model()->index(0, 1), QStringLiteral("edited")));
+            grid->setCurrentIndex(grid->model()->index(1, 1));
+            QCOMPARE(Stored(conn, "select name from vk_query_form where id = 1"), std::string("edited"));
+
+            form.SetSql("update vk_query_form set name = 'x' where id = 2;\ninsert into vk_query_form values (1, 'dup', 0);");
+            form.Run();
+            QVERIFY(form.pnlInfo->isVisibleTo(&form));
+            QVERIFY(form.memInfo->palette().color(QPalette::Text) == Qt::red);
+            QVERIFY2(form.memInfo->toPlainText().contains("(line 2: insert into vk_query_form"),
+                     qPrintable(form.memInfo->toPlainText()));
+        }
+        conn.ExecSQL("drop table vk_query_form");
+    }
+};
+
+VK_QTEST_MAIN(TstQueryServers)
+#include "tst_query_servers.moc"
