@@ -81,7 +81,7 @@ private slots:
         QTest::newRow("png blob") << int(ftBlob) << false << Png() << TViewKind::Image;
         QTest::newRow("png ora blob") << int(ftOraBlob) << false << Png() << TViewKind::Image;
         QTest::newRow("rtf blob") << int(ftBlob) << false << rtf << TViewKind::Rich;
-        QTest::newRow("zip blob") << int(ftBlob) << false << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00rest", 16)
+        QTest::newRow("zip blob") << int(ftBlob) << false << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00rest", 14)
                                   << TViewKind::Hex;
         QTest::newRow("png header, broken picture") << int(ftBlob) << false << Png().left(30) << TViewKind::Hex;
         QTest::newRow("xml declaration in capitals") << int(ftMemo) << false << QByteArray("<?XML version=\"1.0\"?><a/>")
