@@ -57,7 +57,8 @@ if [ $# -eq 0 ]; then
   # The picture program hangs at present in the task forms' dialogs (a modal box nobody
   # answers); until that is found it may not stop the run, and says so loudly.
   VK_BUILD_DIR=$build timeout 180 bash scripts/screenshots.sh "$build/screenshots" \
-    || echo "WARNING: screenshots did not complete (known hang in the task-form pictures)"
+    || { echo "WARNING: screenshots did not complete (known hang in the task-form pictures)"
+         pkill -f "$build/tests/desktop/vk_screenshots" || true; }
 fi
 echo "== tests"
 ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@" || failed=1
