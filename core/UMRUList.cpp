@@ -6,27 +6,32 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "core/UAppDataFolder.h"
 #include "core/UException.h"
+#include "core/UFileUtils.h"
 #include "core/UIniFile.h"
 #include "core/ULog.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "core/UTimeUtils.h"
 
-TMRUListFileStore::TMRUListFileStore(std::string fileName, int maxCount, bool wholeListLimit)
-    : FFileName(std::move(fileName)), FMaxCount(maxCount), FWholeListLimit(wholeListLimit) {
-  std::ifstream in(FFileName, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!line.empty()) FLines.push_back(line);
+// A recent list is a convenience: one that is missing or cannot be read starts empty
+// instead of stopping the window that asked for it, and the next change rewrites it.
+static TStringList ReadRecentLines(const std::string& file) {
+  try {
+    return ReadListFileLines(file, "recent list");
+  } catch (const Exception& e) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) == 0) TLog::GetGlobalLogger()->Debug("Recent list: " + e.Message());
+    return {};
   }
 }
+
+TMRUListFileStore::TMRUListFileStore(std::string fileName, int maxCount, bool wholeListLimit)
+    : FFileName(std::move(fileName)), FMaxCount(maxCount), FWholeListLimit(wholeListLimit),
+      FLines(ReadRecentLines(FFileName)) {}
 
 void TMRUListFileStore::Add(const std::string& line) {
   if (line.find_first_of("\r\n") != std::string::npos) throw Exception("A recent-list entry cannot hold a line break");

@@ -32,6 +32,41 @@ TEST(MRUListFileStore, MovesExistingLineToTopWithNewCase) {
   EXPECT_THROW(reread.Add("two\nlines"), Exception);
 }
 
+TEST(MRUListFileStore, ReadsEveryLineEndingAndLeavesOutEmptyLines) {
+  TempDir dir;
+  const struct {
+    const char* content;
+    TStringList lines;
+  } cases[] = {
+      {"a\r\nb\n\nc", {"a", "b", "c"}},
+      {"/t/x y.ilt\r\n\r\n/t/z.elt\r\n", {"/t/x y.ilt", "/t/z.elt"}},
+      {"\n\r\n\n", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    auto file = (dir / "list.txt").string();
+    WriteFile(file, c.content);
+    EXPECT_EQ(TMRUListFileStore(file, 5, true).Lines(), c.lines) << c.content;
+  }
+}
+
+// A list that is missing or is no regular file starts empty: a FIFO would block the
+// window that reads it, and a folder cannot be read at all.
+TEST(MRUListFileStore, StartsEmptyWhenTheListIsMissingOrNoRegularFile) {
+  TempDir dir;
+  EXPECT_EQ(TMRUListFileStore((dir / "missing.txt").string(), 5, true).Count(), 0);
+  auto fifo = dir / "fifo.txt";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_EQ(TMRUListFileStore(fifo.string(), 5, true).Count(), 0);
+  std::filesystem::create_directory(dir / "folder.txt");
+  EXPECT_EQ(TMRUListFileStore((dir / "folder.txt").string(), 5, true).Count(), 0);
+
+  auto file = (dir / "missing.txt").string();
+  TMRUListFileStore store(file, 5, true);
+  store.Add("first");
+  EXPECT_EQ(ReadFile(file), "first\n");
+}
+
 TEST(MRUListFileStore, PerExtensionLimitOfSavedTasks) {
   TempDir dir;
   auto file = (dir / "saved_tasks.txt").string();
