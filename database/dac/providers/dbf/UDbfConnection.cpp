@@ -142,13 +142,13 @@ std::string TDbfCatalog::FindTable(const std::string& name) const {
 // ------------------------------------------------------------------ connection
 
 sqlite3* TDbfConnection::Db() {
-  if (!db_) throw EDatabaseError("Connection is not connected", "DBF");
-  return db_.get();
+  if (!FDb) throw EDatabaseError("Connection is not connected", "DBF");
+  return FDb.get();
 }
 
 void TDbfConnection::Disconnect() {
-  db_.reset();  // closes the virtual tables (and their files) first
-  catalog_.reset();
+  FDb.reset();  // closes the virtual tables (and their files) first
+  FCatalog.reset();
 }
 
 std::string TDbfConnection::ServerVersion() {
@@ -157,14 +157,14 @@ std::string TDbfConnection::ServerVersion() {
 }
 
 void TDbfConnection::Attach(const std::string& table, const std::string& file) {
-  catalog_->PendingFile = file;
+  FCatalog->PendingFile = file;
   std::string sql = "CREATE VIRTUAL TABLE " + SQLiteQuoteName(table) + " USING dbf";
   char* raw = nullptr;
-  int rc = sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &raw);
+  int rc = sqlite3_exec(FDb.get(), sql.c_str(), nullptr, nullptr, &raw);
   std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
-  catalog_->PendingFile.clear();
+  FCatalog->PendingFile.clear();
   if (rc != SQLITE_OK) Fail(message ? message.get() : sqlite3_errstr(rc));
-  catalog_->Files[table] = file;
+  FCatalog->Files[table] = file;
 }
 
 void TDbfConnection::Connect(TUniConnection& connection) {
@@ -187,11 +187,11 @@ void TDbfConnection::Connect(TUniConnection& connection) {
   if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc);
   sqlite3_extended_result_codes(db.get(), 1);
   RegisterDbfModule(db.get(), catalog.get());
-  db_ = std::move(db);
-  catalog_ = std::move(catalog);
+  FDb = std::move(db);
+  FCatalog = std::move(catalog);
 
   std::vector<std::filesystem::path> files;
-  for (const auto& entry : std::filesystem::directory_iterator(catalog_->Folder, ec)) {
+  for (const auto& entry : std::filesystem::directory_iterator(FCatalog->Folder, ec)) {
     if (!entry.is_regular_file(ec)) continue;
     if (LowerCase(entry.path().extension().string()) == ".dbf") files.push_back(entry.path());
   }
@@ -200,7 +200,7 @@ void TDbfConnection::Connect(TUniConnection& connection) {
     for (const auto& file : files) {
       std::string table = file.stem().string();
       try {
-        if (!catalog_->FindTable(table).empty())
+        if (!FCatalog->FindTable(table).empty())
           Fail(fmt::format("Two table files are named {}", table));
         Attach(table, file.filename().string());
       } catch (const EDatabaseError&) {
@@ -235,19 +235,19 @@ bool TDbfConnection::ExecTableStatement(const std::string& sql) {
     TCreateTable ct = ParseCreateTable(tk, sql);
     const bool ifNotExists = tk.size() > 2 && tk[2].Is("IF");
     CheckTableName(ct.name);
-    if (!catalog_->FindTable(ct.name).empty() ||
-        std::filesystem::exists(catalog_->PathOf(ct.name + ".dbf"))) {
+    if (!FCatalog->FindTable(ct.name).empty() ||
+        std::filesystem::exists(FCatalog->PathOf(ct.name + ".dbf"))) {
       if (ifNotExists) return true;
       Fail("Table " + ct.name + " already exists");
     }
     std::vector<TDbfFieldDef> fields;
-    for (const auto& [name, type] : ct.columns) fields.push_back(DbfFieldOfSqlType(name, type, catalog_->Format));
+    for (const auto& [name, type] : ct.columns) fields.push_back(DbfFieldOfSqlType(name, type, FCatalog->Format));
     const std::string file = ct.name + ".dbf";
-    TDbfTable::Create(catalog_->PathOf(file), catalog_->Format, fields, catalog_->CodePage);
+    TDbfTable::Create(FCatalog->PathOf(file), FCatalog->Format, fields, FCatalog->CodePage);
     try {
       Attach(ct.name, file);
     } catch (...) {
-      TDbfTable::Drop(catalog_->PathOf(file));
+      TDbfTable::Drop(FCatalog->PathOf(file));
       throw;
     }
     return true;
@@ -257,17 +257,17 @@ bool TDbfConnection::ExecTableStatement(const std::string& sql) {
     bool ifExists = false;
     if (i + 1 < tk.size() && tk[i].Is("IF") && tk[i + 1].Is("EXISTS")) { ifExists = true; i += 2; }
     if (i + 1 != tk.size() || !IsName(tk[i])) Fail("Cannot read the DROP TABLE statement: " + sql);
-    std::string table = catalog_->FindTable(tk[i].text);
+    std::string table = FCatalog->FindTable(tk[i].text);
     if (table.empty()) {
       if (ifExists) return true;
       Fail("no such table: " + tk[i].text);
     }
-    const std::string path = catalog_->PathOf(catalog_->Files[table]);
+    const std::string path = FCatalog->PathOf(FCatalog->Files[table]);
     char* raw = nullptr;
     int rc = sqlite3_exec(Db(), ("DROP TABLE " + SQLiteQuoteName(table)).c_str(), nullptr, nullptr, &raw);
     std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);
     if (rc != SQLITE_OK) Fail(message ? message.get() : sqlite3_errstr(rc));
-    catalog_->Files.erase(table);
+    FCatalog->Files.erase(table);
     TDbfTable::Drop(path);
     return true;
   }
@@ -282,19 +282,19 @@ void TDbfStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
                (tk[1].Is("TABLE") || tk[1].Is("INDEX") || tk[1].Is("UNIQUE"));
   if (table) {
     if (paramCount > 0) Fail("A CREATE or DROP statement takes no parameters");
-    tableStatement_ = nativeSql;
+    FTableStatement = nativeSql;
     return;
   }
-  tableStatement_.clear();
-  inner_.Prepare(nativeSql, paramCount);
+  FTableStatement.clear();
+  FInner.Prepare(nativeSql, paramCount);
 }
 
 bool TDbfStatement::Execute(const std::vector<const TParam*>& params) {
-  if (!tableStatement_.empty()) {
-    connection_->ExecTableStatement(tableStatement_);
+  if (!FTableStatement.empty()) {
+    FConnection->ExecTableStatement(FTableStatement);
     return false;
   }
-  return inner_.Execute(params);
+  return FInner.Execute(params);
 }
 
 // ------------------------------------------------------------------ metadata
@@ -327,7 +327,7 @@ std::string TypeName(const TDbfField& f) {
 std::vector<std::string> TDbfConnection::MetaTableNames(const TNameValueList& restrictions) const {
   const std::string wanted = restrictions.Value("TABLE_NAME");
   std::vector<std::string> tables;
-  for (const auto& [table, file] : catalog_->Files)
+  for (const auto& [table, file] : FCatalog->Files)
     if (wanted.empty() || SameText(table, wanted)) tables.push_back(table);
   return tables;
 }
@@ -343,7 +343,7 @@ void TDbfConnection::MetaTables(const TNameValueList& restrictions, TMetaRows& r
 void TDbfConnection::MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) {
   Db();
   for (const auto& t : MetaTableNames(restrictions)) {
-    TDbfTable table(catalog_->PathOf(catalog_->Files[t]), catalog_->CodePage);
+    TDbfTable table(FCatalog->PathOf(FCatalog->Files[t]), FCatalog->CodePage);
     int position = 0;
     for (const auto& f : table.Fields()) {
       bool sized = f.Type == 'C' || f.Type == 'V' || f.Type == 'Q';

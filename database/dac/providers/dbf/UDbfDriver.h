@@ -47,13 +47,13 @@ public:
   ~TDbfConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
-  bool Connected() const override { return db_ != nullptr; }
+  bool Connected() const override { return FDb != nullptr; }
   std::string ServerVersion() override;
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override { ExecDirect("BEGIN"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
-  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
+  bool InTransaction() const override { return FDb && !sqlite3_get_autocommit(FDb.get()); }
   void ExecDirect(const std::string& sql) override;
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
@@ -74,22 +74,22 @@ private:
   sqlite3* Db();
   void Attach(const std::string& table, const std::string& file);
 
-  TSQLiteHandle db_;
-  std::unique_ptr<TDbfCatalog> catalog_;
+  TSQLiteHandle FDb;
+  std::unique_ptr<TDbfCatalog> FCatalog;
 };
 
 class TDbfStatement : public IStatementDriver {
 public:
-  TDbfStatement(TDbfConnection* connection, sqlite3* db) : connection_(connection), inner_(db) {}
+  TDbfStatement(TDbfConnection* connection, sqlite3* db) : FConnection(connection), FInner(db) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
-  std::vector<TColumnInfo> Columns() override { return inner_.Columns(); }
-  bool Fetch(std::vector<TField>& row) override { return inner_.Fetch(row); }
-  int64_t RowsAffected() override { return tableStatement_.empty() ? inner_.RowsAffected() : 0; }
-  void CloseResult() override { inner_.CloseResult(); }
+  std::vector<TColumnInfo> Columns() override { return FInner.Columns(); }
+  bool Fetch(std::vector<TField>& row) override { return FInner.Fetch(row); }
+  int64_t RowsAffected() override { return FTableStatement.empty() ? FInner.RowsAffected() : 0; }
+  void CloseResult() override { FInner.CloseResult(); }
 
 private:
-  TDbfConnection* connection_;
-  TSQLiteStatement inner_;
-  std::string tableStatement_;  // a CREATE/DROP TABLE the connection runs itself
+  TDbfConnection* FConnection;
+  TSQLiteStatement FInner;
+  std::string FTableStatement;  // a CREATE/DROP TABLE the connection runs itself
 };

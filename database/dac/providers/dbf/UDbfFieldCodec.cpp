@@ -239,36 +239,36 @@ TDbfFieldDef DbfFieldOfSqlType(const std::string& name, const std::string& sqlTy
 
 TDbfFieldCodec::TDbfFieldCodec(std::string path, TDbfFormat format, std::string charset, int nullFlagsOffset,
                                TDbfMemoFile* memo)
-    : path_(std::move(path)), format_(format), charset_(std::move(charset)), nullFlagsOffset_(nullFlagsOffset),
-      memo_(memo) {}
+    : FPath(std::move(path)), FFormat(format), FCharset(std::move(charset)), FNullFlagsOffset(nullFlagsOffset),
+      FMemo(memo) {}
 
 TDbfFieldCodec::~TDbfFieldCodec() = default;
 
 void TDbfFieldCodec::Corrupt(const std::string& what) const {
-  Fail(fmt::format("Table file {} is damaged: {}", path_, what));
+  Fail(fmt::format("Table file {} is damaged: {}", FPath, what));
 }
 
 std::string TDbfFieldCodec::ToUtf8(const std::string& bytes) const {
-  if (charset_.empty()) return bytes;
-  if (!toUtf8_) toUtf8_ = OpenConverter(charset_, "UTF-8");
+  if (FCharset.empty()) return bytes;
+  if (!FToUtf8) FToUtf8 = OpenConverter(FCharset, "UTF-8");
   std::string out;
   // A byte that does not convert shows as U+FFFD: a damaged value must not refuse the table.
-  toUtf8_->ConvertAll(bytes, out, false);
+  FToUtf8->ConvertAll(bytes, out, false);
   return out;
 }
 
 std::string TDbfFieldCodec::FromUtf8(const std::string& text, const TDbfField& field) const {
-  if (charset_.empty()) return text;
-  if (!fromUtf8_) fromUtf8_ = OpenConverter("UTF-8", charset_);
+  if (FCharset.empty()) return text;
+  if (!FFromUtf8) FFromUtf8 = OpenConverter("UTF-8", FCharset);
   std::string out;
-  if (!fromUtf8_->ConvertAll(text, out, true))
-    Fail(fmt::format("Field {}: the text cannot be written in code page {}", field.Name, charset_));
+  if (!FFromUtf8->ConvertAll(text, out, true))
+    Fail(fmt::format("Field {}: the text cannot be written in code page {}", field.Name, FCharset));
   return out;
 }
 
 TDbfValue TDbfFieldCodec::Decode(const std::string& rec, const TDbfField& f) const {
   auto bitSet = [&](int b) {
-    return b >= 0 && (static_cast<unsigned char>(rec[nullFlagsOffset_ + b / 8]) >> (b % 8)) & 1;
+    return b >= 0 && (static_cast<unsigned char>(rec[FNullFlagsOffset + b / 8]) >> (b % 8)) & 1;
   };
   if (bitSet(f.NullBit)) return std::nullopt;
   const char* p = rec.data() + f.Offset;
@@ -307,7 +307,7 @@ TDbfValue TDbfFieldCodec::Decode(const std::string& rec, const TDbfField& f) con
     }
     case 'I': case '+': {
       int32_t v;
-      if (IsLevel7(format_)) v = static_cast<int32_t>(U32be(p) ^ 0x80000000u);
+      if (IsLevel7(FFormat)) v = static_cast<int32_t>(U32be(p) ^ 0x80000000u);
       else v = static_cast<int32_t>(U32le(p));
       return std::to_string(v);
     }
@@ -347,7 +347,7 @@ TDbfValue TDbfFieldCodec::Decode(const std::string& rec, const TDbfField& f) con
         block = std::stoull(t);
       }
       if (block == 0) return std::nullopt;
-      return memo_->Read(block);
+      return FMemo->Read(block);
     }
     default:
       return raw;
@@ -357,7 +357,7 @@ TDbfValue TDbfFieldCodec::Decode(const std::string& rec, const TDbfField& f) con
 void TDbfFieldCodec::Encode(std::string& rec, const TDbfField& f, const TDbfValue& value) {
   char* p = rec.data() + f.Offset;
   auto setBit = [&](int b) {
-    if (b >= 0) rec[nullFlagsOffset_ + b / 8] = char(rec[nullFlagsOffset_ + b / 8] | (1 << (b % 8)));
+    if (b >= 0) rec[FNullFlagsOffset + b / 8] = char(rec[FNullFlagsOffset + b / 8] | (1 << (b % 8)));
   };
   auto place = [&](const std::string& bytes) { std::memcpy(p, bytes.data(), bytes.size()); };
   auto bad = [&](const std::string& why) -> void {
@@ -436,7 +436,7 @@ void TDbfFieldCodec::Encode(std::string& rec, const TDbfField& f, const TDbfValu
     case 'I': case '+': {
       int64_t iv;
       if (!ParseInt(v, iv) || iv < INT32_MIN || iv > INT32_MAX) bad("not a 32-bit integer");
-      if (IsLevel7(format_)) Put32be(p, static_cast<uint32_t>(static_cast<int32_t>(iv)) ^ 0x80000000u);
+      if (IsLevel7(FFormat)) Put32be(p, static_cast<uint32_t>(static_cast<int32_t>(iv)) ^ 0x80000000u);
       else Put32le(p, static_cast<uint32_t>(static_cast<int32_t>(iv)));
       return;
     }
@@ -466,7 +466,7 @@ void TDbfFieldCodec::Encode(std::string& rec, const TDbfField& f, const TDbfValu
       }
       [[fallthrough]];
     case 'M': case 'G': case 'P': case 'W': {
-      uint64_t block = memo_->Write(v, f.Type == 'M');
+      uint64_t block = FMemo->Write(v, f.Type == 'M');
       if (f.Length == 4) Put32le(p, static_cast<uint32_t>(block));
       else place(RightAlign(std::to_string(block), f.Length));
       return;

@@ -72,10 +72,10 @@ private:
   std::string FromUtf8(const std::string& text, const TDbfField& field) const;
   [[noreturn]] void Corrupt(const std::string& what) const;
 
-  std::string path_;
-  TDbfFormat format_;
-  std::string charset_;  // iconv name; empty: bytes pass as they are
-  int nullFlagsOffset_;
-  TDbfMemoFile* memo_;
-  mutable std::unique_ptr<TIconv> toUtf8_, fromUtf8_;
+  std::string FPath;
+  TDbfFormat FFormat;
+  std::string FCharset;  // iconv name; empty: bytes pass as they are
+  int FNullFlagsOffset;
+  TDbfMemoFile* FMemo;
+  mutable std::unique_ptr<TIconv> FToUtf8, FFromUtf8;
 };

@@ -30,9 +30,9 @@ public:
   uint64_t Write(const std::string& bytes, bool text);
 
 private:
-  std::string path_;
-  Kind kind_;
-  int fd_ = -1;
-  uint64_t size_ = 0;
-  uint32_t blockSize_ = 512;
+  std::string FPath;
+  Kind FKind;
+  int FFd = -1;
+  uint64_t FSize = 0;
+  uint32_t FBlockSize = 512;
 };

@@ -22,24 +22,24 @@ bool IsLevel7(TDbfFormat f) { return f == TDbfFormat::dBaseVII; }
 }  // namespace
 
 TDbfTable::TDbfTable(const std::string& path, const std::string& codePage, bool writable)
-    : path_(path), writable_(writable) {
-  fd_ = OpenOrFail(path, writable);
+    : FPath(path), FWritable(writable) {
+  FFd = OpenOrFail(path, writable);
   try {
-    charset_ = DbfCodePageCharset(codePage);
+    FCharset = DbfCodePageCharset(codePage);
     ReadHeader();
   } catch (...) {
-    ::close(fd_);
-    fd_ = -1;
+    ::close(FFd);
+    FFd = -1;
     throw;
   }
 }
 
 TDbfTable::~TDbfTable() {
-  if (fd_ >= 0) ::close(fd_);
+  if (FFd >= 0) ::close(FFd);
 }
 
 void TDbfTable::Corrupt(const std::string& what) const {
-  Fail(fmt::format("Table file {} is damaged: {}", path_, what));
+  Fail(fmt::format("Table file {} is damaged: {}", FPath, what));
 }
 
 std::string TDbfTable::FindMemoFile(const std::string& path) {
@@ -58,37 +58,37 @@ std::string TDbfTable::FindMemoFile(const std::string& path) {
 }
 
 void TDbfTable::ReadHeader() {
-  const uint64_t size = FileSize(fd_);
+  const uint64_t size = FileSize(FFd);
   if (size < 32) Corrupt("the header is truncated");
   char h[32];
-  PReadAll(fd_, h, 32, 0, path_);
-  version_ = static_cast<uint8_t>(h[0]);
-  switch (version_) {
-    case 0x02: case 0x03: case 0x83: format_ = TDbfFormat::dBaseIII; break;
-    case 0x7B: case 0x8B: case 0x8E: format_ = TDbfFormat::dBaseIV; break;
-    case 0x04: case 0x8C: format_ = TDbfFormat::dBaseVII; break;
-    case 0xF5: case 0xFB: format_ = TDbfFormat::FoxPro2; break;
-    case 0x30: case 0x31: case 0x32: format_ = TDbfFormat::VisualFoxPro; break;
-    default: Corrupt(fmt::format("unknown version byte 0x{:02X}", version_));
+  PReadAll(FFd, h, 32, 0, FPath);
+  FVersion = static_cast<uint8_t>(h[0]);
+  switch (FVersion) {
+    case 0x02: case 0x03: case 0x83: FFormat = TDbfFormat::dBaseIII; break;
+    case 0x7B: case 0x8B: case 0x8E: FFormat = TDbfFormat::dBaseIV; break;
+    case 0x04: case 0x8C: FFormat = TDbfFormat::dBaseVII; break;
+    case 0xF5: case 0xFB: FFormat = TDbfFormat::FoxPro2; break;
+    case 0x30: case 0x31: case 0x32: FFormat = TDbfFormat::VisualFoxPro; break;
+    default: Corrupt(fmt::format("unknown version byte 0x{:02X}", FVersion));
   }
-  count_ = U32le(h + 4);
-  headerLength_ = U16le(h + 8);
-  recordLength_ = U16le(h + 10);
-  flags_ = static_cast<uint8_t>(h[28]);
-  if (charset_.empty()) charset_ = DbfCharsetOfLdid(static_cast<uint8_t>(h[29]));
+  FCount = U32le(h + 4);
+  FHeaderLength = U16le(h + 8);
+  FRecordLength = U16le(h + 10);
+  FFlags = static_cast<uint8_t>(h[28]);
+  if (FCharset.empty()) FCharset = DbfCharsetOfLdid(static_cast<uint8_t>(h[29]));
 
-  const bool l7 = IsLevel7(format_);
+  const bool l7 = IsLevel7(FFormat);
   const uint32_t start = l7 ? 68 : 32, step = l7 ? 48 : 32;
-  if (headerLength_ < start + 1 || headerLength_ > size) Corrupt("the header length does not fit the file");
-  if (recordLength_ < 2) Corrupt("the record length is too small");
-  std::string header(headerLength_, '\0');
-  PReadAll(fd_, header.data(), headerLength_, 0, path_);
+  if (FHeaderLength < start + 1 || FHeaderLength > size) Corrupt("the header length does not fit the file");
+  if (FRecordLength < 2) Corrupt("the record length is too small");
+  std::string header(FHeaderLength, '\0');
+  PReadAll(FFd, header.data(), FHeaderLength, 0, FPath);
 
   std::vector<TDbfField> all;
   std::vector<uint8_t> fieldFlags;
   int offset = 1;
-  for (uint32_t pos = start; pos < headerLength_ && header[pos] != 0x0D; pos += step) {
-    if (pos + step > headerLength_) Corrupt("a field descriptor runs past the header");
+  for (uint32_t pos = start; pos < FHeaderLength && header[pos] != 0x0D; pos += step) {
+    if (pos + step > FHeaderLength) Corrupt("a field descriptor runs past the header");
     const char* d = header.data() + pos;
     TDbfField f;
     size_t nameMax = l7 ? 32 : 11;
@@ -106,9 +106,9 @@ void TDbfTable::ReadHeader() {
       case 'L': want = 1; break;
       case 'I': case '+': want = 4; break;
       case 'Y': case 'T': case 'O': case '@': want = 8; break;
-      case 'B': want = format_ == TDbfFormat::VisualFoxPro ? 8 : 10; break;
+      case 'B': want = FFormat == TDbfFormat::VisualFoxPro ? 8 : 10; break;
       case 'M': case 'G': case 'P': case 'W':
-        want = format_ == TDbfFormat::VisualFoxPro ? 4 : 10; break;
+        want = FFormat == TDbfFormat::VisualFoxPro ? 4 : 10; break;
       default: break;
     }
     if (want && f.Length != want) Corrupt(fmt::format("field {} of type {} has length {}", f.Name, f.Type, f.Length));
@@ -116,46 +116,46 @@ void TDbfTable::ReadHeader() {
     if (all.size() > 2048) Corrupt("too many fields");
   }
   if (all.empty()) Corrupt("it has no fields");
-  if (static_cast<uint32_t>(offset) > recordLength_) Corrupt("the fields are longer than the record length");
-  if (static_cast<uint64_t>(headerLength_) + static_cast<uint64_t>(count_) * recordLength_ > size)
-    Corrupt(fmt::format("the record count {} runs past the end of the file", count_));
+  if (static_cast<uint32_t>(offset) > FRecordLength) Corrupt("the fields are longer than the record length");
+  if (static_cast<uint64_t>(FHeaderLength) + static_cast<uint64_t>(FCount) * FRecordLength > size)
+    Corrupt(fmt::format("the record count {} runs past the end of the file", FCount));
 
   int bit = 0;
   bool needsMemo = false;
   for (size_t i = 0; i < all.size(); ++i) {
     TDbfField& f = all[i];
     if (f.Type == '0') {
-      nullFlagsOffset_ = f.Offset;
-      nullFlagsLength_ = f.Length;
+      FNullFlagsOffset = f.Offset;
+      FNullFlagsLength = f.Length;
       continue;
     }
-    if (format_ == TDbfFormat::VisualFoxPro) {
+    if (FFormat == TDbfFormat::VisualFoxPro) {
       if (f.Type == 'V' || f.Type == 'Q') f.VarBit = bit++;
       if (fieldFlags[i] & 0x02) { f.Nullable = true; f.NullBit = bit++; }
     }
     needsMemo = needsMemo || f.IsMemo();
-    fields_.push_back(f);
+    FFields.push_back(f);
   }
-  if (bit > nullFlagsLength_ * 8) {
-    if (nullFlagsOffset_ < 0 && bit > 0) {
+  if (bit > FNullFlagsLength * 8) {
+    if (FNullFlagsOffset < 0 && bit > 0) {
       // Without a _NullFlags field nothing is null or short.
-      for (auto& f : fields_) { f.NullBit = -1; f.VarBit = -1; f.Nullable = false; }
+      for (auto& f : FFields) { f.NullBit = -1; f.VarBit = -1; f.Nullable = false; }
     } else {
       Corrupt("the _NullFlags field is too short");
     }
   }
   if (needsMemo) {
-    std::string memoPath = FindMemoFile(path_);
-    if (memoPath.empty()) Fail("The memo file of table " + path_ + " is missing");
-    memo_ = std::make_unique<TDbfMemoFile>(memoPath, TDbfMemoFile::KindOf(version_, format_), writable_);
+    std::string memoPath = FindMemoFile(FPath);
+    if (memoPath.empty()) Fail("The memo file of table " + FPath + " is missing");
+    FMemo = std::make_unique<TDbfMemoFile>(memoPath, TDbfMemoFile::KindOf(FVersion, FFormat), FWritable);
   }
-  codec_ = std::make_unique<TDbfFieldCodec>(path_, format_, charset_, nullFlagsOffset_, memo_.get());
+  FCodec = std::make_unique<TDbfFieldCodec>(FPath, FFormat, FCharset, FNullFlagsOffset, FMemo.get());
 }
 
 std::string TDbfTable::ReadRaw(uint32_t index) {
-  if (index >= count_) Fail(fmt::format("Record {} of {} does not exist", index + 1, path_));
-  std::string rec(recordLength_, '\0');
-  PReadAll(fd_, rec.data(), recordLength_, headerLength_ + static_cast<uint64_t>(index) * recordLength_, path_);
+  if (index >= FCount) Fail(fmt::format("Record {} of {} does not exist", index + 1, FPath));
+  std::string rec(FRecordLength, '\0');
+  PReadAll(FFd, rec.data(), FRecordLength, FHeaderLength + static_cast<uint64_t>(index) * FRecordLength, FPath);
   return rec;
 }
 
@@ -164,55 +164,55 @@ bool TDbfTable::IsDeleted(uint32_t index) { return ReadRaw(index)[0] == '*'; }
 bool TDbfTable::ReadRecord(uint32_t index, TDbfRecord& values) {
   std::string rec = ReadRaw(index);
   values.clear();
-  values.reserve(fields_.size());
-  for (const auto& f : fields_) values.push_back(codec_->Decode(rec, f));
+  values.reserve(FFields.size());
+  for (const auto& f : FFields) values.push_back(FCodec->Decode(rec, f));
   return rec[0] == '*';
 }
 
 void TDbfTable::RequireWritable() const {
-  if (!writable_) Fail("Table " + path_ + " is open read-only");
+  if (!FWritable) Fail("Table " + FPath + " is open read-only");
   // An index file we do not maintain would go stale and mislead the next program.
-  if ((flags_ & 0x01) && format_ != TDbfFormat::dBaseIII)
-    Fail("Table " + path_ + " has an index file (.mdx/.cdx) that this program cannot update; it is read-only here");
+  if ((FFlags & 0x01) && FFormat != TDbfFormat::dBaseIII)
+    Fail("Table " + FPath + " has an index file (.mdx/.cdx) that this program cannot update; it is read-only here");
 }
 
 std::string TDbfTable::Encode(const TDbfRecord& values, const std::string* old, const std::vector<bool>* keep) {
-  if (values.size() != fields_.size())
-    Fail(fmt::format("{} values for the {} fields of {}", values.size(), fields_.size(), path_));
-  std::string rec(recordLength_, ' ');
-  if (nullFlagsOffset_ >= 0) std::memset(rec.data() + nullFlagsOffset_, 0, nullFlagsLength_);
+  if (values.size() != FFields.size())
+    Fail(fmt::format("{} values for the {} fields of {}", values.size(), FFields.size(), FPath));
+  std::string rec(FRecordLength, ' ');
+  if (FNullFlagsOffset >= 0) std::memset(rec.data() + FNullFlagsOffset, 0, FNullFlagsLength);
   // Every field is checked before the first memo value is written, so a bad value costs
   // no memo space; memo values go to the memo file before the record points to them.
   for (int pass = 0; pass < 2; ++pass)
-    for (size_t i = 0; i < fields_.size(); ++i) {
-      const TDbfField& f = fields_[i];
+    for (size_t i = 0; i < FFields.size(); ++i) {
+      const TDbfField& f = FFields[i];
       if (f.IsMemo() != (pass == 1)) continue;
       if (old && keep && i < keep->size() && (*keep)[i]) {
         std::memcpy(rec.data() + f.Offset, old->data() + f.Offset, f.Length);
         for (int b : {f.NullBit, f.VarBit})
           if (b >= 0) {
             char mask = char(1 << (b % 8));
-            char& dst = rec[nullFlagsOffset_ + b / 8];
-            dst = char((dst & ~mask) | ((*old)[nullFlagsOffset_ + b / 8] & mask));
+            char& dst = rec[FNullFlagsOffset + b / 8];
+            dst = char((dst & ~mask) | ((*old)[FNullFlagsOffset + b / 8] & mask));
           }
         continue;
       }
-      codec_->Encode(rec, f, values[i]);
+      FCodec->Encode(rec, f, values[i]);
     }
   return rec;
 }
 
 void TDbfTable::Refresh() {
   char c[4];
-  PReadAll(fd_, c, 4, 4, path_);
+  PReadAll(FFd, c, 4, 4, FPath);
   uint32_t count = U32le(c);
-  if (static_cast<uint64_t>(headerLength_) + static_cast<uint64_t>(count) * recordLength_ > FileSize(fd_))
+  if (static_cast<uint64_t>(FHeaderLength) + static_cast<uint64_t>(count) * FRecordLength > FileSize(FFd))
     Corrupt(fmt::format("the record count {} runs past the end of the file", count));
-  count_ = count;
+  FCount = count;
 }
 
 void TDbfTable::WriteAt(uint64_t offset, const std::string& bytes) {
-  PWriteAll(fd_, bytes.data(), bytes.size(), offset, path_);
+  PWriteAll(FFd, bytes.data(), bytes.size(), offset, FPath);
 }
 
 void TDbfTable::TouchHeader(uint32_t newCount) {
@@ -225,22 +225,22 @@ void TDbfTable::TouchHeader(uint32_t newCount) {
   h[2] = char(tm.tm_mday);
   Put32le(h + 3, newCount);
   WriteAt(1, std::string(h, 7));
-  count_ = newCount;
+  FCount = newCount;
 }
 
 uint32_t TDbfTable::AppendRecord(const TDbfRecord& values) {
   RequireWritable();
   char c[4];
-  PReadAll(fd_, c, 4, 4, path_);  // another handle may have appended since
-  count_ = std::max(count_, U32le(c));
-  if (count_ == 0xFFFFFFFFu) Fail("Table " + path_ + " is full");
+  PReadAll(FFd, c, 4, 4, FPath);  // another handle may have appended since
+  FCount = std::max(FCount, U32le(c));
+  if (FCount == 0xFFFFFFFFu) Fail("Table " + FPath + " is full");
   std::string rec = Encode(values);
   rec[0] = ' ';
   rec += '\x1A';
   // The record (and the end-of-file mark) first; the count that makes it visible last.
-  WriteAt(headerLength_ + static_cast<uint64_t>(count_) * recordLength_, rec);
-  uint32_t index = count_;
-  TouchHeader(count_ + 1);
+  WriteAt(FHeaderLength + static_cast<uint64_t>(FCount) * FRecordLength, rec);
+  uint32_t index = FCount;
+  TouchHeader(FCount + 1);
   return index;
 }
 
@@ -250,15 +250,15 @@ void TDbfTable::UpdateRecord(uint32_t index, const TDbfRecord& values, const std
   std::string rec = Encode(values, &old, keep);
   rec[0] = old[0];
   // Old memo blocks are left in place: a torn record still points at a complete value.
-  WriteAt(headerLength_ + static_cast<uint64_t>(index) * recordLength_, rec);
-  TouchHeader(count_);
+  WriteAt(FHeaderLength + static_cast<uint64_t>(index) * FRecordLength, rec);
+  TouchHeader(FCount);
 }
 
 void TDbfTable::DeleteRecord(uint32_t index) {
   RequireWritable();
   ReadRaw(index);
-  WriteAt(headerLength_ + static_cast<uint64_t>(index) * recordLength_, "*");
-  TouchHeader(count_);
+  WriteAt(FHeaderLength + static_cast<uint64_t>(index) * FRecordLength, "*");
+  TouchHeader(FCount);
 }
 
 void TDbfTable::Create(const std::string& path, TDbfFormat format, const std::vector<TDbfFieldDef>& defs,

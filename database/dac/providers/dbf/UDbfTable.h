@@ -41,12 +41,12 @@ public:
   // The memo file that belongs to a table file, when one exists (any case of the extension).
   static std::string FindMemoFile(const std::string& path);
 
-  const std::string& Path() const { return path_; }
-  TDbfFormat Format() const { return format_; }
-  uint8_t Version() const { return version_; }
+  const std::string& Path() const { return FPath; }
+  TDbfFormat Format() const { return FFormat; }
+  uint8_t Version() const { return FVersion; }
   // The visible fields (Visual FoxPro's _NullFlags left out).
-  const std::vector<TDbfField>& Fields() const { return fields_; }
-  uint32_t RecordCount() const { return count_; }
+  const std::vector<TDbfField>& Fields() const { return FFields; }
+  uint32_t RecordCount() const { return FCount; }
   // Re-reads the record count (another handle may have appended), checked as on open.
   void Refresh();
 
@@ -70,19 +70,19 @@ private:
   void TouchHeader(uint32_t newCount);
   [[noreturn]] void Corrupt(const std::string& what) const;
 
-  std::string path_;
-  int fd_ = -1;
-  bool writable_ = false;
-  TDbfFormat format_ = TDbfFormat::dBaseIII;
-  uint8_t version_ = 0;
-  uint8_t flags_ = 0;
-  uint32_t count_ = 0;
-  uint32_t headerLength_ = 0;
-  uint32_t recordLength_ = 0;
-  std::vector<TDbfField> fields_;
-  int nullFlagsOffset_ = -1;
-  int nullFlagsLength_ = 0;
-  std::string charset_;  // iconv name; empty: bytes pass as they are
-  std::unique_ptr<TDbfMemoFile> memo_;
-  std::unique_ptr<TDbfFieldCodec> codec_;
+  std::string FPath;
+  int FFd = -1;
+  bool FWritable = false;
+  TDbfFormat FFormat = TDbfFormat::dBaseIII;
+  uint8_t FVersion = 0;
+  uint8_t FFlags = 0;
+  uint32_t FCount = 0;
+  uint32_t FHeaderLength = 0;
+  uint32_t FRecordLength = 0;
+  std::vector<TDbfField> FFields;
+  int FNullFlagsOffset = -1;
+  int FNullFlagsLength = 0;
+  std::string FCharset;  // iconv name; empty: bytes pass as they are
+  std::unique_ptr<TDbfMemoFile> FMemo;
+  std::unique_ptr<TDbfFieldCodec> FCodec;
 };
