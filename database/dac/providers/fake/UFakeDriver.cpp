@@ -15,11 +15,11 @@ bool ContainsText(const std::string& text, const std::string& part) {
 
 class TFakeStatementDriver : public IStatementDriver {
 public:
-  void Prepare(const std::string& nativeSql, size_t) override { sql_ = nativeSql; }
+  void Prepare(const std::string& nativeSql, size_t) override { FSql = nativeSql; }
 
   bool Execute(const std::vector<const TParam*>& params) override {
     TFakeDatabase& fake = TFakeDatabase::Instance();
-    TFakeStatement logged{sql_, {}};
+    TFakeStatement logged{FSql, {}};
     for (const TParam* p : params) {
       TFakeParam fp{p->Name, p->GetKind(), std::nullopt, p->LobType()};
       switch (p->GetKind()) {
@@ -32,19 +32,19 @@ public:
       logged.Params.push_back(std::move(fp));
     }
     fake.Executed.push_back(std::move(logged));
-    result_ = {};
-    next_ = 0;
-    const TFakeDatabase::TRule* rule = fake.Match(sql_);
+    FResult = {};
+    FNext = 0;
+    const TFakeDatabase::TRule* rule = fake.Match(FSql);
     if (rule && rule->Fails) Fail(*rule);
-    if (rule) result_ = rule->Result;
-    return !result_.Columns.empty();
+    if (rule) FResult = rule->Result;
+    return !FResult.Columns.empty();
   }
 
-  std::vector<TColumnInfo> Columns() override { return result_.Columns; }
+  std::vector<TColumnInfo> Columns() override { return FResult.Columns; }
 
   bool Fetch(std::vector<TField>& row) override {
-    if (next_ >= result_.Rows.size()) return false;
-    const auto& values = result_.Rows[next_++];
+    if (FNext >= FResult.Rows.size()) return false;
+    const auto& values = FResult.Rows[FNext++];
     for (size_t i = 0; i < row.size(); ++i) {
       if (i < values.size() && values[i])
         row[i].SetValue(*values[i]);
@@ -54,13 +54,13 @@ public:
     return true;
   }
 
-  int64_t RowsAffected() override { return result_.RowsAffected; }
-  void CloseResult() override { next_ = result_.Rows.size(); }
+  int64_t RowsAffected() override { return FResult.RowsAffected; }
+  void CloseResult() override { FNext = FResult.Rows.size(); }
 
 private:
-  std::string sql_;
-  TFakeResult result_;
-  size_t next_ = 0;
+  std::string FSql;
+  TFakeResult FResult;
+  size_t FNext = 0;
 };
 
 class TFakeConnection : public IConnectionDriver {
@@ -73,30 +73,30 @@ public:
     fake.Logons.push_back({connection.Server, connection.Database, connection.Username, connection.Password,
                            connection.Port, connection.SpecificOptions});
     ++fake.OpenConnections;
-    connected_ = true;
+    FConnected = true;
   }
   void Disconnect() override {
-    if (connected_) --TFakeDatabase::Instance().OpenConnections;
-    connected_ = false;
+    if (FConnected) --TFakeDatabase::Instance().OpenConnections;
+    FConnected = false;
   }
-  bool Connected() const override { return connected_; }
+  bool Connected() const override { return FConnected; }
   std::string ServerVersion() override { return TFakeDatabase::Instance().Version; }
   Placeholder PlaceholderStyle() const override { return TFakeDatabase::Instance().PlaceholderStyle; }
   std::unique_ptr<IStatementDriver> CreateStatement() override { return std::make_unique<TFakeStatementDriver>(); }
 
   void StartTransaction() override {
     ExecDirect("START TRANSACTION");
-    inTransaction_ = true;
+    FInTransaction = true;
   }
   void Commit() override {
     ExecDirect("COMMIT");
-    inTransaction_ = false;
+    FInTransaction = false;
   }
   void Rollback() override {
     ExecDirect("ROLLBACK");
-    inTransaction_ = false;
+    FInTransaction = false;
   }
-  bool InTransaction() const override { return inTransaction_; }
+  bool InTransaction() const override { return FInTransaction; }
   void ExecDirect(const std::string& sql) override {
     TFakeDatabase& fake = TFakeDatabase::Instance();
     fake.Executed.push_back({sql, {}});
@@ -116,8 +116,8 @@ public:
   }
 
 private:
-  bool connected_ = false;
-  bool inTransaction_ = false;
+  bool FConnected = false;
+  bool FInTransaction = false;
 };
 
 }  // namespace
@@ -130,21 +130,21 @@ TFakeDatabase& TFakeDatabase::Instance() {
 }
 
 void TFakeDatabase::Reset() {
-  for (auto it = impersonated_.rbegin(); it != impersonated_.rend(); ++it) RegisterAccessDriver(it->first, it->second);
+  for (auto it = FImpersonated.rbegin(); it != FImpersonated.rend(); ++it) RegisterAccessDriver(it->first, it->second);
   int open = OpenConnections;
   *this = TFakeDatabase();
   OpenConnections = open;  // connections still open keep counting
 }
 
 void TFakeDatabase::Impersonate(const std::string& providerName) {
-  impersonated_.emplace_back(providerName, RegisterAccessDriver(providerName, CreateFakeDriver));
+  FImpersonated.emplace_back(providerName, RegisterAccessDriver(providerName, CreateFakeDriver));
 }
 
 void TFakeDatabase::OnStatement(const std::string& sqlPart, TFakeResult result) {
   TRule rule;
   rule.Part = sqlPart;
   rule.Result = std::move(result);
-  rules_.push_back(std::move(rule));
+  FRules.push_back(std::move(rule));
 }
 
 void TFakeDatabase::FailStatement(const std::string& sqlPart, const std::string& message, int nativeCode,
@@ -155,7 +155,7 @@ void TFakeDatabase::FailStatement(const std::string& sqlPart, const std::string&
   rule.Message = message;
   rule.NativeCode = nativeCode;
   rule.SqlState = sqlState;
-  rules_.push_back(std::move(rule));
+  FRules.push_back(std::move(rule));
 }
 
 void TFakeDatabase::FailConnect(const std::string& message) { ConnectError = message; }
@@ -167,7 +167,7 @@ void TFakeDatabase::SetMetaData(const std::string& kind, std::vector<std::string
 }
 
 const TFakeDatabase::TRule* TFakeDatabase::Match(const std::string& sql) const {
-  for (auto it = rules_.rbegin(); it != rules_.rend(); ++it)
+  for (auto it = FRules.rbegin(); it != FRules.rend(); ++it)
     if (ContainsText(sql, it->Part)) return &*it;
   return nullptr;
 }

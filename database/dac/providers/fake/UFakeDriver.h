@@ -92,6 +92,6 @@ public:
   std::vector<TMeta> Meta;
 
 private:
-  std::vector<TRule> rules_;
-  std::vector<std::pair<std::string, TDriverFactory>> impersonated_;  // name, factory to restore
+  std::vector<TRule> FRules;
+  std::vector<std::pair<std::string, TDriverFactory>> FImpersonated;  // name, factory to restore
 };
