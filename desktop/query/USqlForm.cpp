@@ -6,11 +6,12 @@
 #include "database/UDBTypes.h"
 #include "database/dac/UEditableQuery.h"
 #include "database/dac/UUniDAC.h"
-#include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
 #include "desktop/data/UDataSetModel.h"
 #include "desktop/data/UDataSource.h"
+#include "desktop/fieldeditor/UFieldEditor.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
 
@@ -32,6 +33,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -55,8 +57,25 @@ class TQueryGridDelegate : public QStyledItemDelegate {
 public:
     explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
     std::map<int, std::string> Formats;       // column -> display format
-    std::map<int, TSqlForm::TEditorKind> Kinds;  // column -> field editor of its cells
+    std::map<int, TFieldEditorKind> Kinds;  // column -> field editor of its cells
     std::function<void(const QModelIndex&)> OnButton;
+    std::function<void(int row)> OnEditorOpened;
+    std::function<void()> OnEditorClosed;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (editor && OnEditorOpened)
+            OnEditorOpened(index.row());
+        return editor;
+    }
+
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::destroyEditor(editor, index);
+        if (OnEditorClosed)
+            OnEditorClosed();
+    }
 
     QString displayText(const QVariant& value, const QLocale& locale) const override
     {
@@ -76,7 +95,7 @@ public:
     bool HasButton(const QModelIndex& index) const
     {
         const auto k = Kinds.find(index.column());
-        return k != Kinds.end() && k->second != TSqlForm::TEditorKind::None;
+        return k != Kinds.end() && k->second != TFieldEditorKind::None;
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -110,28 +129,57 @@ private:
     TSqlForm* FForm;
 };
 
-TSqlForm::TFieldEditorOpener& TSqlForm::FieldEditorOpener()
-{
-    static TFieldEditorOpener opener;
-    return opener;
-}
+// The grid's row headers: the row number, and at their left the indicator of the current
+// record: an arrow when browsing, an I-beam while it is edited, the arrow and the "*" of a
+// new row while it is inserted.
+class TGridIndicator : public QHeaderView {
+public:
+    static constexpr int GlyphWidth = 14;
 
-TSqlForm::TEditorKind TSqlForm::EditorKindOf(int fieldType)
-{
-    const auto type = static_cast<TFieldType>(fieldType);
-    switch (type) {
-    case ftString:
-    case ftFixedChar:
-    case ftWideString:
-    case ftFixedWideChar:
-        return TEditorKind::String;
-    case ftBytes:
-    case ftVarBytes:
-        return TEditorKind::Binary;
-    default:
-        return IsBlobFieldType(type) ? TEditorKind::Blob : TEditorKind::None;
+    explicit TGridIndicator(TSqlForm* form) : QHeaderView(Qt::Vertical, form), FForm(form)
+    {
+        setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        setSectionsClickable(true);
+        setHighlightSections(true);
     }
-}
+
+protected:
+    QSize sectionSizeFromContents(int logicalIndex) const override
+    {
+        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
+        size.rwidth() += GlyphWidth;
+        return size;
+    }
+
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        const TSqlForm::TRowIndicator what = FForm->RowIndicator(logicalIndex);
+        if (what == TSqlForm::TRowIndicator::None)
+            return;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        const QColor ink = palette().color(QPalette::ButtonText);
+        const QPointF c(rect.left() + 3 + GlyphWidth / 2.0, rect.center().y() + 0.5);
+        if (what == TSqlForm::TRowIndicator::Editing) {
+            painter->setPen(QPen(ink, 1.4));
+            painter->drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
+            painter->drawLine(QPointF(c.x() - 3, c.y() - 5.5), QPointF(c.x() + 3, c.y() - 5.5));
+            painter->drawLine(QPointF(c.x() - 3, c.y() + 5.5), QPointF(c.x() + 3, c.y() + 5.5));
+        } else {
+            const QPointF arrow[] = {{c.x() - 3, c.y() - 5}, {c.x() + 3, c.y()}, {c.x() - 3, c.y() + 5}};
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(ink);
+            painter->drawPolygon(arrow, 3);
+        }
+        painter->restore();
+    }
+
+private:
+    TSqlForm* FForm;
+};
 
 TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent), FConnection(connection)
 {
@@ -193,12 +241,16 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     grdData->setModel(FModel);
     FDelegate = new TQueryGridDelegate(this);
     FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index, true); };
+    FDelegate->OnEditorOpened = [this](int row) { CellEditorOpened(row); };
+    FDelegate->OnEditorClosed = [this] { CellEditorClosed(); };
     grdData->setItemDelegate(FDelegate);
     grdData->setSelectionBehavior(QAbstractItemView::SelectItems);
     grdData->setSelectionMode(QAbstractItemView::SingleSelection);
     grdData->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::SelectedClicked);
     grdData->horizontalHeader()->setSectionsMovable(true);
+    FIndicator = new TGridIndicator(this);
+    grdData->setVerticalHeader(FIndicator);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
     grdData->setContextMenuPolicy(Qt::CustomContextMenu);
     gridLayout->addWidget(dbnvgr1);
@@ -215,7 +267,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     connect(grdData, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = grdData->indexAt(pos).isValid() ? grdData->indexAt(pos) : grdData->currentIndex();
         const auto k = FDelegate->Kinds.find(index.column());
-        mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second == TEditorKind::String);
+        mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second == TFieldEditorKind::String);
         if (index.isValid())
             grdData->setCurrentIndex(index);
         pmGrid->popup(grdData->viewport()->mapToGlobal(pos));
@@ -287,14 +339,57 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     connect(dsQuery, &TDataSource::DataSetEvent, this, [this](const TDataEvent& e) {
         if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::RowsInserted)
             QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
+        if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::StateChanged)
+            FIndicator->viewport()->update();
     });
+    FStringEditor = CreateFieldEditor(TFieldEditorKind::String, this);
+    FBinaryEditor = CreateFieldEditor(TFieldEditorKind::Binary, this);
+    FBlobEditor = CreateFieldEditor(TFieldEditorKind::Blob, this);
     setTabOrder(edtSql, grdData);
     resize(800, 560);
 }
 
 TSqlForm::~TSqlForm()
 {
+    // The editors' dialogs are children of this window and go with the editors, first.
+    FStringEditor.reset();
+    FBinaryEditor.reset();
+    FBlobEditor.reset();
     dsQuery->SetDataSet(nullptr);
+}
+
+TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind) const
+{
+    switch (kind) {
+    case TFieldEditorKind::String: return FStringEditor.get();
+    case TFieldEditorKind::Binary: return FBinaryEditor.get();
+    case TFieldEditorKind::Blob: return FBlobEditor.get();
+    case TFieldEditorKind::None: break;
+    }
+    return nullptr;
+}
+
+TSqlForm::TRowIndicator TSqlForm::RowIndicator(int row) const
+{
+    if (!FDataSet->Active() || row != FDataSet->CurrentRow())
+        return TRowIndicator::None;
+    if (FDataSet->State() == dsInsert)
+        return TRowIndicator::Inserting;
+    if (FDataSet->State() == dsEdit || FCellEditorRow == row)
+        return TRowIndicator::Editing;
+    return TRowIndicator::Current;
+}
+
+void TSqlForm::CellEditorOpened(int row)
+{
+    FCellEditorRow = row;
+    FIndicator->viewport()->update();
+}
+
+void TSqlForm::CellEditorClosed()
+{
+    FCellEditorRow = -1;
+    FIndicator->viewport()->update();
 }
 
 void TSqlForm::BuildNavigator()
@@ -325,14 +420,21 @@ void TSqlForm::BuildNavigator()
         QAction* a = dbnvgr1->addAction(st->standardIcon(b.Icon), QString::fromLatin1(b.Hint));
         a->setObjectName(QString::fromLatin1(b.Name));
         auto run = b.Run;
-        connect(a, &QAction::triggered, this, [this, run] {
+        const bool refresh = QByteArray(b.Name) == "nbRefresh";  // OpenQuery is busy on its own
+        connect(a, &QAction::triggered, this, [this, run, refresh] {
             if (!FDataSet->Active())
                 return;
-            try {
-                run(*FDataSet);
-            } catch (const std::exception& e) {
-                AddError(QStr(e.what()), true);
-            }
+            const auto step = [&] {
+                try {
+                    run(*FDataSet);
+                } catch (const std::exception& e) {
+                    AddError(QStr(e.what()), true);
+                }
+            };
+            if (refresh)
+                step();
+            else
+                RunBusy(step);  // Last reads every row
         });
     }
 }
@@ -423,17 +525,17 @@ void TSqlForm::OpenQuery()
     FDelegate->Formats.clear();
     FDelegate->Kinds.clear();
     const std::string text = SqlText::QueryText(edtSql->SelectionOrText());
-    edtSql->viewport()->setCursor(Qt::WaitCursor);
     grdData->setUpdatesEnabled(false);
-    try {
-        FDataSet->SQL = text;
-        FDataSet->Open();
-    } catch (const std::exception& e) {
-        ShowInfo();
-        AddError(QStr(e.what()), false);
-    }
+    RunBusy([&] {
+        try {
+            FDataSet->SQL = text;
+            FDataSet->Open();
+        } catch (const std::exception& e) {
+            ShowInfo();
+            AddError(QStr(e.what()), false);
+        }
+    });
     grdData->setUpdatesEnabled(true);
-    edtSql->viewport()->setCursor(Qt::IBeamCursor);
     SetCaption();
 }
 
@@ -443,8 +545,12 @@ void TSqlForm::RunScript()
     FDelegate->Formats.clear();
     FDelegate->Kinds.clear();
     const std::string text = edtSql->SelectionOrText();
-    edtSql->viewport()->setCursor(Qt::WaitCursor);
     ShowInfo();
+    RunBusy([&] { RunScriptText(text); });
+}
+
+void TSqlForm::RunScriptText(const std::string& text)
+{
     try {
         if (!FConnection)
             throw EDatabaseError("Not logged on to a database.");
@@ -474,7 +580,6 @@ void TSqlForm::RunScript()
     } catch (const std::exception& e) {
         AddError(QStr(e.what()), true);
     }
-    edtSql->viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void TSqlForm::ApplyDisplayFormats()
@@ -485,7 +590,7 @@ void TSqlForm::ApplyDisplayFormats()
         const TEditField& f = FDataSet->Fields(i);
         if (auto fmt = NumericDisplayFormat(f.DataType, f.Size))
             FDelegate->Formats[i] = *fmt;
-        FDelegate->Kinds[i] = EditorKindOf(f.DataType);
+        FDelegate->Kinds[i] = FieldEditorKindOf(f.DataType);
     }
     grdData->viewport()->update();
     grdData->resizeColumnsToContents();
@@ -497,29 +602,17 @@ void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)
 {
     if (!index.isValid() || !FDataSet->Active() || index.column() >= FDataSet->FieldCount())
         return;
-    const TEditorKind kind = EditorKindOf(FDataSet->Fields(index.column()).DataType);
-    if (kind == TEditorKind::None || (!fromButton && kind != TEditorKind::String))
+    const TFieldEditorKind kind = FieldEditorKindOf(FDataSet->Fields(index.column()).DataType);
+    if (kind == TFieldEditorKind::None || (!fromButton && kind != TFieldEditorKind::String))
         return;
     try {
         if (FDataSet->RecNo() != index.row() + 1)
             FDataSet->SetRecNo(index.row() + 1);
-    } catch (const std::exception& e) {
-        AddError(QStr(e.what()), true);
-        return;
-    }
-    const QString field = QStr(FDataSet->Fields(index.column()).FieldName);
-    auto& opener = FieldEditorOpener();
-    if (!opener) {
-        EntryPoints::NotBuiltYet(QStringLiteral("The field editor"), this);
-        return;
-    }
-    grdData->setEnabled(false);
-    try {
-        opener(this, kind, dsQuery, field, !FDataSet->CanModify(), grdData);
+        EditField(*FieldEditor(kind), dsQuery, QStr(FDataSet->Fields(index.column()).FieldName),
+                  !FDataSet->CanModify(), grdData);
     } catch (const std::exception& e) {
         AddError(QStr(e.what()), true);
     }
-    grdData->setEnabled(true);
 }
 
 void TSqlForm::LoadFile(const QString& path)

@@ -4,9 +4,10 @@
 #pragma once
 #include <QWidget>
 
-#include <functional>
 #include <memory>
 #include <string>
+
+#include "desktop/fieldeditor/UFieldEditor.h"
 
 class QAction;
 class QLabel;
@@ -19,6 +20,8 @@ class QToolBar;
 class QToolButton;
 class TDataSetModel;
 class TDataSource;
+class TFieldEditor;
+class TGridIndicator;
 class TEditableQuery;
 class TSqlTextEdit;
 class TUniConnection;
@@ -27,13 +30,8 @@ class TQueryGridDelegate;
 class TSqlForm : public QWidget {
     Q_OBJECT
 public:
-    // Which field editor a cell opens.
-    enum class TEditorKind { None, String, Binary, Blob };
-    // Opens a field editor on `field` of `source`'s current record; `grid` is disabled
-    // meanwhile. Set by the field editor when it is built in; tests set their own.
-    using TFieldEditorOpener = std::function<void(QWidget* owner, TEditorKind kind, TDataSource* source,
-                                                  const QString& field, bool readOnly, QWidget* grid)>;
-    static TFieldEditorOpener& FieldEditorOpener();
+    // What the grid's indicator shows for a row.
+    enum class TRowIndicator { None, Current, Editing, Inserting };
 
     // `connection` is kept for the life of the window; nullptr takes the current one.
     explicit TSqlForm(QWidget* parent = nullptr, TUniConnection* connection = nullptr);
@@ -44,7 +42,9 @@ public:
     double Elapsed() const { return FElapsed; }
     TEditableQuery* DataSet() const { return FDataSet.get(); }
     TUniConnection* Connection() const { return FConnection; }
-    static TEditorKind EditorKindOf(int fieldType);
+    // The field editor of that kind, made with the window and kept as long as it lives.
+    TFieldEditor* FieldEditor(TFieldEditorKind kind) const;
+    TRowIndicator RowIndicator(int row) const;
 
     TSqlTextEdit* edtSql;
     QWidget* pnlGrid;
@@ -75,9 +75,12 @@ private:
     void AddError(const QString& message, bool emptyLine);
     void OpenQuery();
     void RunScript();
+    void RunScriptText(const std::string& text);
     void ApplyDisplayFormats();
     void SetCaption();
     void OpenFieldEditor(const QModelIndex& index, bool fromButton);
+    void CellEditorOpened(int row);
+    void CellEditorClosed();
     void SyncCurrentRow();
     void ChooseLoad();
     void ChooseSave();
@@ -89,6 +92,11 @@ private:
     TDataSource* dsQuery;
     TDataSetModel* FModel;
     TQueryGridDelegate* FDelegate;
+    TGridIndicator* FIndicator;
+    std::unique_ptr<TFieldEditor> FStringEditor;
+    std::unique_ptr<TFieldEditor> FBinaryEditor;
+    std::unique_ptr<TFieldEditor> FBlobEditor;
+    int FCellEditorRow = -1;  // the row whose cell is being edited in place
     QSplitter* FSplitter;
     double FElapsed = 0;
     bool FSyncing = false;

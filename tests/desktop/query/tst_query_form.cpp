@@ -1,12 +1,17 @@
 // The query window on SQLite: queries and scripts, their texts, errors in the info panel,
 // grid edits posted on leaving a row, and the field editor opened from a cell.
 #include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
+#include "desktop/data/UDataSource.h"
 #include "desktop/data/UDataSetModel.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
+#include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
+#include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -39,6 +44,8 @@ private slots:
         FConn.Connect();
         FConn.ExecSQL("create table t (id integer primary key, name text, n real, b blob)");
         FConn.ExecSQL("insert into t (name, n, b) values ('one', 1.5, x'0102'), ('two', 2.25, null), ('three', 3, null)");
+        FConn.ExecSQL("create table k (id integer primary key, code varchar(10), raw varbinary(16), b blob)");
+        FConn.ExecSQL("insert into k values (1, 'a', x'01', x'02'), (2, 'b', x'0304', x'0506')");
     }
 
     void init() { FConn.ExecSQL("update t set name = case id when 1 then 'one' when 2 then 'two' else 'three' end"); }
@@ -180,36 +187,148 @@ private slots:
         QCOMPARE(Stored("select count(*) from t"), std::string("3"));
     }
 
-    void blobThroughFieldEditor()
+    // Each kind of cell opens its own one of the window's three field editors: the button
+    // of a byte or BLOB cell, a double click or "Edit Cell" on a string cell.
+    void cellsOpenTheirKindOfFieldEditor_data()
     {
-        TSqlForm::TEditorKind seen = TSqlForm::TEditorKind::None;
-        bool gridDisabled = false;
-        TSqlForm* opened = nullptr;
-        TSqlForm::FieldEditorOpener() = [&](QWidget*, TSqlForm::TEditorKind kind, TDataSource*, const QString& field,
-                                            bool readOnly, QWidget* grid) {
-            seen = kind;
-            gridDisabled = !grid->isEnabled();
-            QCOMPARE(field, QStringLiteral("b"));
-            QVERIFY(!readOnly);
-            TEditableQuery* ds = opened->DataSet();
-            ds->Edit();
-            ds->FieldByName("b").SetAsBytes(std::string("\x00\x01\x02\x03", 4));
-            ds->Post();
-        };
-        {
-            TSqlForm form(nullptr, &FConn);
-            opened = &form;
-            form.SetSql("select id, b from t where id = 2");
-            form.Run();
-            QCOMPARE(TSqlForm::EditorKindOf(form.DataSet()->Fields(1).DataType), TSqlForm::TEditorKind::Blob);
-            emit form.grdData->doubleClicked(form.grdData->model()->index(0, 1));
-            QVERIFY(form.grdData->isEnabled());
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("varchar, double click") << 1 << "double" << int(TFieldEditorKind::String);
+        QTest::newRow("varchar, Edit Cell") << 1 << "menu" << int(TFieldEditorKind::String);
+        QTest::newRow("varbinary, button") << 2 << "button" << int(TFieldEditorKind::Binary);
+        QTest::newRow("blob, button") << 3 << "button" << int(TFieldEditorKind::Blob);
+        QTest::newRow("blob, Edit Cell opens nothing") << 3 << "menu" << int(TFieldEditorKind::None);
+        QTest::newRow("integer, double click opens nothing") << 0 << "double" << int(TFieldEditorKind::None);
+    }
+    void cellsOpenTheirKindOfFieldEditor()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, how);
+        QFETCH(int, kind);
+        TSqlForm form(nullptr, &FConn);
+        form.resize(900, 500);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select id, code, raw, b from k order by id");
+        form.Run();
+        QTableView* grid = form.grdData;
+        const QModelIndex cell = grid->model()->index(1, column);
+        grid->setCurrentIndex(cell);
+        QDialog* opened = nullptr;
+        bool gridEnabled = true;
+        const int seen = DriveModal([&] {
+            if (how == "double")
+                emit grid->doubleClicked(cell);
+            else if (how == "menu")
+                form.mniEditCell->trigger();
+            else {
+                const QRect r = grid->visualRect(cell);
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 8, r.center().y()));
+            }
+        }, [&](QDialog* dlg) {
+            opened = dlg;
+            gridEnabled = grid->isEnabled();
+            QCOMPARE(form.DataSet()->RecNo(), 2);
+        });
+        if (kind == int(TFieldEditorKind::None)) {
+            QCOMPARE(seen, 0);
+            return;
         }
-        TSqlForm::FieldEditorOpener() = nullptr;
-        QCOMPARE(seen, TSqlForm::TEditorKind::Blob);
-        QVERIFY(gridDisabled);
-        QCOMPARE(Stored("select hex(b) from t where id = 2"), std::string("00010203"));
+        QCOMPARE(seen, 1);
+        QCOMPARE(opened, static_cast<QDialog*>(form.FieldEditor(TFieldEditorKind(kind))->EditForm()));
+        QVERIFY(!gridEnabled);
+        QVERIFY(grid->isEnabled());
+        QVERIFY(!form.FieldEditor(TFieldEditorKind(kind))->DataSource());  // unbound again
+    }
+
+    void blobEditedInTheFieldEditorIsPostedAndShown()
+    {
+        const QString file = FDir.filePath("five.bin");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("\x00\x01\x02\x03\x04", 5));
+        f.close();
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select id, b from t where id = 2");
+        form.Run();
+        TScriptedAnswers answers;
+        answers.Path(file).Button(QMessageBox::Yes);
+        QString caption;
+        DriveModal([&] { emit form.grdData->doubleClicked(form.grdData->model()->index(0, 1)); }, [&](QDialog* dlg) {
+            caption = dlg->windowTitle();
+            Child<QAction>(dlg, "acLoad")->trigger();
+            QCOMPARE(form.RowIndicator(0), TSqlForm::TRowIndicator::Editing);
+            dlg->close();
+        });
+        QCOMPARE(caption, QStringLiteral("Column: b"));
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QCOMPARE(Stored("select hex(b) from t where id = 2"), std::string("0001020304"));
+        QCOMPARE(form.grdData->model()->index(0, 1).data().toString(), QStringLiteral("(BLOB, 5 bytes)"));
+        QCOMPARE(form.RowIndicator(0), TSqlForm::TRowIndicator::Current);
         FConn.ExecSQL("update t set b = null where id = 2");
+    }
+
+    void readOnlyResultOpensTheEditorReadOnly()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select id, b, length(b) as len from t where id = 1");
+        form.Run();
+        QVERIFY(!form.DataSet()->CanModify());
+        QString caption;
+        bool loadEnabled = true;
+        DriveModal([&] { emit form.grdData->doubleClicked(form.grdData->model()->index(0, 1)); }, [&](QDialog* dlg) {
+            caption = dlg->windowTitle();
+            loadEnabled = Child<QAction>(dlg, "acLoad")->isEnabled();
+        });
+        QCOMPARE(caption, QStringLiteral("Column: b  (ReadOnly)"));
+        QVERIFY(!loadEnabled);
+        QCOMPARE(Stored("select hex(b) from t where id = 1"), std::string("0102"));
+    }
+
+    void rowIndicatorFollowsTheRecord()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select id, name from t order by id");
+        form.Run();
+        using I = TSqlForm::TRowIndicator;
+        QTableView* grid = form.grdData;
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        QCOMPARE(form.RowIndicator(1), I::Current);
+        QCOMPARE(form.RowIndicator(0), I::None);
+        grid->edit(grid->currentIndex());  // typing in a cell
+        QCOMPARE(form.RowIndicator(1), I::Editing);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(form.RowIndicator(1), I::Current);
+        form.findChild<QAction*>(QStringLiteral("nbInsert"))->trigger();
+        QCOMPARE(form.RowIndicator(1), I::Inserting);
+        QCOMPARE(form.RowIndicator(2), I::None);
+        form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+        QCOMPARE(form.RowIndicator(1), I::Current);
+        // The header makes room for the indicator beside the row number.
+        QVERIFY(grid->verticalHeader()->width() >= grid->fontMetrics().horizontalAdvance("3") + 14);
+    }
+
+    // A query and a script's rows are read under the shared busy cursor.
+    void runsUnderTheBusyCursor()
+    {
+        TSqlForm form(nullptr, &FConn);
+        auto* source = form.findChild<TDataSource*>(QStringLiteral("dsQuery"));
+        QVERIFY(source);
+        QList<bool> busyWhenOpened;
+        connect(source, &TDataSource::DataSetEvent, this, [&](const TDataEvent& e) {
+            if (e.What == TDataEvent::Kind::Opened)
+                busyWhenOpened << (BusyOperationRunning() && QApplication::overrideCursor() &&
+                                   QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+        });
+        for (const char* sql : {"select id from t", "update t set n = n where id = 1; select id from t"}) {
+            form.SetSql(sql);
+            form.Run();
+        }
+        QCOMPARE(busyWhenOpened, (QList<bool>{true, true}));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void accessBracketRuleAndFiles()
