@@ -96,7 +96,8 @@ public:
   // "ALTER TABLE t ADD <definition>[ AFTER prev| FIRST];"
   std::string GetAddColumnSQL(const std::string& table, const std::string& previousColumn,
                               const TFieldInfo& field) const;
-  std::string GetDropColumnSQL(const std::string& table, const std::string& column) const;
+  // "ALTER TABLE t DROP COLUMN c;" (Firebird: without COLUMN).
+  virtual std::string GetDropColumnSQL(const std::string& table, const std::string& column) const;
   // "CREATE UNIQUE INDEX ..." or, for any other type, "CREATE  INDEX ..." (two blanks).
   std::string GetCreateIndexSQL(const std::string& table, const TIndexInfo& index) const;
 

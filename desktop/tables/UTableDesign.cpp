@@ -32,9 +32,29 @@ std::string UniqueName(std::string name, const TStringList& used, const TTableCr
     return name;
 }
 
+// A name from the catalog: exactly that name.
 std::string Quoted(const TDBHelper& dialect, const std::string& name)
 {
     return dialect.QuoteExactName(name);
+}
+
+bool IsPlainIdentifier(const std::string& name)
+{
+    if (name.empty()) return false;
+    for (char c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (!(u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
+// A name the user typed, written as the table creator writes it, so that a column added
+// here is named like one of CREATE TABLE (Firebird folds an unquoted name to upper case
+// and finds it so). Anything but a plain identifier is quoted exactly.
+std::string Typed(const TDBHelper& dialect, const std::string& name)
+{
+    return IsPlainIdentifier(name) ? dialect.QuoteName(name) : dialect.QuoteExactName(name);
 }
 
 std::string QualifiedTable(const TDBHelper& dialect, const std::string& schema, const std::string& table)
@@ -43,8 +63,10 @@ std::string QualifiedTable(const TDBHelper& dialect, const std::string& schema, 
     return Quoted(dialect, schema) + "." + Quoted(dialect, table);
 }
 
-// "a, b" as "quoted a,quoted b".
-std::string QuotedList(const TDBHelper& dialect, const std::string& columns)
+// "a, b" as "quoted a,quoted b": a name that is a column row of the grid is written as
+// that column is (its catalog name while unchanged), any other as typed.
+std::string QuotedList(const TDBHelper& dialect, const std::string& columns, const TStringList& rowNames,
+                       const TStringList& rowIdentifiers, const TTableCreator& creator)
 {
     TStringList parts;
     SplitString(columns, ",", parts);
@@ -53,7 +75,10 @@ std::string QuotedList(const TDBHelper& dialect, const std::string& columns)
         const std::string name = Trim(part);
         if (name.empty()) continue;
         if (!result.empty()) result += ",";
-        result += Quoted(dialect, name);
+        std::string identifier;
+        for (size_t i = 0; i < rowNames.size() && identifier.empty(); ++i)
+            if (SameText(rowNames[i], name)) identifier = rowIdentifiers[i];
+        result += identifier.empty() ? Typed(dialect, creator.NormalizeNameCase(name)) : identifier;
     }
     return result;
 }
@@ -234,10 +259,14 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
     const std::string typedTable = Trim(change.TableName);
     const std::string tableName =
         typedTable == loaded.TableName ? loaded.TableName : creator.NormalizeNameCase(typedTable);
-    const std::string table = QualifiedTable(dialect, change.Schema, tableName);
-    if (tableName != loaded.TableName)
-        statements.push_back(dialect.GetRenameTableSQL(QualifiedTable(dialect, change.Schema, loaded.TableName),
-                                                       Quoted(dialect, tableName)));
+    const bool renamed = tableName != loaded.TableName;
+    const std::string loadedTable = QualifiedTable(dialect, change.Schema, loaded.TableName);
+    std::string table = loadedTable;
+    if (renamed) {
+        const std::string newName = Typed(dialect, tableName);
+        statements.push_back(dialect.GetRenameTableSQL(loadedTable, newName));
+        table = Trim(change.Schema).empty() ? newName : Quoted(dialect, change.Schema) + "." + newName;
+    }
 
     // Indexes go first: a column dropped below takes its indexes with it (PostgreSQL) or
     // is refused while one names it (MariaDB), and a new index may reuse a dropped name.
@@ -258,10 +287,10 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
         std::string previous;
         if (i > 0) {
             const TColumnRow& above = change.Columns[i - 1];
-            previous = Quoted(dialect, above.Loaded >= 0 ? loaded.Columns[above.Loaded].RealName
-                                                         : creator.NormalizeNameCase(Trim(above.Name)));
+            previous = above.Loaded >= 0 ? Quoted(dialect, loaded.Columns[above.Loaded].RealName)
+                                         : Typed(dialect, creator.NormalizeNameCase(Trim(above.Name)));
         }
-        TFieldInfo field = RowField(row, Quoted(dialect, creator.NormalizeNameCase(Trim(row.Name))));
+        TFieldInfo field = RowField(row, Typed(dialect, creator.NormalizeNameCase(Trim(row.Name))));
         statements.push_back(dialect.GetAddColumnSQL(table, previous, field));
     }
 
@@ -276,14 +305,15 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
         if (row.Loaded < 0) continue;
         const TLoadedColumn& column = loaded.Columns[row.Loaded];
         const std::string newName = RowColumnName(loaded, row, creator);
-        if (newName != column.RealName) {
+        const bool renamedColumn = newName != column.RealName;
+        const std::string identifier = renamedColumn ? Typed(dialect, newName) : Quoted(dialect, newName);
+        if (renamedColumn) {
             if (!dialect.CanRenameColumn())
                 NotSupported(fmt::format("change column name \"{}\" to \"{}\"", column.Shown.Name, newName));
-            statements.push_back(
-                dialect.GetRenameColumnSQL(table, Quoted(dialect, column.RealName), Quoted(dialect, newName)));
+            statements.push_back(dialect.GetRenameColumnSQL(table, Quoted(dialect, column.RealName), identifier));
         }
         const TFieldInfo& old = column.Shown;
-        const TFieldInfo now = RowField(row, Quoted(dialect, newName));
+        const TFieldInfo now = RowField(row, identifier);
         const bool defaultChanged = now.DefaultValue != old.DefaultValue;
         const bool nullChanged = now.NotNull != old.NotNull;
         const bool keyChanged = now.PrimaryKey != old.PrimaryKey || now.AutoIncrement != old.AutoIncrement;
@@ -297,14 +327,23 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
             NotSupported(fmt::format("change column \"{}\" \"Primary Key\"/\"Auto Increament\"", newName));
         TFieldInfo before = old;
         before.Name = Quoted(dialect, column.RealName);
-        statements.push_back(dialect.GetAlterColumnSQL(table, before, now));
+        // A change the database keeps no record of (a key flag in PostgreSQL) has no text.
+        const std::string sql = dialect.GetAlterColumnSQL(table, before, now);
+        if (!sql.empty()) statements.push_back(sql);
     }
 
+    TStringList rowNames, rowIdentifiers;
+    for (const TColumnRow& row : change.Columns) {
+        const std::string name = RowColumnName(loaded, row, creator);
+        const bool catalogName = row.Loaded >= 0 && name == loaded.Columns[row.Loaded].RealName;
+        rowNames.push_back(Trim(row.Name));
+        rowIdentifiers.push_back(catalogName ? Quoted(dialect, name) : Typed(dialect, name));
+    }
     for (const TIndexRow& row : change.Indexes) {
         if (row.Loaded >= 0) continue;
         TIndexInfo index;
-        index.Name = Quoted(dialect, creator.NormalizeNameCase(Trim(row.Name)));
-        index.Columns = QuotedList(dialect, creator.NormalizeNameCase(row.Columns));
+        index.Name = Typed(dialect, creator.NormalizeNameCase(Trim(row.Name)));
+        index.Columns = QuotedList(dialect, row.Columns, rowNames, rowIdentifiers, creator);
         index.IndexType = Trim(row.IndexType);
         statements.push_back(dialect.GetCreateIndexSQL(table, index));
     }

@@ -149,9 +149,9 @@ TEST(Dialect, TableStatementTexts) {
   struct Row { std::string type, renameTable, renameColumn, dropIndex; };
   const std::vector<Row> rows = {
       {"Access", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix ON t;"},
-      {"InterBase", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix ON t;"},
+      {"InterBase", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix;"},
       {"DB2", "RENAME t TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix;"},
-      {"SQL Server", "sp_rename t, u;", "EXEC sp_rename 't.a', 'b', 'COLUMN';", "DROP INDEX t.ix;"},
+      {"SQL Server", "EXEC sp_rename N't', N'u';", "EXEC sp_rename N't.a', N'b', 'COLUMN';", "DROP INDEX t.ix;"},
       {"MySQL", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "ALTER TABLE t DROP INDEX ix;"},
       {"Oracle", "RENAME t TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix;"},
       {"PostgreSQL", "ALTER TABLE t RENAME TO u;", "ALTER TABLE t RENAME COLUMN a TO b;", "DROP INDEX ix;"},
@@ -165,7 +165,8 @@ TEST(Dialect, TableStatementTexts) {
     EXPECT_EQ(h->GetRenameTableSQL("t", "u"), r.renameTable) << r.type;
     EXPECT_EQ(h->GetRenameColumnSQL("t", "a", "b"), r.renameColumn) << r.type;
     EXPECT_EQ(h->GetDropIndexSQL("t", "ix"), r.dropIndex) << r.type;
-    EXPECT_EQ(h->GetDropColumnSQL("t", "c"), "ALTER TABLE t DROP COLUMN c;") << r.type;
+    EXPECT_EQ(h->GetDropColumnSQL("t", "c"), r.type == "InterBase" ? "ALTER TABLE t DROP c;" : "ALTER TABLE t DROP COLUMN c;")
+        << r.type;
   }
   // Alter column of the dialects with one fixed statement.
   EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQLite")->GetAlterColumnSQL("t", oldF, newF),
@@ -177,6 +178,35 @@ TEST(Dialect, TableStatementTexts) {
             "ALTER TABLE t ALTER COLUMN c bigint NOT NULL;");
   EXPECT_EQ(TDBObjectFactory::CreateDBHelper("SQL Server")->GetAlterColumnSQL("t", oldF, oldF),
             "ALTER TABLE t ALTER COLUMN c int NULL;");
+}
+
+// Renames of quoted names as SQL Server and Oracle document them: sp_rename takes both
+// names as text, the old one as a (quoted) multi-part name and the new one as it is to
+// be stored; Oracle's RENAME knows no schema, ALTER TABLE ... RENAME TO does.
+TEST(Dialect, RenamesOfQuotedNames) {
+  auto ms = TDBObjectFactory::CreateDBHelper("SQL Server");
+  struct Row { std::string oldName, newName, table, column; };
+  const std::vector<Row> rows = {
+      {"[dbo].[my table]", "[new table]", "EXEC sp_rename N'[dbo].[my table]', N'new table';",
+       "EXEC sp_rename N'[dbo].[my table].[new table]', N'x', 'COLUMN';"},
+      {"[dbo].[it's]", "[o'k]", "EXEC sp_rename N'[dbo].[it''s]', N'o''k';",
+       "EXEC sp_rename N'[dbo].[it''s].[o''k]', N'x', 'COLUMN';"},
+      {"[dbo].[a]]b]", "[c]]d]", "EXEC sp_rename N'[dbo].[a]]b]', N'c]d';",
+       "EXEC sp_rename N'[dbo].[a]]b].[c]]d]', N'x', 'COLUMN';"},
+      {"[dbo].[t]", "\"[x]\"", "EXEC sp_rename N'[dbo].[t]', N'[x]';",
+       "EXEC sp_rename N'[dbo].[t].\"[x]\"', N'x', 'COLUMN';"},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(ms->GetRenameTableSQL(r.oldName, r.newName), r.table);
+    EXPECT_EQ(ms->GetRenameColumnSQL(r.oldName, r.newName, "[x]"), r.column);
+  }
+
+  auto ora = TDBObjectFactory::CreateDBHelper("Oracle");
+  EXPECT_EQ(ora->GetRenameTableSQL("\"T\"", "\"U V\""), "RENAME \"T\" TO \"U V\";");
+  EXPECT_EQ(ora->GetRenameTableSQL("\"SCOTT\".\"T\"", "\"U\""), "ALTER TABLE \"SCOTT\".\"T\" RENAME TO \"U\";");
+  EXPECT_EQ(ora->GetRenameTableSQL("\"A.B\"", "\"C\""), "RENAME \"A.B\" TO \"C\";");  // a dot in a name
+  EXPECT_EQ(ora->GetRenameColumnSQL("\"S\".\"T\"", "\"MY COL\"", "\"X\"\"Y\""),
+            "ALTER TABLE \"S\".\"T\" RENAME COLUMN \"MY COL\" TO \"X\"\"Y\";");
 }
 
 TEST(Dialect, AlterColumnWritesOneStatementPerChange) {
@@ -211,6 +241,17 @@ TEST(Dialect, AlterColumnWritesOneStatementPerChange) {
             "ALTER TABLE t ALTER COLUMN name SET DEFAULT 'it''s';");
   EXPECT_EQ(db2->GetAlterColumnSQL("t", before, nullOnly), "");
 
+  // Firebird takes TYPE and SET/DROP DEFAULT, never a column definition.
+  auto ib = TDBObjectFactory::CreateDBHelper("InterBase");
+  EXPECT_EQ(ib->GetAlterColumnSQL("t", before, all),
+            "ALTER TABLE t ALTER COLUMN name TYPE varchar(20);\r\n"
+            "ALTER TABLE t ALTER COLUMN name SET DEFAULT 'it''s';");
+  EXPECT_EQ(ib->GetAlterColumnSQL("t", before, noDefault), "ALTER TABLE t ALTER COLUMN name DROP DEFAULT;");
+  TFieldInfo flag = Field("b", "boolean"), flagOn = Field("b", "boolean", false, false, false, "1");
+  EXPECT_EQ(ib->GetAlterColumnSQL("t", flag, flagOn), "ALTER TABLE t ALTER COLUMN b SET DEFAULT TRUE;");
+  flagOn.DefaultValue = "maybe";
+  EXPECT_EQ(ib->GetAlterColumnSQL("t", flag, flagOn), "");
+
   auto ora = TDBObjectFactory::CreateDBHelper("Oracle");
   EXPECT_EQ(ora->GetAlterColumnSQL("t", before, nullOnly), "ALTER TABLE t MODIFY (name varchar(10) NOT NULL);");
   EXPECT_EQ(ora->GetAlterColumnSQL("t", nullOnly, before), "ALTER TABLE t MODIFY (name varchar(10) NULL);");
@@ -236,7 +277,10 @@ TEST(Dialect, AutoIncrementAndDefaultClauses) {
       {"SQL Server", "int", "5", " DEFAULT '5' "},
       {"Access", "Text(255)", "x", ""},
       {"DBF", "Memo", "x", ""},
-      {"InterBase", "integer", "1", ""},
+      {"InterBase", "integer", "1", " DEFAULT '1' "},
+      {"InterBase", "boolean", "1", " DEFAULT TRUE "},
+      {"InterBase", "BOOLEAN", "0", " DEFAULT FALSE "},
+      {"InterBase", "boolean", "maybe", ""},
       {"DB2", "timestamp", "anything", " DEFAULT CURRENT_TIMESTAMP "},
       {"DB2", "smallint", "FALSE", " DEFAULT 0 "},
       {"DB2", "smallint", "True", " DEFAULT 1 "},

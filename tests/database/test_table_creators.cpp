@@ -90,10 +90,11 @@ TEST(TableCreator, ScriptOfEveryDatabaseType) {
                         "\"note\" nvarchar2(255),", "CONSTRAINT pk_Docs PRIMARY KEY(\"id\")", ");",
                         "create unique index ix_title_Docs on \"app\".\"Docs\" (\"title\");",
                         "create index ix_pair_Docs on \"app\".\"Docs\" (\"note\",\"title\");"})},
-      {"InterBase", Lines({"create table app.Docs (", "id integer not null ,", "title varchar(255) not null ,",
+      {"InterBase", Lines({"create table app.Docs (", "id integer not null ,",
+                           "title varchar(255) DEFAULT 'it''s'  not null ,",
                            "body blob,", "note varchar(255),", "CONSTRAINT pk_Docs PRIMARY KEY(id)", ");",
-                           "create unique index ix_title on app.Docs (title);",
-                           "create index ix_pair on app.Docs (note,title);"})},
+                           "create unique index ix_title_Docs on app.Docs (title);",
+                           "create index ix_pair_Docs on app.Docs (note,title);"})},
       {"Access", Lines({"create table [app].[Docs] (", "[id] AUTOINCREMENT,", "[title] varchar(255) not null ,",
                         "[body] blob,", "[note] Text(255),", "CONSTRAINT pk_Docs PRIMARY KEY([id])", ");",
                         "create unique index ix_title on [app].[Docs] ([title]);",
@@ -285,7 +286,7 @@ TEST(TableCreator, CleanersMakeNamesAcceptable) {
 TEST(TableCreator, LimitsCaseRulesAndCapabilities) {
   struct Row { std::string type; int maxTable, maxName; std::string caseOf_aB; bool perTable, autoInc, def, notNull; };
   const std::vector<Row> rows = {
-      {"Access", 255, 64, "aB", true, true, false, true},   {"InterBase", 64, 64, "ab", true, false, true, true},
+      {"Access", 255, 64, "aB", true, true, false, true},   {"InterBase", 64, 64, "ab", false, false, true, true},
       {"DBF", 255, 32, "aB", true, false, false, false},    {"SQL Server", 255, 128, "aB", true, true, true, true},
       {"MySQL", 64, 64, "ab", true, true, true, true},      {"Oracle", 30, 30, "AB", false, false, true, true},
       {"PostgreSQL", 255, 63, "ab", false, false, true, true}, {"SQLite", 255, 255, "aB", false, true, true, true},

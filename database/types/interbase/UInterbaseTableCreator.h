@@ -7,6 +7,8 @@ public:
   int GetMaxTableNameLength() const override { return 64; }
   int GetMaxNameLength() const override { return 64; }
   std::string NormalizeNameCase(const std::string& name) const override;
+  // Index names are one namespace for the whole database.
+  bool IndexNamesPerTable() const override { return false; }
 
 protected:
   std::unique_ptr<TDBHelper> CreateDBHelper() const override;

@@ -18,6 +18,8 @@ public:
   std::string GetClobTypeNames() const override { return "[N]TEXT, [N]VARCHAR(MAX)"; }
   std::string GetWideClobTypeNames() const override { return "NVARCHAR(MAX)"; }
   std::string GetAutoIncrementClause() const override { return "IDENTITY"; }
+  // sp_rename with its names as N'' literals (a name may hold "'" or blanks), the old
+  // name as the caller quoted it and the new one without its quotes.
   std::string GetRenameTableSQL(const std::string& oldName, const std::string& newName) const override;
   std::string GetRenameColumnSQL(const std::string& table, const std::string& oldName,
                                  const std::string& newName) const override;

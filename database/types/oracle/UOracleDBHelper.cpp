@@ -71,6 +71,13 @@ std::string TOracleDBHelper::GetDefaultClause(const TFieldInfo& field) const {
 
 std::string TOracleDBHelper::GetRenameTableSQL(const std::string& oldName,
                                                const std::string& newName) const {
+  // RENAME knows only the user's own schema; a qualified table is renamed through
+  // ALTER TABLE, whose new name is never qualified.
+  bool inQuotes = false;
+  for (char c : oldName) {
+    if (c == '"') inQuotes = !inQuotes;
+    else if (c == '.' && !inQuotes) return fmt::format("ALTER TABLE {} RENAME TO {};", oldName, newName);
+  }
   return fmt::format("RENAME {} TO {};", oldName, newName);
 }
 

@@ -290,6 +290,31 @@ private slots:
                                          "ALTER TABLE `db`.`t` RENAME COLUMN `a` TO `a2`;"}));
     }
 
+    // Firebird: catalog names quoted exactly, typed names left to fold to upper case as in
+    // CREATE TABLE (quoted, "note" would be a second, lower-case spelling), and its own
+    // DROP INDEX, DROP and ALTER COLUMN ... TYPE forms.
+    void interbaseScriptFoldsTypedNames()
+    {
+        TAlterCase c = Loaded("InterBase", "", Info("", "T1", "ID:integer:P;NAME:varchar(10);Mixed Case:integer;OLD:integer",
+                                                    "IX_NAME:NAME"));
+        c.Change.Columns[1].FieldType = "varchar(80)";
+        c.Change.Columns.pop_back();
+        c.Change.DeletedColumns = {3};
+        TColumnRow added;
+        added.Name = "note";
+        added.FieldType = "varchar(20)";
+        c.Change.Columns.push_back(added);
+        // "Mixed Case" is shown as mixed_case; an index on it names the catalog's column.
+        c.Change.Indexes = {{"ix_note", "note, name", "UNIQUE", -1}, {"odd ix", "MIXED_case,other", "NON_UNIQUE", -1}};
+        c.Change.DeletedIndexes = {0};
+        QCOMPARE(Build(c), (QStringList{"DROP INDEX \"IX_NAME\";",
+                                         "ALTER TABLE \"T1\" ADD note varchar(20);",
+                                         "ALTER TABLE \"T1\" DROP \"OLD\";",
+                                         "ALTER TABLE \"T1\" ALTER COLUMN \"NAME\" TYPE varchar(80);",
+                                         "CREATE UNIQUE INDEX ix_note ON \"T1\" (note,\"NAME\");",
+                                         "CREATE  INDEX \"odd ix\" ON \"T1\" (\"Mixed Case\",other);"}));
+    }
+
     void addBeforeDropOfTheSameName()
     {
         TAlterCase c = Loaded("PostgreSQL", "", Info("", "t", "a:int;b:int", ""));
@@ -377,6 +402,7 @@ private slots:
         QTest::newRow("SQLite") << "SQLite" << "integer" << "varchar(40)" << "blob";
         QTest::newRow("PostgreSQL") << "PostgreSQL" << "integer" << "varchar(40)" << "bytea";
         QTest::newRow("MariaDB") << "MySQL" << "int" << "varchar(40)" << "longblob";
+        QTest::newRow("Firebird") << "InterBase" << "integer" << "varchar(40)" << "blob";
     }
     void roundTrip()
     {
@@ -394,6 +420,13 @@ private slots:
             params = {"postgres_server=" + StdStr(Env("PG_HOST")), "postgres_port=" + StdStr(Env("PG_PORT")),
                       "postgres_username=" + StdStr(Env("PG_USER")), "postgres_password=" + StdStr(Env("PG_PASSWORD")),
                       "postgres_database=" + StdStr(Env("PG_DB"))};
+        } else if (type == "InterBase") {
+            REQUIRE_SERVICE("FB_DATABASE");
+            const QString db = Env("FB_DATABASE");
+            params = {"interbase_server=" + StdStr(Env("FB_HOST")), "interbase_port=" + StdStr(Env("FB_PORT")),
+                      "interbase_database=" + StdStr(db.mid(db.indexOf(':') + 1)),
+                      "interbase_username=" + StdStr(Env("FB_USER")),
+                      "interbase_password=" + StdStr(Env("FB_PASSWORD"))};
         } else {
             REQUIRE_SERVICE("MARIA_PORT");
             params = {"mysql_server=" + StdStr(Env("MARIA_HOST")), "mysql_port=" + StdStr(Env("MARIA_PORT")),
@@ -406,9 +439,18 @@ private slots:
         TDBDictionary* dict = factory.GetDictionary();
         const std::string schema = dict->HasSchemas() ? dict->GetDefaultSchema() : std::string();
         const std::string table = "vk_td_" + std::to_string(QCoreApplication::applicationPid());
-        factory.GetConnection()->ExecSQL("drop table if exists " + dict->GetQualifiedTableName(schema, table));
+        // Firebird keeps an unquoted name in upper case.
+        const bool firebird = type == "InterBase";
+        const std::string catalogTable = firebird ? UpperCase(table) : table;
+        const auto catalog = [&](const char* name) { return firebird ? UpperCase(name) : std::string(name); };
+        const std::string qualified = dict->GetQualifiedTableName(schema, catalogTable);
+        try {
+            factory.GetConnection()->ExecSQL("drop table " + qualified);
+        } catch (const std::exception&) {  // not there
+        }
         dict->CurrentSchema = schema;
         const bool autoInc = TDBObjectFactory::CreateTableCreator(StdStr(type))->AllowsAutoIncrement();
+        const bool renames = TDBObjectFactory::CreateDBHelper(StdStr(type))->CanRenameColumn();
 
         // Create: key (auto-increment where the database has it), text, LOB, a column to
         // drop later, and two indexes.
@@ -453,25 +495,24 @@ private slots:
                             PressButton(form, "btnExecute");
                         });
                     });
-        QVERIFY(ok);
+        QVERIFY2(ok, qPrintable(answers.Messages().join(" | ")));
         QCOMPARE(created, table);
         QCOMPARE(answers.Messages().last(), QStr("Table " + table + " created."));
         // SQLite tells an AUTOINCREMENT key only once a row took a number.
-        factory.GetConnection()->ExecSQL("insert into " + dict->GetQualifiedTableName(schema, table) +
-                                         " (id, name) values (1, 'x')");
-        std::unique_ptr<TTableInfo> info = dict->GetTableInfo(schema, table);
-        QCOMPARE(info->Columns, (TStringList{"id", "name", "data", "extra"}));
-        QVERIFY(info->PrimaryKeys.Flag("id"));
+        factory.GetConnection()->ExecSQL("insert into " + qualified + " (id, name) values (1, 'x')");
+        std::unique_ptr<TTableInfo> info = dict->GetTableInfo(schema, catalogTable);
+        QCOMPARE(info->Columns, (TStringList{catalog("id"), catalog("name"), catalog("data"), catalog("extra")}));
+        QVERIFY(info->PrimaryKeys.Flag(catalog("id")));
         if (autoInc) QVERIFY(info->AutoIncrements.Flag("id"));
-        QCOMPARE(info->IndexColumns.Value(IndexNamed(*info, "ix_name")), std::string("name"));
-        QCOMPARE(info->IndexTypes.Value(IndexNamed(*info, "ix_both")), std::string("UNIQUE"));
+        QCOMPARE(info->IndexColumns.Value(IndexNamed(*info, catalog("ix_name"))), catalog("name"));
+        QCOMPARE(info->IndexTypes.Value(IndexNamed(*info, catalog("ix_both"))), std::string("UNIQUE"));
 
         // View: the structure and its CREATE script, read-only.
-        DriveModal([&] { TableDialogs::ViewTableStruct(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+        DriveModal([&] { TableDialogs::ViewTableStruct(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
             auto* dlg = qobject_cast<TCreateTableDlg*>(d);
             QVERIFY(dlg);
             QCOMPARE(dlg->grdColumns->rowCount(), 4);
-            QCOMPARE(dlg->grdIndexes->rowCount(), 2);
+            QCOMPARE(dlg->grdIndexes->rowCount(), firebird ? 3 : 2);  // Firebird lists the key's own index
             QVERIFY(!dlg->CancelBtn->isVisibleTo(dlg) && !dlg->edtTableName->isEnabled());
             QCOMPARE(dlg->grdColumns->item(0, ccPrimaryKey)->checkState(), Qt::Checked);
             QVERIFY(!(dlg->grdColumns->item(0, ccPrimaryKey)->flags() & Qt::ItemIsUserCheckable));
@@ -485,7 +526,7 @@ private slots:
         const bool sqlite = type == "SQLite";
         const std::string noteIndex = "ixn_" + table;
         bool applied = false;
-        DriveModal([&] { applied = TableDialogs::EditTable(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+        DriveModal([&] { applied = TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
             auto* dlg = qobject_cast<TEditTableDlg*>(d);
             QVERIFY(dlg);
             QTableWidget* g = dlg->grdColumns;
@@ -497,20 +538,23 @@ private slots:
             PressButton(dlg, "btnInsertColumn");
             SetCell(g, 4, ccName, "note");
             SetCell(g, 4, ccType, textType);
-            SetCell(g, RowOf(g, "name"), ccName, "title");
+            // The grid shows names in the creator's case.
+            const QString textColumn = renames ? "title" : "name";
+            if (renames) SetCell(g, RowOf(g, "name"), ccName, textColumn);
             if (!sqlite) {
-                SetCell(g, RowOf(g, "title"), ccType, "varchar(80)");
+                SetCell(g, RowOf(g, textColumn), ccType, "varchar(80)");
+                SetCell(g, RowOf(g, textColumn), ccDefault, "n/a");
                 g->setCurrentCell(RowOf(g, "extra"), 0);
                 PressButton(dlg, "btnDeleteColumn");
             }
             QTableWidget* x = dlg->grdIndexes;
-            x->setCurrentCell(RowOf(x, "ix_name"), 0);
+            x->setCurrentCell(RowOf(x, QStr(catalog("ix_name"))), 0);
             PressButton(dlg, "btnDeleteIndex");
             dlg->InsertIndexRow(x->rowCount());
             SetCell(x, x->rowCount() - 1, icName, QStr(noteIndex));  // index names are per schema on PostgreSQL
             SetCell(x, x->rowCount() - 1, icColumns, "note");
             if (!sqlite) {  // ix_both goes with its column
-                x->setCurrentCell(RowOf(x, "ix_both"), 0);
+                x->setCurrentCell(RowOf(x, QStr(catalog("ix_both"))), 0);
                 PressButton(dlg, "btnDeleteIndex");
             }
             answers.Button(QMessageBox::Ok);  // "Modify Table?"
@@ -521,19 +565,33 @@ private slots:
             PressButton(dlg, "CloseBtn");
         });
         QVERIFY(applied);
-        info = dict->GetTableInfo(schema, table);
+        info = dict->GetTableInfo(schema, catalogTable);
+        const std::string title = renames ? "title" : catalog("name");
         if (sqlite)
-            QCOMPARE(info->Columns, (TStringList{"id", "title", "data", "extra", "note"}));
+            QCOMPARE(info->Columns, (TStringList{"id", title, "data", "extra", "note"}));
         else
-            QCOMPARE(info->Columns, (TStringList{"id", "title", "data", "note"}));
-        if (!sqlite) QVERIFY(QStr(info->ColumnTypes.Value("title")).contains("80"));
-        QCOMPARE(IndexNamed(*info, "ix_name"), std::string());
-        QCOMPARE(info->IndexColumns.Value(noteIndex), std::string("note"));
-        QCOMPARE(IndexNamed(*info, "ix_both").empty(), !sqlite);
+            QCOMPARE(info->Columns, (TStringList{catalog("id"), title, catalog("data"), catalog("note")}));
+        if (!sqlite) {
+            const QString changed = QStr(info->ColumnTypes.Value(title));  // PostgreSQL: character varying(80)
+            QVERIFY2(changed.contains("var") && changed.endsWith("(80)"), qPrintable(changed));
+            QVERIFY2(QStr(info->Defaults.Value(title)).contains("n/a"), info->Defaults.Value(title).c_str());
+        }
+        QCOMPARE(IndexNamed(*info, catalog("ix_name")), std::string());
+        QCOMPARE(info->IndexColumns.Value(catalog(noteIndex.c_str())), catalog("note"));
+        QCOMPARE(IndexNamed(*info, catalog("ix_both")).empty(), !sqlite);
+        // The rows stay, under the column's new name.
+        {
+            TUniQuery q(factory.GetConnection());
+            q.SetSQL("select id, " + title + " from " + qualified);
+            q.Open();
+            QVERIFY(!q.Eof());
+            QCOMPARE(QStr(q.Fields(0).AsString()), QStringLiteral("1"));
+            QCOMPARE(QStr(q.Fields(1).AsString()), QStringLiteral("x"));
+        }
 
         // A change the database refuses keeps the dialog and says which statement failed.
         if (sqlite) {
-            DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, table); }, [&](QDialog* d) {
+            DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
                 auto* dlg = qobject_cast<TEditTableDlg*>(d);
                 dlg->grdColumns->setCurrentCell(1, 0);
                 PressButton(dlg, "btnDeleteColumn");
@@ -555,7 +613,7 @@ private slots:
                 PressButton(dlg, "CloseBtn");
             });
         }
-        factory.GetConnection()->ExecSQL("drop table " + dict->GetQualifiedTableName(schema, table));
+        factory.GetConnection()->ExecSQL("drop table " + qualified);
         factory.GetLogon()->Disconnect();
     }
 
