@@ -273,10 +273,15 @@ TEST_F(InterbaseDictionary, TableInfoFromTheGenericReaders) {
   EXPECT_TRUE(Contains(unique, "NAME"));
   EXPECT_TRUE(Contains(unique, "ID"));
 
+  EXPECT_EQ(info->PrimaryKeys.Value("ID"), "-1");
+  EXPECT_EQ(info->PrimaryKeys.Value("NAME"), "");
   auto twoKeys = dictionary.GetTableInfo("", blank);
   EXPECT_EQ(twoKeys->Columns, (TStringList{"A", "B"}));
+  EXPECT_EQ(twoKeys->PrimaryKeys.Value("A"), "-1");
+  EXPECT_EQ(twoKeys->PrimaryKeys.Value("B"), "-1");
   auto quoted = dictionary.GetTableInfo("", quote);
   EXPECT_EQ(quoted->Columns, TStringList{"X"});
+  EXPECT_EQ(quoted->PrimaryKeys.Value("X"), "-1");
   EXPECT_EQ(dictionary.CountRecords("select * from \"" + mixed + "\";"), 0);
 }
 
