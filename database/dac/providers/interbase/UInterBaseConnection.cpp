@@ -15,8 +15,8 @@ bool IsTrue(const std::string& text) {
 }  // namespace
 
 TFbSession& TFbConnectionDriver::Session() {
-  if (!session_ || !session_->Attachment) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
-  return *session_;
+  if (!FSession || !FSession->Attachment) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
+  return *FSession;
 }
 
 void TFbConnectionDriver::Connect(TUniConnection& connection) {
@@ -61,18 +61,18 @@ void TFbConnectionDriver::Connect(TUniConnection& connection) {
     attachStatus.dispose();
     session->Attachment.reset(att);
   });
-  session_ = std::move(session);
+  FSession = std::move(session);
 }
 
 void TFbConnectionDriver::Disconnect() {
-  if (!session_) return;
-  session_->Transaction.reset();  // an open transaction is rolled back
-  ++session_->TransactionSerial;
-  session_->Attachment.reset();
-  session_.reset();
+  if (!FSession) return;
+  FSession->Transaction.reset();  // an open transaction is rolled back
+  ++FSession->TransactionSerial;
+  FSession->Attachment.reset();
+  FSession.reset();
 }
 
-bool TFbConnectionDriver::Connected() const { return session_ && session_->Attachment; }
+bool TFbConnectionDriver::Connected() const { return FSession && FSession->Attachment; }
 
 std::string TFbConnectionDriver::ServerVersion() {
   std::vector<std::vector<std::optional<std::string>>> rows;
@@ -82,12 +82,12 @@ std::string TFbConnectionDriver::ServerVersion() {
 
 std::unique_ptr<IStatementDriver> TFbConnectionDriver::CreateStatement() {
   Session();
-  return std::make_unique<TFbStatement>(session_);
+  return std::make_unique<TFbStatement>(FSession);
 }
 
 void TFbConnectionDriver::ExecDirect(const std::string& sql) {
   TFbSession& s = Session();
-  TFbStatement statement(session_);
+  TFbStatement statement(FSession);
   statement.Prepare(sql, 0);
   // COMMIT and ROLLBACK in a script end the transaction of the connection; without one
   // every statement has already been committed.
@@ -131,7 +131,7 @@ void TFbConnectionDriver::Rollback() {
   });
 }
 
-bool TFbConnectionDriver::InTransaction() const { return session_ && session_->Transaction; }
+bool TFbConnectionDriver::InTransaction() const { return FSession && FSession->Transaction; }
 
 }  // namespace vkfb
 

@@ -65,17 +65,17 @@ ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const std
 
 class TFbStatement : public IStatementDriver {
 public:
-  explicit TFbStatement(std::shared_ptr<TFbSession> session) : session_(std::move(session)) {}
+  explicit TFbStatement(std::shared_ptr<TFbSession> session) : FSession(std::move(session)) {}
   ~TFbStatement() override;
 
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
-  std::vector<TColumnInfo> Columns() override { return columns_; }
+  std::vector<TColumnInfo> Columns() override { return FColumns; }
   bool Fetch(std::vector<TField>& row) override;
-  int64_t RowsAffected() override { return rowsAffected_; }
+  int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
 
-  unsigned StatementType() const { return type_; }
+  unsigned StatementType() const { return FType; }
 
 private:
   bool ExecuteOnce(const std::vector<const TParam*>& params);  // may throw FbException
@@ -83,21 +83,21 @@ private:
   // Builds the input message for `params`; blobs are written through `transaction`.
   TFbRef<IMessageMetadata> BuildInput(const std::vector<const TParam*>& params, ITransaction* transaction,
                                       std::vector<unsigned char>& buffer);
-  std::shared_ptr<TFbSession> session_;
-  TFbStatementRef statement_;
-  unsigned type_ = 0;
-  TFbRef<IMessageMetadata> input_;
-  TFbRef<IMessageMetadata> output_;
-  std::vector<TOutColumn> outColumns_;
-  std::vector<TColumnInfo> columns_;
-  std::vector<unsigned char> outBuffer_;
+  std::shared_ptr<TFbSession> FSession;
+  TFbStatementRef FStatement;
+  unsigned FType = 0;
+  TFbRef<IMessageMetadata> FInput;
+  TFbRef<IMessageMetadata> FOutput;
+  std::vector<TOutColumn> FOutColumns;
+  std::vector<TColumnInfo> FColumns;
+  std::vector<unsigned char> FOutBuffer;
   // The open result: a cursor, or the single row of EXECUTE PROCEDURE.
-  TFbCursor cursor_;
-  bool singleRow_ = false;
-  TFbTransaction ownTransaction_;         // autocommit: ends with the result
-  ITransaction* resultTransaction_ = nullptr;
-  unsigned resultSerial_ = 0;
-  int64_t rowsAffected_ = 0;
+  TFbCursor FCursor;
+  bool FSingleRow = false;
+  TFbTransaction FOwnTransaction;         // autocommit: ends with the result
+  ITransaction* FResultTransaction = nullptr;
+  unsigned FResultSerial = 0;
+  int64_t FRowsAffected = 0;
 };
 
 class TFbConnectionDriver : public TCatalogDriver {
@@ -132,7 +132,7 @@ private:
   std::string CatalogIndex(const TNameValueList& restrictions);
   void Query(const std::string& sql, const std::vector<std::string>& params,
              std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::shared_ptr<TFbSession> session_;
+  std::shared_ptr<TFbSession> FSession;
 };
 
 }  // namespace vkfb

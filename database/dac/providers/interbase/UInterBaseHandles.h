@@ -14,14 +14,14 @@ using namespace Firebird;
 // A status object for one call sequence; errors throw FbException.
 class TStatus {
 public:
-  TStatus() : wrapper_(fb_get_master_interface()->getStatus()) {}
-  ~TStatus() { wrapper_.dispose(); }
+  TStatus() : FWrapper(fb_get_master_interface()->getStatus()) {}
+  ~TStatus() { FWrapper.dispose(); }
   TStatus(const TStatus&) = delete;
   TStatus& operator=(const TStatus&) = delete;
-  ThrowStatusWrapper* Ptr() { return &wrapper_; }
+  ThrowStatusWrapper* Ptr() { return &FWrapper; }
 
 private:
-  ThrowStatusWrapper wrapper_;
+  ThrowStatusWrapper FWrapper;
 };
 
 // Runs a closing call with errors ignored; releases the object when the call failed.

@@ -34,7 +34,7 @@ const char* const kTypeName =
 void TFbConnectionDriver::Query(const std::string& sql, const std::vector<std::string>& params,
                                 std::vector<std::vector<std::optional<std::string>>>& rows) {
   Session();
-  TFbStatement statement(session_);
+  TFbStatement statement(FSession);
   FetchTextRows(statement, sql, params, rows);
 }
 

@@ -49,39 +49,39 @@ void TFbStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
   Guard([&] {
     EndResult(true);
     TStatus st;
-    IAttachment* att = session_->Get();
+    IAttachment* att = FSession->Get();
     TFbTransaction own;
-    ITransaction* tra = session_->Transaction.get();
+    ITransaction* tra = FSession->Transaction.get();
     if (!tra) {
-      own = session_->Start();
+      own = FSession->Start();
       tra = own.get();
     }
-    statement_.reset(att->prepare(st.Ptr(), tra, 0, nativeSql.c_str(), SQL_DIALECT_V6,
+    FStatement.reset(att->prepare(st.Ptr(), tra, 0, nativeSql.c_str(), SQL_DIALECT_V6,
                                   IStatement::PREPARE_PREFETCH_METADATA));
-    type_ = statement_->getType(st.Ptr());
-    input_.reset(statement_->getInputMetadata(st.Ptr()));
-    output_.reset(statement_->getOutputMetadata(st.Ptr()));
-    outColumns_.clear();
-    columns_.clear();
-    const unsigned count = output_->getCount(st.Ptr());
+    FType = FStatement->getType(st.Ptr());
+    FInput.reset(FStatement->getInputMetadata(st.Ptr()));
+    FOutput.reset(FStatement->getOutputMetadata(st.Ptr()));
+    FOutColumns.clear();
+    FColumns.clear();
+    const unsigned count = FOutput->getCount(st.Ptr());
     for (unsigned i = 0; i < count; ++i) {
       TOutColumn c;
-      c.Type = output_->getType(st.Ptr(), i) & ~1u;
-      c.SubType = output_->getSubType(st.Ptr(), i);
-      c.Scale = output_->getScale(st.Ptr(), i);
-      c.CharSet = output_->getCharSet(st.Ptr(), i);
-      c.Length = output_->getLength(st.Ptr(), i);
-      c.Offset = output_->getOffset(st.Ptr(), i);
-      c.NullOffset = output_->getNullOffset(st.Ptr(), i);
+      c.Type = FOutput->getType(st.Ptr(), i) & ~1u;
+      c.SubType = FOutput->getSubType(st.Ptr(), i);
+      c.Scale = FOutput->getScale(st.Ptr(), i);
+      c.CharSet = FOutput->getCharSet(st.Ptr(), i);
+      c.Length = FOutput->getLength(st.Ptr(), i);
+      c.Offset = FOutput->getOffset(st.Ptr(), i);
+      c.NullOffset = FOutput->getNullOffset(st.Ptr(), i);
       TColumnInfo column;
-      column.Name = output_->getAlias(st.Ptr(), i);
-      if (column.Name.empty()) column.Name = output_->getField(st.Ptr(), i);
+      column.Name = FOutput->getAlias(st.Ptr(), i);
+      if (column.Name.empty()) column.Name = FOutput->getField(st.Ptr(), i);
       column.DataType = FieldTypeOf(c, column.Size);
       column.NativeType = NativeTypeName(c);
-      columns_.push_back(std::move(column));
-      outColumns_.push_back(c);
+      FColumns.push_back(std::move(column));
+      FOutColumns.push_back(c);
     }
-    outBuffer_.assign(output_->getMessageLength(st.Ptr()), 0);
+    FOutBuffer.assign(FOutput->getMessageLength(st.Ptr()), 0);
     if (own) {
       own->commit(st.Ptr());
       (void)own.release();
@@ -92,18 +92,18 @@ void TFbStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
 TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam*>& params,
                                                   ITransaction* transaction, std::vector<unsigned char>& buffer) {
   TStatus st;
-  const unsigned count = input_->getCount(st.Ptr());
+  const unsigned count = FInput->getCount(st.Ptr());
   if (count != params.size())
     RaiseMessage(fmt::format("The statement has {} parameters, {} given", count, params.size()));
   if (count == 0) {
     buffer.clear();
     return nullptr;
   }
-  TFbRef<IMetadataBuilder> builder(input_->getBuilder(st.Ptr()));
+  TFbRef<IMetadataBuilder> builder(FInput->getBuilder(st.Ptr()));
   std::vector<unsigned> targetTypes(count);
   for (unsigned i = 0; i < count; ++i) {
     const TParam& p = *params[i];
-    const unsigned target = input_->getType(st.Ptr(), i) & ~1u;
+    const unsigned target = FInput->getType(st.Ptr(), i) & ~1u;
     targetTypes[i] = target;
     if (p.IsNull() || target == SQL_BLOB) {
       builder->setType(st.Ptr(), i, target | 1);
@@ -115,7 +115,7 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
         if (p.Data().size() > kMaxVarchar)
           RaiseMessage(fmt::format("Parameter {} has {} bytes; a column that is not a BLOB takes at most {}",
                                    p.Name, p.Data().size(), kMaxVarchar));
-        const bool octets = (target == SQL_TEXT || target == SQL_VARYING) && input_->getCharSet(st.Ptr(), i) == kOctets;
+        const bool octets = (target == SQL_TEXT || target == SQL_VARYING) && FInput->getCharSet(st.Ptr(), i) == kOctets;
         builder->setType(st.Ptr(), i, SQL_VARYING | 1);
         builder->setSubType(st.Ptr(), i, 0);
         builder->setScale(st.Ptr(), i, 0);
@@ -154,7 +154,7 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
     if (p.IsNull()) continue;
     if (targetTypes[i] == SQL_BLOB) {
       const bool raw = p.GetKind() == TParam::Kind::Text || p.GetKind() == TParam::Kind::Bytes;
-      Put(buffer, offset, WriteBlob(session_->Get(), transaction, raw ? p.Data() : ParamText(p)));
+      Put(buffer, offset, WriteBlob(FSession->Get(), transaction, raw ? p.Data() : ParamText(p)));
       continue;
     }
     switch (p.GetKind()) {
@@ -197,7 +197,7 @@ bool IsConcurrencyConflict(const IStatus* status) {
 bool TFbStatement::Execute(const std::vector<const TParam*>& params) {
   // DDL of its own transaction changes system records that DDL of other attachments may
   // change at the same moment; the loser of that race is undone entirely and runs again.
-  if (type_ == isc_info_sql_stmt_ddl && !session_->Transaction) {
+  if (FType == isc_info_sql_stmt_ddl && !FSession->Transaction) {
     for (int attempt = 1;; ++attempt) {
       try {
         return ExecuteOnce(params);
@@ -215,26 +215,26 @@ bool TFbStatement::Execute(const std::vector<const TParam*>& params) {
 bool TFbStatement::ExecuteOnce(const std::vector<const TParam*>& params) {
   {
     EndResult(true);
-    if (!statement_) RaiseMessage("Statement is not prepared");
+    if (!FStatement) RaiseMessage("Statement is not prepared");
     TStatus st;
-    ITransaction* tra = session_->Transaction.get();
+    ITransaction* tra = FSession->Transaction.get();
     TFbTransaction own;
     if (!tra) {
-      own = session_->Start();
+      own = FSession->Start();
       tra = own.get();
     }
     std::vector<unsigned char> inBuffer;
     TFbRef<IMessageMetadata> inMeta = BuildInput(params, tra, inBuffer);
     void* inData = inBuffer.empty() ? nullptr : inBuffer.data();
-    rowsAffected_ = 0;
-    if (type_ == isc_info_sql_stmt_select || type_ == isc_info_sql_stmt_select_for_upd) {
-      cursor_.reset(statement_->openCursor(st.Ptr(), tra, inMeta.get(), inData, output_.get(), 0));
-    } else if (!outColumns_.empty()) {  // EXECUTE PROCEDURE with outputs: one row
-      statement_->execute(st.Ptr(), tra, inMeta.get(), inData, output_.get(), outBuffer_.data());
-      singleRow_ = true;
+    FRowsAffected = 0;
+    if (FType == isc_info_sql_stmt_select || FType == isc_info_sql_stmt_select_for_upd) {
+      FCursor.reset(FStatement->openCursor(st.Ptr(), tra, inMeta.get(), inData, FOutput.get(), 0));
+    } else if (!FOutColumns.empty()) {  // EXECUTE PROCEDURE with outputs: one row
+      FStatement->execute(st.Ptr(), tra, inMeta.get(), inData, FOutput.get(), FOutBuffer.data());
+      FSingleRow = true;
     } else {
-      statement_->execute(st.Ptr(), tra, inMeta.get(), inData, nullptr, nullptr);
-      rowsAffected_ = static_cast<int64_t>(statement_->getAffectedRecords(st.Ptr()));
+      FStatement->execute(st.Ptr(), tra, inMeta.get(), inData, nullptr, nullptr);
+      FRowsAffected = static_cast<int64_t>(FStatement->getAffectedRecords(st.Ptr()));
       if (own) {
         own->commit(st.Ptr());
         (void)own.release();
@@ -242,44 +242,44 @@ bool TFbStatement::ExecuteOnce(const std::vector<const TParam*>& params) {
       return false;
     }
     // The result keeps its transaction: blobs are read through it while rows are fetched.
-    ownTransaction_ = std::move(own);
-    resultTransaction_ = tra;
-    resultSerial_ = session_->TransactionSerial;
+    FOwnTransaction = std::move(own);
+    FResultTransaction = tra;
+    FResultSerial = FSession->TransactionSerial;
     return true;
   }
 }
 
 bool TFbStatement::Fetch(std::vector<TField>& row) {
   return Guard([&] {
-    if (!cursor_ && !singleRow_) return false;
-    if (!ownTransaction_ && resultSerial_ != session_->TransactionSerial) {
+    if (!FCursor && !FSingleRow) return false;
+    if (!FOwnTransaction && FResultSerial != FSession->TransactionSerial) {
       EndResult(false);
       RaiseMessage("The transaction of this result has ended");
     }
     TStatus st;
-    if (singleRow_) {
-      singleRow_ = false;
-    } else if (cursor_->fetchNext(st.Ptr(), outBuffer_.data()) != IStatus::RESULT_OK) {
+    if (FSingleRow) {
+      FSingleRow = false;
+    } else if (FCursor->fetchNext(st.Ptr(), FOutBuffer.data()) != IStatus::RESULT_OK) {
       EndResult(true);
       return false;
     }
-    for (size_t i = 0; i < outColumns_.size() && i < row.size(); ++i)
-      ReadColumn(session_->Get(), resultTransaction_, outColumns_[i], outBuffer_.data(), row[i]);
+    for (size_t i = 0; i < FOutColumns.size() && i < row.size(); ++i)
+      ReadColumn(FSession->Get(), FResultTransaction, FOutColumns[i], FOutBuffer.data(), row[i]);
     return true;
   });
 }
 
 void TFbStatement::EndResult(bool commit) {
-  cursor_.reset();
-  singleRow_ = false;
-  resultTransaction_ = nullptr;
-  if (ownTransaction_) {
+  FCursor.reset();
+  FSingleRow = false;
+  FResultTransaction = nullptr;
+  if (FOwnTransaction) {
     if (commit) {
       TStatus st;
-      ownTransaction_->commit(st.Ptr());
-      (void)ownTransaction_.release();
+      FOwnTransaction->commit(st.Ptr());
+      (void)FOwnTransaction.release();
     } else {
-      ownTransaction_.reset();  // rolled back
+      FOwnTransaction.reset();  // rolled back
     }
   }
 }
