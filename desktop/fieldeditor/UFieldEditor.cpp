@@ -6,21 +6,22 @@
 
 #include <QWidget>
 
-TFieldEditor::TFieldEditor(QWidget* owner) : QObject(nullptr), FOwner(owner), FDataLink(new TFieldDataLink(this)) {}
+TFieldEditor::TFieldEditor(QWidget* owner, std::unique_ptr<TDBViewFormSelector> selector, TTabs tabs)
+    : QObject(nullptr), FDataLink(new TFieldDataLink(this)), FSelector(std::move(selector))
+{
+    FSelector->SetDataLink(FDataLink);
+    auto* form = new TCommonFieldEditForm(owner);
+    if (tabs == TTabs::Hidden)
+        form->HideTabs();
+    FEditForm = form;
+    FEditForm->SetDataLink(FDataLink);
+    FEditForm->SetSelector(FSelector.get());
+}
 
 TFieldEditor::~TFieldEditor()
 {
     // The dialog and its views go before the selector whose entries point at them.
     delete FEditForm;
-}
-
-void TFieldEditor::Build()
-{
-    FSelector = CreateSelector();
-    FSelector->SetDataLink(FDataLink);
-    FEditForm = CreateEditForm(FOwner);
-    FEditForm->SetDataLink(FDataLink);
-    FEditForm->SetSelector(FSelector.get());
 }
 
 QString TFieldEditor::DataField() const { return FDataLink->FieldName(); }
@@ -32,31 +33,14 @@ void TFieldEditor::SetReadOnly(bool readOnly) { FDataLink->SetReadOnly(readOnly)
 
 bool TFieldEditor::Edit() { return FEditForm->Execute(); }
 
-TStringEditor::TStringEditor(QWidget* owner) : TFieldEditor(owner) { Build(); }
-TFieldEditForm* TStringEditor::CreateEditForm(QWidget* owner)
+TStringEditor::TStringEditor(QWidget* owner)
+    : TFieldEditor(owner, std::make_unique<TStringDBViewFormSelector>(), TTabs::Hidden)
 {
-    auto* f = new TCommonFieldEditForm(owner);
-    f->HideTabs();
-    return f;
-}
-std::unique_ptr<TDBViewFormSelector> TStringEditor::CreateSelector()
-{
-    return std::make_unique<TStringDBViewFormSelector>();
 }
 
-TBinaryEditor::TBinaryEditor(QWidget* owner) : TFieldEditor(owner) { Build(); }
-TFieldEditForm* TBinaryEditor::CreateEditForm(QWidget* owner) { return new TCommonFieldEditForm(owner); }
-std::unique_ptr<TDBViewFormSelector> TBinaryEditor::CreateSelector()
-{
-    return std::make_unique<TBinaryDBViewFormSelector>();
-}
+TBinaryEditor::TBinaryEditor(QWidget* owner) : TFieldEditor(owner, std::make_unique<TBinaryDBViewFormSelector>()) {}
 
-TBlobFieldEditor::TBlobFieldEditor(QWidget* owner) : TFieldEditor(owner) { Build(); }
-TFieldEditForm* TBlobFieldEditor::CreateEditForm(QWidget* owner) { return new TCommonFieldEditForm(owner); }
-std::unique_ptr<TDBViewFormSelector> TBlobFieldEditor::CreateSelector()
-{
-    return std::make_unique<TBlobDBViewFormSelector>();
-}
+TBlobFieldEditor::TBlobFieldEditor(QWidget* owner) : TFieldEditor(owner, std::make_unique<TBlobDBViewFormSelector>()) {}
 
 TFieldEditorKind FieldEditorKindOf(TFieldType type)
 {

@@ -36,47 +36,33 @@ public:
     bool Edit();
 
 protected:
-    explicit TFieldEditor(QWidget* owner);
-    // Called by each kind's constructor: selector, dialog, wiring.
-    void Build();
-    virtual TFieldEditForm* CreateEditForm(QWidget* owner) = 0;
-    virtual std::unique_ptr<TDBViewFormSelector> CreateSelector() = 0;
+    // A kind differs only in the views it offers and whether their tabs show.
+    enum class TTabs { Shown, Hidden };
+    TFieldEditor(QWidget* owner, std::unique_ptr<TDBViewFormSelector> selector, TTabs tabs = TTabs::Shown);
 
 private:
-    QWidget* FOwner;
     TFieldDataLink* FDataLink;
-    QPointer<TFieldEditForm> FEditForm;  // a child of the owner, which may go first
     std::unique_ptr<TDBViewFormSelector> FSelector;
+    QPointer<TFieldEditForm> FEditForm;  // a child of the owner, which may go first
 };
 
+// A short text: its one view, without tabs.
 class TStringEditor : public TFieldEditor {
     Q_OBJECT
 public:
     explicit TStringEditor(QWidget* owner);
-
-protected:
-    TFieldEditForm* CreateEditForm(QWidget* owner) override;
-    std::unique_ptr<TDBViewFormSelector> CreateSelector() override;
 };
 
 class TBinaryEditor : public TFieldEditor {
     Q_OBJECT
 public:
     explicit TBinaryEditor(QWidget* owner);
-
-protected:
-    TFieldEditForm* CreateEditForm(QWidget* owner) override;
-    std::unique_ptr<TDBViewFormSelector> CreateSelector() override;
 };
 
 class TBlobFieldEditor : public TFieldEditor {
     Q_OBJECT
 public:
     explicit TBlobFieldEditor(QWidget* owner);
-
-protected:
-    TFieldEditForm* CreateEditForm(QWidget* owner) override;
-    std::unique_ptr<TDBViewFormSelector> CreateSelector() override;
 };
 
 enum class TFieldEditorKind { None, String, Binary, Blob };
