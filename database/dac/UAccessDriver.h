@@ -77,6 +77,15 @@ public:
     limitName.clear();
     return 0;
   }
+  // Reads the first `count` bytes of a large value of one table row straight into `out`,
+  // in pieces, so that the value is never held twice on the way; the row is the table's
+  // `rowid`. False when the engine cannot, or when the value is no longer `wholeSize`
+  // bytes long: the caller then reads it by query.
+  virtual bool ReadRowValue(const std::string& /*schema*/, const std::string& /*table*/,
+                            const std::string& /*column*/, int64_t /*rowid*/, int64_t /*wholeSize*/,
+                            char* /*out*/, int64_t /*count*/) {
+    return false;
+  }
 
   // Rows of a metadata kind (see TUniMetaData); each row has one entry per column
   // name in `columns`, nullopt for NULL.

@@ -632,7 +632,9 @@ std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) c
     case kInline: return d.substr(c.Bytes, size);
     case kByKey: {
       if (size <= c.Extra) return d.substr(c.Bytes, size);
-      std::string value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
+      std::string value;
+      if (ReadValueInPieces(row, field, c.Size, size, value)) return value;
+      value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
       if (value.size() > size) value.resize(size);
       return value;
     }
@@ -658,6 +660,36 @@ std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
   std::string value(q.Fields(0).View());
   q.Close();
   return value;
+}
+
+bool TEditableQuery::ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count,
+                                       std::string& out) const {
+  if (!SameText(Connection->ProviderName, "SQLite")) return false;
+  const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
+  int64_t rowid = 0;
+  try {
+    if (keyIsRowid_) {
+      if (!key[0]) return false;
+      rowid = std::stoll(*key[0]);
+    } else {
+      TUniQuery q(Connection);
+      q.SetSQL(fmt::format("SELECT {}.rowid FROM {} WHERE ", shape_.QualifierText, shape_.TableRefText) +
+               KeyCondition(true));
+      for (size_t i = 0; i < key_.size(); ++i)
+        BindValue(q.ParamByName(fmt::format("vk_k{}", i)), key[i], key_[i].Type);
+      q.Open();
+      if (q.Eof() || q.Fields(0).IsNull()) return false;
+      rowid = q.Fields(0).AsLargeInt();
+    }
+  } catch (const std::exception&) {
+    return false;  // a table WITHOUT ROWID; the query by key says what is wrong, if anything
+  }
+  std::string buffer(count, '\0');
+  if (!Connection->Driver().ReadRowValue(tableSchema_, tableName_, columnNames_[static_cast<size_t>(field)], rowid,
+                                         static_cast<int64_t>(wholeSize), buffer.data(), static_cast<int64_t>(count)))
+    return false;
+  out = std::move(buffer);
+  return true;
 }
 
 bool TEditableQuery::RowIsPending(int64_t row) const {

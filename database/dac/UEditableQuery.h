@@ -204,6 +204,9 @@ private:
   std::string SelectListText() const;
   std::string KeyCondition(bool qualified = false) const;
   std::string ReadValueByKey(int64_t row, int field);
+  // The first `count` bytes of a large value straight from the engine into `out`, where it
+  // reads values in pieces (SQLite's rowid tables); false when it cannot.
+  bool ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count, std::string& out) const;
   void BindValue(TParam& param, const std::optional<std::string>& value, TFieldType type) const;
   TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
   TRow RowFromQuery(const TDataSet& query, size_t first);

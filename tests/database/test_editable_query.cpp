@@ -481,6 +481,49 @@ TEST_F(EditableQueryOnSQLite, LargeValuesAreReadAgainByKeyOrKeptInTheTemporaryFi
   EXPECT_THROW(ds_.CellBytes(4, 1), EDatabaseError);
 }
 
+TEST_F(EditableQueryOnSQLite, LargeValuesReadAgainGiveTheQuerysBytesWhateverTheKeyAndEncoding) {
+  // The engine reads a value by rowid in pieces where it can, else by query: the bytes
+  // are the same through either way.
+  conn_.ExecSQL("create table r (k text, v text, b blob)");  // keyed by rowid
+  conn_.ExecSQL("create table p (k text primary key, v text, b blob)");
+  conn_.ExecSQL("create table w (k text primary key, v text, b blob) without rowid");
+  for (const char* table : {"r", "p", "w"})
+    conn_.ExecSQL(std::string("insert into ") + table +
+                  " select v, v || replace(hex(zeroblob(3000)), '00', '\xc3\xa9'), b from t where id > 8");
+  TUniConnection wide;
+  wide.ProviderName = "SQLite";
+  wide.Database = (dir_ / "u16.db").string();
+  wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  wide.Connect();
+  wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  wide.ExecSQL("create table p (k text primary key, v text, b blob)");
+  wide.ExecSQL("insert into p values ('a', replace(hex(zeroblob(3000)), '00', '\xd0\xb6'), randomblob(9000))");
+
+  struct Case {
+    TUniConnection* Connection;
+    const char* Table;
+  };
+  for (const Case& c : {Case{&conn_, "r"}, Case{&conn_, "p"}, Case{&conn_, "w"}, Case{&wide, "p"}}) {
+    SCOPED_TRACE(std::string(c.Table) + (c.Connection == &wide ? " UTF-16" : ""));
+    TEditableQuery ds(c.Connection);
+    ds.SQL = std::string("select k, v, b from ") + c.Table + " order by k";
+    ds.LargeValueLimit = 4000;
+    ds.Open();
+    ASSERT_TRUE(ds.CanModify()) << ds.ReadOnlyReason();
+    ds.FetchMore(10);
+    TUniQuery q(c.Connection);
+    q.SetSQL(ds.SQL);
+    q.Open();
+    for (int64_t row = 0; !q.Eof(); q.Next(), ++row)
+      for (int field : {1, 2}) {
+        const std::string stored = q.Fields(field).AsBytes();
+        ASSERT_GT(stored.size(), 4000u);
+        EXPECT_TRUE(ds.CellBytes(row, field) == stored) << "row " << row << " field " << field;
+        EXPECT_EQ(ds.CellBytes(row, field, 2000), stored.substr(0, 2000));
+      }
+  }
+}
+
 // Records what listeners hear.
 class Recorder : public IDataSetListener {
 public:

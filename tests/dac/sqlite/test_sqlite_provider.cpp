@@ -61,6 +61,57 @@ TEST_F(SQLiteFile, AQueryRunsOneStatementOnly) {
   EXPECT_EQ(q.Fields(4).DataType, ftLargeint);
 }
 
+TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
+  Open((dir / "p.db").string(), {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (id integer primary key, b)");
+  conn.ExecSQL("insert into t values (1, randomblob(2500000)), (2, 42), (3, 'h\xc3\xa9llo')");
+  conn.ExecSQL("create table w (k text primary key, b) without rowid");
+  conn.ExecSQL("insert into w values ('a', x'0102')");
+  conn.ExecSQL("create view v as select * from t");
+  TUniQuery q(&conn);
+  q.SetSQL("select b from t where id = 1");
+  q.Open();
+  const std::string big = q.Fields(0).AsBytes();
+  q.Close();
+
+  struct Case {
+    const char* Table;
+    int64_t Rowid, WholeSize, Count;
+    std::string Expected;  // empty: the engine cannot, the caller reads by query
+  };
+  const Case cases[] = {
+      {"t", 1, 2500000, 2500000, big},            // more than one piece
+      {"t", 1, 2500000, 1048577, big.substr(0, 1048577)},
+      {"t", 3, 6, 6, "h\xc3\xa9llo"},
+      {"t", 1, 2499999, 10, ""},                  // changed since its size was known
+      {"t", 2, 2, 2, ""},                         // a number, not text or bytes
+      {"t", 9, 10, 10, ""},                       // no such row
+      {"w", 1, 2, 2, ""},                         // WITHOUT ROWID
+      {"v", 1, 2500000, 10, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Table) + " " + std::to_string(c.Rowid) + " " + std::to_string(c.Count));
+    std::string out(static_cast<size_t>(c.Count), '\0');
+    const bool read = conn.Driver().ReadRowValue("main", c.Table, "b", c.Rowid, c.WholeSize, out.data(), c.Count);
+    EXPECT_EQ(read, !c.Expected.empty());
+    if (read) {
+      EXPECT_TRUE(out == c.Expected);
+    }
+  }
+
+  // The stored bytes of a UTF-16 database are not the UTF-8 text a query gives.
+  TUniConnection wide;
+  wide.ProviderName = "SQLite";
+  wide.Database = (dir / "u16.db").string();
+  wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  wide.Connect();
+  wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  wide.ExecSQL("create table t (id integer primary key, s text)");
+  wide.ExecSQL("insert into t values (1, '\xd0\xb6\xd0\xb6')");  // 4 bytes in either encoding
+  std::string out(4, '\0');
+  EXPECT_FALSE(wide.Driver().ReadRowValue("main", "t", "s", 1, 4, out.data(), 4));
+}
+
 TEST(SQLiteTypes, DeclaredTypesMapToFieldTypes) {
   struct Case {
     const char* declared;

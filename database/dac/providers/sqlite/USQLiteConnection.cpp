@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
 #include "database/dac/providers/sqlite/USQLiteProvider.h"
 
@@ -21,6 +24,42 @@ EDatabaseError SQLiteError(const std::string& message, int code) {
 int64_t TSQLiteConnection::MaxValueSize(std::string& limitName) {
   limitName = "SQLite's length limit (SQLITE_LIMIT_LENGTH)";
   return sqlite3_limit(Db(), SQLITE_LIMIT_LENGTH, -1);
+}
+
+bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
+                                     int64_t rowid, int64_t wholeSize, char* out, int64_t count) {
+  const std::string db = schema.empty() ? "main" : schema;
+  {
+    // Text is handed out as UTF-8; the raw bytes of a UTF-16 database are not that.
+    sqlite3_stmt* st = nullptr;
+    const std::string sql = "PRAGMA " + SQLiteQuoteName(db) + ".encoding";
+    if (sqlite3_prepare_v2(Db(), sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(st);
+      return false;
+    }
+    TSQLiteStmtHandle pragma(st);
+    if (sqlite3_step(st) != SQLITE_ROW) return false;
+    const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    if (!encoding || std::string(encoding) != "UTF-8") return false;
+  }
+  sqlite3_blob* blob = nullptr;
+  const int rc = sqlite3_blob_open(Db(), db.c_str(), table.c_str(), column.c_str(),
+                                   rowid, 0, &blob);
+  // Not a table, a view, no such row, or a value that is not text or bytes.
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    return false;
+  }
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> closer(blob, sqlite3_blob_close);
+  if (sqlite3_blob_bytes(blob) != wholeSize || count > wholeSize) return false;
+  // Pieces of a few pages' worth: the engine copies each straight from its page cache.
+  constexpr int64_t kPiece = 1 << 20;
+  for (int64_t at = 0; at < count; at += kPiece) {
+    const int n = static_cast<int>(std::min(kPiece, count - at));
+    if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(at)); r != SQLITE_OK)
+      RaiseSQLiteError(db_.get(), r, "reading a large value");
+  }
+  return true;
 }
 
 sqlite3* TSQLiteConnection::Db() {

@@ -71,6 +71,8 @@ public:
   bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
+  bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
+                    int64_t rowid, int64_t wholeSize, char* out, int64_t count) override;
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
