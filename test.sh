@@ -53,11 +53,10 @@ fi
 if [ $# -eq 0 ]; then
   # The example runs ./run.sh as written, on the build above rather than a tree of its own.
   VK_RUN_BUILD_DIR=$build bash scripts/readme-example.sh || failed=1
-  # The desktop's windows under Xvfb, so that the picture script keeps working.
-  # The picture program hangs at present in the task forms' dialogs (a modal box nobody
-  # answers); until that is found it may not stop the run, and says so loudly.
-  VK_BUILD_DIR=$build timeout 180 bash scripts/screenshots.sh "$build/screenshots" \
-    || { echo "WARNING: screenshots did not complete (known hang in the task-form pictures)"
+  # The desktop's windows under Xvfb, so that the picture script keeps working. The time
+  # limit only keeps a stuck dialog from holding the run: running out of it is a failure.
+  VK_BUILD_DIR=$build timeout 300 bash scripts/screenshots.sh "$build/screenshots" \
+    || { echo "FAILED: screenshots (failed or timed out)"; failed=1
          pkill -f "$build/tests/desktop/vk_screenshots" || true; }
 fi
 echo "== tests"

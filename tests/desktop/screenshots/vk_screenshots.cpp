@@ -108,6 +108,37 @@ std::vector<TShot> Dialogs()
 QString gOut;
 int gFailures = 0;
 
+// Stands in for the user at every prompt, so no real message box waits for a click that
+// never comes (the poll that drives the dialogs cannot run again while one is open). Says
+// "No" where it can (a changed task is not saved on close), else what closes the box.
+class TDeclineAnswers : public TPromptAnswerer {
+public:
+    TPromptAnswer Answer(const TPrompt& prompt) override
+    {
+        std::fprintf(stderr, "prompt answered: %s\n", qPrintable(prompt.Text.left(120)));
+        TPromptAnswer a;
+        if (prompt.Kind != TPromptKind::Message)
+            return a;
+        for (QMessageBox::StandardButton b : {QMessageBox::No, QMessageBox::Ok, QMessageBox::Cancel})
+            if (prompt.Buttons & b) {
+                a.Button = b;
+                a.Accepted = true;
+                break;
+            }
+        return a;
+    }
+};
+
+// Waits for the window to be shown; a window that never is fails the run.
+bool Exposed(QWidget* w, const char* name)
+{
+    if (QTest::qWaitForWindowExposed(w))
+        return true;
+    std::fprintf(stderr, "%s: window not shown\n", name);
+    ++gFailures;
+    return false;
+}
+
 void Save(QWidget* w, const QString& name)
 {
     w->activateWindow();
@@ -155,7 +186,8 @@ void RunImportForPicture(QDialog* dlg)
 void ShootDialog(TMainForm& main, const TShot& shot)
 {
     const int seen = DriveModal([&] { shot.Open(main); }, [&](QDialog* dlg) {
-        QVERIFY(QTest::qWaitForWindowExposed(dlg));
+        if (!Exposed(dlg, shot.Name))
+            return;
         if (shot.Prepare)
             shot.Prepare(dlg);
         Save(dlg, shot.Name);
@@ -173,11 +205,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vk_screenshots OUTDIR\n");
         return 2;
     }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // a stuck run shows how far it came
     TTestHome home;
     TVkApplication app(argc, argv);
     gOut = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(gOut);
     EnsureDesktopApp();
+    TDeclineAnswers answers;  // on the application's own agent, which exists from here on
+    TGUIAgent::Get()->SetAnswerer(&answers);
     TLog::GetGlobalLogger()->Debug("Start Vendrakolith");  // as the program's start does
     const QString db = home.Path() + "/shop.db";
     CreateSqliteDb(db, {"create table documents(id integer primary key, name text, content blob)",
@@ -195,16 +230,21 @@ int main(int argc, char** argv)
     const int seen = DriveModal([&] {
         main.show();
         main.activateWindow();  // no window manager activates it
-        QTest::qWaitFor([&] { return main.ActivatedOnce(); }, 5000);
+        if (!QTest::qWaitFor([&] { return main.ActivatedOnce(); }, 5000)) {
+            std::fprintf(stderr, "main window never activated\n");
+            ++gFailures;
+        }
         QTest::qWait(300);
     }, [&](QDialog* dlg) {
-        QTest::qWaitForWindowExposed(dlg);
-        Save(dlg, "logon-at-start");
+        if (Exposed(dlg, "logon-at-start"))
+            Save(dlg, "logon-at-start");
     });
-    if (seen != 1)
+    if (seen != 1) {
+        std::fprintf(stderr, "logon-at-start: %d dialogs at start, not 1\n", seen);
         ++gFailures;
-    QTest::qWaitForWindowExposed(&main);
-    Save(&main, "main-logged-off");
+    }
+    if (Exposed(&main, "main-logged-off"))
+        Save(&main, "main-logged-off");
 
     if (!LogonSqlite(db)) {
         std::fprintf(stderr, "cannot log on to %s\n", qPrintable(db));
