@@ -276,6 +276,7 @@ void TProgressConvertOutputer::DoPrepareBegin(TConvertStatus*)
     Post([this] {
         if (FMessageLabel)
             FMessageLabel->setText(QStringLiteral("Preparing ......"));
+        // Last, as at the end of the prepare phase.
         ++FWaitCursors;
         BeginWaitCursor();
     });
@@ -284,11 +285,13 @@ void TProgressConvertOutputer::DoPrepareBegin(TConvertStatus*)
 void TProgressConvertOutputer::DoPrepareEnd(TConvertStatus*)
 {
     Post([this] {
+        // The label first: the cursor's change processes events, which may hand over the
+        // run's later reports (its summary among them), and those must come after this.
+        if (FMessageLabel)
+            FMessageLabel->clear();
         if (FWaitCursors > 0) {
             --FWaitCursors;
             EndWaitCursor();
         }
-        if (FMessageLabel)
-            FMessageLabel->clear();
     });
 }

@@ -176,7 +176,18 @@ private slots:
         form.SelectTable("", "documents");
         form.edtLoadFolder->SetText(files);
         form.show();
-        // Stop once the first records are in; the window must answer meanwhile.
+        // Another connection's write lock holds the run at its first record (the database
+        // waits for it), so the Stop below comes during the run however fast the machine.
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(FDb.toUtf8().constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        struct TClose {
+            sqlite3* H;
+            ~TClose() { sqlite3_close(H); }  // rolls back a lock still held
+        } closeHolder{holder};
+        // Stop once the run has counted its files (shown at once, not a second later); the
+        // window must answer meanwhile.
+        form.Outputer().Monitor().RefreshIntervalMs = 0;
         bool sawRunning = false, closeRefused = false, secondRefused = false;
         QTimer poke;
         poke.setInterval(5);
@@ -184,12 +195,14 @@ private slots:
             if (!form.Running())
                 return;
             sawRunning = true;
-            if (!form.btnStop->isEnabled() || form.btnImport->isEnabled() || form.btnSave->isEnabled())
+            if (!form.btnStop->isEnabled() || form.btnImport->isEnabled() || form.btnSave->isEnabled()
+                || !form.lblMessage->text().contains(" / 2000 records"))
                 return;
             form.close();  // closing means Stop, and the form stays
             closeRefused = form.isVisible();
             form.Import();  // a second run cannot start
             secondRefused = true;
+            sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
             poke.stop();
         });
         poke.start();

@@ -61,9 +61,9 @@ private slots:
         TScriptedAnswers answers;
         PressButton(&form, "btnSave");
         QCOMPARE(ReadFile(target), QByteArray("one\r\nthree\r\n"));
-        // The run's summary line, as the form's output shows it. (The summary label is
-        // now and then found empty after a run: a known fault, not yet found.)
-        QVERIFY2(form.memOutput->toPlainText().contains("2 records,    Elapsed: "), qPrintable(form.memOutput->toPlainText()));
+        // Every report of the run has reached the form when the run returns.
+        QVERIFY2(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()));
+        QVERIFY2(form.memOutput->toPlainText().contains(form.lblMessage->text()), qPrintable(form.memOutput->toPlainText()));
         const QString first = form.memOutput->toPlainText();
         QVERIFY(first.contains("2 records,"));
         form.memWhere->clear();

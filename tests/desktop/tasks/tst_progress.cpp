@@ -2,6 +2,7 @@
 // summary with and without failures, and a run's events reaching the widgets from a worker
 // thread in order, the error line and "Error, please see log." included.
 #include "desktop/tasks/UProgressDisplay.h"
+#include "desktop/app/UUIHelpers.h"
 #include "desktop/tasks/UTaskRunner.h"
 #include "engine/UIterativeConverter.h"
 #include "support/DesktopTest.h"
@@ -9,6 +10,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 // A converter over n items; the items listed in Failing fail.
@@ -32,6 +37,34 @@ protected:
 
 private:
     int64_t FIndex = 0;
+};
+
+// Holds its run after the prepare phase until released.
+class THeldConverter : public TCountingConverter {
+public:
+    std::promise<void> Release;
+
+protected:
+    void CountTotal() override
+    {
+        Release.get_future().wait();
+        TCountingConverter::CountTotal();
+    }
+};
+
+// Calls a function before each queued call reaches the object it watches.
+class TBeforeReport : public QObject {
+public:
+    explicit TBeforeReport(std::function<void()> fn) : FFn(std::move(fn)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MetaCall)
+            FFn();
+        return false;
+    }
+
+private:
+    std::function<void()> FFn;
 };
 
 struct TDisplay {
@@ -107,6 +140,44 @@ private slots:
                  qPrintable(memo));
         QVERIFY(memo.section('\n', -1).startsWith("38 records,"));
         QCOMPARE(d.Bar.value(), 95);  // 38 of 40 done
+    }
+
+    // The rest of the run's reports arrive while the window takes the end of the prepare
+    // phase: the wait cursor's own event processing hands them over first, and the summary
+    // they bring must not be cleared by what remains of that report.
+    void theSummaryOutlivesTheEndOfThePreparePhase()
+    {
+        TDisplay d;
+        THeldConverter c;
+        c.Count = 3;
+        d.Outputer.SetStatus(c.GetStatus());
+        d.Outputer.Attach();
+        const int cursorsBefore = WaitCursorDepth();
+        std::thread worker([&] { c.Run(); });
+        // Just before the window takes the report after "Preparing ......", the worker
+        // posts everything else and ends.
+        TBeforeReport filter([&] {
+            if (d.Status.text() != QLatin1String("Preparing ......") || !worker.joinable())
+                return;
+            c.Release.set_value();
+            worker.join();
+        });
+        d.Memo.installEventFilter(&filter);
+        struct TJoin {
+            std::thread& Worker;
+            THeldConverter& Converter;
+            ~TJoin()
+            {
+                if (Worker.joinable()) {  // a failed check: the worker was never let go
+                    Converter.Release.set_value();
+                    Worker.join();
+                }
+            }
+        } join{worker, c};
+        QTRY_VERIFY(!worker.joinable());
+        QTRY_VERIFY2(d.Memo.toPlainText().startsWith("3 records,"), qPrintable(d.Memo.toPlainText()));
+        QVERIFY2(d.Status.text().startsWith("3 records,    Elapsed: "), qPrintable(d.Status.text()));
+        QCOMPARE(WaitCursorDepth(), cursorsBefore);
     }
 };
 
