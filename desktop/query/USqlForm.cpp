@@ -33,6 +33,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -239,6 +240,11 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     grdData->setAccessibleName(QStringLiteral("Data"));
     FModel = new TDataSetModel(dsQuery, this);
     grdData->setModel(FModel);
+    // Each drag of the scroll bar to the bottom brings the next block; blocks grow with the
+    // rows already read, so the end of a long table is a few dozen drags away, not thousands.
+    const auto sizeBlocks = [this] { FModel->FetchRows = std::clamp(FModel->rowCount() / 4, 256, 50000); };
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, sizeBlocks);
+    connect(FModel, &QAbstractItemModel::modelReset, this, sizeBlocks);
     FDelegate = new TQueryGridDelegate(this);
     FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index, true); };
     FDelegate->OnEditorOpened = [this](int row) { CellEditorOpened(row); };

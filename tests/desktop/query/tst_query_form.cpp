@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTableView>
 
 #include "database/dac/UEditableQuery.h"
@@ -329,6 +330,34 @@ private slots:
         }
         QCOMPARE(busyWhenOpened, (QList<bool>{true, true}));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Rows come in blocks as the grid is scrolled down, and the blocks grow, so the end of a
+    // long table is reached in a few drags of the scroll bar.
+    void rowsComeInGrowingBlocksAsTheGridScrolls()
+    {
+        FConn.ExecSQL("create table many as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 20000) select i as id, 'row ' || i as name from s");
+        TSqlForm form(nullptr, &FConn);
+        form.resize(700, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select * from many");
+        form.Run();
+        QApplication::processEvents();
+        QTableView* grid = form.grdData;
+        QVERIFY2(grid->model()->rowCount() <= 256, qPrintable(QString::number(grid->model()->rowCount())));
+        QVERIFY(form.lblStatus->text().startsWith("20000 records, "));
+        int drags = 0;
+        while (grid->model()->canFetchMore(QModelIndex()) && drags < 1000) {
+            grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+            QApplication::processEvents();
+            ++drags;
+        }
+        QCOMPARE(grid->model()->rowCount(), 20000);
+        QVERIFY2(drags < 30, qPrintable(QString::number(drags)));
+        QCOMPARE(grid->model()->index(19999, 1).data().toString(), QStringLiteral("row 20000"));
+        FConn.ExecSQL("drop table many");
     }
 
     void accessBracketRuleAndFiles()
