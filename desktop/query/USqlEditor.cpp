@@ -3,6 +3,7 @@
 #include "desktop/app/UQtText.h"
 
 #include <Qsci/qscilexersql.h>
+#include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 
@@ -48,5 +49,10 @@ TSqlTextEdit::TSqlTextEdit(QWidget* parent) : TExtendedScintilla(parent)
     auto* lexer = new QsciLexerSQL(this);
     lexer->setDefaultFont(font());
     lexer->setFont(font());
+    // Keywords stand out in bold blue; the lexer's own navy is hard to tell from black.
+    QFont bold = font();
+    bold.setBold(true);
+    lexer->setFont(bold, QsciLexerSQL::Keyword);
+    lexer->setColor(QColor(0x00, 0x00, 0xc0), QsciLexerSQL::Keyword);
     setLexer(lexer);
 }

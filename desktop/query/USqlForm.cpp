@@ -101,9 +101,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        QStyledItemDelegate::paint(painter, option, index);
-        if (!HasButton(index) || option.rect.width() < 40)
+        if (!HasButton(index) || option.rect.width() < 40) {
+            QStyledItemDelegate::paint(painter, option, index);
             return;
+        }
+        // The text ends where the button begins.
+        QStyleOptionViewItem text = option;
+        text.rect.setRight(ButtonRect(option.rect).left() - 1);
+        QStyledItemDelegate::paint(painter, text, index);
         QStyleOptionButton button;
         button.rect = ButtonRect(option.rect);
         button.text = QStringLiteral("...");
@@ -600,8 +605,10 @@ void TSqlForm::ApplyDisplayFormats()
     }
     grdData->viewport()->update();
     grdData->resizeColumnsToContents();
-    for (int i = 0; i < FModel->columnCount(); ++i)
-        grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20, 60, 320));
+    for (int i = 0; i < FModel->columnCount(); ++i) {
+        const int button = FDelegate->Kinds[i] != TFieldEditorKind::None ? 20 : 0;
+        grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20 + button, 60, 320 + button));
+    }
 }
 
 void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)

@@ -30,6 +30,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -267,14 +268,30 @@ int main(int argc, char** argv)
         main.tvDB->setCurrentItem(main.tvDB->findItems("documents", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     main.actEditData->trigger();
     Save(&main, "query-blob");
-    main.actNewSql->trigger();
-    if (TSqlForm* form = main.findChildren<TSqlForm*>().value(1)) {
-        form->SetSql("update documents set name = 'x' where id = 1;\nselect * from no_such_table;");
-        form->Run();
-        Save(&main, "query-failed");
-    } else {
-        std::fprintf(stderr, "query-failed: no query window opened\n");
-        ++gFailures;
+    // New query windows: SQL in colour with its result (numbers, a BLOB column), a script's
+    // elapsed line and a failed statement in the info panel.
+    const std::pair<const char*, const char*> queries[] = {
+        {"query-sql", "-- Documents by size\n"
+                      "select d.id, d.name, length(d.content) as bytes,\n"
+                      "       round(length(d.content) / 1024.0, 2) as kb, d.content\n"
+                      "from documents d\n"
+                      "where d.name <> 'empty'\n"
+                      "order by bytes desc;"},
+        {"query-script", "update documents set name = trim(name);\nupdate notes set body = body where id > 10;"},
+        {"query-failed", "update documents set name = 'x' where id = 1;\nselect * from no_such_table;"},
+    };
+    for (const auto& [name, sql] : queries) {
+        const int before = main.findChildren<TSqlForm*>().size();
+        main.actNewSql->trigger();
+        const auto forms = main.findChildren<TSqlForm*>();
+        if (forms.size() != before + 1) {
+            std::fprintf(stderr, "%s: no query window opened\n", name);
+            ++gFailures;
+            continue;
+        }
+        forms.last()->SetSql(sql);
+        forms.last()->Run();
+        Save(&main, name);
     }
 
     main.actLogoff->trigger();
