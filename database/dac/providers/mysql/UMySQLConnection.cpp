@@ -7,8 +7,8 @@
 namespace vkmy {
 
 TMySession& TMyConnectionDriver::Session() {
-  if (!session_ || !session_->Db) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
-  return *session_;
+  if (!FSession || !FSession->Db) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
+  return *FSession;
 }
 
 void TMyConnectionDriver::Connect(TUniConnection& connection) {
@@ -52,23 +52,23 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
   }
   auto session = std::make_shared<TMySession>();
   session->Db = std::move(db);
-  session_ = std::move(session);
+  FSession = std::move(session);
 }
 
 void TMyConnectionDriver::Disconnect() {
-  if (!session_) return;
-  session_->Streaming = nullptr;
-  session_->Db.reset();
-  session_.reset();
+  if (!FSession) return;
+  FSession->Streaming = nullptr;
+  FSession->Db.reset();
+  FSession.reset();
 }
 
-bool TMyConnectionDriver::Connected() const { return session_ && session_->Db; }
+bool TMyConnectionDriver::Connected() const { return FSession && FSession->Db; }
 
 std::string TMyConnectionDriver::ServerVersion() { return mysql_get_server_info(Session().Get()); }
 
 std::unique_ptr<IStatementDriver> TMyConnectionDriver::CreateStatement() {
   Session();
-  return std::make_unique<TMyStatement>(session_);
+  return std::make_unique<TMyStatement>(FSession);
 }
 
 void TMyConnectionDriver::ExecDirect(const std::string& sql) {
@@ -120,10 +120,10 @@ int64_t TMyConnectionDriver::MaxValueSize(std::string& limitName) {
 }
 
 bool TMyConnectionDriver::InTransaction() const {
-  if (!session_ || !session_->Db) return false;
+  if (!FSession || !FSession->Db) return false;
   unsigned int status = 0;
-  mariadb_get_infov(session_->Db.get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
-  return session_->InTransaction || (status & SERVER_STATUS_IN_TRANS);
+  mariadb_get_infov(FSession->Db.get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return FSession->InTransaction || (status & SERVER_STATUS_IN_TRANS);
 }
 
 }  // namespace vkmy

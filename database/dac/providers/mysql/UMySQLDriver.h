@@ -49,11 +49,11 @@ public:
   void Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& params);
 
 private:
-  std::vector<MYSQL_BIND> binds_;
-  std::vector<unsigned long> lengths_;
-  std::vector<long long> ints_;
-  std::vector<double> floats_;
-  std::vector<MYSQL_TIME> times_;
+  std::vector<MYSQL_BIND> FBinds;
+  std::vector<unsigned long> FLengths;
+  std::vector<long long> FInts;
+  std::vector<double> FFloats;
+  std::vector<MYSQL_TIME> FTimes;
 };
 
 // Result buffers of one statement: numbers and dates into fixed buffers, everything else
@@ -78,20 +78,20 @@ private:
     float flt = 0;
     MYSQL_TIME time{};
   };
-  std::vector<TColumn> columns_;
-  std::vector<MYSQL_BIND> binds_;
+  std::vector<TColumn> FColumns;
+  std::vector<MYSQL_BIND> FBinds;
 };
 
 class TMyStatement : public IStatementDriver {
 public:
-  explicit TMyStatement(std::shared_ptr<TMySession> session) : session_(std::move(session)) {}
+  explicit TMyStatement(std::shared_ptr<TMySession> session) : FSession(std::move(session)) {}
   ~TMyStatement() override;
 
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
-  std::vector<TColumnInfo> Columns() override { return columns_; }
+  std::vector<TColumnInfo> Columns() override { return FColumns; }
   bool Fetch(std::vector<TField>& row) override;
-  int64_t RowsAffected() override { return rowsAffected_; }
+  int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
 
   void BufferRest();  // reads the unread rows into memory (TMySession::Claim)
@@ -99,13 +99,13 @@ public:
 private:
   bool FetchFromWire(std::vector<TField>& row);
   void FinishWire();  // drops what is left of the result on the wire; buffered rows stay
-  std::shared_ptr<TMySession> session_;
-  TMysqlStmt stmt_;
-  std::vector<TColumnInfo> columns_;
-  TResultBinds results_;
-  bool onWire_ = false;
-  std::deque<std::vector<TField>> buffered_;
-  int64_t rowsAffected_ = 0;
+  std::shared_ptr<TMySession> FSession;
+  TMysqlStmt FStmt;
+  std::vector<TColumnInfo> FColumns;
+  TResultBinds FResults;
+  bool FOnWire = false;
+  std::deque<std::vector<TField>> FBuffered;
+  int64_t FRowsAffected = 0;
 };
 
 class TMyConnectionDriver : public TCatalogDriver {
@@ -138,7 +138,7 @@ private:
   vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
   void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                     std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::shared_ptr<TMySession> session_;
+  std::shared_ptr<TMySession> FSession;
 };
 
 }  // namespace vkmy

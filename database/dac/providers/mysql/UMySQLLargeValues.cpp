@@ -130,15 +130,15 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
   const size_t n = params.size();
   if (mysql_stmt_param_count(stmt) != n)
     RaiseMessage(fmt::format("The statement has {} parameters, {} given", mysql_stmt_param_count(stmt), n));
-  binds_.assign(n, MYSQL_BIND{});
-  lengths_.assign(n, 0);
-  ints_.assign(n, 0);
-  floats_.assign(n, 0);
-  times_.assign(n, MYSQL_TIME{});
+  FBinds.assign(n, MYSQL_BIND{});
+  FLengths.assign(n, 0);
+  FInts.assign(n, 0);
+  FFloats.assign(n, 0);
+  FTimes.assign(n, MYSQL_TIME{});
   std::vector<size_t> longData;
   for (size_t i = 0; i < n; ++i) {
     const TParam& p = *params[i];
-    MYSQL_BIND& b = binds_[i];
+    MYSQL_BIND& b = FBinds[i];
     switch (p.GetKind()) {
       case TParam::Kind::Null:
         b.buffer_type = MYSQL_TYPE_NULL;
@@ -153,23 +153,23 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
         } else {
           b.buffer = const_cast<char*>(p.Data().data());
           b.buffer_length = p.Data().size();
-          lengths_[i] = p.Data().size();
-          b.length = &lengths_[i];
+          FLengths[i] = p.Data().size();
+          b.length = &FLengths[i];
         }
         break;
       case TParam::Kind::Integer:
-        ints_[i] = p.AsLargeInt();
+        FInts[i] = p.AsLargeInt();
         b.buffer_type = MYSQL_TYPE_LONGLONG;
-        b.buffer = &ints_[i];
+        b.buffer = &FInts[i];
         break;
       case TParam::Kind::Float:
-        floats_[i] = p.AsFloat();
+        FFloats[i] = p.AsFloat();
         b.buffer_type = MYSQL_TYPE_DOUBLE;
-        b.buffer = &floats_[i];
+        b.buffer = &FFloats[i];
         break;
       case TParam::Kind::DateTime: {
         const auto parts = vkdrv::SplitDateTime(p.AsFloat());
-        MYSQL_TIME& t = times_[i];
+        MYSQL_TIME& t = FTimes[i];
         t.year = static_cast<unsigned>(parts.Year);
         t.month = parts.Month;
         t.day = parts.Day;
@@ -184,7 +184,7 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
       }
     }
   }
-  if (n > 0 && mysql_stmt_bind_param(stmt, binds_.data())) RaiseStatementError(stmt);
+  if (n > 0 && mysql_stmt_bind_param(stmt, FBinds.data())) RaiseStatementError(stmt);
   // Long data is sent in pieces; the server joins them (up to its max_allowed_packet).
   for (size_t i : longData) {
     const std::string& data = params[i]->Data();
@@ -197,12 +197,12 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
 }
 
 void TResultBinds::Setup(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned count) {
-  columns_.assign(count, TColumn{});
-  binds_.assign(count, MYSQL_BIND{});
+  FColumns.assign(count, TColumn{});
+  FBinds.assign(count, MYSQL_BIND{});
   for (unsigned i = 0; i < count; ++i) {
     const MYSQL_FIELD& f = fields[i];
-    TColumn& c = columns_[i];
-    MYSQL_BIND& b = binds_[i];
+    TColumn& c = FColumns[i];
+    MYSQL_BIND& b = FBinds[i];
     c.type = f.type;
     c.isUnsigned = f.flags & UNSIGNED_FLAG;
     b.length = &c.length;
@@ -242,13 +242,13 @@ void TResultBinds::Setup(MYSQL_STMT* stmt, MYSQL_FIELD* fields, unsigned count) 
         break;
     }
   }
-  if (count > 0 && mysql_stmt_bind_result(stmt, binds_.data())) RaiseStatementError(stmt);
+  if (count > 0 && mysql_stmt_bind_result(stmt, FBinds.data())) RaiseStatementError(stmt);
 }
 
 void TResultBinds::Read(MYSQL_STMT* stmt, std::vector<TField>& row) {
-  const size_t count = std::min(columns_.size(), row.size());
+  const size_t count = std::min(FColumns.size(), row.size());
   for (size_t i = 0; i < count; ++i) {
-    TColumn& c = columns_[i];
+    TColumn& c = FColumns[i];
     TField& field = row[i];
     if (c.isNull) {
       field.SetNull();
@@ -273,7 +273,7 @@ void TResultBinds::Read(MYSQL_STMT* stmt, std::vector<TField>& row) {
         std::string& value = field.MutableValue();
         value.resize(c.length);
         if (c.length > 0) {
-          MYSQL_BIND b = binds_[i];
+          MYSQL_BIND b = FBinds[i];
           b.buffer = value.data();
           b.buffer_length = c.length;
           if (mysql_stmt_fetch_column(stmt, &b, static_cast<unsigned>(i), 0)) RaiseStatementError(stmt);

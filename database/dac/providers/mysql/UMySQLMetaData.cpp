@@ -10,7 +10,7 @@ namespace vkmy {
 
 void TMyConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                                        std::vector<std::vector<std::optional<std::string>>>& rows) {
-  TMyStatement statement(session_);
+  TMyStatement statement(FSession);
   FetchTextRows(statement, sql, params, rows);
 }
 
