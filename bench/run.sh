@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Import and export of a folder of files, ours against the tools a user would use
-# instead: the sqlite3 shell (fsdir/readfile/writefile, one statement) and psql's \copy
-# of the same bytes as hex. Prints minimum and median wall time, peak memory, and the
-# ratio ours/peer per case; checks every result byte for byte against the input.
+# instead: the sqlite3 shell (fsdir/readfile/writefile, one statement), psql's \copy of
+# the same bytes as hex, and the mariadb client's LOAD DATA LOCAL INFILE of hex and
+# SELECT ... INTO DUMPFILE of each value. Prints minimum and median wall time, peak
+# memory, and the ratios ours/peer of the medians and of the minimums per case (on a
+# shared machine the minimums are the steadier figure); checks every result byte for
+# byte against the input.
 #
 #   bench/run.sh                    full data set: 10,000 x 4 KB and 100 x 4 MB files
 #   BENCH_RUNS=5 bench/run.sh       repetitions per case (default 3)
 #   BENCH_SMALL=1 bench/run.sh      a tenth of the data set, for a quick look
-# PostgreSQL cases run when PG_HOST etc. are set (scripts/services.sh), else they start
-# their own server.
+#   BENCH_ONLY=postgres bench/run.sh   only the cases whose name has that word
+# The server cases run against PG_HOST etc. and MARIA_HOST etc. when set
+# (scripts/services.sh), else they start servers of their own.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
@@ -22,15 +26,21 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TEST
 cmake --build "$build" --target VendrakolithCmd >/dev/null
 cmd=$build/console/VendrakolithCmd
 
-if [ -z "${PG_HOST:-}" ]; then
+services=""
+[ -z "${PG_HOST:-}" ] && services+=" postgres"
+[ -z "${MARIA_HOST:-}" ] && services+=" mariadb"
+if [ -n "$services" ]; then
   export SVC_DIR=$work/svc
-  bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1 || true
-  bash "$root/scripts/services.sh" start postgres >/dev/null
-  trap 'bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1' EXIT
+  for s in $services; do bash "$root/scripts/services.sh" stop "$s" >/dev/null 2>&1 || true; done
+  rm -f "$SVC_DIR/env"
+  trap 'for s in $services; do bash "$root/scripts/services.sh" stop "$s" >/dev/null 2>&1; done' EXIT
+  for s in $services; do bash "$root/scripts/services.sh" start "$s" >/dev/null; done
   set -a; . "$SVC_DIR/env"; set +a
 fi
 export PGPASSWORD=$PG_PASSWORD
 psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
+maria=(mariadb --no-defaults -h "$MARIA_HOST" -P "$MARIA_PORT" -u "$MARIA_USER" "-p$MARIA_PASSWORD" "$MARIA_DB")
+maria_() { "${maria[@]}" "$@"; }
 
 # ---------------------------------------------------------------- data set
 small_n=10000; big_n=100
@@ -50,15 +60,17 @@ for set in small big; do
   if [ "$set" = small ]; then n=$small_n; size=4096; seed=1; else n=$big_n; size=$((4 * 1024 * 1024)); seed=2; fi
   d=$work/data-$set-$n
   [ -d "$d" ] || gen "$d" "$n" "$size" "$seed"
-  # psql's input: name and the bytes as bytea hex, one line per file; and each file's digests
-  [ -f "$d.csv" ] && [ -f "$d.sums" ] || python3 - "$d" "$d.csv" "$d.sums" <<'PY'
+  # psql's input: name and the bytes as bytea hex, one line per file; the same for LOAD
+  # DATA, hex without the "\\x"; and each file's digests
+  [ -f "$d.csv" ] && [ -f "$d.hex" ] && [ -f "$d.sums" ] || python3 - "$d" "$d.csv" "$d.hex" "$d.sums" <<'PY'
 import hashlib, os, sys
-d, out, sums = sys.argv[1:4]
-with open(out, "w") as f, open(sums, "w") as s:
+d, out, hexed, sums = sys.argv[1:5]
+with open(out, "w") as f, open(hexed, "w") as h, open(sums, "w") as s:
     for name in sorted(os.listdir(d)):
         with open(os.path.join(d, name), "rb") as g:
             b = g.read()
         f.write("%s,\\x%s\n" % (name[:-4], b.hex()))
+        h.write("%s,%s\n" % (name[:-4], b.hex()))
         s.write("%s %s %s\n" % (name[:-4], hashlib.md5(b).hexdigest(), hashlib.sha3_256(b).hexdigest()))
 PY
 done
@@ -80,6 +92,7 @@ summary() {
 # word "ours" or "peer") checks each one's result after its last run.
 pair() {
   local _name=$1 _setup=$2 _ours=$3 _peer=$4 _check=$5
+  [ -z "${BENCH_ONLY:-}" ] || [[ "$_name" == *"$BENCH_ONLY"* ]] || return 0
   local ot="" om="" pt="" pm="" i t m
   for ((i = 0; i < runs; i++)); do
     eval "$_setup"; sync  # the previous run's written pages must not be flushed on this run's time
@@ -93,8 +106,9 @@ pair() {
 }
 report() {  # report CASE OURS PEER
   read -r omin omed omem <<< "$2"; read -r pmin pmed pmem <<< "$3"
-  printf '%-28s ours min %7.3fs med %7.3fs peak %6d KB | peer min %7.3fs med %7.3fs peak %6d KB | ratio %.2f\n' \
-    "$1" "$omin" "$omed" "$omem" "$pmin" "$pmed" "$pmem" "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')"
+  printf '%-28s ours min %7.3fs med %7.3fs peak %6d KB | peer min %7.3fs med %7.3fs peak %6d KB | ratio med %.2f min %.2f\n' \
+    "$1" "$omin" "$omed" "$omem" "$pmin" "$pmed" "$pmem" \
+    "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')" "$(awk -v a="$omin" -v b="$pmin" 'BEGIN{print (b>0)?a/b:0}')"
 }
 same_tree() {  # same_tree EXPECTED-DIR ACTUAL-DIR
   diff -rq "$1" "$2" >/dev/null || { echo "MISMATCH: $2 differs from $1" >&2; exit 1; }
@@ -107,6 +121,10 @@ check_sqlite() {  # check_sqlite DB SUMS
 check_pg() {  # check_pg SUMS
   cmp -s <(cut -d' ' -f1,2 "$1") <(psql_ -At -F ' ' -c 'select name, md5(data) from files order by name collate "C"') \
     || { echo "MISMATCH: the PostgreSQL table does not hold the input's bytes" >&2; exit 1; }
+}
+check_maria() {  # check_maria SUMS
+  cmp -s <(cut -d' ' -f1,2 "$1") <(maria_ -N -B -e 'select name, md5(data) from files order by name') \
+    || { echo "MISMATCH: the MariaDB table does not hold the input's bytes" >&2; exit 1; }
 }
 check_csv() {  # check_csv CSV SUMS: psql's export, name and bytea hex per line
   python3 - "$1" "$2" <<'PY' || { echo "MISMATCH: psql's export $1 does not hold the input's bytes" >&2; exit 1; }
@@ -156,10 +174,12 @@ SubCount=100
 INI
 }
 
-echo "VendrakolithCmd against sqlite3 $(sqlite3 --version | cut -d' ' -f1) and psql $(psql --version | awk '{print $3}'), $runs runs each"
+echo "VendrakolithCmd against sqlite3 $(sqlite3 --version | cut -d' ' -f1), psql $(psql --version | awk '{print $3}') and mariadb $(mariadb --version | awk '{print $5}' | tr -d ,), $runs runs each"
 pg=(-h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB")
 ours_pg=("$cmd" source_db_type=PostgreSQL "postgres_server=$PG_HOST" "postgres_port=$PG_PORT"
          "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" "postgres_database=$PG_DB")
+ours_maria=("$cmd" source_db_type=MySQL "mysql_server=$MARIA_HOST" "mysql_port=$MARIA_PORT"
+            "mysql_username=$MARIA_USER" "mysql_password=$MARIA_PASSWORD" "mysql_database=$MARIA_DB")
 for set in small big; do
   if [ "$set" = small ]; then n=$small_n; else n=$big_n; fi
   d=$work/data-$set-$n
@@ -188,4 +208,16 @@ for set in small big; do
   ours=("${ours_pg[@]}" "task=$work/export.elt" "logfile=$work/pg-export.log")
   peer=(psql -X -q "${pg[@]}" -c "\\copy (select name, data from files order by name collate \"C\") to '$work/pg-out.csv' csv")
   pair "postgres export $set ($n)" "$fresh_out; rm -f $work/pg-out.csv" ours peer check_pg_out
+
+  # The server writes the peer's files; it runs on this machine, as the same user.
+  maria_fresh="maria_ -e 'drop table if exists files; create table files(name varchar(64) primary key, data longblob)'"
+  check_maria_table() { check_maria "$d.sums"; }
+  ours=("${ours_maria[@]}" "task=$work/import.ilt" "logfile=$work/maria-import.log")
+  peer=("${maria[@]}" --local-infile=1 -e "load data local infile '$d.hex' into table files fields terminated by ',' (name, @hex) set data = unhex(@hex)")
+  pair "mariadb import $set ($n)" "$maria_fresh" ours peer check_maria_table
+
+  sed 's/,.*//' "$d.hex" | awk -v out="$out" '{printf "select data from files where name = '"'"'%s'"'"' into dumpfile '"'"'%s/%s.bin'"'"';\n", $1, out, $1}' > "$work/maria-dump.sql"
+  ours=("${ours_maria[@]}" "task=$work/export.elt" "logfile=$work/maria-export.log")
+  peer=(sh -c 'exec "$@" < "$0"' "$work/maria-dump.sql" "${maria[@]}")
+  pair "mariadb export $set ($n)" "$fresh_out" ours peer check_out
 done

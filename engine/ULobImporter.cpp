@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -171,6 +172,11 @@ void TLobImporter::Start() {
   TLobConverter::Start();
   ReportScanProblems();
   BeginRunTransaction();
+  Stopped = false;
+  PendingCount = 0;
+  PendingBytes = 0;
+  // A refused batch is undone by its savepoint, so only a run with savepoints batches.
+  Batching = UseSavepoints && BatchRows > 1 && Query->BatchSavesRoundTrips();
 }
 
 void TLobImporter::BeginRunTransaction() {
@@ -230,10 +236,12 @@ void TLobImporter::StopRun(const std::string& reason) {
   std::string text = reason + " The import stops";
   text += untried > 0 ? fmt::format("; {} files were not tried.", untried) : ".";
   RecordError("Import stopped", text);
+  Stopped = true;
   Cancel();
 }
 
 void TLobImporter::AfterLoop() {
+  FlushPending(false);
   if (!OwnTransaction) return;
   OwnTransaction = false;
   if (Uncommitted.empty()) {
@@ -262,6 +270,8 @@ void TLobImporter::Cleanup() {
   }
   // The last file's bytes stay in the bound parameter until they are let go here.
   if (DataParam) DataParam->Clear();
+  Pending.clear();
+  PendingCount = 0;
   NameParam = DataParam = ExtParam = FolderParam = nullptr;
   DateParser.reset();
   FolderScanner.reset();
@@ -276,25 +286,86 @@ bool TLobImporter::HasNext() { return RecordIndex < static_cast<int>(FileList.si
 void TLobImporter::Next() { ++RecordIndex; }
 
 void TLobImporter::ConvertOneRecord() {
-  const std::string& path = FileList[RecordIndex];
+  if (PendingCount == Pending.size()) Pending.emplace_back();
+  TPendingRecord& record = Pending[PendingCount++];
+  BindRecord(RecordIndex, record);
+  if (!Batching) {
+    PendingCount = 0;
+    StoreRecord(record);
+    return;
+  }
+  PendingBytes += record.Bytes;
+  // A batch ends where a commit is due, so commits fall on the same records as without.
+  int rows = std::min(BatchRows, CommitEvery - SinceCommit);
+  if (static_cast<int>(PendingCount) >= rows || PendingBytes >= BatchBytes ||
+      BytesSinceCommit + PendingBytes >= CommitEveryBytes)
+    FlushPending(true);
+}
+
+void TLobImporter::BindRecord(int index, TPendingRecord& record) {
+  record.Index = index;
+  record.Failure = nullptr;
+  record.Warnings.clear();
+  record.Key.clear();
+  record.Bytes = 0;
+  std::vector<TParam>& params = Query->Params();
+  if (record.Params.size() != params.size()) record.Params = params;
+  try {
+    if (static_cast<size_t>(index) >= ReadableCount)
+      throw Exception(FolderErrors[index - ReadableCount]);
+    BindFile(FileList[index], record);
+  } catch (...) {
+    record.Failure = std::current_exception();
+  }
+  // The record takes the bound values; the query keeps the record's former buffers for
+  // the next file, so no file needs fresh memory.
+  for (size_t i = 0; i < params.size(); ++i) std::swap(params[i], record.Params[i]);
+}
+
+bool TLobImporter::SetRecordSavepoint() {
+  // The savepoint before stays set until this one replaces it, which saves the server a
+  // round trip; the commit ends it.
+  try {
+    if (SavepointSet)
+      Connection->RenewSavepoint(kRecordSavepoint);
+    else
+      Connection->Savepoint(kRecordSavepoint);
+    SavepointSet = true;
+    return true;
+  } catch (const std::exception& e) {
+    UseSavepoints = false;
+    EngineLogDebug(std::string("Import runs without savepoints: ") + e.what());
+    return false;
+  }
+}
+
+void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
+                               std::exception_ptr batchFailure) {
+  RecordIndex = record.Index;
+  const std::string& path = FileList[record.Index];
+  for (const std::string& warning : record.Warnings) RecordWarning(path, warning);
+  BytesSinceCommit += record.Bytes;
   bool savepoint = false;
   try {
-    if (UseSavepoints) {
-      // The savepoint of the record before stays set until this one replaces it, which
-      // saves the server a round trip per record; the commit ends it.
+    if (record.Failure) std::rethrow_exception(record.Failure);
+    if (batchFailure) std::rethrow_exception(batchFailure);
+    int64_t rows = batchRows;
+    if (rows < 0) {
+      if (UseSavepoints) savepoint = SetRecordSavepoint();
+      std::vector<TParam>& params = Query->Params();
+      for (size_t i = 0; i < params.size(); ++i) std::swap(params[i], record.Params[i]);
       try {
-        if (SavepointSet)
-          Connection->RenewSavepoint(kRecordSavepoint);
-        else
-          Connection->Savepoint(kRecordSavepoint);
-        SavepointSet = savepoint = true;
-      } catch (const std::exception& e) {
-        UseSavepoints = false;
-        EngineLogDebug(std::string("Import runs without savepoints: ") + e.what());
+        Query->ExecSQL();
+      } catch (...) {
+        for (size_t i = 0; i < params.size(); ++i) std::swap(params[i], record.Params[i]);
+        throw;
       }
+      for (size_t i = 0; i < params.size(); ++i) std::swap(params[i], record.Params[i]);
+      rows = Query->RowsAffected();
     }
-    ImportFile(path);
-    if (OwnTransaction) Uncommitted.push_back(RecordIndex);
+    if (ImportSession->ImportType == TImportType::Update && rows == 0)
+      RecordWarning(path, "No row has the key \"" + record.Key + "\"; nothing was updated.");
+    if (OwnTransaction) Uncommitted.push_back(record.Index);
   } catch (const std::exception& e) {
     const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
     // SQLite undoes the whole transaction on a full disk or an I/O error, InnoDB on a
@@ -342,9 +413,76 @@ void TLobImporter::ConvertOneRecord() {
   }
 }
 
-void TLobImporter::ImportFile(const std::string& path) {
-  if (static_cast<size_t>(RecordIndex) >= ReadableCount)
-    throw Exception(FolderErrors[RecordIndex - ReadableCount]);
+void TLobImporter::FlushPending(bool inLoop) {
+  const size_t count = PendingCount;
+  PendingCount = 0;
+  PendingBytes = 0;
+  if (count == 0) return;
+  const int loopIndex = RecordIndex;
+  std::vector<const std::vector<TParam>*> sets;
+  std::vector<size_t> setOf;  // the pending slot of each set
+  for (size_t i = 0; i < count; ++i)
+    if (!Pending[i].Failure) {
+      sets.push_back(&Pending[i].Params);
+      setOf.push_back(i);
+    }
+
+  size_t next = 0;  // the first slot not yet reported
+  if (sets.size() > 1 && UseSavepoints && OwnTransaction && SetRecordSavepoint()) {
+    std::vector<int64_t> rows;
+    size_t failedAt = 0;
+    std::exception_ptr failure;
+    bool lost = false;
+    try {
+      Query->ExecBatch(sets, rows, failedAt);
+    } catch (const std::exception& e) {
+      failure = std::current_exception();
+      const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
+      lost = !Connection->InTransaction() ||
+             (dbError && (!dbError->ConnectionUsable || dbError->TransactionUndone));
+      if (!lost) {
+        try {
+          Connection->RollbackToSavepoint(kRecordSavepoint);
+        } catch (const std::exception& inner) {
+          lost = !Connection->InTransaction();
+          if (!lost) EngineLogError(std::string("Rollback of a failed batch: ") + inner.what());
+        }
+      }
+    }
+    // The rows a stored set touched, by its slot; sets after a failure have none.
+    size_t set = 0;
+    auto rowsOf = [&](size_t slot) -> int64_t {
+      while (set < setOf.size() && setOf[set] < slot) ++set;
+      return set < setOf.size() && setOf[set] == slot && set < rows.size() ? rows[set] : 0;
+    };
+    if (!failure) {
+      for (; next < count && !Stopped; ++next)
+        StoreRecord(Pending[next], Pending[next].Failure ? -1 : rowsOf(next));
+    } else if (lost) {
+      // The sets before the refused one were stored, and are lost with the transaction.
+      const size_t failedSlot = failedAt < setOf.size() ? setOf[failedAt] : count - 1;
+      for (; next < failedSlot && !Stopped; ++next)
+        StoreRecord(Pending[next], Pending[next].Failure ? -1 : rowsOf(next));
+      if (!Stopped) StoreRecord(Pending[failedSlot], -1, failure);
+      next = count;
+    }
+    // Otherwise the batch is undone as a whole, and each record is stored on its own.
+  }
+  for (; next < count && !Stopped; ++next) StoreRecord(Pending[next]);
+
+  // Slots that held a large file let its memory go.
+  for (size_t i = 0; i < count; ++i)
+    for (TParam& p : Pending[i].Params)
+      if (p.Data().capacity() > (size_t{1} << 20)) p.Clear();
+  if (Stopped)  // the records after the one that stopped the run were never tried
+    ProcessedCount = inLoop ? RecordIndex : RecordIndex + 1;
+  else
+    RecordIndex = loopIndex;
+  // In the loop the progress is counted after this record; after it, here.
+  if (!inLoop) Status->Done = std::max<int64_t>(0, ProcessedCount - Status->Errors);
+}
+
+void TLobImporter::BindFile(const std::string& path, TPendingRecord& record) {
   const TLobImportSession& s = *ImportSession;
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -387,8 +525,8 @@ void TLobImporter::ImportFile(const std::string& path) {
                               : std::to_string(NameParam->AsLargeInt());
     auto [it, fresh] = UpdateKeys.emplace(keyText, path);
     if (!fresh)
-      RecordWarning(path, "The key \"" + keyText + "\" is also the key of \"" + it->second +
-                              "\"; the row gets the value of the file imported last.");
+      record.Warnings.push_back("The key \"" + keyText + "\" is also the key of \"" + it->second +
+                                "\"; the row gets the value of the file imported last.");
   }
 
   switch (LobFieldType) {
@@ -411,9 +549,6 @@ void TLobImporter::ImportFile(const std::string& path) {
       ReadRegularFileBytes(path, DataParam->BlobBuffer(LobFieldType), MaxValue, MaxValueName);
       break;
   }
-  BytesSinceCommit += static_cast<int64_t>(DataParam->Data().size());
-
-  Query->ExecSQL();
-  if (s.ImportType == TImportType::Update && Query->RowsAffected() == 0)
-    RecordWarning(path, "No row has the key \"" + key + "\"; nothing was updated.");
+  record.Key = key;
+  record.Bytes = static_cast<int64_t>(DataParam->Data().size());
 }

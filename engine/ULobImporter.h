@@ -3,6 +3,7 @@
 // key taken from the file name into the name column, and optionally the file's
 // extension and folder into two more columns. Inserts, or updates rows by key.
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -43,6 +44,11 @@ public:
   // Each record also has its own savepoint.
   int CommitEvery = 10000;
   int64_t CommitEveryBytes = int64_t{256} << 20;
+  // Where the database takes many records in one exchange, small files go to it in
+  // batches of up to this many records or bytes, under one savepoint; a batch the
+  // database refuses is undone and its records stored one by one, each with its own.
+  int BatchRows = 500;
+  int64_t BatchBytes = int64_t{4} << 20;
 
 protected:
   void Prepare() override;
@@ -54,7 +60,26 @@ protected:
   void ConvertOneRecord() override;
   void CountTotal() override;
 
-  void ImportFile(const std::string& path);
+  // A file read and bound, waiting to be stored.
+  struct TPendingRecord {
+    int Index = 0;
+    std::vector<TParam> Params;  // laid out as the query's parameters
+    std::exception_ptr Failure;  // why the file could not be bound: nothing to store
+    std::vector<std::string> Warnings;
+    std::string Key;
+    int64_t Bytes = 0;
+  };
+  // Reads the file of FileList[index] and binds its values into `record`.
+  void BindRecord(int index, TPendingRecord& record);
+  void BindFile(const std::string& path, TPendingRecord& record);
+  // Stores one record with its own savepoint and reports it. With `batchRows` set, the
+  // batch already stored it, touching that many rows; with `batchFailure` set, the batch
+  // failed on it and the transaction is lost.
+  void StoreRecord(TPendingRecord& record, int64_t batchRows = -1,
+                   std::exception_ptr batchFailure = nullptr);
+  // Stores the records waiting, in one batch where it can; in the loop or after it.
+  void FlushPending(bool inLoop);
+  bool SetRecordSavepoint();
   void BuildStatement();
   void FillFileList();
 
@@ -97,6 +122,12 @@ protected:
   std::unordered_map<std::string, std::string> UpdateKeys;
   int64_t MaxValue = 0;  // 0: no known limit
   std::string MaxValueName;
+
+  std::vector<TPendingRecord> Pending;  // slots reused from batch to batch
+  size_t PendingCount = 0;
+  int64_t PendingBytes = 0;
+  bool Batching = false;
+  bool Stopped = false;  // StopRun ended the run
 
   bool OwnTransaction = false;
   bool UseSavepoints = false;

@@ -61,6 +61,15 @@ std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& provide
 
 // ------------------------------------------------------------------ default savepoints
 
+void IStatementDriver::ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
+                                    std::vector<int64_t>& rowsAffected, size_t& failedAt) {
+  rowsAffected.clear();
+  for (failedAt = 0; failedAt < sets.size(); ++failedAt) {
+    if (Execute(sets[failedAt])) CloseResult();
+    rowsAffected.push_back(RowsAffected());
+  }
+}
+
 void IConnectionDriver::Savepoint(const std::string& name) {
   CheckPlainIdentifier(name, "savepoint");
   ExecDirect("SAVEPOINT " + name);

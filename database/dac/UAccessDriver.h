@@ -48,6 +48,16 @@ public:
   virtual int64_t RowsAffected() = 0;
   // Ends the current result; the statement stays prepared.
   virtual void CloseResult() = 0;
+
+  // Runs a statement without result set once per parameter set, in order, and puts the
+  // rows each run touched in `rowsAffected`. At the first set the database refuses it
+  // sets `failedAt` to that set's index and raises; what the sets before it did is then
+  // not known, so the caller rolls back to a savepoint it set before the batch. The
+  // default runs the sets one by one.
+  virtual void ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
+                            std::vector<int64_t>& rowsAffected, size_t& failedAt);
+  // True when ExecuteBatch sends the sets together rather than waiting for each.
+  virtual bool BatchSavesRoundTrips() const { return false; }
 };
 
 class IConnectionDriver {

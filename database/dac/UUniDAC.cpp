@@ -340,6 +340,33 @@ void TUniQuery::Execute() {
   Next();
 }
 
+void TUniQuery::ExecBatch(const std::vector<const std::vector<TParam>*>& sets,
+                          std::vector<int64_t>& rowsAffected, size_t& failedAt) {
+  Close();
+  EnsurePrepared();
+  // Each placeholder's position in Params(), found once for all the sets.
+  std::vector<size_t> positions;
+  positions.reserve(paramOrder_.size());
+  for (const auto& name : paramOrder_)
+    positions.push_back(static_cast<size_t>(&ParamByName(name) - params_.data()));
+  std::vector<std::vector<const TParam*>> bound(sets.size());
+  for (size_t i = 0; i < sets.size(); ++i) {
+    if (sets[i]->size() != params_.size())
+      throw EDatabaseError("A batch's parameter set does not match the query's parameters",
+                           Connection->ProviderName);
+    bound[i].reserve(positions.size());
+    for (size_t position : positions) bound[i].push_back(&(*sets[i])[position]);
+  }
+  rowsAffected_ = 0;
+  failedAt = 0;
+  stmt_->ExecuteBatch(bound, rowsAffected, failedAt);
+}
+
+bool TUniQuery::BatchSavesRoundTrips() {
+  EnsurePrepared();
+  return stmt_->BatchSavesRoundTrips();
+}
+
 void TUniQuery::Open() {
   Execute();
   if (!active_) throw EDatabaseError("The statement returned no result set", Connection->ProviderName);

@@ -300,6 +300,16 @@ public:
   void Next() override;
 
   int64_t RowsAffected() const { return rowsAffected_; }
+
+  // Runs the prepared statement (one without result set) once for each set of values,
+  // each set laid out as Params(), and gives the rows each run touched. At the first set
+  // the database refuses it raises with `failedAt` naming that set; the work of the sets
+  // before it is then undone only by rolling back to a savepoint set before the call.
+  void ExecBatch(const std::vector<const std::vector<TParam>*>& sets, std::vector<int64_t>& rowsAffected,
+                 size_t& failedAt);
+  // Whether ExecBatch spares the database round trips that single runs would cost.
+  bool BatchSavesRoundTrips();
+
   // Exact number of rows of the open result, or -1 when it cannot be had: the number
   // read once the cursor is at its end; before that, with QueryRecCount, the answer of
   // "select count(*) from (<SQL>) vk_count" with the same parameters, run just before a

@@ -257,6 +257,62 @@ TEST_P(AccessProvider, SavepointUndoesOnlyTheFailedPart) {
   EXPECT_EQ(CountRows(t), 1);
 }
 
+// A batch runs its sets in order and names the first one the database refuses; rolled
+// back to a savepoint set before it, the batch leaves nothing behind.
+TEST_P(AccessProvider, BatchRunsSetsInOrderAndNamesTheRefusedOne) {
+  std::string t = Table("batch");
+  conn_.ExecSQL("create table " + t + " (id integer not null primary key, b " + GetParam().BlobType + ")");
+  TUniQuery q(&conn_);
+  q.SetSQL("insert into " + t + " (id, b) values (:id, :b)");
+  q.Prepare();
+  auto batch = [&](std::vector<int> ids) {
+    std::vector<std::vector<TParam>> sets;
+    for (int id : ids) {
+      sets.push_back(q.Params());
+      sets.back()[0].SetAsLargeInt(id);
+      sets.back()[1].SetAsBlob(std::string("v\0", 2) + std::to_string(id));
+    }
+    return sets;
+  };
+  auto pointers = [](const std::vector<std::vector<TParam>>& sets) {
+    std::vector<const std::vector<TParam>*> out;
+    for (const auto& set : sets) out.push_back(&set);
+    return out;
+  };
+  std::vector<int64_t> rows;
+  size_t failedAt = 99;
+  conn_.StartTransaction();
+  conn_.Savepoint("vk_sp");
+  auto first = batch({1, 2, 3});
+  q.ExecBatch(pointers(first), rows, failedAt);
+  EXPECT_EQ(rows, (std::vector<int64_t>{1, 1, 1}));
+
+  conn_.RenewSavepoint("vk_sp");
+  auto second = batch({4, 2, 5});
+  EXPECT_THROW(q.ExecBatch(pointers(second), rows, failedAt), EDatabaseError);
+  EXPECT_EQ(failedAt, 1u);
+  conn_.RollbackToSavepoint("vk_sp");
+
+  TUniQuery update(&conn_);
+  update.SetSQL("update " + t + " set b = :b where id = :id");
+  std::vector<std::vector<TParam>> updates(2, update.Params());  // :b, then :id
+  for (int i : {0, 1}) {
+    updates[i][0].SetAsBlob("new");
+    updates[i][1].SetAsLargeInt(i == 0 ? 3 : 99);
+  }
+  update.ExecBatch(pointers(updates), rows, failedAt);
+  EXPECT_EQ(rows, (std::vector<int64_t>{1, 0}));
+  conn_.Commit();
+
+  TUniQuery r(&conn_);
+  r.SetSQL("select id, b from " + t + " order by id");
+  r.Open();
+  std::vector<std::pair<int64_t, std::string>> stored;
+  for (; !r.Eof(); r.Next()) stored.emplace_back(r.Fields(0).AsLargeInt(), r.Fields(1).AsBytes());
+  EXPECT_EQ(stored, (std::vector<std::pair<int64_t, std::string>>{
+                        {1, std::string("v\0" "1", 3)}, {2, std::string("v\0" "2", 3)}, {3, "new"}}));
+}
+
 // One savepoint renewed per item, as the importer keeps it: a failed item is undone alone,
 // and a renewal with no statement after it still moves the savepoint.
 TEST_P(AccessProvider, RenewedSavepointUndoesOnlyTheFailedItem) {

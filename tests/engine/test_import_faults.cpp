@@ -223,8 +223,10 @@ public:
     session.ImportField = "data";
     session.NameField = "id";
     session.LoadFolder = in.string();
+    session.ImportType = ImportType;
     TLobImporter importer(&db.Connection, db.Dictionary.get());
-    importer.CommitEvery = 2;
+    importer.CommitEvery = CommitEvery;
+    importer.BatchRows = BatchRows;
     importer.SetImportSession(&session);
     TLogConvertOutputer out;
     out.SetLogFile((dir / "run.log").string());
@@ -234,6 +236,7 @@ public:
     importer.GetStatus()->OnProgress = [&](TConvertStatus*) {
       if (onRecord) onRecord(importer, ++seen);
     };
+    std::filesystem::remove(dir / "run.log");
     TTaskRun run;
     try {
       importer.Run();
@@ -259,6 +262,9 @@ public:
   }
 
   const TServerCase& Server;
+  int CommitEvery = 2;
+  int BatchRows = 500;
+  TImportType ImportType = TImportType::Insert;
   vktest::TempDir dir;
   fs::path in = dir / "in";
   enginetest::TEngineDb db;
@@ -266,9 +272,11 @@ public:
 };
 
 // The server ends the session mid-run: the record stored since the last commit is gone
-// with it, and the run says so and stops.
+// with it, and the run says so and stops. Record by record, so that the third is stored
+// when the session ends.
 void DroppedConnection(const TServerCase& server) {
   ServerImport s(server);
+  s.BatchRows = 1;
   for (int i = 1; i <= 6; ++i) WriteFile(s.in / (std::to_string(i) + ".bin"), "value " + std::to_string(i));
   TUniQuery idQuery(&s.db.Connection);
   idQuery.SetSQL(server.IdOfConnection);
@@ -314,7 +322,98 @@ void OversizedFile(const TServerCase& server, int64_t size, const std::string& l
   EXPECT_TRUE(HasLine(run, "it was not read.")) << run.Log;
 }
 
+// The rows of one batch share the subtransaction that stored them, so they share xmin.
+int64_t Subtransactions(enginetest::TEngineDb& db, const std::string& table) {
+  return std::stoll(db.Rows("select count(distinct xmin::text) from " + table).at(0).at(0).value());
+}
+
 }  // namespace
+
+// Files stored in batches give the same table, counters and log lines as files stored one
+// by one: refused ones are undone alone, in their place, among files that cannot be bound
+// and keys given twice; an update's warnings come out as well.
+TEST(ServerImportFaults, BatchedRunReportsAsARecordByRecordRun) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  ServerImport s(kPostgres);
+  for (const char* name : {"1", "01", "2", "x", "3", "03", "4", "5", "6", "7", "8"})
+    WriteFile(s.in / (std::string(name) + ".bin"), std::string("value of ") + name);
+  // The lines without their time stamps and without the summary, which holds the time taken.
+  auto withoutSummary = [](TTaskRun run) {
+    std::erase_if(run.Lines, [](const std::string& l) { return l.find("Elapsed:") != std::string::npos; });
+    for (std::string& l : run.Lines)
+      if (l.starts_with("[")) l.erase(0, l.find("] ") + 2);
+    return run;
+  };
+  struct TOutcome {
+    TTaskRun Insert, Update;
+    std::vector<Row> Table;
+    int64_t Subtransactions = 0;
+  };
+  auto runWith = [&](int batchRows) {
+    s.db.Exec("delete from " + s.table);
+    s.BatchRows = batchRows;
+    s.CommitEvery = 5;  // commits cut batches short
+    s.ImportType = TImportType::Insert;
+    TOutcome o;
+    o.Insert = withoutSummary(s.Run());
+    o.Subtransactions = Subtransactions(s.db, s.table);
+    s.db.Exec("delete from " + s.table + " where id = 7");
+    s.ImportType = TImportType::Update;
+    o.Update = withoutSummary(s.Run());
+    o.Table = s.db.Rows("select id, data from " + s.table + " order by id");
+    return o;
+  };
+  TOutcome single = runWith(1), batched = runWith(3);
+  EXPECT_EQ(single.Insert.Errors, 3) << single.Insert.Log;  // 01, 03 and x
+  EXPECT_EQ(single.Update.Errors, 1) << single.Update.Log;  // x
+  EXPECT_TRUE(HasLine(single.Update, "No row has the key \"7\"")) << single.Update.Log;
+  EXPECT_EQ(single.Table.size(), 7u);
+  EXPECT_EQ(single.Subtransactions, 8);  // one per stored row
+  EXPECT_LT(batched.Subtransactions, 8);
+  for (auto [a, b] : {std::pair{&single.Insert, &batched.Insert}, {&single.Update, &batched.Update}}) {
+    EXPECT_EQ(b->Lines, a->Lines) << "batched:\n" << b->Log << "one by one:\n" << a->Log;
+    EXPECT_EQ(b->Done, a->Done);
+    EXPECT_EQ(b->Errors, a->Errors);
+  }
+  EXPECT_EQ(batched.Table, single.Table);
+}
+
+// The session ends while a batch is stored but not committed: each of its records is
+// listed as not stored, the record of the batch that found the session gone fails, and
+// the rest are counted as not tried.
+TEST(ServerImportFaults, DroppedConnectionMidBatchPostgreSQL) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  ServerImport s(kPostgres);
+  s.BatchRows = 3;
+  s.CommitEvery = 100;
+  for (int i = 1; i <= 6; ++i) WriteFile(s.in / (std::to_string(i) + ".bin"), "value " + std::to_string(i));
+  TUniQuery idQuery(&s.db.Connection);
+  idQuery.SetSQL("select pg_backend_pid()");
+  idQuery.Open();
+  std::string id = idQuery.Fields(0).AsString();
+  idQuery.Close();
+  TUniConnection killer;
+  vktest::ConfigurePostgres(killer);
+  killer.Connect();
+  TTaskRun run = s.Run([&](TLobImporter&, int record) {
+    if (record == 4) {  // 1 to 3 are stored as one batch; 4 waits for the next
+      TUniQuery kill(&killer);
+      kill.SetSQL("select pg_terminate_backend(" + id + ")");
+      kill.Execute();
+      ::usleep(200 * 1000);
+    }
+  });
+  EXPECT_EQ(s.Stored(), 0);
+  EXPECT_EQ(run.Done, 0) << run.Log;
+  EXPECT_EQ(run.Errors, 4) << run.Log;
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_TRUE(HasLine(run, (s.in / (std::to_string(i) + ".bin")).string() +
+                                 ": Not stored: the database undid the transaction"))
+        << run.Log;
+  EXPECT_EQ(CountLines(run, (s.in / "4.bin").string()), 1) << run.Log;
+  EXPECT_TRUE(HasLine(run, "2 files were not tried.")) << run.Log;
+  EXPECT_TRUE(HasLine(run, "0 records,    Elapsed: ")) << run.Log;
+}
 
 TEST(ServerImportFaults, DroppedConnectionPostgreSQL) {
   VK_REQUIRE_SERVICE("PG_HOST");

@@ -68,11 +68,22 @@ public:
   bool Fetch(std::vector<TField>& row) override;
   int64_t RowsAffected() override { return rowsAffected_; }
   void CloseResult() override;
+  // In pipeline mode: every set is sent before the first answer is awaited.
+  void ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
+                    std::vector<int64_t>& rowsAffected, size_t& failedAt) override;
+  bool BatchSavesRoundTrips() const override { return !session_->Redshift; }
 
   // Reads the rows still on the wire into memory (TPgSession::Claim).
   void BufferRest();
 
 private:
+  // The libpq form of one set of parameters; the arrays point into the TParams and Texts.
+  struct TPgValues {
+    std::vector<std::string> Texts;
+    std::vector<const char*> Values;
+    std::vector<int> Lengths, Formats;
+  };
+  void BindValues(const std::vector<const TParam*>& params, TPgValues& v);
   // Renews the savepoint and runs the statement in one pipeline; returns rows affected.
   int64_t ExecuteAfterRenew(const std::string& savepoint, int count, const char* const* values,
                             const int* lengths, const int* formats);

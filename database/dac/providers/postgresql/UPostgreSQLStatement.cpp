@@ -82,20 +82,17 @@ void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
   binaryResult_ = anyBytea && allDecodable;
 }
 
-bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
+void TPgStatement::BindValues(const std::vector<const TParam*>& params, TPgValues& v) {
   TPgSession& s = *session_;
-  CloseResult();
-  // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
-  std::string renew;
-  if (columns_.empty()) renew.swap(s.PendingSavepoint);
-  s.Claim(this);
-  PGconn* conn = s.Get();
-  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
-
   const size_t n = params.size();
-  std::vector<std::string> texts(n);
-  std::vector<const char*> values(n, nullptr);
-  std::vector<int> lengths(n, 0), formats(n, 0);
+  v.Texts.assign(n, std::string());
+  v.Values.assign(n, nullptr);
+  v.Lengths.assign(n, 0);
+  v.Formats.assign(n, 0);
+  auto& texts = v.Texts;
+  auto& values = v.Values;
+  auto& lengths = v.Lengths;
+  auto& formats = v.Formats;
   for (size_t i = 0; i < n; ++i) {
     const TParam& p = *params[i];
     const bool bytea = i < paramTypes_.size() && paramTypes_[i] == kByteaOid;
@@ -130,14 +127,29 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
         break;
     }
   }
+}
+
+bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
+  TPgSession& s = *session_;
+  CloseResult();
+  // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
+  std::string renew;
+  if (columns_.empty()) renew.swap(s.PendingSavepoint);
+  s.Claim(this);
+  PGconn* conn = s.Get();
+  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
+
+  const size_t n = params.size();
+  TPgValues v;
+  BindValues(params, v);
   if (!renew.empty()) {
-    rowsAffected_ = ExecuteAfterRenew(renew, static_cast<int>(n), values.data(), lengths.data(),
-                                      formats.data());
+    rowsAffected_ = ExecuteAfterRenew(renew, static_cast<int>(n), v.Values.data(), v.Lengths.data(),
+                                      v.Formats.data());
     return false;
   }
   mayCancel_ = !s.InTransaction && PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(n), values.data(), lengths.data(),
-                           formats.data(), binaryResult_ ? 1 : 0))
+  if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(n), v.Values.data(), v.Lengths.data(),
+                           v.Formats.data(), binaryResult_ ? 1 : 0))
     RaiseError(s, nullptr);
   onWire_ = true;
   s.Streaming = this;
@@ -196,6 +208,69 @@ int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
   if (!PQexitPipelineMode(conn) || !sent) RaiseError(s, failed.get());
   if (failed) RaiseError(s, failed.get());
   return rows;
+}
+
+void TPgStatement::ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
+                                std::vector<int64_t>& rowsAffected, size_t& failedAt) {
+  TPgSession& s = *session_;
+  CloseResult();
+  rowsAffected.clear();
+  failedAt = 0;
+  if (!columns_.empty()) RaiseMessage(s, "A statement with a result set cannot run as a batch");
+  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
+  // Every set is checked before the first goes out, so none is refused half-sent.
+  std::vector<TPgValues> bound(sets.size());
+  for (failedAt = 0; failedAt < sets.size(); ++failedAt) BindValues(sets[failedAt], bound[failedAt]);
+  failedAt = 0;
+  std::string renew;
+  renew.swap(s.PendingSavepoint);
+  s.Claim(this);
+  PGconn* conn = s.Get();
+  if (!PQenterPipelineMode(conn)) RaiseError(s, nullptr);
+  // All sets go out before the first answer is read, with one sync point at the end. The
+  // answers are a few bytes each, so the server never blocks on writing them while this
+  // side still writes: a batch's size is bounded by its caller.
+  const int preamble = renew.empty() ? 0 : 2;
+  bool sent = true;
+  if (!renew.empty()) {
+    const std::string release = "RELEASE SAVEPOINT " + renew, set = "SAVEPOINT " + renew;
+    sent = PQsendQueryParams(conn, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
+           PQsendQueryParams(conn, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+  }
+  int queued = preamble;
+  for (size_t i = 0; sent && i < sets.size(); ++i, ++queued) {
+    const TPgValues& v = bound[i];
+    sent = PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(sets[i].size()), v.Values.data(),
+                               v.Lengths.data(), v.Formats.data(), 0);
+  }
+  sent = sent && PQpipelineSync(conn);
+  // After a failure the server skips the rest up to the sync point; libpq reports the
+  // skipped commands as aborted.
+  TPgResult failed;
+  int failedCommand = -1;
+  if (sent) {
+    for (int command = 0; command < queued; ++command) {
+      while (PGresult* raw = PQgetResult(conn)) {
+        TPgResult r(raw);
+        const ExecStatusType status = PQresultStatus(raw);
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+          if (command >= preamble) rowsAffected.push_back(RowsOf(raw));
+        } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
+          failed = std::move(r);
+          failedCommand = command;
+        }
+      }
+    }
+    TPgResult sync(PQgetResult(conn));
+  }
+  if (!PQexitPipelineMode(conn) || !sent) {
+    failedAt = rowsAffected.size();
+    RaiseError(s, failed.get());
+  }
+  if (failed) {
+    failedAt = failedCommand < preamble ? 0 : static_cast<size_t>(failedCommand - preamble);
+    RaiseError(s, failed.get());
+  }
 }
 
 TPgResult TPgStatement::NextResult() {
