@@ -44,24 +44,24 @@ public:
   ~TOdbcHandle() { Reset(); }
   TOdbcHandle(const TOdbcHandle&) = delete;
   TOdbcHandle& operator=(const TOdbcHandle&) = delete;
-  TOdbcHandle(TOdbcHandle&& other) noexcept : type_(other.type_), h_(other.h_) { other.h_ = SQL_NULL_HANDLE; }
+  TOdbcHandle(TOdbcHandle&& other) noexcept : FType(other.FType), FHandle(other.FHandle) { other.FHandle = SQL_NULL_HANDLE; }
   TOdbcHandle& operator=(TOdbcHandle&& other) noexcept {
     if (this != &other) {
       Reset();
-      type_ = other.type_;
-      h_ = other.h_;
-      other.h_ = SQL_NULL_HANDLE;
+      FType = other.FType;
+      FHandle = other.FHandle;
+      other.FHandle = SQL_NULL_HANDLE;
     }
     return *this;
   }
   void Reset();
-  SQLHANDLE Get() const { return h_; }
-  SQLSMALLINT Type() const { return type_; }
-  explicit operator bool() const { return h_ != SQL_NULL_HANDLE; }
+  SQLHANDLE Get() const { return FHandle; }
+  SQLSMALLINT Type() const { return FType; }
+  explicit operator bool() const { return FHandle != SQL_NULL_HANDLE; }
 
 private:
-  SQLSMALLINT type_ = 0;
-  SQLHANDLE h_ = SQL_NULL_HANDLE;
+  SQLSMALLINT FType = 0;
+  SQLHANDLE FHandle = SQL_NULL_HANDLE;
 };
 
 inline bool OdbcOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
@@ -84,39 +84,39 @@ std::string FreeTdsCaFileSection(const TUniConnection& connection);
 
 class TOdbcStatement : public IStatementDriver {
 public:
-  TOdbcStatement(SQLHDBC dbc, std::string provider) : dbc_(dbc), provider_(std::move(provider)) {}
+  TOdbcStatement(SQLHDBC dbc, std::string provider) : FDbc(dbc), FProvider(std::move(provider)) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
   bool Fetch(std::vector<TField>& row) override;
-  int64_t RowsAffected() override { return rowsAffected_; }
+  int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
 
 private:
   enum class Read { Char, Wide, Binary };
   [[noreturn]] void Raise(const std::string& fallback);
   void ReadColumn(SQLUSMALLINT column, Read how, TField& field);
-  SQLHDBC dbc_;
-  std::string provider_;
-  TOdbcHandle stmt_;
-  std::vector<Read> reads_;
-  int64_t rowsAffected_ = 0;
-  bool open_ = false;
+  SQLHDBC FDbc;
+  std::string FProvider;
+  TOdbcHandle FStmt;
+  std::vector<Read> FReads;
+  int64_t FRowsAffected = 0;
+  bool FOpen = false;
 };
 
 class TOdbcConnection : public TCatalogDriver {
 public:
-  explicit TOdbcConnection(std::string provider) : provider_(std::move(provider)) {}
+  explicit TOdbcConnection(std::string provider) : FProvider(std::move(provider)) {}
   ~TOdbcConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
-  bool Connected() const override { return connected_; }
+  bool Connected() const override { return FConnected; }
   std::string ServerVersion() override;
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override;
   void Commit() override { EndTransaction(SQL_COMMIT); }
   void Rollback() override { EndTransaction(SQL_ROLLBACK); }
-  bool InTransaction() const override { return inTransaction_; }
+  bool InTransaction() const override { return FInTransaction; }
   void Savepoint(const std::string& name) override;
   void ReleaseSavepoint(const std::string& name) override;
   void RollbackToSavepoint(const std::string& name) override;
@@ -127,14 +127,14 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return provider_; }
+  std::string MetaDataProvider() const override { return FProvider; }
 
 private:
   SQLHDBC Dbc();
   void EndTransaction(SQLSMALLINT how);
   bool IsSqlServer() const;
-  std::string provider_;
-  TOdbcHandle env_, dbc_;
-  bool connected_ = false;
-  bool inTransaction_ = false;
+  std::string FProvider;
+  TOdbcHandle FEnv, FDbc;
+  bool FConnected = false;
+  bool FInTransaction = false;
 };

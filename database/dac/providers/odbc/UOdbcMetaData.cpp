@@ -53,17 +53,17 @@ bool IsExactNumber(int odbcType) { return odbcType == SQL_NUMERIC || odbcType ==
 class TOdbcCatalog {
 public:
   TOdbcCatalog(SQLHDBC dbc, const std::string& provider, const TNameValueList& restrictions)
-      : stmt_(SQL_HANDLE_STMT, dbc), provider_(provider) {
+      : FStmt(SQL_HANDLE_STMT, dbc), FProvider(provider) {
     // Catalog names are patterns in SQLTables and SQLColumns: escape "_" and "%".
     SQLSMALLINT escapeLength = 0;
-    SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, escape_, sizeof escape_, &escapeLength);
+    SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, FEscape, sizeof FEscape, &escapeLength);
     if (!restrictions.Value("TABLE_SCHEMA").empty()) SchemaPattern = Pattern(restrictions.Value("TABLE_SCHEMA"));
     const std::string table = restrictions.Value("TABLE_NAME");
     TablePattern = table.empty() ? std::string("%") : Pattern(table);
   }
 
-  SQLHSTMT St() { return stmt_.Get(); }
-  [[noreturn]] void Fail(const char* what) { RaiseOdbcError(SQL_HANDLE_STMT, St(), provider_, what); }
+  SQLHSTMT St() { return FStmt.Get(); }
+  [[noreturn]] void Fail(const char* what) { RaiseOdbcError(SQL_HANDLE_STMT, St(), FProvider, what); }
 
   // (catalog, schema, name, type) of the tables of the restriction whose type is in `types`.
   std::vector<TRow> Tables(const std::string& types) {
@@ -79,18 +79,18 @@ public:
 
 private:
   std::string Pattern(const std::string& name) const {
-    if (escape_[0] == '\0') return name;
+    if (FEscape[0] == '\0') return name;
     std::string out;
     for (char c : name) {
-      if (c == '_' || c == '%' || c == escape_[0]) out += escape_[0];
+      if (c == '_' || c == '%' || c == FEscape[0]) out += FEscape[0];
       out += c;
     }
     return out;
   }
 
-  TOdbcHandle stmt_;
-  std::string provider_;
-  char escape_[8] = {0};
+  TOdbcHandle FStmt;
+  std::string FProvider;
+  char FEscape[8] = {0};
 };
 
 // The indexes of the restriction's tables; with `withColumns` one row per index column.
@@ -119,7 +119,7 @@ void IndexRows(TOdbcCatalog& catalog, const TNameValueList& restrictions, bool w
 }  // namespace
 
 void TOdbcConnection::MetaTables(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), provider_, restrictions);
+  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
   std::string types = UpperCase(restrictions.Value("TABLE_TYPE"));
   std::string list;
   if (types.empty() || types.find("TABLE") != std::string::npos) list = "TABLE";
@@ -129,7 +129,7 @@ void TOdbcConnection::MetaTables(const TNameValueList& restrictions, std::vector
 }
 
 void TOdbcConnection::MetaColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), provider_, restrictions);
+  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
   std::optional<std::string> all = std::string("%");
   if (!OdbcOk(SQLColumns(catalog.St(), nullptr, 0, Arg(catalog.SchemaPattern), ArgLength(catalog.SchemaPattern),
                          Arg(catalog.TablePattern), ArgLength(catalog.TablePattern), Arg(all), ArgLength(all))))
@@ -150,17 +150,17 @@ void TOdbcConnection::MetaColumns(const TNameValueList& restrictions, std::vecto
 }
 
 void TOdbcConnection::MetaIndexes(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), provider_, restrictions);
+  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
   IndexRows(catalog, restrictions, false, rows);
 }
 
 void TOdbcConnection::MetaIndexColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), provider_, restrictions);
+  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
   IndexRows(catalog, restrictions, true, rows);
 }
 
 void TOdbcConnection::MetaSpecialColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), provider_, restrictions);
+  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
   for (auto& t : catalog.Tables("TABLE")) {
     std::optional<std::string> name = t[2];
     if (!OdbcOk(SQLPrimaryKeys(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name))))

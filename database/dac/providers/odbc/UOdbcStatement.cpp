@@ -108,24 +108,24 @@ TFieldType OdbcFieldType(SQLSMALLINT sqlType, SQLULEN size, SQLSMALLINT digits) 
 }
 
 void TOdbcStatement::Raise(const std::string& fallback) {
-  RaiseOdbcError(SQL_HANDLE_STMT, stmt_.Get(), provider_, fallback);
+  RaiseOdbcError(SQL_HANDLE_STMT, FStmt.Get(), FProvider, fallback);
 }
 
 void TOdbcStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
-  stmt_ = TOdbcHandle(SQL_HANDLE_STMT, dbc_);
-  SQLRETURN rc = SQLPrepare(stmt_.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(nativeSql.c_str())),
+  FStmt = TOdbcHandle(SQL_HANDLE_STMT, FDbc);
+  SQLRETURN rc = SQLPrepare(FStmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(nativeSql.c_str())),
                             static_cast<SQLINTEGER>(nativeSql.size()));
   if (!OdbcOk(rc)) Raise("Cannot prepare the statement");
   SQLSMALLINT count = 0;
-  if (OdbcOk(SQLNumParams(stmt_.Get(), &count)) && count >= 0 && static_cast<size_t>(count) != paramCount)
-    throw EDatabaseError("The statement's parameters do not match its :name parameters", provider_);
+  if (OdbcOk(SQLNumParams(FStmt.Get(), &count)) && count >= 0 && static_cast<size_t>(count) != paramCount)
+    throw EDatabaseError("The statement's parameters do not match its :name parameters", FProvider);
 }
 
 bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
-  SQLHSTMT st = stmt_.Get();
+  SQLHSTMT st = FStmt.Get();
   CloseResult();
   SQLFreeStmt(st, SQL_RESET_PARAMS);
-  rowsAffected_ = 0;
+  FRowsAffected = 0;
   std::vector<TSlot> slots(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
     const TParam& p = *params[i];
@@ -200,7 +200,7 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
     rc = SQLParamData(st, &token);
     if (rc != SQL_NEED_DATA) break;
     size_t index = reinterpret_cast<uintptr_t>(token) - 1;
-    if (index >= params.size()) throw EDatabaseError("The ODBC driver asked for an unknown parameter", provider_);
+    if (index >= params.size()) throw EDatabaseError("The ODBC driver asked for an unknown parameter", FProvider);
     const std::string& data = params[index]->Data();
     SQLRETURN put = SQL_SUCCESS;
     if (data.empty()) put = SQLPutData(st, const_cast<char*>(data.data()), 0);
@@ -217,21 +217,21 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
   SQLSMALLINT columns = 0;
   SQLNumResultCols(st, &columns);
   if (columns > 0) {
-    open_ = true;
+    FOpen = true;
     return true;
   }
   SQLLEN count = 0;
-  if (OdbcOk(SQLRowCount(st, &count)) && count > 0) rowsAffected_ = count;
+  if (OdbcOk(SQLRowCount(st, &count)) && count > 0) FRowsAffected = count;
   SQLFreeStmt(st, SQL_RESET_PARAMS);  // no pointers into the caller's buffers stay behind
   return false;
 }
 
 std::vector<TColumnInfo> TOdbcStatement::Columns() {
-  SQLHSTMT st = stmt_.Get();
+  SQLHSTMT st = FStmt.Get();
   SQLSMALLINT count = 0;
   SQLNumResultCols(st, &count);
   std::vector<TColumnInfo> columns;
-  reads_.clear();
+  FReads.clear();
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
     SQLCHAR name[512] = {0};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
@@ -258,9 +258,9 @@ std::vector<TColumnInfo> TOdbcStatement::Columns() {
                        : ftMemo;
     if (IsBlobFieldType(c.DataType)) c.Size = 0;
     switch (type) {
-      case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: reads_.push_back(Read::Binary); break;
-      case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: reads_.push_back(Read::Wide); break;
-      default: reads_.push_back(Read::Char); break;
+      case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY: FReads.push_back(Read::Binary); break;
+      case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR: FReads.push_back(Read::Wide); break;
+      default: FReads.push_back(Read::Char); break;
     }
     columns.push_back(std::move(c));
   }
@@ -268,15 +268,15 @@ std::vector<TColumnInfo> TOdbcStatement::Columns() {
 }
 
 bool TOdbcStatement::Fetch(std::vector<TField>& row) {
-  if (!open_) return false;
-  SQLRETURN rc = SQLFetch(stmt_.Get());
+  if (!FOpen) return false;
+  SQLRETURN rc = SQLFetch(FStmt.Get());
   if (rc == SQL_NO_DATA) {
     CloseResult();
     return false;
   }
   if (!OdbcOk(rc)) Raise("Cannot fetch the next row");
-  if (reads_.size() != row.size()) Columns();
-  for (size_t i = 0; i < row.size(); ++i) ReadColumn(static_cast<SQLUSMALLINT>(i + 1), reads_[i], row[i]);
+  if (FReads.size() != row.size()) Columns();
+  for (size_t i = 0; i < row.size(); ++i) ReadColumn(static_cast<SQLUSMALLINT>(i + 1), FReads[i], row[i]);
   return true;
 }
 
@@ -292,7 +292,7 @@ void TOdbcStatement::ReadColumn(SQLUSMALLINT column, Read how, TField& field) {
     size_t offset = value.size();
     value.resize(offset + piece + terminator);
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(stmt_.Get(), column, cType, value.data() + offset,
+    SQLRETURN rc = SQLGetData(FStmt.Get(), column, cType, value.data() + offset,
                               static_cast<SQLLEN>(piece + terminator), &indicator);
     if (rc == SQL_NO_DATA) {
       value.resize(offset);
@@ -316,6 +316,6 @@ void TOdbcStatement::ReadColumn(SQLUSMALLINT column, Read how, TField& field) {
 }
 
 void TOdbcStatement::CloseResult() {
-  if (stmt_ && open_) SQLFreeStmt(stmt_.Get(), SQL_CLOSE);
-  open_ = false;
+  if (FStmt && FOpen) SQLFreeStmt(FStmt.Get(), SQL_CLOSE);
+  FOpen = false;
 }
