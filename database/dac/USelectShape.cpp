@@ -25,8 +25,9 @@ class TLexer {
 public:
   TLexer(const std::string& sql, const std::string& provider) : s_(sql) {
     const std::string p = UpperCase(provider);
-    brackets_ = p == "SQL SERVER" || p == "AZURE SQL" || p == "ACCESS";
-    backticks_ = p == "MYSQL";
+    // SQLite takes both for the other engines' sake; its dictionary writes [name].
+    brackets_ = p == "SQL SERVER" || p == "AZURE SQL" || p == "ACCESS" || p == "SQLITE";
+    backticks_ = p == "MYSQL" || p == "SQLITE";
   }
 
   // Every token of the text; an unterminated quote or comment ends the list with an End

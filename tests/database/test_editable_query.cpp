@@ -35,6 +35,8 @@ TEST(SelectShape, TellsWhichTextsReadPlainColumnsOfOneTable) {
       {"select q.a, q.* from \"My Table\" as q limit 10", "PostgreSQL", "", "My Table", "q"},
       {"select `a b` from `db`.`t t` x", "MySQL", "", "t t", "x"},
       {"select top 5 [a] from [dbo].[t]", "SQL Server", "", "t", ""},
+      {"select * from [documents]", "SQLite", "", "documents", ""},
+      {"select `a` from `t` x", "SQLite", "", "t", "x"},
       {"select first 5 skip 2 a from t", "InterBase", "", "t", ""},
       {"select a from t for update", "PostgreSQL", "", "t", ""},
       {"select distinct a from t", "SQLite", "distinct rows", "", ""},
