@@ -14,7 +14,8 @@ TSealedTextBrowser::TSealedTextBrowser(QWidget* parent) : QTextBrowser(parent)
 QVariant TSealedTextBrowser::loadResource(int, const QUrl&)
 {
     ++FRequests;
-    return QVariant();
+    // Empty, not null: on a null answer the document reads a local file itself.
+    return QVariant(QByteArray());
 }
 
 THtmlDBViewForm::THtmlDBViewForm(QWidget* parent) : TDBViewForm(parent)
