@@ -105,6 +105,10 @@ void TFieldEditForm::UpdateSearchActions()
         if (viewActions[i])
             viewActions[i]->setIcon(FSearchItems[i]->icon());
         FSearchMenu->addAction(a);
+        // A button keeps every action it was given and offers them as a menu: the old one goes.
+        for (QAction* old : FSearchButtons[i]->actions())
+            if (old != a)
+                FSearchButtons[i]->removeAction(old);
         FSearchButtons[i]->setDefaultAction(a);
     }
 }

@@ -15,11 +15,12 @@ TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName,
     FEditor->setObjectName(editorName);
     FEditor->setAccessibleName(editorName);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // Attached for folding, with every style in the plain text colours and font.
+    // The lexer's colours for tags, names, strings and comments, in one fixed font and on
+    // the plain background (some of its styles bring their own paper).
     lexer->setParent(FEditor);
     lexer->setDefaultFont(fixed);
     lexer->setFont(fixed, -1);
-    lexer->setColor(palette().color(QPalette::Text), -1);
+    lexer->setDefaultPaper(palette().color(QPalette::Base));
     lexer->setPaper(palette().color(QPalette::Base), -1);
     FEditor->setLexer(lexer);
     FEditor->setMarginType(0, QsciScintilla::NumberMargin);
@@ -27,6 +28,9 @@ TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName,
     FEditor->setMarginLineNumbers(0, true);
     FEditor->setFolding(QsciScintilla::BoxedTreeFoldStyle, 2);
     FEditor->setUtf8(true);
+    // The horizontal scroll bar follows the longest line, not a fixed width.
+    FEditor->setScrollWidth(1);
+    FEditor->setScrollWidthTracking(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FEditor);

@@ -1,5 +1,5 @@
 // The "Xml" and "JSON" views: the value's text in a source editor with line numbers and
-// folding. The lexer is attached for folding; its colours are switched off.
+// folding, coloured by the lexer of its language.
 #pragma once
 #include "desktop/fieldeditor/UDBViewForm.h"
 

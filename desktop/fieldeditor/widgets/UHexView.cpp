@@ -132,24 +132,26 @@ void THexView::resizeEvent(QResizeEvent* event)
 void THexView::keyPressEvent(QKeyEvent* event)
 {
     const int64_t page = VisibleRows();
-    switch (event->key()) {
-    case Qt::Key_Down: SetTopRow(FTop + 1); break;
-    case Qt::Key_Up: SetTopRow(FTop - 1); break;
-    case Qt::Key_PageDown: SetTopRow(FTop + page); break;
-    case Qt::Key_PageUp: SetTopRow(FTop - page); break;
-    case Qt::Key_Home:
-        if (event->modifiers() & Qt::ControlModifier)
-            SetTopRow(0);
-        else
-            horizontalScrollBar()->setValue(0);
-        break;
-    case Qt::Key_End:
-        if (event->modifiers() & Qt::ControlModifier)
-            SetTopRow(FLayout.RowCount());
-        else
-            horizontalScrollBar()->setValue(horizontalScrollBar()->maximum());
-        break;
-    default: QAbstractScrollArea::keyPressEvent(event); return;
+    QScrollBar* across = horizontalScrollBar();
+    if (event->matches(QKeySequence::MoveToNextLine))
+        SetTopRow(FTop + 1);
+    else if (event->matches(QKeySequence::MoveToPreviousLine))
+        SetTopRow(FTop - 1);
+    else if (event->matches(QKeySequence::MoveToNextPage))
+        SetTopRow(FTop + page);
+    else if (event->matches(QKeySequence::MoveToPreviousPage))
+        SetTopRow(FTop - page);
+    else if (event->matches(QKeySequence::MoveToStartOfDocument))
+        SetTopRow(0);
+    else if (event->matches(QKeySequence::MoveToEndOfDocument))
+        SetTopRow(FLayout.RowCount());
+    else if (event->matches(QKeySequence::MoveToStartOfLine))
+        across->setValue(0);
+    else if (event->matches(QKeySequence::MoveToEndOfLine))
+        across->setValue(across->maximum());
+    else {
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
     }
     event->accept();
 }
@@ -162,11 +164,21 @@ void THexView::paintEvent(QPaintEvent*)
     const int charW = fm.horizontalAdvance(QLatin1Char('0'));
     const int x0 = 4 - horizontalScrollBar()->value();
     const int gutterW = charW * (FLayout.OffsetDigits() + 1);
-    p.fillRect(QRect(0, 0, x0 + gutterW + 4, viewport()->height()), palette().alternateBase());
+    const int h = viewport()->height();
+    p.fillRect(QRect(0, 0, x0 + gutterW + 4, h), palette().alternateBase());
+    // Rules after the gutter and between the hex and the text columns.
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawLine(x0 + gutterW + 4, 0, x0 + gutterW + 4, h);
+    const int textX = x0 + charW * FLayout.TextColumn();
+    p.drawLine(textX - charW, 0, textX - charW, h);
     if (!FSource)
         return;
     const int rows = VisibleRows() + 1;
-    const QColor offsetColour = palette().color(QPalette::Disabled, QPalette::Text);
+    // Set apart from the bytes by tone, yet as easy to read.
+    const QColor text = palette().color(QPalette::Text);
+    const QColor base = palette().color(QPalette::Base);
+    const QColor offsetColour((text.red() * 2 + base.red()) / 3, (text.green() * 2 + base.green()) / 3,
+                              (text.blue() * 2 + base.blue()) / 3);
     for (int i = 0; i < rows; ++i) {
         const int64_t row = FTop + i;
         if (row >= FLayout.RowCount())

@@ -8,8 +8,12 @@
 #include "desktop/fieldeditor/UFieldEditForm.h"
 #include "desktop/fieldeditor/UFieldEditor.h"
 #include "desktop/fieldeditor/UHexDBViewForm.h"
+#include "desktop/fieldeditor/UHtmlDBViewForm.h"
 #include "desktop/fieldeditor/UMemoDBViewForm.h"
+#include "desktop/fieldeditor/USimpleRichDBViewForm.h"
+#include "desktop/fieldeditor/USourceDBViewForm.h"
 #include "desktop/fieldeditor/widgets/UHexView.h"
+#include "desktop/fieldeditor/widgets/URtf.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
@@ -18,8 +22,12 @@
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabBar>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTextEdit>
 #include <QToolButton>
+
+#include <Qsci/qsciscintilla.h>
 
 #include "database/dac/UEditableQuery.h"
 
@@ -190,7 +198,7 @@ private slots:
         QWidget owner;
         TBlobFieldEditor editor(&owner);
         TScriptedAnswers answers;
-        answers.Button(QMessageBox::Yes);
+        answers.Button(QMessageBox::Yes).Button(QMessageBox::Yes);
         QStringList seen;
         DriveModal([&] { EditField(editor, &d.Source, "memo", false); }, [&](QDialog* dlg) {
             auto* pages = Child<QTabWidget>(dlg, "pgcData");
@@ -207,7 +215,11 @@ private slots:
             next->trigger();  // applies the text, asks, posts, moves
             seen << pages->tabText(pages->currentIndex());
             QVERIFY(!Child<QToolButton>(dlg, "btnSearchFind")->isEnabled());
+            QCOMPARE(Child<QToolButton>(dlg, "btnSearchFind")->actions().size(), 1);  // no menu of old ones
             QVERIFY(prior->isEnabled());
+            QsciScintilla* xml = editor.Selector()->ViewOfClass<TXmlDBViewForm>()->Editor();
+            xml->setCursorPosition(0, xml->text(0).size());
+            QTest::keyClicks(xml, "<b/>");
             next->trigger();
             seen << pages->tabText(pages->currentIndex());
             QVERIFY(!next->isEnabled());
@@ -216,9 +228,11 @@ private slots:
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Column: memo"));
         });
         QCOMPARE(seen, (QStringList{"Text", "Xml", "JSON"}));
-        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QCOMPARE(answers.Messages(), (QStringList{"Save Changes?", "Save Changes?"}));
         QCOMPARE(Stored("select memo from t where id = 1"), std::string("changed"));
+        QCOMPARE(Stored("select memo from t where id = 2"), std::string("<?xml version=\"1.0\"?><a/><b/>"));
         FConn.ExecSQL("update t set memo = 'line one' where id = 1");
+        FConn.ExecSQL("update t set memo = '<?xml version=\"1.0\"?><a/>' where id = 2");
     }
 
     void readOnlyCaptionAndViews()
@@ -229,7 +243,26 @@ private slots:
         DriveModal([&] { EditField(editor, &d.Source, "memo", true); }, [&](QDialog* dlg) {
             QCOMPARE(dlg->windowTitle(), QStringLiteral("Column: memo  (ReadOnly)"));
             QVERIFY(!Child<QAction>(dlg, "acLoad")->isEnabled());
-            QVERIFY(editor.Selector()->ViewOfClass<TMemoDBViewForm>()->Memo()->isReadOnly());
+            // Every view that edits is bound read-only, each while it is shown.
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            int editors = 0;
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                TDBViewForm* v = editor.Selector()->View(i);
+                QWidget* edit = nullptr;
+                if (auto* m = dynamic_cast<TMemoDBViewForm*>(v))
+                    edit = m->Memo();
+                else if (auto* r = dynamic_cast<TSimpleRichDBViewForm*>(v))
+                    edit = r->RichMemo();
+                if (edit) {
+                    ++editors;
+                    QVERIFY2(edit->property("readOnly").toBool(), qPrintable(v->Caption()));
+                } else if (auto* src = dynamic_cast<TSourceDBViewForm*>(v)) {
+                    ++editors;
+                    QVERIFY2(src->Editor()->isReadOnly(), qPrintable(v->Caption()));
+                }
+            }
+            QCOMPARE(editors, 4);
         });
         QCOMPARE(d.DataSet.State(), dsBrowse);
     }
@@ -289,6 +322,136 @@ private slots:
         QCOMPARE(answers.Messages().size(), 3);
         QVERIFY2(answers.Messages().value(1).contains("CHECK", Qt::CaseInsensitive), qPrintable(answers.Messages().value(1)));
         QCOMPARE(Stored("select s from strict_t"), std::string("ok"));
+    }
+
+    void theTextViewFindsReplacesAndWritesLfLines()
+    {
+        FConn.ExecSQL("create table lines_t (id integer primary key, body text)");
+        FConn.ExecSQL("insert into lines_t values (1, 'alpha beta' || char(13, 10) || 'alpha gamma')");
+        WriteFile(FDir.filePath("crlf.txt"), "one\r\ntwo\r\n");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        auto* view = editor.Selector()->ViewOfClass<TMemoDBViewForm>();
+        {
+            TData d(&FConn, "select * from lines_t");
+            TScriptedAnswers answers;
+            answers.Path(FDir.filePath("saved.txt")).Button(QMessageBox::Ok).Button(QMessageBox::Ok)
+                .Button(QMessageBox::Yes);
+            DriveModal([&] { EditField(editor, &d.Source, "body", false); }, [&](QDialog* dlg) {
+                Child<QAction>(dlg, "acSave")->trigger();
+                Child<QToolButton>(dlg, "btnSearchFind")->click();
+                FillChild(view, "edtFindText", "alpha");
+                QVERIFY(view->FindNext());
+                QCOMPARE(view->Memo()->textCursor().selectionStart(), 0);
+                QVERIFY(view->FindNext());
+                QCOMPARE(view->Memo()->textCursor().selectionStart(), 11);
+                QVERIFY(!view->FindNext());
+                Child<QToolButton>(dlg, "btnSearchReplace")->click();
+                FillChild(view, "edtReplaceText", "omega");
+                QCOMPARE(view->ReplaceAll(), 2);
+            });
+            QCOMPARE(ReadFile(FDir.filePath("saved.txt")), QByteArray("alpha beta\nalpha gamma\n"));
+            QCOMPARE(answers.Messages(),
+                     (QStringList{"File " + QDir::toNativeSeparators(FDir.filePath("saved.txt")) + " saved.",
+                                  "Search string 'alpha' not found", "Save Changes?"}));
+            QCOMPARE(Stored("select body from lines_t"), std::string("omega beta\nomega gamma"));
+        }
+        TData d(&FConn, "select * from lines_t");
+        TScriptedAnswers answers;
+        answers.Path(FDir.filePath("crlf.txt")).Button(QMessageBox::Yes);
+        DriveModal([&] { EditField(editor, &d.Source, "body", false); }, [&](QDialog* dlg) {
+            Child<QAction>(dlg, "acLoad")->trigger();
+            QCOMPARE(view->Memo()->toPlainText(), QStringLiteral("one\ntwo\n"));
+        });
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QCOMPARE(Stored("select body from lines_t"), std::string("one\ntwo\n"));
+    }
+
+    // The rich view writes the document again only when its content changed: moving about
+    // and copying leave another writer's RTF as it is.
+    void theRichViewStoresOnlyARealChange()
+    {
+        const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Hello \\b world\\b0\\par}";
+        FConn.ExecSQL("create table rich_t (id integer primary key, doc blob)");
+        FConn.ExecSQL("insert into rich_t values (1, cast('" + rtf + "' as blob))");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        QTextEdit* rich = editor.Selector()->ViewOfClass<TSimpleRichDBViewForm>()->RichMemo();
+        {
+            TData d(&FConn, "select * from rich_t");
+            TScriptedAnswers answers;
+            DriveModal([&] { EditField(editor, &d.Source, "doc", false); }, [&](QDialog* dlg) {
+                auto* pages = Child<QTabWidget>(dlg, "pgcData");
+                QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Rich"));
+                QCOMPARE(rich->toPlainText(), QStringLiteral("Hello world\n"));
+                for (const QKeySequence& keys : {QKeySequence(Qt::Key_End), QKeySequence(Qt::Key_Left),
+                                                 QKeySequence(QKeySequence::SelectAll), QKeySequence(QKeySequence::Copy)})
+                    QTest::keySequence(rich, keys);
+            });
+            QCOMPARE(answers.Prompts.size(), 0);
+            QCOMPARE(Stored("select doc from rich_t"), rtf);
+        }
+        TData d(&FConn, "select * from rich_t");
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes);
+        DriveModal([&] { EditField(editor, &d.Source, "doc", false); }, [&](QDialog*) {
+            rich->moveCursor(QTextCursor::Start);
+            QTest::keyClicks(rich, "Oh, ");
+        });
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QTextDocument back;
+        ReadRtf(QByteArray::fromStdString(Stored("select doc from rich_t")), back);
+        QCOMPARE(back.toPlainText(), QStringLiteral("Oh, Hello world\n"));
+    }
+
+    // An HTML value names a picture beside it: the view shows the page but fetches nothing.
+    void theHtmlViewLoadsNoResource()
+    {
+        WriteFile(FDir.filePath("near.png"), Picture("PNG"));
+        const QString url = QUrl::fromLocalFile(FDir.filePath("near.png")).toString();
+        FConn.ExecSQL("create table page_t (id integer primary key, page text)");
+        FConn.ExecSQL(StdStr("insert into page_t values (1, '<html><body><p>Look:</p><img src=\"" + url +
+                             "\"><link rel=\"stylesheet\" href=\"http://127.0.0.1:9/x.css\"></body></html>')"));
+        TData d(&FConn, "select * from page_t");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        auto* html = editor.Selector()->ViewOfClass<THtmlDBViewForm>();
+        DriveModal([&] { EditField(editor, &d.Source, "page", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Html"));
+            QVERIFY(html->Browser()->toPlainText().contains("Look:"));
+            html->Browser()->grab();  // laid out and painted: the picture is asked for
+            QVERIFY(html->Browser()->ResourceRequests() > 0);
+            const QVariant got = html->Browser()->document()->resource(QTextDocument::ImageResource, QUrl(url));
+            QVERIFY(got.toByteArray().isEmpty());
+            QVERIFY(qvariant_cast<QImage>(got).isNull());
+        });
+    }
+
+    void theHexViewScrollsByKeys()
+    {
+        THexView hex;
+        hex.resize(420, 200);
+        hex.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hex));
+        hex.Open(std::make_unique<TStringByteSource>(std::string(16 * 1000 + 5, 'x')));  // 1001 rows
+        const int page = hex.VisibleRows();
+        QVERIFY(page > 1 && page < 100);
+        QTest::keyClick(&hex, Qt::Key_Down);
+        QCOMPARE(hex.TopRow(), 1);
+        QTest::keyClick(&hex, Qt::Key_PageDown);
+        QCOMPARE(hex.TopRow(), 1 + page);
+        QTest::keyClick(&hex, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(hex.TopRow(), 1001 - page);
+        QCOMPARE(hex.verticalScrollBar()->value(), 1001 - page);
+        QVERIFY(hex.RowText(hex.TopRow() + page - 1).startsWith("00003E80  78 78 78 78 78  "));
+        QTest::keyClick(&hex, Qt::Key_PageUp);
+        QCOMPARE(hex.TopRow(), 1001 - 2 * page);
+        QTest::keyClick(&hex, Qt::Key_End);
+        QCOMPARE(hex.horizontalScrollBar()->value(), hex.horizontalScrollBar()->maximum());
+        QVERIFY(hex.horizontalScrollBar()->maximum() > 0);
+        QTest::keyClick(&hex, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(hex.TopRow(), 0);
     }
 
     void aViewThatCannotBeMadeIsSkipped()
