@@ -11,6 +11,7 @@
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/fieldeditor/UFieldEditForm.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/UTaskWidgets.h"
@@ -18,8 +19,13 @@
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTableView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +189,168 @@ void RunImportForPicture(QDialog* dlg)
     QDir(folder).removeRecursively();
 }
 
+// A landscape of 800 x 500 as a PNG: larger than the editor's image box, so it is fitted.
+QByteArray SamplePicture()
+{
+    QImage img(800, 500, QImage::Format_RGB32);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient sky(0, 0, 0, 330);
+    sky.setColorAt(0, QColor(36, 59, 117));
+    sky.setColorAt(1, QColor(250, 170, 90));
+    p.fillRect(img.rect(), sky);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 222, 120));
+    p.drawEllipse(QPointF(560, 300), 70, 70);
+    p.setBrush(QColor(52, 86, 60));
+    p.drawPolygon(QPolygonF({QPointF(0, 330), QPointF(180, 250), QPointF(360, 320), QPointF(520, 260),
+                             QPointF(800, 340), QPointF(800, 500), QPointF(0, 500)}));
+    p.setBrush(QColor(30, 56, 40));
+    p.drawPolygon(QPolygonF({QPointF(0, 420), QPointF(260, 360), QPointF(540, 430), QPointF(800, 380),
+                             QPointF(800, 500), QPointF(0, 500)}));
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Bytes of no known kind: a made-up file header, then a repeating but irregular body.
+QByteArray SampleBinary()
+{
+    QByteArray bytes("VKBK\x01\x00\x02\x00" "backup of 2026-12-17" "\x00\x00\x00\x00", 32);
+    for (int i = 0; bytes.size() < 3000; ++i)
+        bytes += static_cast<char>((i * 37 + (i >> 3) * 11) & 0xFF);
+    return bytes;
+}
+
+const char* const SampleRtf =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fmodern Courier New;}}\r\n"
+    "{\\colortbl ;\\red31\\green73\\blue125;\\red192\\green0\\blue0;}\r\n"
+    "\\pard\\f0\\fs32\\b\\cf1 Minutes of the project meeting\\b0\\cf0\\fs20\\par\r\n"
+    "\\par\r\n"
+    "Present: Ana, Bj\\'f6rn, Chlo\\'e9 and Dar\\u237?o.\\par\r\n"
+    "\\par\r\n"
+    "\\b 1. Release\\b0\\par\r\n"
+    "The release is planned for \\i Monday\\i0 ; the notes are \\ul not yet written\\ulnone .\\par\r\n"
+    "\\b 2. Open points\\b0\\par\r\n"
+    "\\bullet  Import of large files: \\cf2 blocked\\cf0  by the test server\\line"
+    "\\bullet  Export names: done, see \\f1 export_names.txt\\f0\\par\r\n"
+    "\\par\r\n"
+    "Next meeting: Thursday, 10:00 \\endash  11:00 \\u8364?\\par\r\n}";
+
+const char* const SampleXml =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<!-- Connection profiles of the reporting service -->\n"
+    "<profiles version=\"2\">\n"
+    "  <profile name=\"warehouse\" default=\"true\">\n"
+    "    <server host=\"db1.example.org\" port=\"5432\"/>\n"
+    "    <database>stock</database>\n"
+    "    <options>\n"
+    "      <option key=\"sslmode\">require</option>\n"
+    "      <option key=\"timeout\">30</option>\n"
+    "    </options>\n"
+    "  </profile>\n"
+    "  <profile name=\"archive\">\n"
+    "    <server host=\"db2.example.org\" port=\"5433\"/>\n"
+    "    <database>archive_2025</database>\n"
+    "  </profile>\n"
+    "</profiles>\n";
+
+const char* const SampleHtml =
+    "<html><head><title>Release notes</title></head><body>\n"
+    "<h2>Release notes 4.2</h2>\n"
+    "<p>This release brings <b>faster imports</b> and a new <i>merge</i> option.</p>\n"
+    "<ul><li>Import: files over 2 GB</li><li>Export: names from two columns</li>"
+    "<li>Fixed: the log viewer's search</li></ul>\n"
+    "<p>See <a href=\"https://example.org/changes\">the full list of changes</a>.</p>\n"
+    "<table border=\"1\" cellpadding=\"4\"><tr><th>Database</th><th>Status</th></tr>"
+    "<tr><td>PostgreSQL</td><td>tested</td></tr><tr><td>SQLite</td><td>tested</td></tr></table>\n"
+    "</body></html>\n";
+
+const char* const SampleJson =
+    "{\n"
+    "  \"order\": 10482,\n"
+    "  \"customer\": {\"name\": \"Nordwind Trading\", \"country\": \"NO\"},\n"
+    "  \"paid\": true,\n"
+    "  \"lines\": [\n"
+    "    {\"item\": \"A-100\", \"quantity\": 4, \"price\": 12.50},\n"
+    "    {\"item\": \"B-220\", \"quantity\": 1, \"price\": 199.00},\n"
+    "    {\"item\": \"C-015\", \"quantity\": 12, \"price\": 0.75}\n"
+    "  ],\n"
+    "  \"note\": null\n"
+    "}\n";
+
+const char* const SampleText =
+    "Dear customer,\n\n"
+    "thank you for your order of 12 December. The parcel left our warehouse today and\n"
+    "should reach you within three working days.\n\n"
+    "Tracking number: 00340434161094042557\n\n"
+    "Kind regards,\n"
+    "the shipping team\n";
+
+QString SqlBytes(const QByteArray& bytes) { return "x'" + QString::fromLatin1(bytes.toHex()) + "'"; }
+QString SqlText(const char* text) { return "cast(" + SqlBytes(text) + " as text)"; }
+
+// The field editor on each kind of value, opened as a user does: the table's data from the
+// tree, then a double click on the cell. `view` (optional) is the tab the picture shows.
+void ShootFieldEditors(TMainForm& main)
+{
+    struct TCell {
+        const char* Name;
+        const char* Table;
+        int Row;
+        const char* View;
+    };
+    const TCell cells[] = {
+        {"field-editor-image", "attachments", 0, nullptr},
+        {"field-editor-rich", "attachments", 1, nullptr},
+        {"field-editor-hex", "attachments", 2, nullptr},
+        {"field-editor-text", "articles", 0, nullptr},
+        {"field-editor-xml", "articles", 1, nullptr},
+        {"field-editor-html", "articles", 2, nullptr},
+        {"field-editor-json", "articles", 3, nullptr},
+    };
+    QString openTable;
+    TSqlForm* form = nullptr;
+    for (const TCell& cell : cells) {
+        if (openTable != cell.Table) {
+            const auto items = main.tvDB->findItems(cell.Table, Qt::MatchExactly | Qt::MatchRecursive);
+            if (items.isEmpty()) {
+                std::fprintf(stderr, "%s: no table %s in the tree\n", cell.Name, cell.Table);
+                ++gFailures;
+                continue;
+            }
+            main.tvDB->setCurrentItem(items.first());
+            const int before = main.findChildren<TSqlForm*>().size();
+            main.actEditData->trigger();
+            const auto forms = main.findChildren<TSqlForm*>();
+            form = forms.size() == before + 1 ? forms.last() : nullptr;
+            openTable = cell.Table;
+        }
+        const QModelIndex index = form ? form->grdData->model()->index(cell.Row, 2) : QModelIndex();
+        if (!index.isValid()) {
+            std::fprintf(stderr, "%s: no cell to open\n", cell.Name);
+            ++gFailures;
+            continue;
+        }
+        const int seen = DriveModal([&] { emit form->grdData->doubleClicked(index); }, [&](QDialog* dlg) {
+            if (!Exposed(dlg, cell.Name))
+                return;
+            if (auto* editor = qobject_cast<TFieldEditForm*>(dlg); editor && cell.View)
+                for (int i = 0; i < editor->PageControl()->count(); ++i)
+                    if (editor->PageControl()->tabText(i) == cell.View)
+                        editor->PageControl()->setCurrentIndex(i);
+            Save(dlg, cell.Name);
+        });
+        if (seen == 0) {
+            std::fprintf(stderr, "%s: the field editor did not open\n", cell.Name);
+            ++gFailures;
+        }
+    }
+}
+
 // Opens a dialog, saves its picture and closes it.
 void ShootDialog(TMainForm& main, const TShot& shot)
 {
@@ -221,7 +389,15 @@ int main(int argc, char** argv)
                         "create table notes(id integer primary key, body text)",
                         "create view document_names as select id, name from documents",
                         "insert into documents(name, content) values ('report.pdf', randomblob(48213)),"
-                        " ('letter.txt', cast('Dear reader' as blob)), ('empty', null), ('photo.png', randomblob(512))"});
+                        " ('letter.txt', cast('Dear reader' as blob)), ('empty', null), ('photo.png', randomblob(512))",
+                        "create table attachments(id integer primary key, name text, content blob)",
+                        "insert into attachments(name, content) values ('sunset.png', " + SqlBytes(SamplePicture()) +
+                            "), ('minutes.rtf', " + SqlBytes(SampleRtf) + "), ('backup.bin', " +
+                            SqlBytes(SampleBinary()) + ")",
+                        "create table articles(id integer primary key, title text, body text)",
+                        "insert into articles(title, body) values ('letter', " + SqlText(SampleText) +
+                            "), ('profiles.xml', " + SqlText(SampleXml) + "), ('release.html', " +
+                            SqlText(SampleHtml) + "), ('order.json', " + SqlText(SampleJson) + ")"});
     WriteAppSetting("LastDBType", "SQLite");
     WriteAppSetting("ShowTaskListOnLaunch", "0");
     WriteAppSetting("HelpSite", "https://example.org");
@@ -293,6 +469,8 @@ int main(int argc, char** argv)
         forms.last()->Run();
         Save(&main, name);
     }
+
+    ShootFieldEditors(main);
 
     main.actLogoff->trigger();
     return gFailures == 0 ? 0 : 1;
