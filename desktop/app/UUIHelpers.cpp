@@ -101,3 +101,30 @@ bool BusyOperationRunning()
 {
     return gBusy;
 }
+
+TBusyControls::TBusyControls(const QList<QWidget*>& off, const QList<QWidget*>& on, std::function<void()> atEnd)
+    : FAtEnd(std::move(atEnd))
+{
+    for (QWidget* w : off)
+        if (w && w->isEnabled()) {
+            w->setEnabled(false);
+            FDisabled << w;
+        }
+    for (QWidget* w : on)
+        if (w && !w->isEnabled()) {
+            w->setEnabled(true);
+            FEnabled << w;
+        }
+}
+
+TBusyControls::~TBusyControls()
+{
+    for (const QPointer<QWidget>& w : FEnabled)
+        if (w)
+            w->setEnabled(false);
+    for (const QPointer<QWidget>& w : FDisabled)
+        if (w)
+            w->setEnabled(true);
+    if (FAtEnd)
+        FAtEnd();
+}

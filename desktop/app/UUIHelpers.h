@@ -2,6 +2,8 @@
 // possible, combo-box selection and width, the flag texts of grids and settings, and the
 // screen-wide busy cursor around long operations.
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -52,6 +54,24 @@ public:
 bool RunBusy(const std::function<void()>& operation);
 // Whether RunBusy is inside an operation.
 bool BusyOperationRunning();
+
+// The controls of a dialog during one long operation: those of `off` that are enabled are
+// disabled and those of `on` that are disabled are enabled; the end (also by an exception)
+// puts back exactly what was changed, so a control that was off before stays off, and then
+// calls atEnd. Null entries are passed over.
+class TBusyControls {
+public:
+    explicit TBusyControls(const QList<QWidget*>& off, const QList<QWidget*>& on = {},
+                           std::function<void()> atEnd = {});
+    ~TBusyControls();
+    TBusyControls(const TBusyControls&) = delete;
+    TBusyControls& operator=(const TBusyControls&) = delete;
+
+private:
+    QList<QPointer<QWidget>> FDisabled;
+    QList<QPointer<QWidget>> FEnabled;
+    std::function<void()> FAtEnd;
+};
 
 template <class T>
 T* FindComponentOrRaise(const QObject* owner, const QString& name)

@@ -18,8 +18,8 @@ TAccessLogonForm::TAccessLogonForm(QWidget* parent) : TDBLogonForm(parent)
     auto* body = new QWidget;
     auto* form = new QFormLayout(body);
     form->setContentsMargins(0, 0, 0, 0);
-    FFile = new TFileNameBox(QStringLiteral("edtAccessFile"), TFileNameBox::TKind::OpenOrNew,
-                             QStringLiteral("Access files (*.mdb *.accdb)"));
+    FFile = new TFileNameBox(QStringLiteral("edtAccessFile"), TFileNameBox::TKind::OpenOrNew);
+    FFile->Filter = QStringLiteral("Access files (*.mdb *.accdb)");
     FFile->DefaultExt = QStringLiteral("mdb");
     AddFormRow(form, tr("Access &File"), FFile, QStringLiteral("AccessFile"));
     auto* user = MakeEdit(QStringLiteral("edtUsername"));

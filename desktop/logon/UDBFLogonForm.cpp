@@ -30,7 +30,7 @@ TDBFLogonForm::TDBFLogonForm(QWidget* parent) : TDBLogonForm(parent)
     auto* body = new QWidget;
     auto* form = new QFormLayout(body);
     form->setContentsMargins(0, 0, 0, 0);
-    FPath = new TFileNameBox(QStringLiteral("edtDbfPath"), TFileNameBox::TKind::Folder, QString());
+    FPath = new TFileNameBox(QStringLiteral("edtDbfPath"), TFileNameBox::TKind::Folder);
     AddFormRow(form, tr("DBF &Path (Folder)"), FPath, QStringLiteral("DbfPath"));
     FFormat = new QComboBox;
     FFormat->setObjectName(QStringLiteral("cbbDBFFormat"));

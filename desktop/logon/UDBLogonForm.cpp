@@ -116,11 +116,14 @@ void TDBLogonForm::AddSSLPage(QTabWidget* pages)
     FSSL.UseSSL = MakeCheck(QStringLiteral("chkUseSSL"), tr("Use SSL &Encryption "), false);
     form->addRow(FSSL.UseSSL);
     const QString certs = tr("Certificates (*.pem *.crt *.cer *.key);;All Files (*)");
-    FSSL.CACert = new TFileNameBox(QStringLiteral("edtCACert"), TFileNameBox::TKind::OpenExisting, certs);
+    FSSL.CACert = new TFileNameBox(QStringLiteral("edtCACert"), TFileNameBox::TKind::OpenFile);
+    FSSL.CACert->Filter = certs;
     AddFormRow(form, tr("Server &CA Certificate"), FSSL.CACert, QStringLiteral("CACert"));
-    FSSL.Cert = new TFileNameBox(QStringLiteral("edtCert"), TFileNameBox::TKind::OpenExisting, certs);
+    FSSL.Cert = new TFileNameBox(QStringLiteral("edtCert"), TFileNameBox::TKind::OpenFile);
+    FSSL.Cert->Filter = certs;
     AddFormRow(form, tr("Client Cer&tificate"), FSSL.Cert, QStringLiteral("Cert"));
-    FSSL.Key = new TFileNameBox(QStringLiteral("edtKey"), TFileNameBox::TKind::OpenExisting, certs);
+    FSSL.Key = new TFileNameBox(QStringLiteral("edtKey"), TFileNameBox::TKind::OpenFile);
+    FSSL.Key->Filter = certs;
     AddFormRow(form, tr("Private Client &Key"), FSSL.Key, QStringLiteral("Key"));
     pages->addTab(FSSL.Page, tr("SSL"));
     connect(FSSL.UseSSL, &QCheckBox::toggled, this, &TDBLogonForm::UpdateSSLEnabled);
@@ -347,19 +350,11 @@ void TDBLogonForm::DoConnectFlow()
     if (!Validate())
         return;
     FConnecting = true;
-    if (FConnectButton)
-        FConnectButton->setEnabled(false);
+    const TBusyControls connecting({FConnectButton}, {}, [this] {
+        FConnecting = false;
+        emit ConnectingChanged(false);
+    });
     emit ConnectingChanged(true);
-    struct TDone {
-        TDBLogonForm* F;
-        ~TDone()
-        {
-            F->FConnecting = false;
-            if (F->FConnectButton)
-                F->FConnectButton->setEnabled(true);
-            emit F->ConnectingChanged(false);
-        }
-    } done{this};
 
     ShowStatus(TConnectStatus::Connecting);
     if (BeforeConnect)

@@ -16,15 +16,15 @@ TInterbaseLogonForm::TInterbaseLogonForm(QWidget* parent) : TDBLogonForm(parent)
     AddFormRow(form, tr("Ho&st"), FServer, QStringLiteral("Server"));
     FPort = MakeEdit(QStringLiteral("edPort"), QStringLiteral("3050"), true);
     AddFormRow(form, tr("P&ort"), FPort, QStringLiteral("Port"));
-    FDatabase = new TFileNameBox(QStringLiteral("edtDatabase"), TFileNameBox::TKind::OpenExisting,
-                                 tr("Firebird databases (*.fdb *.gdb *.ib);;All Files (*)"));
+    FDatabase = new TFileNameBox(QStringLiteral("edtDatabase"), TFileNameBox::TKind::OpenFile);
+    FDatabase->Filter = tr("Firebird databases (*.fdb *.gdb *.ib);;All Files (*)");
     AddFormRow(form, tr("Data&base"), FDatabase, QStringLiteral("Database"));
     FUser = MakeEdit(QStringLiteral("edUsername"));
     AddFormRow(form, tr("User&name"), FUser, QStringLiteral("Username"));
     FPassword = MakeEdit(QStringLiteral("edPassword"), {}, false, true);
     AddFormRow(form, tr("&Password"), FPassword, QStringLiteral("Password"));
-    auto* library = new TFileNameBox(QStringLiteral("edtClientLibrary"), TFileNameBox::TKind::OpenExisting,
-                                     tr("Libraries (*.so *.so.*);;All Files (*)"));
+    auto* library = new TFileNameBox(QStringLiteral("edtClientLibrary"), TFileNameBox::TKind::OpenFile);
+    library->Filter = tr("Libraries (*.so *.so.*);;All Files (*)");
     AddFormRow(form, tr("Client &Library"), library, QStringLiteral("ClientLibrary"));
     auto* save = MakeCheck(QStringLiteral("chkSavePassword"), tr("&Save Password"), false);
     FUnicode = MakeCheck(QStringLiteral("chkUseUnicode"), tr("Use &Unicode"), true);

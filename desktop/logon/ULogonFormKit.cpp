@@ -1,50 +1,17 @@
 #include "desktop/logon/ULogonFormKit.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QUrl>
 
 #include "core/UException.h"
 #include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
-
-TFileNameBox::TFileNameBox(const QString& name, TKind kind, const QString& filter, QWidget* parent)
-    : QWidget(parent), FKind(kind), FFilter(filter)
-{
-    setObjectName(name + QStringLiteral("Box"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(4);
-    FEdit = new QLineEdit(this);
-    FEdit->setObjectName(name);
-    FButton = new QToolButton(this);
-    FButton->setObjectName(name + QStringLiteral("Browse"));
-    FButton->setText(QStringLiteral("..."));
-    FButton->setToolTip(kind == TKind::Folder ? tr("Choose a folder") : tr("Choose a file"));
-    FButton->setAccessibleName(FButton->toolTip());
-    row->addWidget(FEdit, 1);
-    row->addWidget(FButton);
-    setFocusProxy(FEdit);
-    connect(FButton, &QToolButton::clicked, this, &TFileNameBox::Browse);
-}
-
-void TFileNameBox::Browse()
-{
-    QString dir = InitialDir;
-    if (!FEdit->text().trimmed().isEmpty())
-        dir = FEdit->text().trimmed();
-    QString chosen = LogonChooseFile(this, FKind, Caption, dir, FFilter, DefaultExt);
-    if (!chosen.isEmpty())
-        FEdit->setText(chosen);
-}
 
 void TDropDownComboBox::showPopup()
 {
@@ -60,7 +27,7 @@ QLabel* AddFormRow(QFormLayout* form, const QString& caption, QWidget* field, co
     label->setBuddy(field->focusProxy() ? field->focusProxy() : field);
     const QString plain = QString(caption).remove(QLatin1Char('&'));
     if (auto* box = qobject_cast<TFileNameBox*>(field))
-        box->Caption = plain;
+        box->SetLabel(label);
     // A label names only a buddy beside it: the edits inside a composed field (a file box,
     // an editable combo box) are named here.
     for (QWidget* inner : field->findChildren<QWidget*>())
@@ -85,23 +52,6 @@ void LogonShowMessage(QWidget* parent, const std::string& text, bool error)
 {
     TGUIAgent::Get()->ShowMessage(QStr(text), error ? QMessageBox::Critical : QMessageBox::Warning, QString(),
                                   parent ? parent->window() : nullptr);
-}
-
-QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
-                        const QString& dir, const QString& filter, const QString& defaultSuffix)
-{
-    TGUIAgent* agent = TGUIAgent::Get();
-    QWidget* window = parent ? parent->window() : nullptr;
-    switch (kind) {
-    case TFileNameBox::TKind::Folder:
-        return agent->ChooseFolder(caption, dir, window);
-    case TFileNameBox::TKind::OpenExisting:
-        return agent->ChooseOpenFile(caption, dir, filter, defaultSuffix, window);
-    case TFileNameBox::TKind::OpenOrNew:
-        // A database file that exists is opened, not replaced: no overwrite question.
-        return agent->ChooseSaveFile(caption, dir, filter, defaultSuffix, window, false);
-    }
-    return {};
 }
 
 bool LogonHelpAvailable()

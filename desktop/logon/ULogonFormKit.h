@@ -1,7 +1,7 @@
 #pragma once
-// Pieces the logon dialogs share: the file-name box, the combo box that announces its
-// drop-down, row building with buddy labels, and the doors to the user (message box,
-// file choice, help page, busy cursor) that tests answer through the UI agent.
+// Pieces the logon dialogs share: the combo box that announces its drop-down, row building
+// with buddy labels, and the doors to the user (message box, help page, busy cursor) that
+// tests answer through the UI agent. The file-name box is desktop/app/UFileNameBox.h.
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -11,38 +11,11 @@
 #include <functional>
 #include <string>
 
+#include "desktop/app/UFileNameBox.h"
 #include "desktop/app/UUIHelpers.h"
 
 class QFormLayout;
 class QLabel;
-class QToolButton;
-
-// A line edit with a browse button. The edit carries the component name; the button is
-// named after it with "Browse" appended. The choice goes through LogonChooseFile.
-class TFileNameBox : public QWidget
-{
-    Q_OBJECT
-public:
-    enum class TKind { OpenExisting, OpenOrNew, Folder };
-    TFileNameBox(const QString& name, TKind kind, const QString& filter, QWidget* parent = nullptr);
-    QLineEdit* Edit() const { return FEdit; }
-    QToolButton* Button() const { return FButton; }
-    QString Text() const { return FEdit->text(); }
-    void SetText(const QString& text) { FEdit->setText(text); }
-    // Where the browse dialog starts.
-    QString InitialDir;
-    // Given to the file dialog for a name typed without an extension.
-    QString DefaultExt;
-    // The title of the browse dialog (the field's label).
-    QString Caption;
-
-private:
-    void Browse();
-    TKind FKind;
-    QString FFilter;
-    QLineEdit* FEdit;
-    QToolButton* FButton;
-};
 
 // A combo box that tells before its list drops down, so the list can be filled first.
 class TDropDownComboBox : public QComboBox
@@ -69,9 +42,6 @@ QLineEdit* MakeEdit(const QString& name, const QString& text = QString(), bool d
 
 // A message box with OK: a warning for the validation messages, an error otherwise.
 void LogonShowMessage(QWidget* parent, const std::string& text, bool error = false);
-// The file or folder the user picks; empty when cancelled.
-QString LogonChooseFile(QWidget* parent, TFileNameBox::TKind kind, const QString& caption,
-                        const QString& dir, const QString& filter, const QString& defaultSuffix);
 // The page "/database/<key>_logon.html" of the maker's web site in the browser; nothing
 // when no web site is set (conf.ini, section App, HelpSite).
 void LogonOpenHelp(const QString& key);

@@ -20,9 +20,8 @@ TSqliteLogonForm::TSqliteLogonForm(QWidget* parent) : TDBLogonForm(parent)
     setWindowTitle(tr("SQLite Logon"));
     auto* body = new QWidget;
     auto* form = new QFormLayout(body);
-    FFile = new TFileNameBox(
-        QStringLiteral("edtSqliteFile"), TFileNameBox::TKind::OpenExisting,
-        QStringLiteral("SQLite DB Files (*.db *.db3 *.sql3 *.sqlite *.sqlite3);;All Files (*)"));
+    FFile = new TFileNameBox(QStringLiteral("edtSqliteFile"), TFileNameBox::TKind::OpenFile);
+    FFile->Filter = QStringLiteral("SQLite DB Files (*.db *.db3 *.sql3 *.sqlite *.sqlite3);;All Files (*)");
     AddFormRow(form, tr("Sqlite &File"), FFile, QStringLiteral("SqliteFile"));
     FPassword = MakeEdit(QStringLiteral("edtPassword"), {}, false, true);
     AddFormRow(form, tr("&Password"), FPassword, QStringLiteral("Password"));

@@ -163,19 +163,19 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     setObjectName(QStringLiteral("SimpleBatchFileCreateDlg"));
     setWindowTitle(QStringLiteral("Create Shell File"));
     const QString documents = QStr(GetDocumentsFolder());
-    auto makeBox = [&](const char* name, TFileEdit::TKind kind, const QString& title) {
-        auto* box = new TFileEdit(QString::fromLatin1(name), kind, this);
+    auto makeBox = [&](const char* name, TFileNameBox::TKind kind, const QString& title) {
+        auto* box = new TFileNameBox(QString::fromLatin1(name), kind, this);
         box->SetTypingAllowed(false);
         box->InitialDir = documents;
         box->Title = title;
         box->Edit()->setMinimumWidth(420);
         return box;
     };
-    edtSessionFile = makeBox("edtSessionFile", TFileEdit::TKind::OpenFile, QStringLiteral("Session File"));
-    edtLogFile = makeBox("edtLogFile", TFileEdit::TKind::SaveFile, QStringLiteral("Log File"));
+    edtSessionFile = makeBox("edtSessionFile", TFileNameBox::TKind::OpenFile, QStringLiteral("Session File"));
+    edtLogFile = makeBox("edtLogFile", TFileNameBox::TKind::SaveFile, QStringLiteral("Log File"));
     edtLogFile->Filter = QStringLiteral("Log Files (*.log)|*.log");
     edtLogFile->DefaultExt = QStringLiteral("log");
-    edtBatchFile = makeBox("edtBatchFile", TFileEdit::TKind::SaveFile, QStringLiteral("Shell File"));
+    edtBatchFile = makeBox("edtBatchFile", TFileNameBox::TKind::SaveFile, QStringLiteral("Shell File"));
     edtBatchFile->DefaultExt = QStringLiteral("sh");
 
     lblSessionFile = new QLabel(QStringLiteral("&Session File"), this);
@@ -205,7 +205,7 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     layout->addStretch(1);
     layout->addWidget(buttons);
 
-    connect(edtSessionFile, &TFileEdit::Chosen, this, [this](const QString& file) {
+    connect(edtSessionFile, &TFileNameBox::Chosen, this, [this](const QString& file) {
         if (!QFileInfo(file).suffix().isEmpty()) {
             DeriveFileNames();
             UpdateFileFilters();
@@ -247,7 +247,7 @@ void TSimpleBatchFileCreateDlg::UpdateFileFilters()
     const QString ext = QStr(ExtractFileExt(StdStr(edtSessionFile->Text())));
     edtSessionFile->Filter = QStringLiteral("Session File (*%1)|*%1").arg(ext);
     edtBatchFile->Filter = QStringLiteral("Shell File (*.sh)|*.sh");
-    for (TFileEdit* box : {edtSessionFile, edtLogFile, edtBatchFile})
+    for (TFileNameBox* box : {edtSessionFile, edtLogFile, edtBatchFile})
         if (!box->Text().isEmpty())
             box->InitialDir = QFileInfo(box->Text()).absolutePath();
 }

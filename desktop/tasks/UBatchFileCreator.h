@@ -8,7 +8,7 @@
 
 class QLabel;
 class QPushButton;
-class TFileEdit;
+class TFileNameBox;
 class TLogonOption;
 
 // The task-file extensions the console program runs.
@@ -76,11 +76,11 @@ public:
     void DeriveFileNames();
 
     QLabel* lblSessionFile;
-    TFileEdit* edtSessionFile;
+    TFileNameBox* edtSessionFile;
     QLabel* lblLogFile;
-    TFileEdit* edtLogFile;
+    TFileNameBox* edtLogFile;
     QLabel* LblBatchFile;
-    TFileEdit* edtBatchFile;
+    TFileNameBox* edtBatchFile;
     QPushButton* BtnOK;
     QPushButton* BtnCancel;
 

@@ -50,7 +50,7 @@ TSessionSaveDlg::TSessionSaveDlg(QWidget* parent) : QDialog(parent)
     LblSessionDesc->setWordWrap(true);
     LblSessionDesc->setTextFormat(Qt::PlainText);
 
-    edtSessionFile = new TFileEdit(QStringLiteral("edtSessionFile"), TFileEdit::TKind::SaveFile, this);
+    edtSessionFile = new TFileNameBox(QStringLiteral("edtSessionFile"), TFileNameBox::TKind::SaveFile, this);
     edtSessionFile->Title = QStringLiteral("Session File");
     edtSessionFile->InitialDir = QStr(GetDocumentsFolder());
     edtSessionFile->Edit()->setMinimumWidth(360);

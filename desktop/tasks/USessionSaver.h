@@ -8,7 +8,7 @@
 
 class QLabel;
 class QPushButton;
-class TFileEdit;
+class TFileNameBox;
 class TTaskSession;
 
 // The file a typed session name stands for: a bare name (no folder) has its blanks made "_"
@@ -27,7 +27,7 @@ public:
 
     QLabel* LblSessionDesc;
     QLabel* lblSessionFile;
-    TFileEdit* edtSessionFile;
+    TFileNameBox* edtSessionFile;
     QPushButton* BtnSave;
     QPushButton* BtnBatch;
     QPushButton* BtnCancel;

@@ -57,7 +57,7 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, rows);
         QStringList dataFiles;
-        for (const QString exe : {QStringLiteral(VK_DESKTOP_EXE), QStringLiteral(VK_CONSOLE_EXE)}) {
+        for (const QString& exe : {QStringLiteral(VK_DESKTOP_EXE), QStringLiteral(VK_CONSOLE_EXE)}) {
             QTemporaryDir dir;
             const QString db = dir.filePath("t.db");
             CreateSqliteDb(db, {"create table t(a integer)"});

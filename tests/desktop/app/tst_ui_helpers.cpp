@@ -134,6 +134,29 @@ private slots:
         QVERIFY(!BusyOperationRunning());
         QVERIFY(RunBusy([] {}));
     }
+
+    void busyControlsPutBackOnlyWhatTheyChanged()
+    {
+        QWidget form;
+        auto* action = new QPushButton("Run", &form);
+        auto* offBefore = new QPushButton("Other", &form);
+        auto* stop = new QPushButton("Stop", &form);
+        offBefore->setEnabled(false);
+        stop->setEnabled(false);
+        int ends = 0;
+        try {
+            const TBusyControls busy({action, offBefore, nullptr}, {stop}, [&] { ++ends; });
+            QVERIFY(!action->isEnabled());
+            QVERIFY(stop->isEnabled());
+            QCOMPARE(ends, 0);
+            throw std::runtime_error("the operation failed");
+        } catch (const std::runtime_error&) {
+        }
+        QVERIFY(action->isEnabled());
+        QVERIFY(!offBefore->isEnabled());  // it was off before the operation
+        QVERIFY(!stop->isEnabled());
+        QCOMPARE(ends, 1);
+    }
 };
 
 VK_QTEST_MAIN(TstUIHelpers)
