@@ -2,10 +2,7 @@
 
 #include "core/USysUtils.h"
 #include "database/UDBDictionary.h"
-#include "desktop/app/UDesktopSettings.h"
-#include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
-#include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "desktop/tasks/UTaskWidgets.h"
 #include "engine/UFieldTypesInfo.h"
@@ -25,34 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabWidget>
-#include <QVBoxLayout>
 
 namespace {
-QComboBox* NewList(const char* name, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(14);
-    return combo;
-}
-
-QLabel* NewLabel(const char* name, const QString& caption, QWidget* parent, QWidget* buddy)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-void NoteMissing(QStringList& missing, const QString& what, const std::string& name, bool found)
-{
-    if (!found && !name.empty())
-        missing << what + QStringLiteral(" \"") + QStr(name) + QStringLiteral("\"");
-}
-
 std::string Trim(const QString& text)
 {
     return StdStr(text.trimmed());
@@ -60,14 +31,10 @@ std::string Trim(const QString& text)
 }  // namespace
 
 TLobExportForm::TLobExportForm(QWidget* parent)
-    : TTaskForm(parent), FSession(std::make_unique<TLobExportSession>())
+    : TTaskForm(QStringLiteral("LobExportForm"), QStringLiteral("Export LOB"), parent),
+      FSession(std::make_unique<TLobExportSession>())
 {
-    setObjectName(QStringLiteral("LobExportForm"));
-    setWindowTitle(QStringLiteral("Export LOB"));
-    setSizeGripEnabled(true);
-
-    auto* settings = new QWidget(this);
-    settings->setObjectName(QStringLiteral("pnlSettings"));
+    QWidget* settings = pnlSettings;
     auto* grid = new QGridLayout(settings);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
@@ -77,15 +44,15 @@ TLobExportForm::TLobExportForm(QWidget* parent)
                                  settings);
     rgFromType->setFlat(true);
     rgFromType->SetItemIndex(0);
-    lblFromType = NewLabel("lblFromType", QStringLiteral("From"), settings, rgFromType->Button(0));
+    lblFromType = NewTaskLabel("lblFromType", QStringLiteral("From"), settings, rgFromType->Button(0));
     grid->addWidget(lblFromType, row, 0);
     grid->addWidget(rgFromType, row++, 1, 1, 3);
-    cbbSchema = NewList("cbbSchema", settings);
-    lblSchema = NewLabel("lblSchema", QStringLiteral("Sc&hema"), settings, cbbSchema);
+    cbbSchema = NewTaskList("cbbSchema", settings, 14);
+    lblSchema = NewTaskLabel("lblSchema", QStringLiteral("Sc&hema"), settings, cbbSchema);
     grid->addWidget(lblSchema, row, 0);
     grid->addWidget(cbbSchema, row++, 1, 1, 3);
-    cbTable = NewList("cbTable", settings);
-    lblTable = NewLabel("lblTable", QStringLiteral("&Table: "), settings, cbTable);
+    cbTable = NewTaskList("cbTable", settings, 14);
+    lblTable = NewTaskLabel("lblTable", QStringLiteral("&Table: "), settings, cbTable);
     grid->addWidget(lblTable, row, 0);
     grid->addWidget(cbTable, row++, 1, 1, 3);
     rbWhereClause = new QRadioButton(QStringLiteral("&Where Clause"), settings);
@@ -103,7 +70,7 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     rbWhereList = new QRadioButton(QStringLiteral("Where &List"), settings);
     rbWhereList->setObjectName(QStringLiteral("rbWhereList"));
     rbWhereList->setAutoExclusive(false);
-    edtWhereListFile = new TFileEdit(QStringLiteral("edtWhereListFile"), TFileEdit::TKind::OpenFile, settings);
+    edtWhereListFile = new TFileNameBox(QStringLiteral("edtWhereListFile"), TFileNameBox::TKind::OpenFile, settings);
     edtWhereListFile->Filter = QStringLiteral("TXT files|*.txt|All Files|*.*");
     edtWhereListFile->Edit()->setAccessibleName(QStringLiteral("Where List"));
     edtWhereListFile->setEnabled(false);
@@ -118,13 +85,13 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     edtQuery->setUtf8(true);
     edtQuery->setMinimumHeight(90);
     edtQuery->setVisible(false);
-    lblQuery = NewLabel("lblQuery", QStringLiteral("&Query"), settings, edtQuery);
+    lblQuery = NewTaskLabel("lblQuery", QStringLiteral("&Query"), settings, edtQuery);
     lblQuery->setVisible(false);
     grid->addWidget(lblQuery, row, 0, Qt::AlignTop);
     grid->addWidget(edtQuery, row++, 1, 1, 3);
 
-    cbExportField = NewList("cbExportField", settings);
-    lblExportFieldType = NewLabel("lblExportFieldType", QStringLiteral("LOB &Field"), settings, cbExportField);
+    cbExportField = NewTaskList("cbExportField", settings, 14);
+    lblExportFieldType = NewTaskLabel("lblExportFieldType", QStringLiteral("LOB &Field"), settings, cbExportField);
     btnShowImportFields = new QPushButton(QStringLiteral("Show LOB Fields"), settings);
     btnShowImportFields->setObjectName(QStringLiteral("btnShowImportFields"));
     grid->addWidget(lblExportFieldType, row, 0);
@@ -135,11 +102,11 @@ TLobExportForm::TLobExportForm(QWidget* parent)
                              settings);
     rgName->setFlat(true);
     rgName->SetItemIndex(1);
-    Label6 = NewLabel("Label6", QStringLiteral("File Name:"), settings, rgName->Button(0));
-    cbNameField = NewList("cbNameField", settings);
+    Label6 = NewTaskLabel("Label6", QStringLiteral("File Name:"), settings, rgName->Button(0));
+    cbNameField = NewTaskList("cbNameField", settings, 14);
     cbNameField->setAccessibleName(QStringLiteral("File Name Field"));
     cbNameField->setEnabled(false);
-    Label7 = NewLabel("Label7", QStringLiteral("1, 2, 3 ..."), settings, nullptr);
+    Label7 = NewTaskLabel("Label7", QStringLiteral("1, 2, 3 ..."), settings, nullptr);
     grid->addWidget(Label6, row, 0);
     grid->addWidget(rgName, row, 1);
     grid->addWidget(cbNameField, row, 2);
@@ -149,8 +116,8 @@ TLobExportForm::TLobExportForm(QWidget* parent)
                             settings);
     rgExt->setFlat(true);
     rgExt->SetItemIndex(1);
-    Label2 = NewLabel("Label2", QStringLiteral("File Extension:"), settings, rgExt->Button(0));
-    cbExtField = NewList("cbExtField", settings);
+    Label2 = NewTaskLabel("Label2", QStringLiteral("File Extension:"), settings, rgExt->Button(0));
+    cbExtField = NewTaskList("cbExtField", settings, 14);
     cbExtField->setAccessibleName(QStringLiteral("File Extension Field"));
     cbExtField->setEnabled(false);
     edtExt = new QLineEdit(QStringLiteral("dat"), settings);
@@ -162,9 +129,9 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     grid->addWidget(cbExtField, row, 2);
     grid->addWidget(edtExt, row++, 3);
 
-    deSaveTo = new TFileEdit(QStringLiteral("deSaveTo"), TFileEdit::TKind::Folder, settings);
+    deSaveTo = new TFileNameBox(QStringLiteral("deSaveTo"), TFileNameBox::TKind::Folder, settings);
     deSaveTo->Title = QStringLiteral("Save To");
-    Label3 = NewLabel("Label3", QStringLiteral("Sa&ve To: "), settings, nullptr);
+    Label3 = NewTaskLabel("Label3", QStringLiteral("Sa&ve To: "), settings, nullptr);
     deSaveTo->SetLabel(Label3);
     grid->addWidget(Label3, row, 0);
     grid->addWidget(deSaveTo, row++, 1, 1, 3);
@@ -175,18 +142,18 @@ TLobExportForm::TLobExportForm(QWidget* parent)
                                    settings);
     rgSubFolders->setFlat(true);
     rgSubFolders->SetItemIndex(0);
-    Label5 = NewLabel("Label5", QStringLiteral("Sub Folders:"), settings, rgSubFolders->Button(0));
+    Label5 = NewTaskLabel("Label5", QStringLiteral("Sub Folders:"), settings, rgSubFolders->Button(0));
     grid->addWidget(Label5, row, 0);
     grid->addWidget(rgSubFolders, row++, 1, 1, 3);
     seSubCount = new QSpinBox(settings);
     seSubCount->setObjectName(QStringLiteral("seSubCount"));
     seSubCount->setRange(1, 10000);
     seSubCount->setValue(100);
-    Label4 = NewLabel("Label4", QStringLiteral("Files"), settings, seSubCount);
+    Label4 = NewTaskLabel("Label4", QStringLiteral("Files"), settings, seSubCount);
     seSubCount->setAccessibleName(QStringLiteral("Files per sub folder"));
     if (auto* edit = seSubCount->findChild<QLineEdit*>())
         edit->setAccessibleName(seSubCount->accessibleName());
-    cbSubFolderField = NewList("cbSubFolderField", settings);
+    cbSubFolderField = NewTaskList("cbSubFolderField", settings, 14);
     cbSubFolderField->setAccessibleName(QStringLiteral("Sub Folder Field"));
     auto* subRow = new QHBoxLayout;
     subRow->addWidget(seSubCount);
@@ -195,42 +162,16 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     subRow->addWidget(cbSubFolderField, 1);
     grid->addLayout(subRow, row++, 1, 1, 3);
 
-    btnExport = new QPushButton(QStringLiteral("&Export"), this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnExport->setDefault(true);
-    btnStop = new QPushButton(QStringLiteral("&Stop"), this);
-    btnStop->setObjectName(QStringLiteral("btnStop"));
-    btnStop->setEnabled(false);
-    btnSave = new QPushButton(QStringLiteral("Save T&ask"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnHelp = new QPushButton(QStringLiteral("Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setEnabled(WebSiteUrl().isValid());
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnStop);
-
-    CreateOutputPages(QStringLiteral("Log"));
-    pgcOutput->setMinimumHeight(130);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(settings);
-    layout->addLayout(buttons);
-    layout->addWidget(pgcOutput, 1);
+    const TFrameButtons buttons = FinishTaskFileFrame(QStringLiteral("btnExport"), QStringLiteral("&Export"),
+                                                      QStringLiteral("/blob/export.html"), 130);
+    btnExport = buttons.Action;
+    btnSave = buttons.SaveTask;
     setMinimumSize(560, 640);
-    SetRunControls({settings, btnExport, btnSave, btnHelp});
 
-    FDatabase = CurrentDatabase();
-    FExecutor = std::make_unique<TLobExportSessionExecutor>(*FDatabase.LobFactory, FDatabase.Connection,
-                                                             FDatabase.Dictionary);
-    FExecutor->SetSession(FSession.get());
-    FExecutor->SetOutputer(&Outputer());
+    FValueField = cbExportField;
+    MakeExecutor<TLobExportSessionExecutor>();
 
     connect(rgFromType, &TRadioGroup::Clicked, this, [this] { FromTypeClicked(); });
-    connect(cbbSchema, &QComboBox::activated, this, [this] { SchemaChanged(); });
-    connect(cbTable, &QComboBox::activated, this, [this] { TableChanged(); });
     connect(rbWhereClause, &QRadioButton::clicked, this, [this] { WhereClicked(true); });
     connect(rbWhereList, &QRadioButton::clicked, this, [this] { WhereClicked(false); });
     connect(rgName, &TRadioGroup::Clicked, this, [this] { NameExtClicked(); });
@@ -242,16 +183,14 @@ TLobExportForm::TLobExportForm(QWidget* parent)
             FillFromQuery(QueryText());
     });
     connect(btnExport, &QPushButton::clicked, this, &TLobExportForm::Export);
-    connect(btnStop, &QPushButton::clicked, this, &TLobExportForm::Stop);
-    connect(btnSave, &QPushButton::clicked, this, &TLobExportForm::SaveTask);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        QUrl url = WebSiteUrl();
-        url.setPath(url.path() + QStringLiteral("/blob/export.html"));
-        TGUIAgent::Get()->OpenUrl(url);
-    });
 }
 
 TLobExportForm::~TLobExportForm() = default;
+
+TTaskSession* TLobExportForm::TaskSession()
+{
+    return FSession.get();
+}
 
 bool TLobExportForm::QueryMode() const
 {
@@ -268,37 +207,10 @@ std::string TLobExportForm::QueryText() const
 
 void TLobExportForm::SetFieldType(const std::string& word)
 {
-    FFieldType = word;
-    setWindowTitle(QStringLiteral("Export ") + QStr(word));
-    lblExportFieldType->setText(QStr(word) + QStringLiteral(" &Field"));
+    ShowFieldType(word, QStringLiteral("Export"), lblExportFieldType);
     btnShowImportFields->setText(QStringLiteral("Show ") + QStr(word) + QStringLiteral(" Fields"));
     FSession->SetFieldType(word);
-    TDBDictionary* dictionary = FDatabase.Dictionary;
-    FillCombo(cbbSchema, dictionary->GetSchemas(), false);
-    const std::string schema = dictionary->GetDefaultSchema();
-    if (!SelectExact(cbbSchema, schema) && cbbSchema->count() > 0)
-        cbbSchema->setCurrentIndex(0);
-    FillCombo(cbTable, dictionary->GetTables(schema), true);
-    TableChanged();
-}
-
-void TLobExportForm::SelectTable(const std::string& schema, const std::string& table)
-{
-    if (!schema.empty() && cbbSchema->count() > 0 && SelectExact(cbbSchema, schema))
-        FillCombo(cbTable, FDatabase.Dictionary->GetTables(schema), true);
-    if (!table.empty() && cbTable->count() > 0)
-        SelectExact(cbTable, table);
-    TableChanged();
-}
-
-void TLobExportForm::SchemaChanged()
-{
-    cbExportField->setCurrentIndex(-1);
-    const QString current = cbTable->currentText();
-    FillCombo(cbTable, FDatabase.Dictionary->GetTables(StdStr(cbbSchema->currentText())), false);
-    if (cbTable->count() > 0 && !SelectExact(cbTable, StdStr(current)))
-        cbTable->setCurrentIndex(0);
-    TableChanged();
+    FillSchemasAndTables();
 }
 
 void TLobExportForm::FillLists(const TFieldTypesInfo& info)
@@ -368,13 +280,8 @@ void TLobExportForm::NameExtClicked()
 bool TLobExportForm::Validate()
 {
     const QString folder = deSaveTo->Text();
-    struct TCheck {
-        bool Fails;
-        QString Message;
-        QWidget* Focus;
-    };
     const bool query = QueryMode();
-    const TCheck checks[] = {
+    return RunChecks({
         {!query && cbTable->currentText().isEmpty(), QStringLiteral("select a table"), cbTable},
         {query && QueryText().empty(), QStringLiteral("input a query"), edtQuery},
         {cbExportField->currentText().isEmpty(), QStringLiteral("select a lob field"), cbExportField},
@@ -387,23 +294,12 @@ bool TLobExportForm::Validate()
         {!DirectoryExists(Trim(folder)), QStringLiteral("The \"Save To\" folder is not exists."), deSaveTo->Edit()},
         {rgSubFolders->ItemIndex() == 2 && cbSubFolderField->currentText().isEmpty(),
          QStringLiteral("select a field as sub folder"), cbSubFolderField},
-    };
-    for (const TCheck& check : checks)
-        if (check.Fails) {
-            ValidationFailed(check.Message, check.Focus);
-            return false;
-        }
-    return true;
+    });
 }
 
 void TLobExportForm::Export()
 {
-    if (Running() || !Validate())
-        return;
-    Outputer().Reset();
-    FillSessionFromControls();
-    TLobExportSessionExecutor* executor = FExecutor.get();
-    RunTask([executor] { executor->Execute(); }, [executor] { executor->Cancel(); });
+    RunSession();
 }
 
 void TLobExportForm::FillSessionFromControls()
@@ -434,9 +330,7 @@ void TLobExportForm::FillControlsFromSession()
 {
     const TLobExportSession& s = *FSession;
     if (s.ExportFieldType != FFieldType) {
-        FFieldType = s.ExportFieldType;
-        setWindowTitle(QStringLiteral("Export ") + QStr(FFieldType));
-        lblExportFieldType->setText(QStr(FFieldType) + QStringLiteral(" &Field"));
+        ShowFieldType(s.ExportFieldType, QStringLiteral("Export"), lblExportFieldType);
         btnShowImportFields->setText(QStringLiteral("Show ") + QStr(FFieldType) + QStringLiteral(" Fields"));
     }
     QStringList missing;
@@ -479,29 +373,5 @@ void TLobExportForm::FillControlsFromSession()
     if (s.SubCount >= 1)
         seSubCount->setValue(s.SubCount);
     select(cbSubFolderField, s.SubField, s.SubFolderCreateType == TSubFolderCreateType::PerSubField);
-    if (!missing.isEmpty())
-        TGUIAgent::Get()->ShowMessage(
-            QStringLiteral("The database has no ") + missing.join(QStringLiteral(", no ")) +
-                QStringLiteral(" named in the task ") + QStr(s.GetFileName()) +
-                QStringLiteral(". The other settings were loaded; please check the selection."),
-            QMessageBox::Warning, QString(), this);
-}
-
-void TLobExportForm::LoadTask(const std::string& taskFile)
-{
-    FSession->LoadFromFile(taskFile);
-    FillControlsFromSession();
-}
-
-void TLobExportForm::SaveTask()
-{
-    FillSessionFromControls();
-    GetSessionManager()->SaveWithDialog(*FSession);
-}
-
-void TLobExportForm::CloseQuery()
-{
-    FillSessionFromControls();
-    if (GetSessionManager()->AskSaveIfChanged(*FSession))
-        SaveTask();
+    WarnMissing(missing);
 }

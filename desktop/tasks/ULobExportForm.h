@@ -12,9 +12,8 @@ class QLineEdit;
 class QRadioButton;
 class QSpinBox;
 class QsciScintilla;
-class TFileEdit;
+class TFileNameBox;
 class TLobExportSession;
-class TLobExportSessionExecutor;
 class TRadioGroup;
 
 class TLobExportForm : public TTaskForm {
@@ -23,16 +22,14 @@ public:
     explicit TLobExportForm(QWidget* parent = nullptr);
     ~TLobExportForm() override;
 
+    // "LOB" or "String": caption, column lists and task kind; then the schemas and tables of
+    // the current database.
     void SetFieldType(const std::string& word);
-    void SelectTable(const std::string& schema, const std::string& table);
-    // A table or column the task names but the database lacks is named in a warning.
-    void LoadTask(const std::string& taskFile);
-    void SaveTask();
 
     TLobExportSession& Session() { return *FSession; }
-    void FillSessionFromControls();
-    void FillControlsFromSession();
-    bool Validate();
+    void FillSessionFromControls() override;
+    void FillControlsFromSession() override;
+    bool Validate() override;
     void Export();
     // The editor's text, trimmed, without one final ";".
     std::string QueryText() const;
@@ -40,13 +37,11 @@ public:
     QLabel* lblFromType;
     TRadioGroup* rgFromType;
     QLabel* lblSchema;
-    QComboBox* cbbSchema;
     QLabel* lblTable;
-    QComboBox* cbTable;
     QRadioButton* rbWhereClause;
     QPlainTextEdit* memWhereClause;
     QRadioButton* rbWhereList;
-    TFileEdit* edtWhereListFile;
+    TFileNameBox* edtWhereListFile;
     QLabel* lblQuery;
     QsciScintilla* edtQuery;
     QLabel* lblExportFieldType;
@@ -61,7 +56,7 @@ public:
     QComboBox* cbExtField;
     QLineEdit* edtExt;
     QLabel* Label3;
-    TFileEdit* deSaveTo;
+    TFileNameBox* deSaveTo;
     QLabel* Label5;
     TRadioGroup* rgSubFolders;
     QSpinBox* seSubCount;
@@ -69,22 +64,17 @@ public:
     QComboBox* cbSubFolderField;
     QPushButton* btnExport;
     QPushButton* btnSave;
-    QPushButton* btnHelp;
 
 protected:
-    void CloseQuery() override;
+    TTaskSession* TaskSession() override;
+    void TableChanged() override;
 
 private:
-    void SchemaChanged();
-    void TableChanged();
     void FromTypeClicked();
     void FillFromQuery(const std::string& sql);
     void FillLists(const class TFieldTypesInfo& info);
     void WhereClicked(bool clause);
     void NameExtClicked();
     bool QueryMode() const;
-    std::string FFieldType = "LOB";
     std::unique_ptr<TLobExportSession> FSession;
-    std::unique_ptr<TLobExportSessionExecutor> FExecutor;
-    TCurrentDatabase FDatabase;
 };

@@ -1,10 +1,6 @@
 #include "desktop/tasks/ULobImportForm.h"
 
-#include "database/UDBDictionary.h"
-#include "desktop/app/UDesktopSettings.h"
-#include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
-#include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTaskWidgets.h"
 #include "engine/UFieldTypesInfo.h"
 #include "engine/USessionExecutor.h"
@@ -13,66 +9,31 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QVBoxLayout>
-
-namespace {
-QLabel* NewLabel(const char* name, const QString& caption, QWidget* parent, QWidget* buddy)
-{
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    if (buddy)
-        label->setBuddy(buddy);
-    return label;
-}
-
-QComboBox* NewList(const char* name, QWidget* parent)
-{
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->setEditable(false);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    combo->setMinimumContentsLength(16);
-    return combo;
-}
-
-// "table \"t\"" lines for the warning after a task load.
-void NoteMissing(QStringList& missing, const QString& what, const std::string& name, bool found)
-{
-    if (!found && !name.empty())
-        missing << what + QStringLiteral(" \"") + QStr(name) + QStringLiteral("\"");
-}
-}  // namespace
 
 TLobImportForm::TLobImportForm(QWidget* parent)
-    : TTaskForm(parent), FSession(std::make_unique<TLobImportSession>())
+    : TTaskForm(QStringLiteral("LobImportForm"), QStringLiteral("Import LOB"), parent),
+      FSession(std::make_unique<TLobImportSession>())
 {
-    setObjectName(QStringLiteral("LobImportForm"));
-    setWindowTitle(QStringLiteral("Import LOB"));
-    setSizeGripEnabled(true);
-
-    auto* settings = new QWidget(this);
-    settings->setObjectName(QStringLiteral("pnlSettings"));
+    QWidget* settings = pnlSettings;
     auto* grid = new QGridLayout(settings);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setColumnStretch(1, 1);
     int row = 0;
 
-    cbbSchema = NewList("cbbSchema", settings);
-    lblSchema = NewLabel("lblSchema", QStringLiteral("Sc&hema"), settings, cbbSchema);
+    cbbSchema = NewTaskList("cbbSchema", settings);
+    lblSchema = NewTaskLabel("lblSchema", QStringLiteral("Sc&hema"), settings, cbbSchema);
     grid->addWidget(lblSchema, row, 0);
     grid->addWidget(cbbSchema, row++, 1, 1, 3);
-    cbTable = NewList("cbTable", settings);
-    lblTable = NewLabel("lblTable", QStringLiteral("&Table"), settings, cbTable);
+    cbTable = NewTaskList("cbTable", settings);
+    lblTable = NewTaskLabel("lblTable", QStringLiteral("&Table"), settings, cbTable);
     grid->addWidget(lblTable, row, 0);
     grid->addWidget(cbTable, row++, 1, 1, 3);
-    cbImportField = NewList("cbImportField", settings);
-    lblImportFieldType = NewLabel("lblImportFieldType", QStringLiteral("LOB &Field"), settings, cbImportField);
+    cbImportField = NewTaskList("cbImportField", settings);
+    lblImportFieldType = NewTaskLabel("lblImportFieldType", QStringLiteral("LOB &Field"), settings, cbImportField);
     grid->addWidget(lblImportFieldType, row, 0);
     grid->addWidget(cbImportField, row++, 1, 1, 3);
 
@@ -80,7 +41,7 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     rbLoadFromFolder->setObjectName(QStringLiteral("rbLoadFromFolder"));
     rbLoadFromFolder->setChecked(true);
     rbLoadFromFolder->setAutoExclusive(false);
-    edtLoadFolder = new TFileEdit(QStringLiteral("edtLoadFolder"), TFileEdit::TKind::Folder, settings);
+    edtLoadFolder = new TFileNameBox(QStringLiteral("edtLoadFolder"), TFileNameBox::TKind::Folder, settings);
     edtLoadFolder->Title = QStringLiteral("Load From Folder");
     edtLoadFolder->Edit()->setAccessibleName(QStringLiteral("Load From Folder"));
     grid->addWidget(rbLoadFromFolder, row, 0);
@@ -97,14 +58,14 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     edtExt->setEnabled(false);
     edtExt->setAccessibleName(QStringLiteral("Custom File Extension"));
     edtExt->setMaximumWidth(120);
-    lblFileExt = NewLabel("lblFileExt", QStringLiteral("File E&xtension"), settings, rgExt->Button(0));
+    lblFileExt = NewTaskLabel("lblFileExt", QStringLiteral("File E&xtension"), settings, rgExt->Button(0));
     grid->addWidget(lblFileExt, row, 0);
     grid->addWidget(rgExt, row, 1);
     grid->addWidget(edtExt, row++, 2, 1, 2, Qt::AlignLeft);
     rbLoadFromList = new QRadioButton(QStringLiteral("Load From &List"), settings);
     rbLoadFromList->setObjectName(QStringLiteral("rbLoadFromList"));
     rbLoadFromList->setAutoExclusive(false);
-    edtLoadListFile = new TFileEdit(QStringLiteral("edtLoadListFile"), TFileEdit::TKind::OpenFile, settings);
+    edtLoadListFile = new TFileNameBox(QStringLiteral("edtLoadListFile"), TFileNameBox::TKind::OpenFile, settings);
     edtLoadListFile->Filter = QStringLiteral("TXT files|*.txt|All Files|*.*");
     edtLoadListFile->Title = QStringLiteral("Load From List");
     edtLoadListFile->Edit()->setAccessibleName(QStringLiteral("Load From List"));
@@ -112,8 +73,8 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     grid->addWidget(rbLoadFromList, row, 0);
     grid->addWidget(edtLoadListFile, row++, 1, 1, 3);
 
-    cbNameField = NewList("cbNameField", settings);
-    lblFilenameField = NewLabel("lblFilenameField", QStringLiteral("File&name Field"), settings, cbNameField);
+    cbNameField = NewTaskList("cbNameField", settings);
+    lblFilenameField = NewTaskLabel("lblFilenameField", QStringLiteral("File&name Field"), settings, cbNameField);
     chkIncludeNameExt = new QCheckBox(QStringLiteral("Include File Extensio&n"), settings);
     chkIncludeNameExt->setObjectName(QStringLiteral("chkIncludeNameExt"));
     grid->addWidget(lblFilenameField, row, 0);
@@ -123,7 +84,7 @@ TLobImportForm::TLobImportForm(QWidget* parent)
                                    {QStringLiteral("Insert"), QStringLiteral("Update")}, settings);
     rgImportType->setFlat(true);
     rgImportType->SetItemIndex(0);
-    lblImortType = NewLabel("lblImortType", QStringLiteral("Import T&ype"), settings, rgImportType->Button(0));
+    lblImortType = NewTaskLabel("lblImortType", QStringLiteral("Import T&ype"), settings, rgImportType->Button(0));
     grid->addWidget(lblImortType, row, 0);
     grid->addWidget(rgImportType, row++, 1, 1, 3);
 
@@ -136,13 +97,13 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     more->setContentsMargins(16, 0, 0, 0);
     more->setColumnStretch(1, 1);
     const QString fieldHint = QStringLiteral("Enable it will save the folder location to a field");
-    cbbFolderField = NewList("cbbFolderField", pnlMoreOptions);
+    cbbFolderField = NewTaskList("cbbFolderField", pnlMoreOptions);
     cbbFolderField->setToolTip(fieldHint);
-    Label1 = NewLabel("Label1", QStringLiteral("Fol&der Field"), pnlMoreOptions, cbbFolderField);
+    Label1 = NewTaskLabel("Label1", QStringLiteral("Fol&der Field"), pnlMoreOptions, cbbFolderField);
     Label1->setToolTip(fieldHint);
-    cbbFileExtensionField = NewList("cbbFileExtensionField", pnlMoreOptions);
+    cbbFileExtensionField = NewTaskList("cbbFileExtensionField", pnlMoreOptions);
     cbbFileExtensionField->setToolTip(fieldHint);
-    Label2 = NewLabel("Label2", QStringLiteral("File Extentsion Fi&eld"), pnlMoreOptions, cbbFileExtensionField);
+    Label2 = NewTaskLabel("Label2", QStringLiteral("File Extentsion Fi&eld"), pnlMoreOptions, cbbFileExtensionField);
     Label2->setToolTip(fieldHint);
     chkAfterLoadFrom = new QCheckBox(QStringLiteral("Only Last S&ubfolder"), pnlMoreOptions);
     chkAfterLoadFrom->setObjectName(QStringLiteral("chkAfterLoadFrom"));
@@ -154,90 +115,34 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     pnlMoreOptions->setVisible(false);
     grid->addWidget(pnlMoreOptions, row++, 0, 1, 4);
 
-    btnImport = new QPushButton(QStringLiteral("&Import"), this);
-    btnImport->setObjectName(QStringLiteral("btnImport"));
-    btnImport->setDefault(true);
-    btnStop = new QPushButton(QStringLiteral("&Stop"), this);
-    btnStop->setObjectName(QStringLiteral("btnStop"));
-    btnStop->setEnabled(false);
-    btnSave = new QPushButton(QStringLiteral("Save T&ask"), this);
-    btnSave->setObjectName(QStringLiteral("btnSave"));
-    btnHelp = new QPushButton(QStringLiteral("Help"), this);
-    btnHelp->setObjectName(QStringLiteral("btnHelp"));
-    btnHelp->setEnabled(WebSiteUrl().isValid());
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(btnHelp);
-    buttons->addStretch(1);
-    buttons->addWidget(btnSave);
-    buttons->addWidget(btnImport);
-    buttons->addWidget(btnStop);
-
-    CreateOutputPages(QStringLiteral("Log"));
-    pgcOutput->setMinimumHeight(150);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(settings);
-    layout->addLayout(buttons);
-    layout->addWidget(pgcOutput, 1);
+    const TFrameButtons buttons = FinishTaskFileFrame(QStringLiteral("btnImport"), QStringLiteral("&Import"),
+                                                      QStringLiteral("/blob/import.html"), 150);
+    btnImport = buttons.Action;
+    btnSave = buttons.SaveTask;
     setMinimumSize(560, 640);
-    SetRunControls({settings, btnImport, btnSave, btnHelp});
 
-    FDatabase = CurrentDatabase();
-    FExecutor = std::make_unique<TLobImportSessionExecutor>(*FDatabase.LobFactory, FDatabase.Connection,
-                                                             FDatabase.Dictionary);
-    FExecutor->SetSession(FSession.get());
-    FExecutor->SetOutputer(&Outputer());
+    FValueField = cbImportField;
+    MakeExecutor<TLobImportSessionExecutor>();
 
-    connect(cbbSchema, &QComboBox::activated, this, [this] { SchemaChanged(); });
-    connect(cbTable, &QComboBox::activated, this, [this] { TableChanged(); });
     connect(rgExt, &TRadioGroup::Clicked, this, [this] { ExtClicked(); });
     connect(chkMoreOptions, &QCheckBox::toggled, pnlMoreOptions, &QWidget::setVisible);
     connect(rbLoadFromFolder, &QRadioButton::clicked, this, [this] { LoadFromClicked(true); });
     connect(rbLoadFromList, &QRadioButton::clicked, this, [this] { LoadFromClicked(false); });
     connect(btnImport, &QPushButton::clicked, this, &TLobImportForm::Import);
-    connect(btnStop, &QPushButton::clicked, this, &TLobImportForm::Stop);
-    connect(btnSave, &QPushButton::clicked, this, &TLobImportForm::SaveTask);
-    connect(btnHelp, &QPushButton::clicked, this, [] {
-        QUrl url = WebSiteUrl();
-        url.setPath(url.path() + QStringLiteral("/blob/import.html"));
-        TGUIAgent::Get()->OpenUrl(url);
-    });
 }
 
 TLobImportForm::~TLobImportForm() = default;
 
+TTaskSession* TLobImportForm::TaskSession()
+{
+    return FSession.get();
+}
+
 void TLobImportForm::SetFieldType(const std::string& word)
 {
-    FFieldType = word;
-    setWindowTitle(QStringLiteral("Import ") + QStr(word));
-    lblImportFieldType->setText(QStr(word) + QStringLiteral(" &Field"));
+    ShowFieldType(word, QStringLiteral("Import"), lblImportFieldType);
     FSession->SetFieldType(word);
-    TDBDictionary* dictionary = FDatabase.Dictionary;
-    FillCombo(cbbSchema, dictionary->GetSchemas(), false);
-    const std::string schema = dictionary->GetDefaultSchema();
-    if (!SelectExact(cbbSchema, schema) && cbbSchema->count() > 0)
-        cbbSchema->setCurrentIndex(0);
-    FillCombo(cbTable, dictionary->GetTables(schema), true);
-    TableChanged();
-}
-
-void TLobImportForm::SelectTable(const std::string& schema, const std::string& table)
-{
-    if (!schema.empty() && cbbSchema->count() > 0 && SelectExact(cbbSchema, schema))
-        FillCombo(cbTable, FDatabase.Dictionary->GetTables(schema), true);
-    if (!table.empty() && cbTable->count() > 0)
-        SelectExact(cbTable, table);
-    TableChanged();
-}
-
-void TLobImportForm::SchemaChanged()
-{
-    cbImportField->setCurrentIndex(-1);
-    const QString current = cbTable->currentText();
-    FillCombo(cbTable, FDatabase.Dictionary->GetTables(StdStr(cbbSchema->currentText())), false);
-    if (cbTable->count() > 0 && !SelectExact(cbTable, StdStr(current)))
-        cbTable->setCurrentIndex(0);
-    TableChanged();
+    FillSchemasAndTables();
 }
 
 void TLobImportForm::TableChanged()
@@ -278,43 +183,29 @@ bool TLobImportForm::Validate()
     const QString ext = cbbFileExtensionField->currentText();
     const QString folder = cbbFolderField->currentText();
     const bool more = chkMoreOptions->isChecked();
-    struct TCheck {
-        bool Fails;
-        const char* Message;
-        QWidget* Focus;
-    };
-    const TCheck checks[] = {
-        {table.isEmpty(), "select a table", cbTable},
-        {import.isEmpty(), "Please select a import field", cbImportField},
-        {name.isEmpty(), "Please select a filename field", cbNameField},
-        {name == import, "The filename field cannot be same to the import field", cbNameField},
-        {rgExt->ItemIndex() == 1 && edtExt->text().isEmpty(), "Please input file extension", edtExt},
-        {rbLoadFromFolder->isChecked() && edtLoadFolder->Text().isEmpty(), "Please select a load folder",
+    return RunChecks({
+        {table.isEmpty(), QStringLiteral("select a table"), cbTable},
+        {import.isEmpty(), QStringLiteral("Please select a import field"), cbImportField},
+        {name.isEmpty(), QStringLiteral("Please select a filename field"), cbNameField},
+        {name == import, QStringLiteral("The filename field cannot be same to the import field"), cbNameField},
+        {rgExt->ItemIndex() == 1 && edtExt->text().isEmpty(), QStringLiteral("Please input file extension"), edtExt},
+        {rbLoadFromFolder->isChecked() && edtLoadFolder->Text().isEmpty(), QStringLiteral("Please select a load folder"),
          edtLoadFolder->Edit()},
-        {rbLoadFromList->isChecked() && edtLoadListFile->Text().isEmpty(), "Please select a load list file",
-         edtLoadListFile->Edit()},
-        {more && ext == import, "The file extension field cannot be same to the import field", cbbFileExtensionField},
-        {more && ext == name, "The file extension field cannot be same to the filename field", cbbFileExtensionField},
-        {more && folder == import, "The folder field cannot same to import field", cbbFolderField},
-        {more && folder == name, "The folder field cannot same to filename field", cbbFolderField},
-        {more && folder == ext, "The folder field cannot same to file extension field", cbbFolderField},
-    };
-    for (const TCheck& check : checks)
-        if (check.Fails) {
-            ValidationFailed(QString::fromLatin1(check.Message), check.Focus);
-            return false;
-        }
-    return true;
+        {rbLoadFromList->isChecked() && edtLoadListFile->Text().isEmpty(),
+         QStringLiteral("Please select a load list file"), edtLoadListFile->Edit()},
+        {more && ext == import, QStringLiteral("The file extension field cannot be same to the import field"),
+         cbbFileExtensionField},
+        {more && ext == name, QStringLiteral("The file extension field cannot be same to the filename field"),
+         cbbFileExtensionField},
+        {more && folder == import, QStringLiteral("The folder field cannot same to import field"), cbbFolderField},
+        {more && folder == name, QStringLiteral("The folder field cannot same to filename field"), cbbFolderField},
+        {more && folder == ext, QStringLiteral("The folder field cannot same to file extension field"), cbbFolderField},
+    });
 }
 
 void TLobImportForm::Import()
 {
-    if (Running() || !Validate())
-        return;
-    Outputer().Reset();
-    FillSessionFromControls();
-    TLobImportSessionExecutor* executor = FExecutor.get();
-    RunTask([executor] { executor->Execute(); }, [executor] { executor->Cancel(); });
+    RunSession();
 }
 
 void TLobImportForm::FillSessionFromControls()
@@ -347,11 +238,8 @@ void TLobImportForm::FillSessionFromControls()
 void TLobImportForm::FillControlsFromSession()
 {
     const TLobImportSession& s = *FSession;
-    if (s.ImportFieldType != FFieldType) {
-        FFieldType = s.ImportFieldType;
-        setWindowTitle(QStringLiteral("Import ") + QStr(FFieldType));
-        lblImportFieldType->setText(QStr(FFieldType) + QStringLiteral(" &Field"));
-    }
+    if (s.ImportFieldType != FFieldType)
+        ShowFieldType(s.ImportFieldType, QStringLiteral("Import"), lblImportFieldType);
     QStringList missing;
     if (!s.Schema.empty() && cbbSchema->count() > 0) {
         const bool found = SelectExact(cbbSchema, s.Schema);
@@ -387,29 +275,5 @@ void TLobImportForm::FillControlsFromSession()
         }
         chkAfterLoadFrom->setChecked(s.AfterLoadFolder);
     }
-    if (!missing.isEmpty())
-        TGUIAgent::Get()->ShowMessage(
-            QStringLiteral("The database has no ") + missing.join(QStringLiteral(", no ")) +
-                QStringLiteral(" named in the task ") + QStr(s.GetFileName()) +
-                QStringLiteral(". The other settings were loaded; please check the selection."),
-            QMessageBox::Warning, QString(), this);
-}
-
-void TLobImportForm::LoadTask(const std::string& taskFile)
-{
-    FSession->LoadFromFile(taskFile);
-    FillControlsFromSession();
-}
-
-void TLobImportForm::SaveTask()
-{
-    FillSessionFromControls();
-    GetSessionManager()->SaveWithDialog(*FSession);
-}
-
-void TLobImportForm::CloseQuery()
-{
-    FillSessionFromControls();
-    if (GetSessionManager()->AskSaveIfChanged(*FSession))
-        SaveTask();
+    WarnMissing(missing);
 }

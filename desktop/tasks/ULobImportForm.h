@@ -10,9 +10,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QRadioButton;
-class TFileEdit;
+class TFileNameBox;
 class TLobImportSession;
-class TLobImportSessionExecutor;
 class TRadioGroup;
 
 class TLobImportForm : public TTaskForm {
@@ -24,34 +23,26 @@ public:
     // "LOB" or "String": caption, column list and task kind; then the schemas and tables of
     // the current database.
     void SetFieldType(const std::string& word);
-    void SelectTable(const std::string& schema, const std::string& table);
-    // The task file's settings into the controls; a table or column that is not there any
-    // more is named in a warning and the rest is loaded.
-    void LoadTask(const std::string& taskFile);
-    void SaveTask();
 
     TLobImportSession& Session() { return *FSession; }
-    void FillSessionFromControls();
-    void FillControlsFromSession();
-    // The first failing check's message box and focus; false when one failed.
-    bool Validate();
+    void FillSessionFromControls() override;
+    void FillControlsFromSession() override;
+    bool Validate() override;
     // Validation, then the run.
     void Import();
 
     QLabel* lblSchema;
-    QComboBox* cbbSchema;
     QLabel* lblTable;
-    QComboBox* cbTable;
     QLabel* lblImportFieldType;
     QComboBox* cbImportField;
     QRadioButton* rbLoadFromFolder;
-    TFileEdit* edtLoadFolder;
+    TFileNameBox* edtLoadFolder;
     QCheckBox* chkIncludeSubFolder;
     QLabel* lblFileExt;
     TRadioGroup* rgExt;
     QLineEdit* edtExt;
     QRadioButton* rbLoadFromList;
-    TFileEdit* edtLoadListFile;
+    TFileNameBox* edtLoadListFile;
     QLabel* lblFilenameField;
     QComboBox* cbNameField;
     QCheckBox* chkIncludeNameExt;
@@ -66,18 +57,13 @@ public:
     QCheckBox* chkAfterLoadFrom;
     QPushButton* btnImport;
     QPushButton* btnSave;
-    QPushButton* btnHelp;
 
 protected:
-    void CloseQuery() override;
+    TTaskSession* TaskSession() override;
+    void TableChanged() override;
 
 private:
-    void SchemaChanged();
-    void TableChanged();
     void LoadFromClicked(bool fromFolder);
     void ExtClicked();
-    std::string FFieldType = "LOB";
     std::unique_ptr<TLobImportSession> FSession;
-    std::unique_ptr<TLobImportSessionExecutor> FExecutor;
-    TCurrentDatabase FDatabase;
 };

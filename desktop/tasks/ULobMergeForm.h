@@ -5,7 +5,7 @@
 
 class QComboBox;
 class QPlainTextEdit;
-class TFileEdit;
+class TFileNameBox;
 
 class TLobMergeForm : public TTaskForm {
     Q_OBJECT
@@ -13,24 +13,20 @@ public:
     explicit TLobMergeForm(QWidget* parent = nullptr);
     // The schemas and tables of the current database.
     void Init();
-    bool Validate();
+    bool Validate() override;
     // Validation, then the merge.
     void Merge();
 
     QLabel* lbl1;
-    QComboBox* cbbSchema;
     QLabel* Label5;
-    QComboBox* cbTable;
     QLabel* Label1;
     QComboBox* cbLobField;
     QLabel* lblWhere;
     QPlainTextEdit* memWhere;
     QLabel* lbl2;
-    TFileEdit* edtSaveFile;
+    TFileNameBox* edtSaveFile;
     QPushButton* btnSave;
 
-private:
-    void SchemaChanged();
-    void TableChanged();
-    TCurrentDatabase FDatabase;
+protected:
+    void TableChanged() override;
 };

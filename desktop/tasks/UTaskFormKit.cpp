@@ -2,18 +2,25 @@
 
 #include "core/UException.h"
 #include "core/UTarrowind.h"
+#include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
+#include "desktop/tasks/USessionManager.h"
+#include "engine/USessionExecutor.h"
+#include "engine/UTaskSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 TCurrentDatabase CurrentDatabase()
@@ -112,11 +119,207 @@ bool SelectExact(QComboBox* combo, const std::string& text)
     return true;
 }
 
+QLabel* NewTaskLabel(const char* name, const QString& caption, QWidget* parent, QWidget* buddy)
+{
+    auto* label = new QLabel(caption, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    if (buddy)
+        label->setBuddy(buddy);
+    return label;
+}
+
+QComboBox* NewTaskList(const char* name, QWidget* parent, int minimumChars)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(minimumChars);
+    return combo;
+}
+
+void NoteMissing(QStringList& missing, const QString& what, const std::string& name, bool found)
+{
+    if (!found && !name.empty())
+        missing << what + QStringLiteral(" \"") + QStr(name) + QStringLiteral("\"");
+}
+
 // ------------------------------------------------------------------ form
 
-TTaskForm::TTaskForm(QWidget* parent) : QDialog(parent) {}
+TTaskForm::TTaskForm(const QString& name, const QString& title, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(name);
+    setWindowTitle(title);
+    setSizeGripEnabled(true);
+    pnlSettings = new QWidget(this);
+    pnlSettings->setObjectName(QStringLiteral("pnlSettings"));
+    FDatabase = CurrentDatabase();
+}
 
 TTaskForm::~TTaskForm() = default;
+
+TTaskForm::TFrameButtons TTaskForm::FinishFrame(const TFrame& frame)
+{
+    TFrameButtons made;
+    auto* buttons = new QHBoxLayout;
+    if (!frame.HelpPage.isEmpty()) {
+        btnHelp = new QPushButton(QStringLiteral("Help"), this);
+        btnHelp->setObjectName(QStringLiteral("btnHelp"));
+        btnHelp->setEnabled(WebSiteUrl().isValid());
+        const QString page = frame.HelpPage;
+        connect(btnHelp, &QPushButton::clicked, this, [page] {
+            QUrl url = WebSiteUrl();
+            url.setPath(url.path() + page);
+            TGUIAgent::Get()->OpenUrl(url);
+        });
+        buttons->addWidget(btnHelp);
+    }
+    buttons->addStretch(1);
+    if (frame.SaveTask) {
+        made.SaveTask = new QPushButton(QStringLiteral("Save T&ask"), this);
+        made.SaveTask->setObjectName(QStringLiteral("btnSave"));
+        connect(made.SaveTask, &QPushButton::clicked, this, &TTaskForm::SaveTask);
+        buttons->addWidget(made.SaveTask);
+    }
+    made.Action = new QPushButton(frame.ActionCaption, this);
+    made.Action->setObjectName(frame.ActionName);
+    made.Action->setDefault(true);
+    buttons->addWidget(made.Action);
+    btnStop = new QPushButton(frame.StopCaption, this);
+    btnStop->setObjectName(QStringLiteral("btnStop"));
+    btnStop->setEnabled(false);
+    connect(btnStop, &QPushButton::clicked, this, &TTaskForm::Stop);
+    buttons->addWidget(btnStop);
+
+    CreateOutputPages(frame.LogCaption);
+    if (frame.OutputMinimumHeight > 0)
+        pgcOutput->setMinimumHeight(frame.OutputMinimumHeight);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pnlSettings);
+    layout->addLayout(buttons);
+    layout->addWidget(pgcOutput, 1);
+    FRunControls = {pnlSettings, made.Action, made.SaveTask, btnHelp};
+
+    connect(cbbSchema, &QComboBox::activated, this, [this] { SchemaChanged(); });
+    connect(cbTable, &QComboBox::activated, this, [this] { TableChanged(); });
+    return made;
+}
+
+TTaskForm::TFrameButtons TTaskForm::FinishTaskFileFrame(const QString& actionName, const QString& actionCaption,
+                                                        const QString& helpPage, int outputMinimumHeight)
+{
+    TFrame frame;
+    frame.ActionName = actionName;
+    frame.ActionCaption = actionCaption;
+    frame.SaveTask = true;
+    frame.HelpPage = helpPage;
+    frame.OutputMinimumHeight = outputMinimumHeight;
+    return FinishFrame(frame);
+}
+
+void TTaskForm::ShowFieldType(const std::string& word, const QString& verb, QLabel* fieldLabel)
+{
+    FFieldType = word;
+    setWindowTitle(verb + QLatin1Char(' ') + QStr(word));
+    fieldLabel->setText(QStr(word) + QStringLiteral(" &Field"));
+}
+
+void TTaskForm::FillSchemasAndTables()
+{
+    TDBDictionary* dictionary = FDatabase.Dictionary;
+    FillCombo(cbbSchema, dictionary->GetSchemas(), false);
+    const std::string schema = dictionary->GetDefaultSchema();
+    if (!SelectExact(cbbSchema, schema) && cbbSchema->count() > 0)
+        cbbSchema->setCurrentIndex(0);
+    FillCombo(cbTable, dictionary->GetTables(schema), true);
+    TableChanged();
+}
+
+void TTaskForm::SelectTable(const std::string& schema, const std::string& table)
+{
+    if (!schema.empty() && cbbSchema->count() > 0 && SelectExact(cbbSchema, schema))
+        FillCombo(cbTable, FDatabase.Dictionary->GetTables(schema), true);
+    if (!table.empty() && cbTable->count() > 0)
+        SelectExact(cbTable, table);
+    TableChanged();
+}
+
+void TTaskForm::SchemaChanged()
+{
+    if (FValueField)
+        FValueField->setCurrentIndex(-1);
+    const QString current = cbTable->currentText();
+    FillCombo(cbTable, FDatabase.Dictionary->GetTables(StdStr(cbbSchema->currentText())), false);
+    if (cbTable->count() > 0 && !SelectExact(cbTable, StdStr(current)))
+        cbTable->setCurrentIndex(0);
+    TableChanged();
+}
+
+bool TTaskForm::RunChecks(std::initializer_list<TCheck> checks)
+{
+    for (const TCheck& check : checks)
+        if (check.Fails) {
+            ValidationFailed(check.Message, check.Focus);
+            return false;
+        }
+    return true;
+}
+
+void TTaskForm::SetExecutor(std::unique_ptr<TSessionExecutor> executor)
+{
+    FExecutor = std::move(executor);
+    FExecutor->SetSession(TaskSession());
+    FExecutor->SetOutputer(&FOutputer);
+}
+
+void TTaskForm::RunSession()
+{
+    if (Running() || !Validate())
+        return;
+    FOutputer.Reset();
+    FillSessionFromControls();
+    TSessionExecutor* executor = FExecutor.get();
+    RunTask([executor] { executor->Execute(); }, [executor] { executor->Cancel(); });
+}
+
+void TTaskForm::LoadTask(const std::string& taskFile)
+{
+    TTaskSession* session = TaskSession();
+    if (!session)
+        return;
+    session->LoadFromFile(taskFile);
+    FillControlsFromSession();
+}
+
+void TTaskForm::SaveTask()
+{
+    TTaskSession* session = TaskSession();
+    if (!session)
+        return;
+    FillSessionFromControls();
+    GetSessionManager()->SaveWithDialog(*session);
+}
+
+void TTaskForm::CloseQuery()
+{
+    TTaskSession* session = TaskSession();
+    if (!session)
+        return;
+    FillSessionFromControls();
+    if (GetSessionManager()->AskSaveIfChanged(*session))
+        SaveTask();
+}
+
+void TTaskForm::WarnMissing(const QStringList& missing)
+{
+    if (missing.isEmpty())
+        return;
+    const TTaskSession* session = TaskSession();
+    TGUIAgent::Get()->ShowMessage(QStringLiteral("The database has no ") + missing.join(QStringLiteral(", no ")) +
+                                      QStringLiteral(" named in the task ") +
+                                      QStr(session ? session->GetFileName() : std::string()) +
+                                      QStringLiteral(". The other settings were loaded; please check the selection."),
+                                  QMessageBox::Warning, QString(), this);
+}
 
 QTabWidget* TTaskForm::CreateOutputPages(const QString& logCaption)
 {
@@ -175,32 +378,10 @@ bool TTaskForm::RunTask(const std::function<void()>& work, const std::function<v
         if (FRunner.StopRequested())
             cancel();
     };
-    SetRunning(true);
-    struct TRestore {
-        TTaskForm* Form;
-        ~TRestore() { Form->SetRunning(false); }
-    } restore{this};
+    const TBusyControls running(FRunControls, {btnStop});
+    pgcOutput->setCurrentWidget(tsProgress);
+    btnStop->setFocus();
     return FRunner.Run(work, cancel);
-}
-
-void TTaskForm::SetRunning(bool running)
-{
-    if (running) {
-        FDisabledByRun.clear();
-        for (QWidget* w : FRunControls)
-            if (w->isEnabled()) {
-                w->setEnabled(false);
-                FDisabledByRun << w;
-            }
-        pgcOutput->setCurrentWidget(tsProgress);
-        btnStop->setEnabled(true);
-        btnStop->setFocus();
-    } else {
-        btnStop->setEnabled(false);
-        for (QWidget* w : FDisabledByRun)
-            w->setEnabled(true);
-        FDisabledByRun.clear();
-    }
 }
 
 void TTaskForm::Stop()

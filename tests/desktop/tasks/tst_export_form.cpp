@@ -1,5 +1,5 @@
 // The export form on SQLite: validation messages with focus, a table export with files named
-// by a column, a query export, a where clause on two lines with a line comment saved and
+// by a column, an export by a where-list file, a query export, a where clause on two lines with a line comment saved and
 // loaded as the one line the user meant, and the saved-task list: six import tasks leave five,
 // an export task adds its own, a cancelled save adds nothing.
 #include "core/UMRUList.h"
@@ -120,6 +120,30 @@ private slots:
         QVERIFY2(form.lblMessage->text().startsWith("2 records,    Elapsed: "), qPrintable(form.lblMessage->text()));
         QVERIFY2(form.memOutput->toPlainText().contains(form.lblMessage->text()), qPrintable(form.memOutput->toPlainText()));
         QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    void aWhereListExportsTheRecordOfEachLineAndIgnoresTheClause()
+    {
+        const QString list = FDir.filePath("where.txt");
+        WriteFile(list, "name = 'c'\n\nname = 'b'\n");
+        const QString out = FDir.filePath("listed");
+        QDir().mkpath(out);
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "docs");
+        form.memWhereClause->setPlainText("name = 'a'");
+        form.rbWhereList->click();
+        QVERIFY(!form.rbWhereClause->isChecked());
+        QVERIFY(!form.memWhereClause->isEnabled());
+        form.edtWhereListFile->SetText(list);
+        form.rgName->Button(0)->click();
+        form.cbNameField->setCurrentText("name");
+        form.deSaveTo->SetText(out);
+        TScriptedAnswers answers;
+        PressButton(&form, "btnExport");
+        QCOMPARE(answers.Messages(), QStringList());
+        QCOMPARE(QDir(out).entryList(QDir::Files), (QStringList{"b.dat", "c.dat"}));
+        QCOMPARE(ReadFile(out + "/b.dat"), QByteArray("beta"));
     }
 
     void aQueryExportUsesTheQueryWithoutItsSemicolonAndComments()

@@ -1,5 +1,5 @@
 // The import form on SQLite: each validation message with the control that gets the focus,
-// an import run with its summary and rows, Stop during a run of 2,000 files, a task saved,
+// an import run with its summary and rows, an import from a list file, Stop during a run of 2,000 files, a task saved,
 // reloaded, changed and the save prompt on close, a task naming a table that is gone, and a
 // run that keeps the form from closing or starting again.
 #include "core/UTarrowind.h"
@@ -164,6 +164,34 @@ private slots:
         QVERIFY(!form.btnStop->isEnabled());
         QVERIFY(form.btnImport->isEnabled());
         QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    void aListFileImportsTheFilesItNamesAndNotTheFolder()
+    {
+        ResetTable();
+        const QString files = FDir.filePath("listed");
+        MakeNumberedFiles(files, 3);
+        const QString list = FDir.filePath("list.txt");
+        WriteFile(list, (files + "/3.dat\n" + files + "/1.dat\n").toUtf8());
+        TLobImportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "documents");
+        form.edtLoadFolder->SetText(FDir.filePath("three"));
+        form.rbLoadFromList->click();
+        QVERIFY(!form.rbLoadFromFolder->isChecked());
+        QVERIFY(!form.edtLoadFolder->isEnabled());
+        QVERIFY(form.edtLoadListFile->isEnabled());
+        form.edtLoadListFile->SetText(list);
+        TScriptedAnswers answers;
+        PressButton(&form, "btnImport");
+        QCOMPARE(answers.Messages(), QStringList());
+        QCOMPARE(Query(FDb, "select name || '=' || content from documents order by name"),
+                 (QStringList{"1=file 1", "3=file 3"}));
+        // Back to the folder: the list is no longer used.
+        form.rbLoadFromFolder->click();
+        form.FillSessionFromControls();
+        QVERIFY(form.Session().LoadFromType == TLoadFromType::Folder);
+        QVERIFY(!form.edtLoadListFile->isEnabled());
     }
 
     void stopDuringARunOf2000FilesKeepsWhatWasReportedDone()

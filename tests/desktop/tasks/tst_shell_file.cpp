@@ -1,12 +1,14 @@
 // The shell file of a saved task: the dialog's derived names and refusals, the logon written
 // into the task (0600), and the script itself run with sh in a folder whose path has a blank,
-// a quote and a "$": it does the task through the console program and returns its status.
+// a quote and a "$": it does the task through the console program and returns its status;
+// the same from the import form's "Save && Make Shell File".
 #include "core/UIniFile.h"
 #include "core/UTarrowind.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UDBLogon.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/tasks/UBatchFileCreator.h"
+#include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/UTaskWidgets.h"
 #include "desktop/tasks/UTextViewerForm.h"
 #include "engine/UTaskSession.h"
@@ -15,6 +17,7 @@
 #include "support/DesktopTest.h"
 #include "TaskTestKit.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -90,7 +93,8 @@ private slots:
     {
         EnsureDesktopApp();
         FDb = FDir.filePath("jobs.db");
-        CreateSqliteDb(FDb, {"create table documents(name text primary key, content blob)"});
+        CreateSqliteDb(FDb, {"create table documents(name text primary key, content blob)",
+                             "create table inbox(name varchar(40) primary key, content blob)"});
         QVERIFY(LogonSqlite(FDb));
     }
 
@@ -226,6 +230,51 @@ private slots:
         run = RunSh(script);
         QCOMPARE(run.ExitCode, 1);
         QCOMPARE(Count(FDb, "documents"), 3);
+    }
+
+    void saveAndMakeShellFileFromTheFormRunsTheTaskWithSh()
+    {
+        const QString folder = FDir.filePath("form's $job \"x\"");
+        const QString files = folder + "/in";
+        MakeNumberedFiles(files, 2);
+        const QString task = folder + "/from form.ilt";
+        TLobImportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "inbox");
+        QCOMPARE(form.cbImportField->currentText(), QString("content"));
+        form.edtLoadFolder->SetText(files);
+        TScriptedAnswers answers;
+        QString shown;
+        const int seen = DriveModal(
+            [&] { PressButton(&form, "btnSave"); },
+            {[&](QDialog* save) {
+                 FillChild(save, "edtSessionFile", task);
+                 PressButton(save, "BtnBatch");
+             },
+             [&](QDialog* shell) {
+                 auto* d = qobject_cast<TBatchFileCreateDlg*>(shell);
+                 QVERIFY(d);
+                 QCOMPARE(shell->findChild<QLineEdit*>("edtSessionFile")->text(), task);
+                 d->Options()->ConsoleProgram = VK_CONSOLE_EXE;
+                 DriveModal([&] { PressButton(shell, "BtnOK"); }, [&](QDialog* viewer) {
+                     if (auto* memo = viewer->findChild<QPlainTextEdit*>("memLog"))
+                         shown = memo->toPlainText();
+                     viewer->accept();
+                 });
+             }});
+        QCOMPARE(seen, 2);
+        const QString script = folder + "/from form.sh";
+        QCOMPARE(answers.Messages(), QStringList{"File " + script + " Created."});
+        QCOMPARE(shown, QString::fromUtf8(ReadFile(script)));
+        QCOMPARE(Count(FDb, "inbox"), 0);  // saving ran nothing
+
+        const TShellRun run = RunSh(script);
+        QVERIFY2(run.ExitCode == 0, qPrintable(run.Error + QString::fromUtf8(ReadFile(folder + "/from form.log"))));
+        QCOMPARE(Query(FDb, "select name || '=' || content from inbox order by name"),
+                 (QStringList{"1=file 1", "2=file 2"}));
+        // Saved, unchanged: closing asks nothing.
+        form.reject();
+        QCOMPARE(answers.Messages().size(), 1);
     }
 };
 
