@@ -57,7 +57,6 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     grid->addWidget(cbTable, row++, 1, 1, 3);
     rbWhereClause = new QRadioButton(QStringLiteral("&Where Clause"), settings);
     rbWhereClause->setObjectName(QStringLiteral("rbWhereClause"));
-    rbWhereClause->setAutoExclusive(false);
     rbWhereClause->setChecked(true);
     memWhereClause = new QPlainTextEdit(settings);
     memWhereClause->setObjectName(QStringLiteral("memWhereClause"));
@@ -69,7 +68,6 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     grid->addWidget(memWhereClause, row++, 1, 1, 3);
     rbWhereList = new QRadioButton(QStringLiteral("Where &List"), settings);
     rbWhereList->setObjectName(QStringLiteral("rbWhereList"));
-    rbWhereList->setAutoExclusive(false);
     edtWhereListFile = new TFileNameBox(QStringLiteral("edtWhereListFile"), TFileNameBox::TKind::OpenFile, settings);
     edtWhereListFile->Filter = QStringLiteral("TXT files|*.txt|All Files|*.*");
     edtWhereListFile->Edit()->setAccessibleName(QStringLiteral("Where List"));

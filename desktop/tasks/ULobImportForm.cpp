@@ -40,7 +40,6 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     rbLoadFromFolder = new QRadioButton(QStringLiteral("Load From F&older"), settings);
     rbLoadFromFolder->setObjectName(QStringLiteral("rbLoadFromFolder"));
     rbLoadFromFolder->setChecked(true);
-    rbLoadFromFolder->setAutoExclusive(false);
     edtLoadFolder = new TFileNameBox(QStringLiteral("edtLoadFolder"), TFileNameBox::TKind::Folder, settings);
     edtLoadFolder->Title = QStringLiteral("Load From Folder");
     edtLoadFolder->Edit()->setAccessibleName(QStringLiteral("Load From Folder"));
@@ -64,7 +63,6 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     grid->addWidget(edtExt, row++, 2, 1, 2, Qt::AlignLeft);
     rbLoadFromList = new QRadioButton(QStringLiteral("Load From &List"), settings);
     rbLoadFromList->setObjectName(QStringLiteral("rbLoadFromList"));
-    rbLoadFromList->setAutoExclusive(false);
     edtLoadListFile = new TFileNameBox(QStringLiteral("edtLoadListFile"), TFileNameBox::TKind::OpenFile, settings);
     edtLoadListFile->Filter = QStringLiteral("TXT files|*.txt|All Files|*.*");
     edtLoadListFile->Title = QStringLiteral("Load From List");

@@ -105,8 +105,10 @@ void FillCombo(QComboBox* combo, const TStringList& names, bool selectFirst)
 {
     const QSignalBlocker block(combo);
     combo->clear();
+    // A column may come twice (SQLite lists the rowid beside the key that is its alias).
     for (const std::string& name : names)
-        combo->addItem(QStr(name));
+        if (combo->findText(QStr(name), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            combo->addItem(QStr(name));
     combo->setCurrentIndex(selectFirst && combo->count() > 0 ? 0 : -1);
 }
 

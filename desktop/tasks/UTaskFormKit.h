@@ -44,7 +44,7 @@ std::string RemoveLineComments(const std::string& sql);
 // Line comments removed, then every CR LF, LF or CR made one blank.
 std::string FlattenSqlText(const std::string& text);
 
-// Fills the combo box with the names; selects `select` when it is among them, else the first
+// Fills the combo box with the names, each once; selects `select` when it is among them, else the first
 // (or nothing when selectFirst is false).
 void FillCombo(QComboBox* combo, const TStringList& names, bool selectFirst);
 // Selects the item equal to the text (exactly); false when there is none (selection kept).

@@ -13,6 +13,12 @@ TRadioGroup::TRadioGroup(const QString& name, const QString& title, const QStrin
     QBoxLayout* box = orientation == Qt::Horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this))
                                                     : static_cast<QBoxLayout*>(new QVBoxLayout(this));
     box->setContentsMargins(6, 2, 6, 2);
+    if (title.isEmpty()) {
+        // Untitled, the group is a row of choices in a form: no frame, the first choice
+        // in line with the fields above and below.
+        setStyleSheet(QStringLiteral("QGroupBox { border: 0; margin: 0; padding: 0; }"));
+        box->setContentsMargins(0, 2, 6, 2);
+    }
     for (int i = 0; i < items.size(); ++i) {
         auto* b = new QRadioButton(items[i], this);
         b->setObjectName(name + QStringLiteral("_") + QString::number(i));

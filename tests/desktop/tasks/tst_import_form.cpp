@@ -76,6 +76,14 @@ private slots:
         QCOMPARE(strings.lblImportFieldType->text().remove('&'), QString("String Field"));
         QCOMPARE(strings.cbImportField->currentText(), QString("title"));
         QCOMPARE(strings.Session().GetDefaultExt(), std::string("ist"));
+        // The key that is SQLite's rowid is listed once.
+        QStringList names;
+        for (int i = 0; i < strings.cbNameField->count(); ++i)
+            names << strings.cbNameField->itemText(i);
+        QCOMPARE(names.removeDuplicates(), 0);
+        QVERIFY(names.contains("id"));
+        // The two sources are one choice, and a screen reader says so.
+        QVERIFY(strings.rbLoadFromFolder->autoExclusive() && strings.rbLoadFromList->autoExclusive());
     }
 
     void eachValidationMessageFocusesItsControl()
