@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,8 +60,13 @@ TLobImportForm::TLobImportForm(QWidget* parent)
     edtExt->setMaximumWidth(120);
     lblFileExt = NewTaskLabel("lblFileExt", QStringLiteral("File E&xtension"), settings, rgExt->Button(0));
     grid->addWidget(lblFileExt, row, 0);
-    grid->addWidget(rgExt, row, 1);
-    grid->addWidget(edtExt, row++, 2, 1, 2, Qt::AlignLeft);
+    // The custom extension right after its choice.
+    auto* extRow = new QHBoxLayout;
+    rgExt->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    extRow->addWidget(rgExt);
+    extRow->addWidget(edtExt);
+    extRow->addStretch(1);
+    grid->addLayout(extRow, row++, 1, 1, 3);
     rbLoadFromList = new QRadioButton(QStringLiteral("Load From &List"), settings);
     rbLoadFromList->setObjectName(QStringLiteral("rbLoadFromList"));
     edtLoadListFile = new TFileNameBox(QStringLiteral("edtLoadListFile"), TFileNameBox::TKind::OpenFile, settings);
