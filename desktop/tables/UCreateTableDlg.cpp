@@ -133,8 +133,8 @@ void TCreateTableDlg::SetViewOnly()
     cbbSchema->setEnabled(false);
     edtTableName->setEnabled(false);
     cbbFieldTypeMode->setEnabled(false);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnInsertColumn, btnDeleteColumn, btnInsertIndex,
-                                                      btnDeleteIndex, CancelBtn})
+    for (QWidget* w : std::initializer_list<QWidget*>{btnInsertColumn, btnDeleteColumn, btnColumnUp, btnColumnDown,
+                                                      btnInsertIndex, btnDeleteIndex, CancelBtn})
         w->hide();
     for (QTableWidget* grid : {grdColumns, grdIndexes}) {
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -190,6 +190,7 @@ void TCreateTableDlg::OnOK()
         return;
     }
     Created = false;
+    EndEdits();
     if (!ValidateInput()) return;
     TTableInfo info = TableInfo();
     FCreator->SetTableInfo(&info);

@@ -31,6 +31,9 @@ TEditTableDlg::TEditTableDlg(QWidget* parent)
     CloseBtn->setObjectName(QStringLiteral("CloseBtn"));
     // Enter in a box must neither run the script nor throw the edits away.
     for (QPushButton* b : {OKBtn, CancelBtn, CloseBtn}) b->setAutoDefault(false);
+    // Moving a loaded row would not move its column in the table.
+    btnColumnUp->hide();
+    btnColumnDown->hide();
     connect(OKBtn, &QPushButton::clicked, this, [this] { Apply(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] {
         LoadTable(StdStr(cbbSchema->currentText()), FLoaded.TableName);
@@ -132,6 +135,7 @@ bool TEditTableDlg::BuildScriptView()
 
 void TEditTableDlg::Apply()
 {
+    EndEdits();
     Applied = false;
     ShowScriptView(false);
     if (!BuildScriptView()) return;

@@ -1,5 +1,6 @@
 #include "desktop/tables/UTableDesignDlg.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
@@ -75,37 +77,48 @@ QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& 
     grid->setObjectName(name);
     grid->setAccessibleName(name == QLatin1String("grdColumns") ? QStringLiteral("Columns") : QStringLiteral("Indexes"));
     grid->setHorizontalHeaderLabels(titles);
-    for (int i = 0; i < widths.size(); ++i) grid->setColumnWidth(i, widths[i]);
+    // A caption wider than its column in the user's font widens the column.
+    const QFontMetrics header(grid->horizontalHeader()->font());
+    const int padding = 2 * grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, grid) + 12;
+    for (int i = 0; i < widths.size(); ++i)
+        grid->setColumnWidth(i, std::max(widths[i], header.horizontalAdvance(titles[i]) + padding));
     grid->setColumnHidden(static_cast<int>(titles.size()) - 1, true);  // the row's ID
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Tab leaves the grid for its row buttons; the arrows move between cells.
+    grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    grid->horizontalHeader()->setStretchLastSection(false);
+    // The last shown column takes the width the others leave (the row ID is hidden).
+    grid->horizontalHeader()->setStretchLastSection(true);
     grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 10);
     return grid;
 }
 
 QToolButton* MakeRowButton(QWidget* parent, const QString& name, const QString& text, const QString& hint,
-                           const QString& accessible)
+                           const QString& accessible, const QKeySequence& shortcut)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setText(text);
-    button->setToolTip(hint);
+    // Both pages carry the same keys: only the shown page's buttons answer them.
+    button->setShortcut(shortcut);
+    button->setToolTip(hint + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText) +
+                       QStringLiteral(")"));
     button->setAccessibleName(accessible);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);  // the grid keeps its current row
+    // Reached by Tab, not taken by a click: the grid keeps its focus and current row (a
+    // button's key takes it; the button gives it back).
+    button->setFocusPolicy(Qt::TabFocus);
     button->setMinimumSize(28, 28);
     return button;
 }
 
-QWidget* GridPage(QTableWidget* grid, QToolButton* insert, QToolButton* remove, const QString& name)
+QWidget* GridPage(QTableWidget* grid, const QList<QToolButton*>& rowButtons, const QString& name)
 {
     auto* page = new QWidget;
     page->setObjectName(name);
     auto* buttons = new QVBoxLayout;
-    buttons->addWidget(insert);
-    buttons->addWidget(remove);
+    for (QToolButton* b : rowButtons) buttons->addWidget(b);
     buttons->addStretch(1);
     auto* layout = new QHBoxLayout(page);
     layout->addWidget(grid, 1);
@@ -177,22 +190,33 @@ TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QSt
                            QStringLiteral("ColumnID")},
                           {140, 120, 85, 58, 75, 105});
     grdColumns->setItemDelegateForColumn(ccType, new TPickListDelegate({}, grdColumns));
-    btnInsertColumn = MakeRowButton(pnlDesign, QStringLiteral("btnInsertColumn"), QStringLiteral("+"), QStringLiteral("Insert Column"), QStringLiteral("Insert Column"));
-    btnDeleteColumn = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteColumn"), QStringLiteral("\u2212"), QStringLiteral("Delete Column"), QStringLiteral("Delete Column"));
+    const QKeySequence insertKey(Qt::ALT | Qt::Key_Insert), deleteKey(Qt::ALT | Qt::Key_Delete),
+        upKey(Qt::ALT | Qt::Key_Up), downKey(Qt::ALT | Qt::Key_Down);
+    btnInsertColumn = MakeRowButton(pnlDesign, QStringLiteral("btnInsertColumn"), QStringLiteral("+"),
+                                    QStringLiteral("Insert Column"), QStringLiteral("Insert Column"), insertKey);
+    btnDeleteColumn = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteColumn"), QStringLiteral("\u2212"),
+                                    QStringLiteral("Delete Column"), QStringLiteral("Delete Column"), deleteKey);
+    btnColumnUp = MakeRowButton(pnlDesign, QStringLiteral("btnColumnUp"), QStringLiteral("\u2191"),
+                                QStringLiteral("Move Column Up"), QStringLiteral("Move Column Up"), upKey);
+    btnColumnDown = MakeRowButton(pnlDesign, QStringLiteral("btnColumnDown"), QStringLiteral("\u2193"),
+                                  QStringLiteral("Move Column Down"), QStringLiteral("Move Column Down"), downKey);
     grdIndexes = MakeGrid(pnlDesign, QStringLiteral("grdIndexes"),
                           {QStringLiteral("Index Name"), QStringLiteral("Columns"), QStringLiteral("Index Type"),
                            QStringLiteral("IndexID")},
                           {200, 240, 120});
     grdIndexes->setItemDelegateForColumn(
         icType, new TPickListDelegate({QStringLiteral("UNIQUE"), QStringLiteral("NON_UNIQUE")}, grdIndexes));
-    btnInsertIndex = MakeRowButton(pnlDesign, QStringLiteral("btnInsertIndex"), QStringLiteral("+"), QStringLiteral("Insert Column"), QStringLiteral("Insert Index"));
-    btnDeleteIndex = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteIndex"), QStringLiteral("\u2212"), QStringLiteral("Delete Column"), QStringLiteral("Delete Index"));
+    btnInsertIndex = MakeRowButton(pnlDesign, QStringLiteral("btnInsertIndex"), QStringLiteral("+"),
+                                   QStringLiteral("Insert Index"), QStringLiteral("Insert Index"), insertKey);
+    btnDeleteIndex = MakeRowButton(pnlDesign, QStringLiteral("btnDeleteIndex"), QStringLiteral("\u2212"),
+                                   QStringLiteral("Delete Index"), QStringLiteral("Delete Index"), deleteKey);
 
     pcTable = new QTabWidget(pnlDesign);
     pcTable->setObjectName(QStringLiteral("pcTable"));
     pcTable->setAccessibleName(QStringLiteral("Columns and indexes"));
-    tsColumns = GridPage(grdColumns, btnInsertColumn, btnDeleteColumn, QStringLiteral("tsColumns"));
-    tsIndexes = GridPage(grdIndexes, btnInsertIndex, btnDeleteIndex, QStringLiteral("tsIndexes"));
+    tsColumns = GridPage(grdColumns, {btnInsertColumn, btnDeleteColumn, btnColumnUp, btnColumnDown},
+                         QStringLiteral("tsColumns"));
+    tsIndexes = GridPage(grdIndexes, {btnInsertIndex, btnDeleteIndex}, QStringLiteral("tsIndexes"));
     pcTable->addTab(tsColumns, QStringLiteral("&Columns"));
     pcTable->addTab(tsIndexes, QStringLiteral("&Indexes"));
 
@@ -213,9 +237,13 @@ TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QSt
     cbbChangeView->setObjectName(QStringLiteral("cbbChangeView"));
     cbbChangeView->addItems({QStringLiteral("View Form"), QStringLiteral("View SQL")});
     cbbChangeView->setAccessibleName(QStringLiteral("View"));
+    auto* lblChangeView = new QLabel(QStringLiteral("Vie&w"), this);
+    lblChangeView->setObjectName(QStringLiteral("lblChangeView"));
+    lblChangeView->setBuddy(cbbChangeView);
     ButtonBox = new QDialogButtonBox(this);
 
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(lblChangeView);
     bottom->addWidget(cbbChangeView);
     bottom->addStretch(1);
     bottom->addWidget(ButtonBox);
@@ -224,6 +252,14 @@ TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QSt
     layout->addWidget(pnlSql, 1);
     layout->addLayout(bottom);
     resize(720, 560);
+    setMinimumSize(480, 360);
+
+    // Top to bottom, each grid followed by its own row buttons; the dialogs' buttons
+    // follow the view box.
+    QWidget* order[] = {cbbSchema,       edtTableName,    cbbFieldTypeMode, pcTable,        grdColumns,
+                        btnInsertColumn, btnDeleteColumn, btnColumnUp,      btnColumnDown,  grdIndexes,
+                        btnInsertIndex,  btnDeleteIndex,  synSql,           cbbChangeView,  ButtonBox};
+    for (size_t i = 1; i < std::size(order); ++i) setTabOrder(order[i - 1], order[i]);
 
     connect(cbbChangeView, &QComboBox::currentIndexChanged, this, [this] { OnChangeView(); });
     connect(btnInsertColumn, &QToolButton::clicked, this, [this] { InsertRow(grdColumns); });
@@ -232,6 +268,8 @@ TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QSt
             [this] { DeleteRow(grdColumns, QStringLiteral("Please select the COLUMN you want to delete.")); });
     connect(btnDeleteIndex, &QToolButton::clicked, this,
             [this] { DeleteRow(grdIndexes, QStringLiteral("Please select the INDEX you want to delete.")); });
+    connect(btnColumnUp, &QToolButton::clicked, this, [this] { MoveRow(grdColumns, -1); });
+    connect(btnColumnDown, &QToolButton::clicked, this, [this] { MoveRow(grdColumns, 1); });
     ShowIndexesThenColumns();
 }
 
@@ -347,6 +385,7 @@ int TTableDesignDlg::InsertIndexRow(int at)
 
 void TTableDesignDlg::InsertRow(QTableWidget* grid)
 {
+    EndEdits();
     int current = grid->currentRow();
     if (current >= grid->rowCount()) current = grid->rowCount() - 1;
     const int at = current < 0 ? 0 : current + 1;
@@ -356,6 +395,37 @@ void TTableDesignDlg::InsertRow(QTableWidget* grid)
         InsertIndexRow(at);
     grid->setCurrentCell(at, 0);
     grid->setFocus();
+}
+
+void TTableDesignDlg::EndEdits()
+{
+    for (QTableWidget* grid : {grdColumns, grdIndexes}) {
+        // A cell still being typed in when a shortcut runs the dialog's work: its text
+        // counts, as it would had the user clicked elsewhere first. The grids' only
+        // widgets inside their viewports are cell editors.
+        QWidget* editor = QApplication::focusWidget();
+        if (!editor || !grid->viewport()->isAncestorOf(editor)) continue;
+        while (editor->parentWidget() != grid->viewport()) editor = editor->parentWidget();  // a pick list's own box
+        QMetaObject::invokeMethod(grid, "commitData", Q_ARG(QWidget*, editor));
+        QMetaObject::invokeMethod(grid, "closeEditor", Q_ARG(QWidget*, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+}
+
+void TTableDesignDlg::MoveRow(QTableWidget* grid, int delta)
+{
+    EndEdits();
+    const int from = grid->currentRow();
+    const int to = from + delta;
+    if (from < 0 || from >= grid->rowCount() || to < 0 || to >= grid->rowCount()) return;
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        QTableWidgetItem* a = grid->takeItem(from, c);
+        QTableWidgetItem* b = grid->takeItem(to, c);
+        grid->setItem(from, c, b);
+        grid->setItem(to, c, a);
+    }
+    grid->setCurrentCell(to, grid->currentColumn() < 0 ? 0 : grid->currentColumn());
+    grid->setFocus();  // a button's key took it
 }
 
 void TTableDesignDlg::DeleteRow(QTableWidget* grid, const QString& what)
@@ -369,6 +439,7 @@ void TTableDesignDlg::DeleteRow(QTableWidget* grid, const QString& what)
     }
     RowDeleting(grid, current);
     grid->removeRow(current);
+    grid->setFocus();
 }
 
 void TTableDesignDlg::ShowProblem(const TProblem& problem)
@@ -400,6 +471,7 @@ void TTableDesignDlg::ShowIndexesThenColumns()
 
 void TTableDesignDlg::OnChangeView()
 {
+    EndEdits();
     if (cbbChangeView->currentIndex() == 0) {
         ShowScriptView(false);
         return;

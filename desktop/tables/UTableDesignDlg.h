@@ -39,6 +39,8 @@ public:
     QTableWidget* grdColumns;
     QToolButton* btnInsertColumn;
     QToolButton* btnDeleteColumn;
+    QToolButton* btnColumnUp;
+    QToolButton* btnColumnDown;
     QTableWidget* grdIndexes;
     QToolButton* btnInsertIndex;
     QToolButton* btnDeleteIndex;
@@ -66,6 +68,8 @@ public:
     // Shows the first problem: message box, its page, its cell or box.
     void ShowProblem(const TableDesign::TProblem& problem);
     void ShowScriptView(bool sql);
+    // Commits a cell still being edited in either grid.
+    void EndEdits();
 
 protected:
     // `fieldTypeMode`: the create dialog's "Field Type " box.
@@ -75,6 +79,8 @@ protected:
     void ShowIndexesThenColumns();
     void DeleteRow(QTableWidget* grid, const QString& what);
     void InsertRow(QTableWidget* grid);
+    // Swaps the current row with the one `delta` rows away; nothing at either end.
+    void MoveRow(QTableWidget* grid, int delta);
     // Told before a row of a grid is removed.
     virtual void RowDeleting(QTableWidget*, int) {}
 

@@ -7,12 +7,14 @@
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <Qsci/qsciscintilla.h>
 
 #include "core/UStrUtils.h"
@@ -529,6 +531,7 @@ private slots:
         DriveModal([&] { applied = TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
             auto* dlg = qobject_cast<TEditTableDlg*>(d);
             QVERIFY(dlg);
+            QCOMPARE(dlg->edtTableName->isReadOnly(), firebird);  // Firebird cannot rename a table
             QTableWidget* g = dlg->grdColumns;
             // A row added and removed again leaves nothing behind.
             g->setCurrentCell(3, 0);
@@ -589,32 +592,150 @@ private slots:
             QCOMPARE(QStr(q.Fields(1).AsString()), QStringLiteral("x"));
         }
 
-        // A change the database refuses keeps the dialog and says which statement failed.
-        if (sqlite) {
-            DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
-                auto* dlg = qobject_cast<TEditTableDlg*>(d);
-                dlg->grdColumns->setCurrentCell(1, 0);
+        // A change the database refuses keeps the dialog; a script the database stops
+        // part-way says which statement failed and that the ones before it stay applied.
+        DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
+            auto* dlg = qobject_cast<TEditTableDlg*>(d);
+            QVERIFY(dlg);
+            QTableWidget* g = dlg->grdColumns;
+            if (sqlite) {
+                g->setCurrentCell(1, 0);
                 PressButton(dlg, "btnDeleteColumn");
                 dlg->cbbChangeView->setCurrentIndex(1);
                 QCOMPARE(answers.Messages().last(), QStringLiteral("Operation is not supported: drop column \"title\"."));
                 QVERIFY(dlg->pnlDesign->isVisibleTo(dlg));
                 PressButton(dlg, "CancelBtn");  // reloads
-                QCOMPARE(dlg->grdColumns->rowCount(), 5);
-                dlg->grdIndexes->setCurrentCell(0, 0);
-                PressButton(dlg, "btnInsertIndex");
-                SetCell(dlg->grdIndexes, 1, icName, "ix_bad");
-                SetCell(dlg->grdIndexes, 1, icColumns, "nowhere");
-                answers.Button(QMessageBox::Ok);
-                PressButton(dlg, "OKBtn");
-                QVERIFY(!dlg->Applied);
-                QVERIFY(dlg->pnlSql->isVisibleTo(dlg));
-                QVERIFY2(answers.Messages().last().contains("No statement ran before it."),
-                         qPrintable(answers.Messages().last()));
-                PressButton(dlg, "CloseBtn");
-            });
-        }
+                QCOMPARE(g->rowCount(), 5);
+            }
+            const int rows = g->rowCount();
+            g->setCurrentCell(rows - 1, 0);
+            PressButton(dlg, "btnInsertColumn");
+            SetCell(g, rows, ccName, "later");
+            SetCell(g, rows, ccType, intType);
+            QTableWidget* x = dlg->grdIndexes;
+            const int bad = dlg->InsertIndexRow(x->rowCount());
+            SetCell(x, bad, icName, "ix_bad");
+            SetCell(x, bad, icColumns, "nowhere");
+            answers.Button(QMessageBox::Ok);
+            PressButton(dlg, "OKBtn");
+            QVERIFY(!dlg->Applied);
+            QVERIFY(dlg->pnlSql->isVisibleTo(dlg));
+            QVERIFY(dlg->synSql->text().contains("later", Qt::CaseInsensitive) && dlg->synSql->text().contains("ix_bad"));
+            const QString failure = answers.Messages().last();
+            QVERIFY2(failure.contains("(line 2: ") && failure.contains("nowhere") &&
+                         failure.endsWith("The statements before line 2 ran and stay applied."),
+                     qPrintable(failure));
+            QCOMPARE(g->rowCount(), rows + 1);  // not reloaded: the user's edits stay
+            PressButton(dlg, "CloseBtn");
+        });
+        info = dict->GetTableInfo(schema, catalogTable);
+        QCOMPARE(QStr(info->Columns.back()), QStr(catalog("later")));
+        QCOMPARE(IndexNamed(*info, catalog("ix_bad")), std::string());
         factory.GetConnection()->ExecSQL("drop table " + qualified);
         factory.GetLogon()->Disconnect();
+    }
+
+    // "Field Type " sets every row's type; "Auto Detect" gives loaded rows their own type
+    // back and typed rows none. A script cancelled in the execute form leaves the design
+    // open, silently.
+    void fieldTypeModeAndCancelledScript()
+    {
+        auto creator = TDBObjectFactory::CreateTableCreator("SQL Server");
+        TScriptedAnswers answers;
+        TCreateTableDlg dlg;
+        dlg.SetTableCreator(creator.get());
+        dlg.LoadFromTableInfo(Info("", "t", "id:int:P;body:ntext", ""));
+        const int typed = dlg.InsertColumnRow(2);
+        dlg.grdColumns->item(typed, ccName)->setText("note");
+        dlg.grdColumns->item(typed, ccType)->setText("int");
+        const int wide = dlg.cbbFieldTypeMode->findText("nvarchar(max)");
+        QVERIFY2(wide > 0, qPrintable(dlg.cbbFieldTypeMode->currentText()));
+        const auto types = [&] {
+            QStringList list;
+            for (int r = 0; r < dlg.grdColumns->rowCount(); ++r) list << dlg.grdColumns->item(r, ccType)->text();
+            return list;
+        };
+        dlg.cbbFieldTypeMode->setCurrentIndex(wide);
+        emit dlg.cbbFieldTypeMode->activated(wide);
+        QCOMPARE(types(), QStringList(3, "nvarchar(max)"));
+        dlg.cbbFieldTypeMode->setCurrentIndex(0);
+        emit dlg.cbbFieldTypeMode->activated(0);
+        QCOMPARE(types(), (QStringList{"int", "ntext", ""}));
+
+        dlg.edtTableName->setText("t2");
+        dlg.grdColumns->item(typed, ccType)->setText("int");
+        DriveModal([&] { PressButton(&dlg, "OKBtn"); }, [&](QDialog* d) {
+            auto* form = qobject_cast<TTableCreateExecuteForm*>(d);
+            QVERIFY(form);
+            QVERIFY(form->edtSql->text().contains("nvarchar", Qt::CaseInsensitive) ||
+                    form->edtSql->text().contains("ntext", Qt::CaseInsensitive));
+            PressButton(form, "btnCancel");
+        });
+        QVERIFY(!dlg.Created);
+        QCOMPARE(answers.Messages(), QStringList());
+        QCOMPARE(dlg.result(), int(QDialog::Rejected));  // never closed
+    }
+
+    // A table designed with the keyboard alone: Tab walks the dialog top to bottom, each
+    // grid followed by its row buttons, and the buttons' keys work while a cell is still
+    // being typed in (its text counts).
+    void keyboardAlone()
+    {
+        auto creator = TDBObjectFactory::CreateTableCreator("SQLite");
+        TCreateTableDlg dlg;
+        dlg.SetTableCreator(creator.get());
+        dlg.SetDictionary(nullptr);
+        dlg.show();
+        QApplication::setActiveWindow(&dlg);
+        QVERIFY(QTest::qWaitForWindowActive(&dlg));
+        dlg.edtTableName->setFocus();
+        QStringList walk;
+        for (int i = 0; i < 11; ++i) {
+            QWidget* w = QApplication::focusWidget();
+            walk << (w->parent() == dlg.pcTable ? QStringLiteral("pcTable") : w->objectName());  // its tab bar
+            QTest::keyClick(w, Qt::Key_Tab);
+        }
+        QCOMPARE(walk, (QStringList{"edtTableName", "cbbFieldTypeMode", "pcTable", "grdColumns", "btnInsertColumn",
+                                    "btnDeleteColumn", "btnColumnUp", "btnColumnDown", "cbbChangeView", "OKBtn",
+                                    "CancelBtn"}));
+        for (QToolButton* b : {dlg.btnInsertColumn, dlg.btnDeleteColumn, dlg.btnColumnUp, dlg.btnColumnDown})
+            QVERIFY2(!b->shortcut().isEmpty() && b->toolTip().contains(b->shortcut().toString(QKeySequence::NativeText)),
+                     qPrintable(b->toolTip()));
+
+        const auto type = [](const QString& text) {
+            for (QChar ch : text) QTest::keyClick(QApplication::focusWidget(), ch.toLatin1());
+        };
+        QTableWidget* g = dlg.grdColumns;
+        // A button's key clicks it as a person would see it: pressed, then released.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::AltModifier);
+        QTRY_COMPARE(g->rowCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), g);
+        type("id");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to the type, editing
+        type("integer");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::AltModifier);
+        QTRY_COMPARE(g->rowCount(), 2);
+        QCOMPARE(g->currentRow(), 1);
+        type("name");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier);  // still typing
+        QTRY_COMPARE(g->item(0, ccName)->text(), QStringLiteral("name"));
+        QCOMPARE(g->item(1, ccName)->text(), QStringLiteral("id"));
+        QCOMPARE(g->item(1, ccType)->text(), QStringLiteral("integer"));
+        QCOMPARE(g->currentRow(), 0);
+        QCOMPARE(QApplication::focusWidget(), g);  // back from the button, for the next key
+        QTest::keyClick(g, Qt::Key_Up, Qt::AltModifier);  // at the top: stays
+        QTest::qWait(300);
+        QCOMPARE(g->item(0, ccName)->text(), QStringLiteral("name"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::AltModifier);
+        QTRY_COMPARE(g->item(1, ccName)->text(), QStringLiteral("name"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete, Qt::AltModifier);
+        QTRY_COMPARE(g->rowCount(), 1);
+        QCOMPARE(g->item(0, ccName)->text(), QStringLiteral("id"));
+        // The keys belong to the shown page: on Indexes they insert an index.
+        dlg.pcTable->setCurrentWidget(dlg.tsIndexes);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::AltModifier);
+        QTRY_COMPARE(dlg.grdIndexes->rowCount(), 1);
+        QCOMPARE(g->rowCount(), 1);
     }
 
     void everyControlHasAnAccessibleName()
