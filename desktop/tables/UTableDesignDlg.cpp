@@ -84,7 +84,10 @@ QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& 
         grid->setColumnWidth(i, std::max(widths[i], header.horizontalAdvance(titles[i]) + padding));
     grid->setColumnHidden(static_cast<int>(titles.size()) - 1, true);  // the row's ID
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
-    grid->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Typing, F2 or a double click edits a cell; merely arriving on one does not, so the
+    // arrow keys keep moving between cells.
+    grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                          QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     // Tab leaves the grid for its row buttons; the arrows move between cells.
     grid->setTabKeyNavigation(false);
     grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);

@@ -713,6 +713,14 @@ private slots:
         type("id");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);  // on to the type, editing
         type("integer");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        // The editor closes on its next turn; the pick list completes to its own spelling.
+        QTRY_COMPARE(g->item(0, ccType)->text().toLower(), QStringLiteral("integer"));
+        // The arrows walk the cells (arriving opens no editor); Space ticks a box.
+        for (int i = 0; i < 3; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(g->currentColumn(), int(ccPrimaryKey));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(g->item(0, ccPrimaryKey)->checkState(), Qt::Checked);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::AltModifier);
         QTRY_COMPARE(g->rowCount(), 2);
         QCOMPARE(g->currentRow(), 1);
@@ -720,7 +728,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::AltModifier);  // still typing
         QTRY_COMPARE(g->item(0, ccName)->text(), QStringLiteral("name"));
         QCOMPARE(g->item(1, ccName)->text(), QStringLiteral("id"));
-        QCOMPARE(g->item(1, ccType)->text(), QStringLiteral("integer"));
+        QCOMPARE(g->item(1, ccType)->text().toLower(), QStringLiteral("integer"));
         QCOMPARE(g->currentRow(), 0);
         QCOMPARE(QApplication::focusWidget(), g);  // back from the button, for the next key
         QTest::keyClick(g, Qt::Key_Up, Qt::AltModifier);  // at the top: stays
