@@ -41,6 +41,9 @@ QsciScintilla* MakeSqlEditor(QWidget* parent, const QString& name, bool readOnly
     editor->setMarginLineNumbers(0, true);
     editor->setReadOnly(readOnly);
     editor->setUtf8(true);
+    // No horizontal scroll bar for a script that fits.
+    editor->setScrollWidth(1);
+    editor->setScrollWidthTracking(true);
     return editor;
 }
 
