@@ -83,6 +83,23 @@ void TMemoryLogAppender::Clear() {
   FText.clear();
 }
 
+void TMemoryLogAppender::ClearUpTo(const std::string& sent) {
+  std::lock_guard<std::mutex> g(FLock);
+  if (sent.empty()) return;
+  if (FText.compare(0, sent.size(), sent) == 0) {
+    FText.erase(0, sent.size());
+    return;
+  }
+  // Trimmed since: the last line sent (its time stamp makes it unique) marks the end.
+  size_t end = sent.size() - (sent.back() == '\n' ? 1 : 0);
+  size_t start = sent.rfind('\n', end == 0 ? 0 : end - 1);
+  start = start == std::string::npos ? 0 : start + 1;
+  const std::string last = sent.substr(start, sent.size() - start);
+  if (last.empty()) return;
+  size_t at = FText.find(last);
+  if (at != std::string::npos) FText.erase(0, at + last.size());
+}
+
 void TLogger::AddAppender(TLogAppender* appender) {
   if (!appender) return;
   std::lock_guard<std::recursive_mutex> g(FLock);

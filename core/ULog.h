@@ -53,6 +53,9 @@ public:
   // Every kept line followed by LF.
   std::string GetText() const;
   void Clear();
+  // Drops the kept text up to the end of `sent` (an earlier GetText), so that lines
+  // appended since stay; nothing when none of it is kept any more.
+  void ClearUpTo(const std::string& sent);
 
 private:
   mutable std::mutex FLock;

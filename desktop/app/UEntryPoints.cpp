@@ -1,12 +1,12 @@
 #include "desktop/app/UEntryPoints.h"
 
-#include "core/ULog.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UMultipleProxyDBObjectFactory.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/dialogs/UExceptionReport.h"
 #include "desktop/dialogs/USmallDialogs.h"
 #include "desktop/dialogs/UUpdateChecker.h"
 #include "desktop/logon/ULogonForms.h"
@@ -221,48 +221,34 @@ void CheckUpdateNow(QWidget* parent)
 
 // --- exception report ------------------------------------------------------------------
 
-namespace {
-// The error lines since the last report.
-TMemoryLogAppender* ErrorMemoryLog()
-{
-    static TMemoryLogAppender* log = [] {
-        auto* a = new TMemoryLogAppender;  // lives to the end, like the logger registry
-        a->SetThresholdError();
-        a->Capacity = 1024;
-        return a;
-    }();
-    return log;
-}
-}  // namespace
-
 void ExceptionReportStart()
 {
-    TLog::GetGlobalLogger()->RemoveAppender(ErrorMemoryLog());
-    TLog::GetGlobalLogger()->AddAppender(ErrorMemoryLog());
+    TExceptionStat::Start();
 }
 
 void ExceptionReportStop()
 {
-    TLog::GetGlobalLogger()->RemoveAppender(ErrorMemoryLog());
+    TExceptionStat::Stop();
 }
 
 void ExceptionReportShow(const std::string& text)
 {
-    TGUIAgent::Get()->ShowMessage(QStr(text), QMessageBox::Critical, QStringLiteral("Error"));
+    TExceptionStat::ShowReport(QStr(text));
 }
 
 void ExceptionReportHandle(const std::string& title)
 {
-    const std::string text = ErrorMemoryLog()->GetText();
-    if (text.empty())
-        return;
-    ErrorMemoryLog()->Clear();
-    TGUIAgent::Get()->ShowMessage(QStr(text), QMessageBox::Critical, QStr(title));
+    TExceptionStat::HandleReport(QStr(title));
 }
 
 void ExceptionReportClearLog()
 {
-    ErrorMemoryLog()->Clear();
+    TExceptionStat::ClearLog();
+}
+
+void ExceptionReportFree()
+{
+    TExceptionStat::FreeDialog();
 }
 
 }  // namespace EntryPoints

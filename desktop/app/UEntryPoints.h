@@ -96,5 +96,7 @@ void ExceptionReportShow(const std::string& text);
 void ExceptionReportHandle(const std::string& title);
 // Forgets the error lines logged so far.
 void ExceptionReportClearLog();
+// Frees the report's dialog (the application is going).
+void ExceptionReportFree();
 
 }  // namespace EntryPoints

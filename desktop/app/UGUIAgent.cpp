@@ -313,6 +313,12 @@ QString QtFileFilter(const QString& lclFilter)
 
 TVkApplication::TVkApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+// The report's dialog lives to the end of the run; widgets must go before the application.
+TVkApplication::~TVkApplication()
+{
+    EntryPoints::ExceptionReportFree();
+}
+
 static std::string MessageOf(std::exception_ptr ep)
 {
     try {

@@ -110,6 +110,7 @@ QString QtFileFilter(const QString& lclFilter);
 class TVkApplication : public QApplication {
 public:
     TVkApplication(int& argc, char** argv);
+    ~TVkApplication() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -7,6 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <functional>
+
 bool IsAllowedRequestUrl(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())
@@ -21,7 +23,10 @@ bool IsAllowedRequestUrl(const QUrl& url)
     return !address.isNull() && address.isLoopback();
 }
 
-TWebReply WebGet(const QUrl& url, int timeoutMs)
+namespace {
+// Sends the request and waits for its answer.
+TWebReply Request(const QUrl& url, int timeoutMs,
+                  const std::function<QNetworkReply*(QNetworkAccessManager&, QNetworkRequest&)>& send)
 {
     TWebReply result;
     if (!IsAllowedRequestUrl(url)) {
@@ -32,7 +37,7 @@ TWebReply WebGet(const QUrl& url, int timeoutMs)
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply* reply = manager.get(request);
+    QNetworkReply* reply = send(manager, request);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // The transfer timeout counts from the last byte; this one bounds the whole request.
@@ -40,10 +45,11 @@ TWebReply WebGet(const QUrl& url, int timeoutMs)
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     result.Status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.Body = reply->readAll();
+    if (reply->isOpen())
+        result.Body = reply->readAll();
     if (reply->error() == QNetworkReply::OperationCanceledError)
         result.Error = QStringLiteral("No answer within %1 ms").arg(timeoutMs);
-    else if (reply->error() != QNetworkReply::NoError)
+    else if (reply->error() != QNetworkReply::NoError && result.Status == 0)
         result.Error = reply->errorString();
     else if (result.Status != 200)
         result.Error = QStringLiteral("The server answered with status %1").arg(result.Status);
@@ -51,4 +57,18 @@ TWebReply WebGet(const QUrl& url, int timeoutMs)
         result.Ok = true;
     reply->deleteLater();
     return result;
+}
+}  // namespace
+
+TWebReply WebGet(const QUrl& url, int timeoutMs)
+{
+    return Request(url, timeoutMs, [](QNetworkAccessManager& m, QNetworkRequest& r) { return m.get(r); });
+}
+
+TWebReply WebPost(const QUrl& url, const QByteArray& contentType, const QByteArray& body, int timeoutMs)
+{
+    return Request(url, timeoutMs, [&](QNetworkAccessManager& m, QNetworkRequest& r) {
+        r.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+        return m.post(r, body);
+    });
 }

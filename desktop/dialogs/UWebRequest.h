@@ -5,8 +5,6 @@
 #include <QString>
 #include <QUrl>
 
-class QHttpMultiPart;
-
 struct TWebReply {
     bool Ok = false;    // transferred, and the server answered 200
     int Status = 0;     // HTTP status, 0 when none came
@@ -18,3 +16,5 @@ struct TWebReply {
 bool IsAllowedRequestUrl(const QUrl& url);
 // GET. User input is held back while waiting; windows still repaint.
 TWebReply WebGet(const QUrl& url, int timeoutMs);
+// POST of a body of that content type, under the same rules.
+TWebReply WebPost(const QUrl& url, const QByteArray& contentType, const QByteArray& body, int timeoutMs);

@@ -128,6 +128,30 @@ TEST(Log, MemoryAppenderTrimsOnceIn1001Lines) {
   EXPECT_EQ(unlimited.GetText().size(), 2100u * 101);
 }
 
+TEST(Log, ClearUpToKeepsTheLinesAppendedSince) {
+  TMemoryLogAppender mem;
+  mem.Append("one");
+  mem.Append("two");
+  std::string sent = mem.GetText();
+  mem.Append("three");
+  mem.ClearUpTo(sent);
+  EXPECT_EQ(mem.GetText().substr(24), "three\n");
+
+  // Trimmed between the read and the clear: the last line read marks the end.
+  TMemoryLogAppender trimmed;
+  trimmed.Capacity = 1024;
+  for (int i = 0; i < 1000; ++i) trimmed.Append("line " + std::to_string(i) + std::string(70, 'x'));
+  sent = trimmed.GetText();
+  trimmed.Append("after the read");  // the 1001st line trims
+  ASSERT_EQ(trimmed.GetText().substr(0, 6), "......");
+  trimmed.ClearUpTo(sent);
+  EXPECT_EQ(trimmed.GetText().substr(24), "after the read\n");
+
+  // Nothing of it kept any more: the newer lines stay.
+  trimmed.ClearUpTo("2026-01-01 00:00:00:000\tnever kept\n");
+  EXPECT_EQ(trimmed.GetText().substr(24), "after the read\n");
+}
+
 TEST(Log, GlobalLinesReachTheDebugMemoryLog) {
   TDebugHelper::ClearLog();
   TLog::GetGlobalLogger()->Debug("trace-line-for-test");

@@ -1,4 +1,4 @@
-// The desktop's UI agent: errors escaping a handler, the error report after a run,
+// The desktop's UI agent: errors escaping a handler, the exception report after a run,
 // confirmations, and the prompts' parents and filters.
 #include "core/UAppDataFolder.h"
 #include "core/UException.h"
@@ -6,10 +6,12 @@
 #include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/dialogs/UExceptionReport.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
 #include <QAbstractButton>
+#include <QPushButton>
 #include <QFile>
 #include <QTimer>
 
@@ -47,46 +49,63 @@ private slots:
         QTest::qWait(20);
         QCOMPARE(ErrorLogText().count("the slot failed: disk full"), 1);
         QCOMPARE(QStr(TDebugHelper::GetLogText()).count("the slot failed: disk full"), 1);
-        QCOMPARE(answers.Prompts.size(), 1);
-        QVERIFY(answers.Prompts[0].Text.contains("the slot failed: disk full"));
-        QCOMPARE(answers.Prompts[0].Icon, QMessageBox::Critical);
-        // The program goes on, and an import run afterwards that logged no error shows nothing.
+        // The report, not modal: the program goes on and nothing is asked.
+        TExceptionReportDlg* report = TExceptionStat::ReportDialog();
+        QVERIFY(report && report->isVisible());
+        QVERIFY(!report->isModal());
+        QCOMPARE(report->ReportFields.Value("msg"), QString("the slot failed: disk full"));
+        QCOMPARE(answers.Prompts.size(), 0);
+        report->CancelBtn->click();
+        // An import run afterwards that logged no error shows nothing.
         TGUIAgent::Get()->HandleError("Lob Import Has Exception.");
-        QCOMPARE(answers.Prompts.size(), 1);
+        QVERIFY(!report->isVisible());
         // A silent abort is no error.
         QTimer::singleShot(0, [] { ::Abort(); });
         QTest::qWait(10);
-        QCOMPARE(answers.Prompts.size(), 1);
+        QVERIFY(!report->isVisible());
+        QCOMPARE(TExceptionStat::ReportDialog(), report);  // one dialog for the run
     }
 
     void errorsOfARunAreOfferedOnceUnderItsTitle()
     {
-        TScriptedAnswers answers;
+        auto shown = [] { return TExceptionStat::ReportDialog() && TExceptionStat::ReportDialog()->isVisible(); };
+        if (shown())
+            TExceptionStat::ReportDialog()->hide();
         TLog::GetGlobalLogger()->Info("not an error");
         TGUIAgent::Get()->HandleError("Lob Export Has Exception.");
-        QCOMPARE(answers.Prompts.size(), 0);
+        QVERIFY(!shown());
         TLog::GetGlobalLogger()->Error("row 7: value too long");
         TGUIAgent::Get()->HandleError("Lob Export Has Exception.");
-        QCOMPARE(answers.Prompts.size(), 1);
-        QCOMPARE(answers.Prompts[0].Title, QString("Lob Export Has Exception."));
-        QVERIFY(answers.Prompts[0].Text.contains("row 7: value too long"));
+        QVERIFY(shown());
+        TExceptionReportDlg* report = TExceptionStat::ReportDialog();
+        QCOMPARE(report->ReportFields.Value("msg"), QString("Lob Export Has Exception."));
+        QVERIFY(report->LogText().contains("[error]\trow 7: value too long"));
+        report->hide();
         TGUIAgent::Get()->HandleError("Lob Export Has Exception.");
-        QCOMPARE(answers.Prompts.size(), 1);
+        QVERIFY(!shown());
     }
 
     void anErrorDuringAModalDialogIsReportedOverIt()
     {
-        TScriptedAnswers answers;
         QWidget main;
         main.show();
         QDialog dialog(&main);
-        QWidget* parent = nullptr;
+        bool usable = false;
         DriveModal([&] { dialog.exec(); }, [&](QDialog* dlg) {
             QTimer::singleShot(0, dlg, [] { throw Exception("failed inside the dialog"); });
             QTest::qWait(20);
-            parent = answers.Prompts.isEmpty() ? nullptr : answers.Prompts.last().Parent;
+            // A window of the modal dialog, so that the modal one does not block it.
+            TExceptionReportDlg* report = TExceptionStat::ReportDialog();
+            usable = report && report->isVisible() && report->parentWidget() == dlg && report->isWindow()
+                     && QApplication::activeModalWidget() == dlg;
         });
-        QCOMPARE(parent, &dialog);
+        QVERIFY(usable);
+        // The modal dialog gone, the report stays.
+        TExceptionReportDlg* report = TExceptionStat::ReportDialog();
+        QVERIFY(report && report->isVisible());
+        QVERIFY(!report->parentWidget());
+        QCOMPARE(report->ReportFields.Value("msg"), QString("failed inside the dialog"));
+        report->hide();
     }
 
     void confirmIsTrueOnlyForOk_data()

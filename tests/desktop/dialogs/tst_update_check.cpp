@@ -7,51 +7,13 @@
 #include "desktop/dialogs/UVersion.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
+#include "support/TestHttpServer.h"
 
 #include <QCheckBox>
 #include <QDate>
 #include <QLabel>
-#include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
-// Answers every request with one status and body; with Silent it reads and never answers.
-class TTestHttpServer : public QObject {
-public:
-    int Status = 200;
-    QByteArray Body;
-    bool Silent = false;
-    QList<QByteArray> RequestLines;
-
-    TTestHttpServer()
-    {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = FServer.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { Read(s); });
-        });
-    }
-    QString Site() const { return QStringLiteral("http://127.0.0.1:%1").arg(FServer.serverPort()); }
-
-private:
-    void Read(QTcpSocket* s)
-    {
-        QByteArray& buf = FBuffers[s];
-        buf += s->readAll();
-        if (!buf.contains("\r\n\r\n"))
-            return;
-        RequestLines << buf.left(buf.indexOf("\r\n"));
-        buf.clear();
-        if (Silent)
-            return;
-        s->write("HTTP/1.1 " + QByteArray::number(Status) + " X\r\nContent-Length: " + QByteArray::number(Body.size())
-                 + "\r\nConnection: close\r\n\r\n" + Body);
-        s->disconnectFromHost();
-    }
-    QTcpServer FServer;
-    QHash<QTcpSocket*, QByteArray> FBuffers;
-};
-
 // The next minor version of this build.
 QString NextMinor()
 {
@@ -129,12 +91,7 @@ private slots:
         server.Status = status;
         server.Body = body;
         server.Silent = mode == "silent";
-        QString site = server.Site();
-        if (mode == "closed") {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            site = QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
-        }
+        const QString site = mode == "closed" ? TTestHttpServer::ClosedSite() : server.Site();
         WriteAppSetting("HelpSite", StdStr(site));
         TUpdateChecker::GetInstance().TimeoutMs = 400;
         TScriptedAnswers answers;

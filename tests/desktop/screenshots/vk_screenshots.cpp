@@ -11,6 +11,7 @@
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/dialogs/UExceptionReport.h"
 #include "desktop/fieldeditor/UFieldEditForm.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/tasks/ULobImportForm.h"
@@ -30,6 +31,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -351,6 +353,30 @@ void ShootFieldEditors(TMainForm& main)
     }
 }
 
+// The exception report (not modal) over the main window, then after a send that failed
+// (to a port of this machine where nothing listens; nothing leaves the machine).
+void ShootExceptionReport(TMainForm& main)
+{
+    main.activateWindow();
+    TLog::GetGlobalLogger()->Error("Import of row 17 failed: value too long for column name");
+    TGUIAgent::Get()->ShowError("UniDAC: connection lost while reading table documents");
+    TExceptionReportDlg* report = TExceptionStat::ReportDialog();
+    if (!report || !Exposed(report, "exception-report")) {
+        ++gFailures;
+        return;
+    }
+    Save(report, "exception-report");
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const std::string closed = "http://127.0.0.1:" + std::to_string(probe.serverPort());
+    probe.close();
+    WriteAppSetting("HelpSite", closed);
+    report->OKBtn->click();
+    Save(report, "exception-report-send-failed");
+    WriteAppSetting("HelpSite", "https://example.org");
+    report->hide();
+}
+
 // Opens a dialog, saves its picture and closes it.
 void ShootDialog(TMainForm& main, const TShot& shot)
 {
@@ -435,6 +461,7 @@ int main(int argc, char** argv)
 
     for (const TShot& shot : Dialogs())
         ShootDialog(main, shot);
+    ShootExceptionReport(main);
     // The query window, after the dialogs (whose tabs it would change), logged on again
     // (a logon dialog leaves its own type current): a table's data with its BLOB column,
     // then a failed statement.
