@@ -207,7 +207,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ExceptionReportDlg"));
     setWindowTitle(QStringLiteral("Error Message"));
-    setMinimumSize(560, 420);
+    setMinimumSize(600, 420);
 
     memMessage = new QPlainTextEdit(this);
     memMessage->setObjectName(QStringLiteral("memMessage"));
@@ -275,8 +275,8 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     grid->addWidget(ChkLog, 0, 1);
     grid->addWidget(ImgScreenshot, 1, 0);
     grid->addWidget(MemLog, 1, 1);
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 3);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 2);
     grid->setRowStretch(1, 1);
 
     auto* layout = new QVBoxLayout(this);
@@ -292,7 +292,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(ChkLog, MemLog);
     setTabOrder(MemLog, OKBtn);
     setTabOrder(OKBtn, CancelBtn);
-    resize(720, 480);
+    resize(800, 500);
 }
 
 bool TExceptionReportDlg::eventFilter(QObject* watched, QEvent* event)
@@ -355,7 +355,9 @@ void TExceptionReportDlg::ShowReport()
 {
     const QStringList secrets = ConnectionSecrets();
     const QString message = HideSecrets(ReportMessage, secrets);
-    memMessage->setPlainText(ReportHeadline(message));
+    // The kind of error first; the message itself below it, as it is sent.
+    const QString headline = ReportHeadline(message);
+    memMessage->setPlainText(headline == message ? message : headline + QStringLiteral("\n\n") + message);
     QString systemInfo;
     try {
         systemInfo = QStr(TTarrowind::GetTarrowind()->GetSystemInfo());

@@ -3,6 +3,7 @@
 #include "desktop/app/ULogViewerForm.h"
 #include "desktop/app/UTabRenameDlg.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/dialogs/UExceptionReport.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
@@ -150,9 +151,13 @@ private slots:
         QFETCH(bool, opens);
         TWindow w;
         TScriptedAnswers answers;
-        // Whatever the task form is (a form, or word that it is not built yet), it reaches the user.
+        if (TExceptionStat::ReportDialog())
+            TExceptionStat::ReportDialog()->hide();
+        // Whatever the task form does (a form, a message, or the exception report of a task
+        // file that cannot be read), it reaches the user.
         const int dialogs = DriveModal([&] { w.manager.OpenTaskFile(file); }, [](QDialog*) {});
-        QCOMPARE(dialogs + answers.Prompts.size() > 0, opens);
+        const bool reported = TExceptionStat::ReportDialog() && TExceptionStat::ReportDialog()->isVisible();
+        QCOMPARE(dialogs + answers.Prompts.size() > 0 || reported, opens);
     }
 
     void logViewerShowsEarlierDebugLines()
