@@ -426,6 +426,7 @@ bool TExceptionReportDlg::SendReport()
         // Not at error level: a failed report is no new error to report.
         TLog::GetGlobalLogger()->Info("Error report not sent: " + StdStr(reply.Error));
         ShowSendError(text);
+        OKBtn->setFocus();  // disabled while sending, it had lost the focus: try again is one key
         return false;
     }
     if (withLog)
