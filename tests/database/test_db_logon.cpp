@@ -219,14 +219,19 @@ TEST_F(DBLogonTest, TunnelTakesTheThirdPortWhenTheFirstTwoAreTaken) {
   StoreHostKey();
   TDBLogon logon("PostgreSQL");
   EXPECT_EQ(logon.GetTunnel()->LocalPort, 4217);
-  PortHolder p1(4217), p2(4218);  // taken, whoever else may hold them already
+  // A block of our own: the default ports may be held by any other tunnel on the machine.
+  const int base = FreePortBlock(5);
+  ASSERT_NE(base, 0);
+  logon.GetTunnel()->LocalPort = base;
+  PortHolder p1(base), p2(base + 1);
   ASSERT_TRUE(logon.LogonByIni(WriteSection(PgSection(SshSection())), "SourceDB"));
-  EXPECT_EQ(logon.GetConnection()->Port, 4219);
+  EXPECT_EQ(logon.GetConnection()->Port, base + 2);
   EXPECT_EQ(QueryOne(*logon.GetConnection(), "select 7"), "7");
   logon.Disconnect();
 
-  // The next logon starts at 4219; with it and the two after it taken, it gives up.
-  PortHolder p3(4219), p4(4220), p5(4221);
+  // The next logon starts where the last one ended; with it and the two after it taken,
+  // it gives up.
+  PortHolder p3(base + 2), p4(base + 3), p5(base + 4);
   try {
     logon.LogonByIni(WriteSection(PgSection(SshSection())), "SourceDB");
     FAIL() << "tunnel opened with three taken ports";

@@ -275,15 +275,7 @@ TEST(SSHTunnel, TakenLocalPortsAreSkippedUpToThree) {
   SetupTunnel(t, store);
   t.Confirm = [](const std::string&) { return true; };
   EXPECT_EQ(TSSHConnection().LocalPort, 4217);
-  // A block of five free ports of our own (the logon tests use 4217 to 4219).
-  int base = 0;
-  for (int tries = 0; tries < 50 && !base; ++tries) {
-    int candidate = FreePort();
-    if (candidate > 65000) continue;
-    bool free = true;
-    for (int i = 1; i < 5 && free; ++i) free = PortHolder(candidate + i).ok();
-    if (free) base = candidate;
-  }
+  const int base = FreePortBlock(5);
   ASSERT_NE(base, 0);
   t.LocalPort = base;
   {

@@ -127,4 +127,16 @@ PortHolder::~PortHolder() { ::close(fd_); }
 
 int FreePort() { return PortHolder(0).port(); }
 
+int FreePortBlock(int count) {
+  for (int tries = 0; tries < 50; ++tries) {
+    const int candidate = FreePort();
+    if (candidate <= 0 || candidate + count > 65535) continue;
+    bool free = true;
+    for (int i = 1; i < count && free; ++i) free = PortHolder(candidate + i).ok();
+    if (free) return candidate;
+  }
+  ADD_FAILURE() << "no block of " << count << " free loopback ports";
+  return 0;
+}
+
 }  // namespace vktest

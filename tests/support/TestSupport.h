@@ -55,6 +55,10 @@ private:
 
 // A free loopback port: taken from the kernel and released again.
 int FreePort();
+// The first of `count` consecutive loopback ports that are free at the moment; fails the
+// test (returns 0) when none is found. Tests that take fixed ports collide with whatever
+// else runs on the machine.
+int FreePortBlock(int count);
 
 struct ProcessResult {
   int exitCode = -1;
