@@ -147,8 +147,12 @@ TEST(OdbcConnectionString, SqlServerWithACaFileUsesAPrivateFreeTdsSection) {
 
 // Through the real driver: FreeTDS connects to the host and port of the private section
 // (seen in its trace), and the file and the FREETDSCONF setting are gone afterwards.
+// The private folder goes to a TMPDIR of the test's own: other runs on the machine make theirs.
 TEST(OdbcProvider, SqlServerWithACaFileConnectsThroughThePrivateSection) {
-  vktest::TempDir dir;
+  vktest::TempDir dir, tmp;
+  const char* oldTmp = getenv("TMPDIR");
+  const std::string savedTmp = oldTmp ? oldTmp : "";
+  setenv("TMPDIR", tmp.str().c_str(), 1);
   const std::string trace = (dir / "tds.log").string();
   setenv("TDSDUMP", trace.c_str(), 1);
   setenv("FREETDSCONF", "/nonexistent/freetds.conf", 1);
@@ -167,9 +171,8 @@ TEST(OdbcProvider, SqlServerWithACaFileConnectsThroughThePrivateSection) {
   EXPECT_STREQ(getenv("FREETDSCONF"), "/nonexistent/freetds.conf");
   unsetenv("FREETDSCONF");
   EXPECT_NE(vktest::ReadFile(trace).find("Connecting to 127.0.0.1 port " + std::to_string(closed)), std::string::npos);
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator("/tmp", ec))
-    EXPECT_EQ(e.path().filename().string().rfind("vk-tds-", 0), std::string::npos) << e.path();
+  if (oldTmp) setenv("TMPDIR", savedTmp.c_str(), 1); else unsetenv("TMPDIR");
+  EXPECT_TRUE(std::filesystem::is_empty(tmp.path()));
 }
 
 TEST(OdbcProvider, MissingDriverGivesTheDriverManagersMessage) {

@@ -261,7 +261,8 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
     // a private file (mode 0600 in a 0700 folder) names it for this one connect, found
     // through FREETDSCONF, which is set for the connect and then put back.
     const std::string section = FreeTdsCaFileSection(connection);
-    std::string folder = "/tmp/vk-tds-XXXXXX";
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vk-tds-XXXXXX";
     if (!::mkdtemp(folder.data()))
       throw EDatabaseError(std::string("Cannot make a private folder for freetds.conf: ") + std::strerror(errno),
                            FProvider, 0, {}, false);
