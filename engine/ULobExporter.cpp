@@ -191,6 +191,7 @@ void TLobExporter::Prepare() {
   // share a temporary file.
   static std::atomic<unsigned> runs{0};
   TempName = fmt::format(".vk-export-{}-{}.tmp", ::getpid(), ++runs);
+  LinkByProc = false;
   for (const auto& [path, what] : ProtectedPaths) AddFolderEntries(path, what, Protected);
   struct stat dbFile;
   if (Connection && !Connection->Database.empty() && ::stat(Connection->Database.c_str(), &dbFile) == 0 &&
@@ -382,6 +383,7 @@ int TLobExporter::FolderHandle(const TExportName& name) {
     if (BaseFd < 0)
       throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Base, std::strerror(errno)));
     BasePath = name.Base;
+    UnnamedFiles = AllowUnnamed;
     struct stat st;
     if (::fstat(BaseFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
   }
@@ -410,6 +412,7 @@ int TLobExporter::FolderHandle(const TExportName& name) {
     throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Folder, std::strerror(err)));
   }
   SubName = name.Sub;
+  UnnamedFiles = AllowUnnamed;
   struct stat st;
   if (::fstat(SubFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
   return SubFd;
@@ -423,26 +426,82 @@ void TLobExporter::CloseFolders() {
   SubName.clear();
 }
 
-// The bytes go to a temporary name in the same folder, which takes the file's name only
-// once they are all written: a failed write leaves no partial file under that name, and a
-// link already there is replaced, not followed. No sync: the file is as safe as any other
-// written by a program, and a sync per file would cost more than the write.
-void TLobExporter::WriteFileOnce(int folder, const TExportName& name, std::string_view bytes) {
-  int fd = ::openat(folder, TempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
-  int err = 0;
+namespace {
+
+// Writes all of `bytes`; 0 or the errno of the write that failed.
+int WriteAll(int fd, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      err = n < 0 ? errno : EIO;
-      break;
-    }
+    if (n <= 0) return n < 0 ? errno : EIO;
     done += static_cast<size_t>(n);
   }
+  return 0;
+}
+
+// Gives the unnamed file `fd` the name `name` in `folder`; 0 or the errno. Linking the
+// descriptor itself is the cheap way; kernels before 6.10 allow it only with a
+// capability, and then the link through /proc, open to any user, serves. `byProc`
+// remembers which of the two works.
+int LinkUnnamed(int fd, int folder, const char* name, bool& byProc) {
+  if (!byProc) {
+    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+    if (errno != ENOENT && errno != EPERM) return errno;
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) != 0) return errno;
+  byProc = true;
+  return 0;
+}
+
+int RenameIn(int folder, const std::string& from, const std::string& to) {
+  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+// No partial file ever carries the final name. Where the file system has unnamed files
+// (O_TMPFILE), the bytes go to one and it is linked under its name once complete: one
+// directory change per file, and a killed run leaves nothing behind. Else, and when the
+// name is already taken, the file is written under a temporary name in the same folder
+// and renamed over it, so a link already there is replaced, not followed. No sync: the
+// file is as safe as any other written by a program, and a sync per file would cost
+// more than the write.
+void TLobExporter::WriteFileOnce(int folder, const TExportName& name, std::string_view bytes) {
+  if (UnnamedFiles) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      int err = WriteAll(fd, bytes);
+      if (err != 0) {
+        ::close(fd);
+        throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
+      }
+      err = LinkUnnamed(fd, folder, name.FileName.c_str(), LinkByProc);
+      if (err == EEXIST) {
+        ::unlinkat(folder, TempName.c_str(), 0);
+        err = LinkUnnamed(fd, folder, TempName.c_str(), LinkByProc);
+        if (err == 0 && (err = RenameIn(folder, TempName, name.FileName)) != 0)
+          ::unlinkat(folder, TempName.c_str(), 0);
+      }
+      ::close(fd);
+      if (err == 0) return;
+      if (err != ENOENT && err != EPERM && err != EOPNOTSUPP)
+        throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
+      // No way to name an unnamed file here (no /proc): write it again the other way.
+      UnnamedFiles = false;
+    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+      UnnamedFiles = false;  // a file system or kernel without unnamed files
+    } else {
+      throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
+    }
+  }
+  int fd = ::openat(folder, TempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
+  int err = WriteAll(fd, bytes);
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::renameat(folder, TempName.c_str(), folder, name.FileName.c_str()) != 0) err = errno;
+  if (err == 0) err = RenameIn(folder, TempName, name.FileName);
   if (err != 0) {
     ::unlinkat(folder, TempName.c_str(), 0);
     throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));

@@ -57,6 +57,9 @@ public:
   // file of the connection is added by the run itself.
   void AddProtectedFile(const std::string& path, const std::string& what);
   void ClearProtectedFiles() { ProtectedPaths.clear(); }
+  // Whether files may be written as unnamed files first (O_TMPFILE, where the file system
+  // has them); off, each is written under a temporary name and renamed.
+  void SetUnnamedFiles(bool allowed) { AllowUnnamed = allowed; }
 
 protected:
   void Prepare() override;
@@ -102,6 +105,10 @@ protected:
   // The path each file of the run was written to, with the serial that wrote it.
   std::unordered_map<std::string, int64_t> Written;
   std::string TempName;  // the name each file is written under before its rename
+  bool AllowUnnamed = true;
+  // The current folder takes unnamed files (O_TMPFILE); tried again for each folder.
+  bool UnnamedFiles = true;
+  bool LinkByProc = false;  // unnamed files are linked through /proc, not by descriptor
   int BaseFd = -1, SubFd = -1;
   std::string BasePath, SubName;
   dev_t FolderDev = 0;

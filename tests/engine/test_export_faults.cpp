@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "EngineTestKit.h"
+#include "engine/ULobExporter.h"
 
 namespace fs = std::filesystem;
 using enginetest::HasLine;
@@ -121,4 +122,53 @@ TEST_F(ExportFaults, AFailedWriteLeavesNoPartialFile) {
   EXPECT_EQ(run.Errors, 1) << run.Log;
   EXPECT_TRUE(HasLine(run, "No space left on device")) << run.Log;
   EXPECT_EQ(files, (std::map<std::string, std::string>{{"first.bin", big}, {"second.bin", "older"}}));
+}
+
+// Both ways of writing a file, unnamed until complete or under a temporary name until
+// renamed, keep the same promises: a taken name is replaced, a link in it is replaced and
+// not followed, a file that does not fit leaves the older one as it was, and no temporary
+// file stays behind.
+TEST_F(ExportFaults, BothWaysOfWritingAFileKeepThePromises) {
+  fs::path out = dir / "small";
+  fs::create_directories(out);
+  if (::mount("tmpfs", out.c_str(), "tmpfs", 0, "size=1m") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs here (needs root): " << std::strerror(errno);
+  std::unique_ptr<const char, void (*)(const char*)> mounted(out.c_str(), [](const char* p) {
+    ::umount2(p, MNT_DETACH);
+  });
+  std::string big = vktest::RandomBytes(700 * 1024, 3);
+  Insert(1, "new", "bin", "fresh");
+  Insert(2, "taken", "bin", "replaced");
+  Insert(3, "link", "bin", "not through the link");
+  Insert(4, "first", "bin", big);
+  Insert(5, "second", "bin", big);
+  TLobExportSession task;
+  task.Table = "docs";
+  task.ExportField = "data";
+  task.NameField = "name";
+  task.ExtField = "ext";
+  task.UnloadFolder = out.string();
+  for (bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed files" : "temporary names");
+    for (const auto& e : fs::directory_iterator(out)) fs::remove(e.path());
+    WriteFile(out / "taken.bin", "older");
+    WriteFile(out / "second.bin", "older");
+    WriteFile(dir / "victim", "keep me");
+    fs::create_symlink(dir / "victim", out / "link.bin");
+    TLobExporter exporter(&db.Connection, db.Dictionary.get());
+    exporter.SetExportSession(&task);
+    exporter.SetUnnamedFiles(unnamed);
+    exporter.Run();
+    EXPECT_EQ(exporter.GetStatus()->Errors, 1);
+    auto files = Tree(out);
+    std::string first = files["first.bin"];
+    files["first.bin"] = first == big ? "the large value" : "not the large value";
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"new.bin", "fresh"},
+                                                        {"taken.bin", "replaced"},
+                                                        {"link.bin", "not through the link"},
+                                                        {"first.bin", "the large value"},
+                                                        {"second.bin", "older"}}));
+    EXPECT_FALSE(fs::is_symlink(out / "link.bin"));
+    EXPECT_EQ(ReadFile(dir / "victim"), "keep me");
+  }
 }
