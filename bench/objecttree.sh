@@ -6,25 +6,12 @@
 # PostgreSQL comes from PG_HOST etc. when set (scripts/services.sh), else the script starts
 # its own server. The SQLite database is made once in BENCH_DIR (default /tmp/vk-bench-tree).
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
+. "$(dirname "$0")/common.sh"
+bench_init /tmp/vk-bench-tree
 tables=${BENCH_TABLES:-10000}
-runs=${BENCH_RUNS:-3}
-work=${BENCH_DIR:-/tmp/vk-bench-tree}
-mkdir -p "$work"
-
-build=$root/build-release
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target vk_bench_objecttree >/dev/null
+bench_build vk_bench_objecttree
 ours=$build/bench/vk_bench_objecttree
-
-if [ -z "${PG_HOST:-}" ]; then
-  export SVC_DIR=$work/svc
-  bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1 || true
-  bash "$root/scripts/services.sh" start postgres >/dev/null
-  trap 'bash "$root/scripts/services.sh" stop postgres >/dev/null 2>&1' EXIT
-  set -a; . "$SVC_DIR/env"; set +a
-fi
+bench_services postgres
 
 export QT_QPA_PLATFORM=offscreen
 for i in $(seq "$runs"); do

@@ -14,29 +14,13 @@
 # The server cases run against PG_HOST etc. and MARIA_HOST etc. when set
 # (scripts/services.sh), else they start servers of their own.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(dirname "$here")
-runs=${BENCH_RUNS:-3}
-work=${BENCH_DIR:-/tmp/vk-bench}
-mkdir -p "$work"
+. "$(dirname "$0")/common.sh"
+bench_init /tmp/vk-bench
 
 bash "$root/scripts/install-deps.sh"
-build=$root/build-release
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target VendrakolithCmd >/dev/null
+bench_build VendrakolithCmd
 cmd=$build/console/VendrakolithCmd
-
-services=""
-[ -z "${PG_HOST:-}" ] && services+=" postgres"
-[ -z "${MARIA_HOST:-}" ] && services+=" mariadb"
-if [ -n "$services" ]; then
-  export SVC_DIR=$work/svc
-  for s in $services; do bash "$root/scripts/services.sh" stop "$s" >/dev/null 2>&1 || true; done
-  rm -f "$SVC_DIR/env"
-  trap 'for s in $services; do bash "$root/scripts/services.sh" stop "$s" >/dev/null 2>&1; done' EXIT
-  for s in $services; do bash "$root/scripts/services.sh" start "$s" >/dev/null; done
-  set -a; . "$SVC_DIR/env"; set +a
-fi
+bench_services postgres mariadb
 export PGPASSWORD=$PG_PASSWORD
 psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
 maria=(mariadb --no-defaults -h "$MARIA_HOST" -P "$MARIA_PORT" -u "$MARIA_USER" "-p$MARIA_PASSWORD" "$MARIA_DB")
@@ -75,41 +59,7 @@ with open(out, "w") as f, open(hexed, "w") as h, open(sums, "w") as s:
 PY
 done
 
-# ---------------------------------------------------------------- timing
-# timed ARRAY-NAME: runs the command in that array; "seconds peakKB" go to $work/time.out
-timed() {
-  local -n _command=$1
-  /usr/bin/time -f '%e %M' -o "$work/time.out" "${_command[@]}" >/dev/null 2>"$work/err.out" \
-    || { cat "$work/err.out" >&2; echo "FAILED: ${_command[*]}" >&2; exit 1; }
-}
-# summary TIMES PEAKS: "min median peakKB" of the runs
-summary() {
-  printf '%s\n' $1 | sort -g | awk -v m="$(printf '%s\n' $2 | sort -g | tail -1)" \
-    '{a[NR]=$1} END {printf "%.3f %.3f %d\n", a[1], a[int((NR+1)/2)], m}'
-}
-# pair CASE SETUP OURS-ARRAY PEER-ARRAY CHECK: runs SETUP then ours, SETUP then the peer, in
-# turn $runs times, so a drift of the machine's speed touches both alike; CHECK (given the
-# word "ours" or "peer") checks each one's result after its last run.
-pair() {
-  local _name=$1 _setup=$2 _ours=$3 _peer=$4 _check=$5
-  [ -z "${BENCH_ONLY:-}" ] || [[ "$_name" == *"$BENCH_ONLY"* ]] || return 0
-  local ot="" om="" pt="" pm="" i t m
-  for ((i = 0; i < runs; i++)); do
-    eval "$_setup"; sync  # the previous run's written pages must not be flushed on this run's time
-    timed "$_ours"; read -r t m < "$work/time.out"; ot+=" $t"; om+=" $m"
-    if ((i == runs - 1)); then $_check ours; fi
-    eval "$_setup"; sync
-    timed "$_peer"; read -r t m < "$work/time.out"; pt+=" $t"; pm+=" $m"
-    if ((i == runs - 1)); then $_check peer; fi
-  done
-  report "$_name" "$(summary "$ot" "$om")" "$(summary "$pt" "$pm")"
-}
-report() {  # report CASE OURS PEER
-  read -r omin omed omem <<< "$2"; read -r pmin pmed pmem <<< "$3"
-  printf '%-28s ours min %7.3fs med %7.3fs peak %6d KB | peer min %7.3fs med %7.3fs peak %6d KB | ratio med %.2f min %.2f\n' \
-    "$1" "$omin" "$omed" "$omem" "$pmin" "$pmed" "$pmem" \
-    "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')" "$(awk -v a="$omin" -v b="$pmin" 'BEGIN{print (b>0)?a/b:0}')"
-}
+# ---------------------------------------------------------------- checks
 same_tree() {  # same_tree EXPECTED-DIR ACTUAL-DIR
   diff -rq "$1" "$2" >/dev/null || { echo "MISMATCH: $2 differs from $1" >&2; exit 1; }
 }
@@ -137,6 +87,12 @@ for line in open(sys.argv[1]):
 want = [" ".join(l.split()[:2]) for l in open(sys.argv[2])]
 sys.exit(0 if got == want else 1)
 PY
+}
+
+# fill IMPORT-CASE EXPORT-CASE SETUP PEER: an export whose import case was left out
+# (BENCH_ONLY) finds its table filled by the peer's import.
+fill() {
+  if ! wanted "$1" && wanted "$2"; then eval "$3"; local -n _fill=$4; "${_fill[@]}" >/dev/null; fi
 }
 
 task_import() {  # task_import FILE FOLDER
@@ -196,6 +152,7 @@ for set in small big; do
   ours=("$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/import.ilt" "logfile=$work/import.log")
   peer=(sqlite3 "$db" "insert into files(name, data) select substr(name, length('$d') + 2, length(name) - length('$d') - 5), data from fsdir('$d') where name like '%.bin'")
   pair "sqlite import $set ($n)" "$fresh_db" ours peer check_db
+  fill "sqlite import $set ($n)" "sqlite export $set ($n)" "$fresh_db" peer
 
   ours=("$cmd" source_db_type=SQLite "sqlite_database=$db" "task=$work/export.elt" "logfile=$work/export.log")
   peer=(sqlite3 "$db" "select sum(writefile('$out/' || name || '.bin', data)) from files")
@@ -204,6 +161,7 @@ for set in small big; do
   ours=("${ours_pg[@]}" "task=$work/import.ilt" "logfile=$work/pg-import.log")
   peer=(psql -X -q "${pg[@]}" -c "\\copy files(name, data) from '$d.csv' csv")
   pair "postgres import $set ($n)" "$pg_fresh" ours peer check_pg_table
+  fill "postgres import $set ($n)" "postgres export $set ($n)" "$pg_fresh" peer
 
   ours=("${ours_pg[@]}" "task=$work/export.elt" "logfile=$work/pg-export.log")
   peer=(psql -X -q "${pg[@]}" -c "\\copy (select name, data from files order by name collate \"C\") to '$work/pg-out.csv' csv")
@@ -215,6 +173,7 @@ for set in small big; do
   ours=("${ours_maria[@]}" "task=$work/import.ilt" "logfile=$work/maria-import.log")
   peer=("${maria[@]}" --local-infile=1 -e "load data local infile '$d.hex' into table files fields terminated by ',' (name, @hex) set data = unhex(@hex)")
   pair "mariadb import $set ($n)" "$maria_fresh" ours peer check_maria_table
+  fill "mariadb import $set ($n)" "mariadb export $set ($n)" "$maria_fresh" peer
 
   sed 's/,.*//' "$d.hex" | awk -v out="$out" '{printf "select data from files where name = '"'"'%s'"'"' into dumpfile '"'"'%s/%s.bin'"'"';\n", $1, out, $1}' > "$work/maria-dump.sql"
   ours=("${ours_maria[@]}" "task=$work/export.elt" "logfile=$work/maria-export.log")
