@@ -57,14 +57,14 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
   for (int64_t at = 0; at < count; at += kPiece) {
     const int n = static_cast<int>(std::min(kPiece, count - at));
     if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(at)); r != SQLITE_OK)
-      RaiseSQLiteError(db_.get(), r, "reading a large value");
+      RaiseSQLiteError(FDb.get(), r, "reading a large value");
   }
   return true;
 }
 
 sqlite3* TSQLiteConnection::Db() {
-  if (!db_) throw EDatabaseError("Connection is not connected", "SQLite");
-  return db_.get();
+  if (!FDb) throw EDatabaseError("Connection is not connected", "SQLite");
+  return FDb.get();
 }
 
 void TSQLiteConnection::Connect(TUniConnection& connection) {
@@ -103,7 +103,7 @@ void TSQLiteConnection::Connect(TUniConnection& connection) {
     rc = sqlite3_exec(db.get(), pragma.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc);
   }
-  db_ = std::move(db);
+  FDb = std::move(db);
 }
 
 std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {

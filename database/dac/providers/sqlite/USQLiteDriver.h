@@ -41,34 +41,34 @@ TFieldType SQLiteFieldType(const std::string& declaredType, int& size);
 
 class TSQLiteStatement : public IStatementDriver {
 public:
-  explicit TSQLiteStatement(sqlite3* db) : db_(db) {}
+  explicit TSQLiteStatement(sqlite3* db) : FDb(db) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
   bool Fetch(std::vector<TField>& row) override;
-  int64_t RowsAffected() override { return rowsAffected_; }
+  int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
 
 private:
   void Bind(const std::vector<const TParam*>& params, bool copyValues);
-  sqlite3* db_;
-  TSQLiteStmtHandle stmt_;
-  int64_t rowsAffected_ = 0;
-  bool rowPending_ = false;  // Execute stepped onto the first row; Fetch hands it out first
-  bool done_ = true;
+  sqlite3* FDb;
+  TSQLiteStmtHandle FStmt;
+  int64_t FRowsAffected = 0;
+  bool FRowPending = false;  // Execute stepped onto the first row; Fetch hands it out first
+  bool FDone = true;
 };
 
 class TSQLiteConnection : public TCatalogDriver {
 public:
   void Connect(TUniConnection& connection) override;
-  void Disconnect() override { db_.reset(); }
-  bool Connected() const override { return db_ != nullptr; }
+  void Disconnect() override { FDb.reset(); }
+  bool Connected() const override { return FDb != nullptr; }
   std::string ServerVersion() override { return sqlite3_libversion(); }
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override { ExecDirect("BEGIN"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
-  bool InTransaction() const override { return db_ && !sqlite3_get_autocommit(db_.get()); }
+  bool InTransaction() const override { return FDb && !sqlite3_get_autocommit(FDb.get()); }
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
@@ -83,9 +83,9 @@ protected:
 
 public:
 
-  sqlite3* Handle() { return db_.get(); }
+  sqlite3* Handle() { return FDb.get(); }
 
 private:
   sqlite3* Db();
-  TSQLiteHandle db_;
+  TSQLiteHandle FDb;
 };

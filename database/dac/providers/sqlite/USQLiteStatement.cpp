@@ -8,22 +8,22 @@ constexpr size_t kLendFrom = 64 * 1024;
 void TSQLiteStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
-  int rc = sqlite3_prepare_v3(db_, nativeSql.data(), static_cast<int>(nativeSql.size()), 0, &raw, &tail);
+  int rc = sqlite3_prepare_v3(FDb, nativeSql.data(), static_cast<int>(nativeSql.size()), 0, &raw, &tail);
   TSQLiteStmtHandle stmt(raw);
-  if (rc != SQLITE_OK) RaiseSQLiteError(db_, rc);
+  if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc);
   if (!stmt) throw EDatabaseError("The SQL text holds no statement", "SQLite");
   // A second statement would silently not run: refuse it (scripts run several).
   const char* end = nativeSql.data() + nativeSql.size();
   if (tail && tail < end) {
     sqlite3_stmt* next = nullptr;
-    rc = sqlite3_prepare_v3(db_, tail, static_cast<int>(end - tail), 0, &next, nullptr);
+    rc = sqlite3_prepare_v3(FDb, tail, static_cast<int>(end - tail), 0, &next, nullptr);
     TSQLiteStmtHandle extra(next);
     if (rc != SQLITE_OK || extra)
       throw EDatabaseError("A query runs one statement only; use a script for several", "SQLite");
   }
   if (static_cast<size_t>(sqlite3_bind_parameter_count(stmt.get())) != paramCount)
     throw EDatabaseError("The statement's parameters do not match its :name parameters", "SQLite");
-  stmt_ = std::move(stmt);
+  FStmt = std::move(stmt);
 }
 
 void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyValues) {
@@ -31,7 +31,7 @@ void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyV
   // read the caller's buffers in place; a result set keeps its own copies, since the
   // parameters may change while it is read.
   auto lifetime = copyValues ? SQLITE_TRANSIENT : SQLITE_STATIC;
-  sqlite3_stmt* st = stmt_.get();
+  sqlite3_stmt* st = FStmt.get();
   for (size_t i = 0; i < params.size(); ++i) {
     const TParam& p = *params[i];
     int index = static_cast<int>(i + 1);
@@ -55,34 +55,34 @@ void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyV
           rc = sqlite3_bind_blob64(st, index, p.Data().data(), p.Data().size(), lifetime);
         break;
     }
-    if (rc != SQLITE_OK) RaiseSQLiteError(db_, rc, "parameter " + p.Name);
+    if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "parameter " + p.Name);
   }
 }
 
 bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
-  if (!stmt_) throw EDatabaseError("Statement is not prepared", "SQLite");
-  sqlite3_stmt* st = stmt_.get();
+  if (!FStmt) throw EDatabaseError("Statement is not prepared", "SQLite");
+  sqlite3_stmt* st = FStmt.get();
   sqlite3_reset(st);
   sqlite3_clear_bindings(st);
-  rowPending_ = false;
-  done_ = true;
-  rowsAffected_ = 0;
+  FRowPending = false;
+  FDone = true;
+  FRowsAffected = 0;
   const bool hasColumns = sqlite3_column_count(st) > 0;
   Bind(params, hasColumns);
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
-    rowPending_ = true;
-    done_ = false;
+    FRowPending = true;
+    FDone = false;
     return true;
   }
   if (rc != SQLITE_DONE) {
-    std::string message = sqlite3_errmsg(db_);
-    int code = sqlite3_extended_errcode(db_);
+    std::string message = sqlite3_errmsg(FDb);
+    int code = sqlite3_extended_errcode(FDb);
     sqlite3_reset(st);
     sqlite3_clear_bindings(st);
     throw SQLiteError(message, code);
   }
-  if (!hasColumns || sqlite3_stmt_readonly(st) == 0) rowsAffected_ = sqlite3_changes64(db_);
+  if (!hasColumns || sqlite3_stmt_readonly(st) == 0) FRowsAffected = sqlite3_changes64(FDb);
   sqlite3_reset(st);
   if (!hasColumns) sqlite3_clear_bindings(st);  // drop the pointers into the caller's buffers
   return hasColumns;
@@ -90,7 +90,7 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
 
 std::vector<TColumnInfo> TSQLiteStatement::Columns() {
   std::vector<TColumnInfo> columns;
-  sqlite3_stmt* st = stmt_.get();
+  sqlite3_stmt* st = FStmt.get();
   int count = sqlite3_column_count(st);
   for (int i = 0; i < count; ++i) {
     TColumnInfo c;
@@ -100,7 +100,7 @@ std::vector<TColumnInfo> TSQLiteStatement::Columns() {
     if (declared) {
       c.NativeType = declared;
       c.DataType = SQLiteFieldType(c.NativeType, c.Size);
-    } else if (rowPending_) {
+    } else if (FRowPending) {
       switch (sqlite3_column_type(st, i)) {
         case SQLITE_INTEGER: c.DataType = ftLargeint; break;
         case SQLITE_FLOAT: c.DataType = ftFloat; break;
@@ -116,22 +116,22 @@ std::vector<TColumnInfo> TSQLiteStatement::Columns() {
 }
 
 bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
-  sqlite3_stmt* st = stmt_.get();
+  sqlite3_stmt* st = FStmt.get();
   // A large value of the row before points into the statement, which the step frees.
   for (TField& f : row)
     if (f.IsBorrowed()) f.SetNull();
-  if (rowPending_) {
-    rowPending_ = false;
+  if (FRowPending) {
+    FRowPending = false;
   } else {
-    if (done_) return false;
+    if (FDone) return false;
     int rc = sqlite3_step(st);
     if (rc == SQLITE_DONE) {
       CloseResult();
       return false;
     }
     if (rc != SQLITE_ROW) {
-      std::string message = sqlite3_errmsg(db_);
-      int code = sqlite3_extended_errcode(db_);
+      std::string message = sqlite3_errmsg(FDb);
+      int code = sqlite3_extended_errcode(FDb);
       CloseResult();
       throw SQLiteError(message, code);
     }
@@ -166,9 +166,9 @@ bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
 }
 
 void TSQLiteStatement::CloseResult() {
-  if (!stmt_) return;
-  sqlite3_reset(stmt_.get());
-  sqlite3_clear_bindings(stmt_.get());
-  rowPending_ = false;
-  done_ = true;
+  if (!FStmt) return;
+  sqlite3_reset(FStmt.get());
+  sqlite3_clear_bindings(FStmt.get());
+  FRowPending = false;
+  FDone = true;
 }
