@@ -21,8 +21,8 @@ std::string SslModeWord(const std::string& option) {
 }  // namespace
 
 TPgSession& TPgConnectionDriver::Session() {
-  if (!session_ || !session_->Conn) throw EDatabaseError("Not connected", provider_, 0, {}, false);
-  return *session_;
+  if (!FSession || !FSession->Conn) throw EDatabaseError("Not connected", FProvider, 0, {}, false);
+  return *FSession;
 }
 
 void TPgConnectionDriver::Connect(TUniConnection& connection) {
@@ -54,31 +54,31 @@ void TPgConnectionDriver::Connect(TUniConnection& connection) {
   keys.push_back(nullptr);
   values.push_back(nullptr);
   auto session = std::make_shared<TPgSession>();
-  session->Provider = provider_;
-  session->Redshift = provider_ == "Redshift";
+  session->Provider = FProvider;
+  session->Redshift = FProvider == "Redshift";
   session->Conn.reset(PQconnectdbParams(keys.data(), values.data(), 0));
-  if (!session->Conn) throw EDatabaseError("Out of memory while connecting", provider_, 0, {}, false);
+  if (!session->Conn) throw EDatabaseError("Out of memory while connecting", FProvider, 0, {}, false);
   if (PQstatus(session->Conn.get()) != CONNECTION_OK) {
     std::string message = PQerrorMessage(session->Conn.get());
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    throw EDatabaseError(message, provider_, 0, {}, false);
+    throw EDatabaseError(message, FProvider, 0, {}, false);
   }
-  session_ = std::move(session);
+  FSession = std::move(session);
   // Dates as "2024-01-31 13:45:00" whatever the server's default; refused settings keep it.
   for (const char* setting : {"SET DateStyle TO ISO", "SET IntervalStyle TO postgres"}) {
-    TPgResult r(PQexec(session_->Conn.get(), setting));
+    TPgResult r(PQexec(FSession->Conn.get(), setting));
   }
 }
 
 void TPgConnectionDriver::Disconnect() {
-  if (!session_) return;
-  if (session_->Streaming) session_->Streaming = nullptr;
-  session_->Conn.reset();
-  session_.reset();
+  if (!FSession) return;
+  if (FSession->Streaming) FSession->Streaming = nullptr;
+  FSession->Conn.reset();
+  FSession.reset();
 }
 
 bool TPgConnectionDriver::Connected() const {
-  return session_ && session_->Conn && PQstatus(session_->Conn.get()) == CONNECTION_OK;
+  return FSession && FSession->Conn && PQstatus(FSession->Conn.get()) == CONNECTION_OK;
 }
 
 std::string TPgConnectionDriver::ServerVersion() {
@@ -88,7 +88,7 @@ std::string TPgConnectionDriver::ServerVersion() {
 
 std::unique_ptr<IStatementDriver> TPgConnectionDriver::CreateStatement() {
   Session();
-  return std::make_unique<TPgStatement>(session_);
+  return std::make_unique<TPgStatement>(FSession);
 }
 
 void TPgConnectionDriver::ExecDirect(const std::string& sql) {
@@ -145,15 +145,15 @@ void TPgConnectionDriver::Rollback() {
 }
 
 int64_t TPgConnectionDriver::MaxValueSize(std::string& limitName) {
-  limitName = provider_ + "'s largest field value (1 GB)";
+  limitName = FProvider + "'s largest field value (1 GB)";
   return (int64_t{1} << 30) - 1 - 4;  // a value and its 4-byte length header
 }
 
 bool TPgConnectionDriver::InTransaction() const {
   // A lost connection took its transaction with it.
-  if (!session_ || !session_->Conn || PQstatus(session_->Conn.get()) != CONNECTION_OK) return false;
-  const PGTransactionStatusType status = PQtransactionStatus(session_->Conn.get());
-  return session_->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+  if (!FSession || !FSession->Conn || PQstatus(FSession->Conn.get()) != CONNECTION_OK) return false;
+  const PGTransactionStatusType status = PQtransactionStatus(FSession->Conn.get());
+  return FSession->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
 }  // namespace vkpg

@@ -59,19 +59,19 @@ void DecodeValue(Oid type, bool binary, const char* data, int length, std::strin
 
 class TPgStatement : public IStatementDriver {
 public:
-  explicit TPgStatement(std::shared_ptr<TPgSession> session) : session_(std::move(session)) {}
+  explicit TPgStatement(std::shared_ptr<TPgSession> session) : FSession(std::move(session)) {}
   ~TPgStatement() override;
 
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
   bool Fetch(std::vector<TField>& row) override;
-  int64_t RowsAffected() override { return rowsAffected_; }
+  int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
   // In pipeline mode: every set is sent before the first answer is awaited.
   void ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
                     std::vector<int64_t>& rowsAffected, size_t& failedAt) override;
-  bool BatchSavesRoundTrips() const override { return !session_->Redshift; }
+  bool BatchSavesRoundTrips() const override { return !FSession->Redshift; }
 
   // Reads the rows still on the wire into memory (TPgSession::Claim).
   void BufferRest();
@@ -89,21 +89,21 @@ private:
                             const int* lengths, const int* formats);
   TPgResult NextResult();        // next row or end of the current result, from memory or wire
   void FinishWire(bool discard); // reads the connection's results up to the end
-  std::shared_ptr<TPgSession> session_;
-  std::string name_;
-  std::vector<Oid> paramTypes_;
-  std::vector<Oid> columnTypes_;
-  std::vector<TColumnInfo> columns_;
-  bool binaryResult_ = false;
-  bool onWire_ = false;            // rows of this statement are still on the connection
-  bool mayCancel_ = false;         // no transaction was open when the result started
-  std::deque<TPgResult> buffered_; // rows read ahead (first row, or BufferRest)
-  int64_t rowsAffected_ = 0;
+  std::shared_ptr<TPgSession> FSession;
+  std::string FName;
+  std::vector<Oid> FParamTypes;
+  std::vector<Oid> FColumnTypes;
+  std::vector<TColumnInfo> FColumns;
+  bool FBinaryResult = false;
+  bool FOnWire = false;            // rows of this statement are still on the connection
+  bool FMayCancel = false;         // no transaction was open when the result started
+  std::deque<TPgResult> FBuffered; // rows read ahead (first row, or BufferRest)
+  int64_t FRowsAffected = 0;
 };
 
 class TPgConnectionDriver : public TCatalogDriver {
 public:
-  explicit TPgConnectionDriver(std::string provider) : provider_(std::move(provider)) {}
+  explicit TPgConnectionDriver(std::string provider) : FProvider(std::move(provider)) {}
   ~TPgConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
@@ -127,15 +127,15 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return provider_; }
+  std::string MetaDataProvider() const override { return FProvider; }
 
 private:
   TPgSession& Session();
   // Runs a catalog query with text parameters; NULL cells become nullopt.
   void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
                     std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::string provider_;
-  std::shared_ptr<TPgSession> session_;
+  std::string FProvider;
+  std::shared_ptr<TPgSession> FSession;
 };
 
 }  // namespace vkpg

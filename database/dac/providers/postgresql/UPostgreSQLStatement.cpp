@@ -43,28 +43,28 @@ TPgStatement::~TPgStatement() {
   } catch (...) {
     // the connection is gone: nothing left to release
   }
-  if (!name_.empty() && session_->Conn) session_->StaleStatements.push_back(name_);
-  if (session_->Streaming == this) session_->Streaming = nullptr;
+  if (!FName.empty() && FSession->Conn) FSession->StaleStatements.push_back(FName);
+  if (FSession->Streaming == this) FSession->Streaming = nullptr;
 }
 
 void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) {
-  TPgSession& s = *session_;
+  TPgSession& s = *FSession;
   CloseResult();
   s.Claim(this);
   PGconn* conn = s.Get();
-  if (!name_.empty()) s.StaleStatements.push_back(name_);
-  name_.clear();
+  if (!FName.empty()) s.StaleStatements.push_back(FName);
+  FName.clear();
   const std::string name = "vk_" + std::to_string(++s.NextStatementId);
   TPgResult prepared(PQprepare(conn, name.c_str(), nativeSql.c_str(), 0, nullptr));
   CheckResult(s, prepared, PGRES_COMMAND_OK);
-  name_ = name;
+  FName = name;
   TPgResult described(PQdescribePrepared(conn, name.c_str()));
   CheckResult(s, described, PGRES_COMMAND_OK);
   const PGresult* d = described.get();
-  paramTypes_.assign(static_cast<size_t>(PQnparams(d)), 0);
-  for (int i = 0; i < PQnparams(d); ++i) paramTypes_[static_cast<size_t>(i)] = PQparamtype(d, i);
-  columnTypes_.clear();
-  columns_.clear();
+  FParamTypes.assign(static_cast<size_t>(PQnparams(d)), 0);
+  for (int i = 0; i < PQnparams(d); ++i) FParamTypes[static_cast<size_t>(i)] = PQparamtype(d, i);
+  FColumnTypes.clear();
+  FColumns.clear();
   bool anyBytea = false, allDecodable = true;
   for (int i = 0; i < PQnfields(d); ++i) {
     TColumnInfo column;
@@ -72,18 +72,18 @@ void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
     const Oid type = PQftype(d, i);
     column.DataType = FieldTypeOfOid(type, PQfmod(d, i), column.Size);
     column.NativeType = NativeTypeName(type);
-    columns_.push_back(std::move(column));
-    columnTypes_.push_back(type);
+    FColumns.push_back(std::move(column));
+    FColumnTypes.push_back(type);
     anyBytea = anyBytea || type == kByteaOid;
     allDecodable = allDecodable && HasBinaryDecoder(type);
   }
   // Binary results spare bytea its doubled hex text; a result with a type we cannot decode
   // in binary falls back to text, bytea then arriving as hex.
-  binaryResult_ = anyBytea && allDecodable;
+  FBinaryResult = anyBytea && allDecodable;
 }
 
 void TPgStatement::BindValues(const std::vector<const TParam*>& params, TPgValues& v) {
-  TPgSession& s = *session_;
+  TPgSession& s = *FSession;
   const size_t n = params.size();
   v.Texts.assign(n, std::string());
   v.Values.assign(n, nullptr);
@@ -95,7 +95,7 @@ void TPgStatement::BindValues(const std::vector<const TParam*>& params, TPgValue
   auto& formats = v.Formats;
   for (size_t i = 0; i < n; ++i) {
     const TParam& p = *params[i];
-    const bool bytea = i < paramTypes_.size() && paramTypes_[i] == kByteaOid;
+    const bool bytea = i < FParamTypes.size() && FParamTypes[i] == kByteaOid;
     switch (p.GetKind()) {
       case TParam::Kind::Null:
         break;
@@ -130,62 +130,62 @@ void TPgStatement::BindValues(const std::vector<const TParam*>& params, TPgValue
 }
 
 bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
-  TPgSession& s = *session_;
+  TPgSession& s = *FSession;
   CloseResult();
   // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
   std::string renew;
-  if (columns_.empty()) renew.swap(s.PendingSavepoint);
+  if (FColumns.empty()) renew.swap(s.PendingSavepoint);
   s.Claim(this);
   PGconn* conn = s.Get();
-  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
+  if (FName.empty()) RaiseMessage(s, "Statement is not prepared");
 
   const size_t n = params.size();
   TPgValues v;
   BindValues(params, v);
   if (!renew.empty()) {
-    rowsAffected_ = ExecuteAfterRenew(renew, static_cast<int>(n), v.Values.data(), v.Lengths.data(),
+    FRowsAffected = ExecuteAfterRenew(renew, static_cast<int>(n), v.Values.data(), v.Lengths.data(),
                                       v.Formats.data());
     return false;
   }
-  mayCancel_ = !s.InTransaction && PQtransactionStatus(conn) == PQTRANS_IDLE;
-  if (!PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(n), v.Values.data(), v.Lengths.data(),
-                           v.Formats.data(), binaryResult_ ? 1 : 0))
+  FMayCancel = !s.InTransaction && PQtransactionStatus(conn) == PQTRANS_IDLE;
+  if (!PQsendQueryPrepared(conn, FName.c_str(), static_cast<int>(n), v.Values.data(), v.Lengths.data(),
+                           v.Formats.data(), FBinaryResult ? 1 : 0))
     RaiseError(s, nullptr);
-  onWire_ = true;
+  FOnWire = true;
   s.Streaming = this;
-  rowsAffected_ = 0;
-  if (!columns_.empty()) PQsetSingleRowMode(conn);
+  FRowsAffected = 0;
+  if (!FColumns.empty()) PQsetSingleRowMode(conn);
 
   TPgResult first = NextResult();
   const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_COMMAND_OK;
   if (status == PGRES_SINGLE_TUPLE) {
-    buffered_.push_front(std::move(first));
+    FBuffered.push_front(std::move(first));
     return true;
   }
   if (status == PGRES_TUPLES_OK) {  // no rows; the wire is already read to the end
-    rowsAffected_ = 0;
+    FRowsAffected = 0;
     return true;
   }
   if (status != PGRES_COMMAND_OK) {
     FinishWire(true);
     RaiseError(s, first.get());
   }
-  rowsAffected_ = RowsOf(first.get());
+  FRowsAffected = RowsOf(first.get());
   FinishWire(true);
-  return !columns_.empty();
+  return !FColumns.empty();
 }
 
 int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
                                         const char* const* values, const int* lengths,
                                         const int* formats) {
-  TPgSession& s = *session_;
+  TPgSession& s = *FSession;
   PGconn* conn = s.Get();
   if (!PQenterPipelineMode(conn)) RaiseError(s, nullptr);
   const std::string release = "RELEASE SAVEPOINT " + savepoint, set = "SAVEPOINT " + savepoint;
   const bool sent =
       PQsendQueryParams(conn, release.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
       PQsendQueryParams(conn, set.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) &&
-      PQsendQueryPrepared(conn, name_.c_str(), count, values, lengths, formats, 0) &&
+      PQsendQueryPrepared(conn, FName.c_str(), count, values, lengths, formats, 0) &&
       PQpipelineSync(conn);
   // Each command's results end with a null; the sync point closes the pipeline. After a
   // failure the server skips the rest up to the sync and libpq reports them as aborted.
@@ -212,12 +212,12 @@ int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,
 
 void TPgStatement::ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
                                 std::vector<int64_t>& rowsAffected, size_t& failedAt) {
-  TPgSession& s = *session_;
+  TPgSession& s = *FSession;
   CloseResult();
   rowsAffected.clear();
   failedAt = 0;
-  if (!columns_.empty()) RaiseMessage(s, "A statement with a result set cannot run as a batch");
-  if (name_.empty()) RaiseMessage(s, "Statement is not prepared");
+  if (!FColumns.empty()) RaiseMessage(s, "A statement with a result set cannot run as a batch");
+  if (FName.empty()) RaiseMessage(s, "Statement is not prepared");
   // Every set is checked before the first goes out, so none is refused half-sent.
   std::vector<TPgValues> bound(sets.size());
   for (failedAt = 0; failedAt < sets.size(); ++failedAt) BindValues(sets[failedAt], bound[failedAt]);
@@ -240,7 +240,7 @@ void TPgStatement::ExecuteBatch(const std::vector<std::vector<const TParam*>>& s
   int queued = preamble;
   for (size_t i = 0; sent && i < sets.size(); ++i, ++queued) {
     const TPgValues& v = bound[i];
-    sent = PQsendQueryPrepared(conn, name_.c_str(), static_cast<int>(sets[i].size()), v.Values.data(),
+    sent = PQsendQueryPrepared(conn, FName.c_str(), static_cast<int>(sets[i].size()), v.Values.data(),
                                v.Lengths.data(), v.Formats.data(), 0);
   }
   sent = sent && PQpipelineSync(conn);
@@ -274,16 +274,16 @@ void TPgStatement::ExecuteBatch(const std::vector<std::vector<const TParam*>>& s
 }
 
 TPgResult TPgStatement::NextResult() {
-  if (!buffered_.empty()) {
-    TPgResult r = std::move(buffered_.front());
-    buffered_.pop_front();
+  if (!FBuffered.empty()) {
+    TPgResult r = std::move(FBuffered.front());
+    FBuffered.pop_front();
     return r;
   }
-  if (!onWire_) return nullptr;
-  TPgResult r(PQgetResult(session_->Get()));
+  if (!FOnWire) return nullptr;
+  TPgResult r(PQgetResult(FSession->Get()));
   if (!r) {
-    onWire_ = false;
-    if (session_->Streaming == this) session_->Streaming = nullptr;
+    FOnWire = false;
+    if (FSession->Streaming == this) FSession->Streaming = nullptr;
     return r;
   }
   const ExecStatusType status = PQresultStatus(r.get());
@@ -292,25 +292,25 @@ TPgResult TPgStatement::NextResult() {
 }
 
 void TPgStatement::FinishWire(bool /*discard*/) {
-  if (onWire_ && session_->Conn) {
-    while (PGresult* r = PQgetResult(session_->Conn.get())) PQclear(r);
+  if (FOnWire && FSession->Conn) {
+    while (PGresult* r = PQgetResult(FSession->Conn.get())) PQclear(r);
   }
-  onWire_ = false;
-  if (session_->Streaming == this) session_->Streaming = nullptr;
+  FOnWire = false;
+  if (FSession->Streaming == this) FSession->Streaming = nullptr;
 }
 
 void TPgStatement::BufferRest() {
-  while (onWire_) {
-    TPgResult r(PQgetResult(session_->Get()));
+  while (FOnWire) {
+    TPgResult r(PQgetResult(FSession->Get()));
     if (!r) break;
     const bool row = PQresultStatus(r.get()) == PGRES_SINGLE_TUPLE;
-    buffered_.push_back(std::move(r));
+    FBuffered.push_back(std::move(r));
     if (!row) break;
   }
   FinishWire(true);
 }
 
-std::vector<TColumnInfo> TPgStatement::Columns() { return columns_; }
+std::vector<TColumnInfo> TPgStatement::Columns() { return FColumns; }
 
 bool TPgStatement::Fetch(std::vector<TField>& row) {
   TPgResult r = NextResult();
@@ -318,8 +318,8 @@ bool TPgStatement::Fetch(std::vector<TField>& row) {
   const ExecStatusType status = PQresultStatus(r.get());
   if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) return false;
   if (status != PGRES_SINGLE_TUPLE) {
-    buffered_.clear();
-    RaiseError(*session_, r.get());
+    FBuffered.clear();
+    RaiseError(*FSession, r.get());
   }
   const PGresult* res = r.get();
   const int count = std::min<int>(PQnfields(res), static_cast<int>(row.size()));
@@ -329,19 +329,19 @@ bool TPgStatement::Fetch(std::vector<TField>& row) {
       field.SetNull();
       continue;
     }
-    DecodeValue(columnTypes_[static_cast<size_t>(i)], binaryResult_, PQgetvalue(res, 0, i),
+    DecodeValue(FColumnTypes[static_cast<size_t>(i)], FBinaryResult, PQgetvalue(res, 0, i),
                 PQgetlength(res, 0, i), field.MutableValue());
   }
   return true;
 }
 
 void TPgStatement::CloseResult() {
-  buffered_.clear();
-  if (!onWire_) return;
-  if (session_->Conn && mayCancel_) {
+  FBuffered.clear();
+  if (!FOnWire) return;
+  if (FSession->Conn && FMayCancel) {
     // Outside a transaction the rest of a large result is cancelled rather than read;
     // inside one a cancel would abort the transaction, so the rows are read and dropped.
-    TPgCancel cancel(PQgetCancel(session_->Conn.get()));
+    TPgCancel cancel(PQgetCancel(FSession->Conn.get()));
     char error[256];
     if (cancel) PQcancel(cancel.get(), error, sizeof error);
   }
