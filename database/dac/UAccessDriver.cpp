@@ -223,7 +223,7 @@ void TCatalogDriver::MetaData(const std::string& kind, const TNameValueList& res
     (this->*k.Read)(restrictions, rows);
     return;
   }
-  throw EDatabaseError("Unknown metadata kind: " + kind, MetaDataProvider());
+  throw EDatabaseError("Unknown metadata kind: " + kind, Provider());
 }
 
 void FetchTextRows(IStatementDriver& statement, const std::string& sql, const std::vector<std::string>& params,

@@ -112,6 +112,7 @@ using TMetaRows = std::vector<std::vector<std::optional<std::string>>>;
 // EDatabaseError "Unknown metadata kind: <kind>".
 class TCatalogDriver : public IConnectionDriver {
 public:
+  explicit TCatalogDriver(std::string provider) : FProvider(std::move(provider)) {}
   void MetaData(const std::string& kind, const TNameValueList& restrictions,
                 std::vector<std::string>& columns, TMetaRows& rows) final;
 
@@ -121,8 +122,11 @@ protected:
   virtual void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) = 0;
   virtual void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) = 0;
   virtual void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) = 0;
-  // The provider named in that error.
-  virtual std::string MetaDataProvider() const = 0;
+  // The provider's name, as its errors give it.
+  const std::string& Provider() const { return FProvider; }
+
+private:
+  std::string FProvider;
 };
 
 using TDriverFactory = std::function<std::unique_ptr<IConnectionDriver>()>;

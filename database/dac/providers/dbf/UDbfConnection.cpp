@@ -141,11 +141,6 @@ std::string TDbfCatalog::FindTable(const std::string& name) const {
 
 // ------------------------------------------------------------------ connection
 
-sqlite3* TDbfConnection::Db() {
-  if (!FDb) throw EDatabaseError("Connection is not connected", "DBF");
-  return FDb.get();
-}
-
 void TDbfConnection::Disconnect() {
   FDb.reset();  // closes the virtual tables (and their files) first
   FCatalog.reset();

@@ -42,18 +42,14 @@ struct TDbfCatalog {
 // Registers the "dbf" module on `db`; `catalog` must outlive the handle.
 void RegisterDbfModule(sqlite3* db, TDbfCatalog* catalog);
 
-class TDbfConnection : public TCatalogDriver {
+class TDbfConnection : public TSQLiteHandleDriver {
 public:
+  TDbfConnection() : TSQLiteHandleDriver("DBF") {}
   ~TDbfConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
-  bool Connected() const override { return FDb != nullptr; }
   std::string ServerVersion() override;
   std::unique_ptr<IStatementDriver> CreateStatement() override;
-  void StartTransaction() override { ExecDirect("BEGIN"); }
-  void Commit() override { ExecDirect("COMMIT"); }
-  void Rollback() override { ExecDirect("ROLLBACK"); }
-  bool InTransaction() const override { return FDb && !sqlite3_get_autocommit(FDb.get()); }
   void ExecDirect(const std::string& sql) override;
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
@@ -61,7 +57,6 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return "DBF"; }
   // The tables of the TABLE_NAME restriction (any case), or all.
   std::vector<std::string> MetaTableNames(const TNameValueList& restrictions) const;
 
@@ -71,10 +66,8 @@ public:
   bool ExecTableStatement(const std::string& sql);
 
 private:
-  sqlite3* Db();
   void Attach(const std::string& table, const std::string& file);
 
-  TSQLiteHandle FDb;
   std::unique_ptr<TDbfCatalog> FCatalog;
 };
 

@@ -14,11 +14,6 @@ bool IsTrue(const std::string& text) {
 
 }  // namespace
 
-TFbSession& TFbConnectionDriver::Session() {
-  if (!FSession || !FSession->Attachment) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
-  return *FSession;
-}
-
 void TFbConnectionDriver::Connect(TUniConnection& connection) {
   Disconnect();
   IMaster* master = fb_get_master_interface();
@@ -72,17 +67,10 @@ void TFbConnectionDriver::Disconnect() {
   FSession.reset();
 }
 
-bool TFbConnectionDriver::Connected() const { return FSession && FSession->Attachment; }
-
 std::string TFbConnectionDriver::ServerVersion() {
   std::vector<std::vector<std::optional<std::string>>> rows;
-  Query("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", {}, rows);
+  CatalogQuery("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", {}, rows);
   return rows.empty() || !rows[0][0] ? std::string() : *rows[0][0];
-}
-
-std::unique_ptr<IStatementDriver> TFbConnectionDriver::CreateStatement() {
-  Session();
-  return std::make_unique<TFbStatement>(FSession);
 }
 
 void TFbConnectionDriver::ExecDirect(const std::string& sql) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dac/UAccessDriver.h"
+#include "database/dac/USessionDriver.h"
 #include "database/dac/providers/interbase/UInterBaseHandles.h"
 
 namespace vkfb {
@@ -38,6 +38,7 @@ struct TFbSession {
   TFbTransaction Transaction;   // the one started by StartTransaction, else empty
   unsigned TransactionSerial = 0;  // changes whenever that transaction ends
 
+  bool IsOpen() const { return Attachment != nullptr; }
   IAttachment* Get();  // raises "Not connected" after Disconnect
   // A new read-committed transaction.
   TFbTransaction Start();
@@ -100,15 +101,14 @@ private:
   int64_t FRowsAffected = 0;
 };
 
-class TFbConnectionDriver : public TCatalogDriver {
+class TFbConnectionDriver : public TSessionDriver<TFbSession, TFbStatement> {
 public:
+  TFbConnectionDriver() : TSessionDriver(kProvider) {}
   ~TFbConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
-  bool Connected() const override;
   std::string ServerVersion() override;
-  std::unique_ptr<IStatementDriver> CreateStatement() override;
 
   void StartTransaction() override;
   void Commit() override;
@@ -122,17 +122,12 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return kProvider; }
 
 private:
-  TFbSession& Session();
   std::string CatalogName(const std::string& name, const char* existsSql);
   // The TABLE_NAME and INDEX_NAME restrictions as the catalog names them.
   std::string CatalogTable(const TNameValueList& restrictions);
   std::string CatalogIndex(const TNameValueList& restrictions);
-  void Query(const std::string& sql, const std::vector<std::string>& params,
-             std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::shared_ptr<TFbSession> FSession;
 };
 
 }  // namespace vkfb

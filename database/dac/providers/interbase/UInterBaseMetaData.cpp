@@ -31,13 +31,6 @@ const char* const kTypeName =
 
 }  // namespace
 
-void TFbConnectionDriver::Query(const std::string& sql, const std::vector<std::string>& params,
-                                std::vector<std::vector<std::optional<std::string>>>& rows) {
-  Session();
-  TFbStatement statement(FSession);
-  FetchTextRows(statement, sql, params, rows);
-}
-
 // A name as the catalog stores it: a quoted name without its quotes; an unquoted one as
 // written when an object of that exact name exists, else in upper case, as Firebird
 // stores an unquoted identifier.
@@ -46,7 +39,7 @@ std::string TFbConnectionDriver::CatalogName(const std::string& name, const char
   const std::string unquoted = vkdrv::UnquoteName(name, '"', '"');
   if (unquoted != name) return unquoted;
   std::vector<std::vector<std::optional<std::string>>> found;
-  Query(existsSql, {name}, found);
+  CatalogQuery(existsSql, {name}, found);
   if (!found.empty()) return name;
   return UpperCase(name);
 }
@@ -66,7 +59,7 @@ void TFbConnectionDriver::MetaTables(const TNameValueList& restrictions, TMetaRo
   const auto types = vkdrv::ParseTableTypes(restrictions.Value("TABLE_TYPE"));
   if (!types.Tables) c.Add("r.RDB$VIEW_BLR IS NOT NULL");
   if (!types.Views) c.Add("r.RDB$VIEW_BLR IS NULL");
-  Query("SELECT NULL, NULL, TRIM(r.RDB$RELATION_NAME), "
+  CatalogQuery("SELECT NULL, NULL, TRIM(r.RDB$RELATION_NAME), "
         "CASE WHEN r.RDB$VIEW_BLR IS NULL THEN 'TABLE' ELSE 'VIEW' END FROM RDB$RELATIONS r" +
             c.Where() + " ORDER BY r.RDB$RELATION_NAME",
         c.Params, rows);
@@ -78,7 +71,7 @@ void TFbConnectionDriver::MetaColumns(const TNameValueList& restrictions, TMetaR
   c.Equal("rf.RDB$RELATION_NAME", CatalogTable(restrictions));
   c.Equal("rf.RDB$FIELD_NAME", CatalogName(restrictions.Value("COLUMN_NAME"),
                                            "SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = ?"));
-  Query(std::string("SELECT NULL, NULL, TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), "
+  CatalogQuery(std::string("SELECT NULL, NULL, TRIM(rf.RDB$RELATION_NAME), TRIM(rf.RDB$FIELD_NAME), "
                     "rf.RDB$FIELD_POSITION + 1, ") + kTypeName + ", "
         "CASE WHEN f.RDB$FIELD_TYPE IN (14, 37) THEN f.RDB$CHARACTER_LENGTH END, "
         "CASE WHEN f.RDB$FIELD_TYPE IN (7, 8, 16) AND f.RDB$FIELD_SUB_TYPE IN (1, 2) THEN f.RDB$FIELD_PRECISION END, "
@@ -97,7 +90,7 @@ void TFbConnectionDriver::MetaIndexes(const TNameValueList& restrictions, TMetaR
   c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
   c.Equal("i.RDB$RELATION_NAME", CatalogTable(restrictions));
   c.Equal("i.RDB$INDEX_NAME", CatalogIndex(restrictions));
-  Query("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
+  CatalogQuery("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), COALESCE(i.RDB$UNIQUE_FLAG, 0) "
         "FROM RDB$INDICES i" + c.Where() + " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME",
         c.Params, rows);
 }
@@ -107,7 +100,7 @@ void TFbConnectionDriver::MetaIndexColumns(const TNameValueList& restrictions, T
   c.Add("COALESCE(i.RDB$SYSTEM_FLAG, 0) = 0");
   c.Equal("i.RDB$RELATION_NAME", CatalogTable(restrictions));
   c.Equal("i.RDB$INDEX_NAME", CatalogIndex(restrictions));
-  Query("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), "
+  CatalogQuery("SELECT NULL, NULL, TRIM(i.RDB$RELATION_NAME), TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME), "
         "s.RDB$FIELD_POSITION + 1, CASE WHEN i.RDB$INDEX_TYPE = 1 THEN 'DESC' ELSE 'ASC' END "
         "FROM RDB$INDICES i JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME" + c.Where() +
             " ORDER BY i.RDB$RELATION_NAME, i.RDB$INDEX_NAME, s.RDB$FIELD_POSITION",
@@ -118,7 +111,7 @@ void TFbConnectionDriver::MetaSpecialColumns(const TNameValueList& restrictions,
   vkdrv::TConditions c(vkdrv::TConditions::Question);
   c.Add("c.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'");
   c.Equal("c.RDB$RELATION_NAME", CatalogTable(restrictions));
-  Query("SELECT NULL, TRIM(c.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
+  CatalogQuery("SELECT NULL, TRIM(c.RDB$RELATION_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$RELATION_CONSTRAINTS c "
         "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = c.RDB$INDEX_NAME" + c.Where() +
             " ORDER BY c.RDB$RELATION_NAME, s.RDB$FIELD_POSITION",
         c.Params, rows);

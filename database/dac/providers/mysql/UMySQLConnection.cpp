@@ -6,11 +6,6 @@
 
 namespace vkmy {
 
-TMySession& TMyConnectionDriver::Session() {
-  if (!FSession || !FSession->Db) throw EDatabaseError("Not connected", kProvider, 0, {}, false);
-  return *FSession;
-}
-
 void TMyConnectionDriver::Connect(TUniConnection& connection) {
   Disconnect();
   TMysql db(mysql_init(nullptr));
@@ -62,14 +57,7 @@ void TMyConnectionDriver::Disconnect() {
   FSession.reset();
 }
 
-bool TMyConnectionDriver::Connected() const { return FSession && FSession->Db; }
-
 std::string TMyConnectionDriver::ServerVersion() { return mysql_get_server_info(Session().Get()); }
-
-std::unique_ptr<IStatementDriver> TMyConnectionDriver::CreateStatement() {
-  Session();
-  return std::make_unique<TMyStatement>(FSession);
-}
 
 void TMyConnectionDriver::ExecDirect(const std::string& sql) {
   TMySession& s = Session();

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "database/dac/UAccessDriver.h"
 #include "database/dac/UDriverText.h"
+#include "database/dac/USessionDriver.h"
 #include "database/dac/providers/mysql/UMySQLHandles.h"
 
 namespace vkmy {
@@ -28,6 +28,7 @@ struct TMySession {
   bool InTransaction = false;
   TMyStatement* Streaming = nullptr;  // the statement whose rows are on the wire
 
+  bool IsOpen() const { return Db != nullptr; }
   MYSQL* Get();  // raises "Not connected" after Disconnect
   void Claim(TMyStatement* requester);
 };
@@ -108,15 +109,14 @@ private:
   int64_t FRowsAffected = 0;
 };
 
-class TMyConnectionDriver : public TCatalogDriver {
+class TMyConnectionDriver : public TSessionDriver<TMySession, TMyStatement> {
 public:
+  TMyConnectionDriver() : TSessionDriver(kProvider) {}
   ~TMyConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
-  bool Connected() const override;
   std::string ServerVersion() override;
-  std::unique_ptr<IStatementDriver> CreateStatement() override;
 
   void StartTransaction() override;
   void Commit() override;
@@ -131,14 +131,9 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return kProvider; }
 
 private:
-  TMySession& Session();
   vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
-  void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
-                    std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::shared_ptr<TMySession> FSession;
 };
 
 }  // namespace vkmy

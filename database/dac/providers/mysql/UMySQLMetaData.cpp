@@ -8,12 +8,6 @@
 
 namespace vkmy {
 
-void TMyConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
-                                       std::vector<std::vector<std::optional<std::string>>>& rows) {
-  TMyStatement statement(FSession);
-  FetchTextRows(statement, sql, params, rows);
-}
-
 // The conditions of the schema (the current database when none is named) and table
 // restrictions.
 vkdrv::TConditions TMyConnectionDriver::SchemaAndTable(const TNameValueList& restrictions) {

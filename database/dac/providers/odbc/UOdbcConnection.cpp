@@ -235,12 +235,12 @@ std::string BuildOdbcConnectionString(const std::string& provider, const TUniCon
 // ------------------------------------------------------------------ connection
 
 SQLHDBC TOdbcConnection::Dbc() {
-  if (!FConnected) throw EDatabaseError("Connection is not connected", FProvider);
+  if (!FConnected) throw EDatabaseError("Connection is not connected", Provider());
   return FDbc.Get();
 }
 
 bool TOdbcConnection::IsSqlServer() const {
-  std::string p = UpperCase(FProvider);
+  std::string p = UpperCase(Provider());
   return p == "SQL SERVER" || p == "AZURE SQL";
 }
 
@@ -252,11 +252,11 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
   if (!timeout.empty())
     SQLSetConnectAttr(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::atol(timeout.c_str()))), 0);
-  std::string cs = BuildOdbcConnectionString(FProvider, connection);
+  std::string cs = BuildOdbcConnectionString(Provider(), connection);
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
   SQLRETURN rc;
-  if (UsesFreeTdsCaFile(FProvider, connection)) {
+  if (UsesFreeTdsCaFile(Provider(), connection)) {
     // FreeTDS takes a CA file from freetds.conf only, never from the connection string:
     // a private file (mode 0600 in a 0700 folder) names it for this one connect, found
     // through FREETDSCONF, which is set for the connect and then put back.
@@ -265,7 +265,7 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/vk-tds-XXXXXX";
     if (!::mkdtemp(folder.data()))
       throw EDatabaseError(std::string("Cannot make a private folder for freetds.conf: ") + std::strerror(errno),
-                           FProvider, 0, {}, false);
+                           Provider(), 0, {}, false);
     const std::string conf = folder + "/freetds.conf";
     int fd = ::open(conf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool written = fd >= 0 && ::write(fd, section.data(), section.size()) == static_cast<ssize_t>(section.size());
@@ -273,7 +273,7 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
     if (!written) {
       ::unlink(conf.c_str());
       ::rmdir(folder.c_str());
-      throw EDatabaseError("Cannot write a private freetds.conf", FProvider, 0, {}, false);
+      throw EDatabaseError("Cannot write a private freetds.conf", Provider(), 0, {}, false);
     }
     {
       std::lock_guard<std::mutex> lock(gFreeTdsConfLock);
@@ -291,7 +291,7 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
     rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                           static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
   }
-  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc.Get(), FProvider, "Cannot connect through ODBC");
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc.Get(), Provider(), "Cannot connect through ODBC");
   FEnv = std::move(env);
   FDbc = std::move(dbc);
   FConnected = true;
@@ -313,24 +313,24 @@ std::string TOdbcConnection::ServerVersion() {
   char text[256] = {0};
   SQLSMALLINT length = 0;
   SQLRETURN rc = SQLGetInfo(Dbc(), SQL_DBMS_VER, text, sizeof text, &length);
-  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), FProvider, "Cannot read the server version");
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), Provider(), "Cannot read the server version");
   return text;
 }
 
 std::unique_ptr<IStatementDriver> TOdbcConnection::CreateStatement() {
-  return std::make_unique<TOdbcStatement>(Dbc(), FProvider);
+  return std::make_unique<TOdbcStatement>(Dbc(), Provider());
 }
 
 void TOdbcConnection::StartTransaction() {
   if (!OdbcOk(SQLSetConnectAttr(Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
-    RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), FProvider, "Cannot start a transaction");
+    RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), Provider(), "Cannot start a transaction");
   FInTransaction = true;
 }
 
 void TOdbcConnection::EndTransaction(SQLSMALLINT how) {
   SQLHDBC dbc = Dbc();
   SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
-  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc, FProvider, "Cannot end the transaction");
+  if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc, Provider(), "Cannot end the transaction");
   FInTransaction = false;
   SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
@@ -342,7 +342,7 @@ void TOdbcConnection::Savepoint(const std::string& name) {
 
 void TOdbcConnection::ReleaseSavepoint(const std::string& name) {
   CheckPlainIdentifier(name, "savepoint");
-  std::string p = UpperCase(FProvider);
+  std::string p = UpperCase(Provider());
   if (IsSqlServer() || p == "ORACLE") return;  // neither has RELEASE; the savepoint ends with the transaction
   ExecDirect("RELEASE SAVEPOINT " + name);
 }
@@ -356,9 +356,9 @@ void TOdbcConnection::ExecDirect(const std::string& sql) {
   TOdbcHandle stmt(SQL_HANDLE_STMT, Dbc());
   SQLRETURN rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                static_cast<SQLINTEGER>(sql.size()));
-  if (!OdbcOk(rc) && rc != SQL_NO_DATA) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), FProvider, "The statement failed");
+  if (!OdbcOk(rc) && rc != SQL_NO_DATA) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), Provider(), "The statement failed");
   // Drain further results so errors of later parts of a batch are not lost.
   while (OdbcOk(rc = SQLMoreResults(stmt.Get()))) {
   }
-  if (rc == SQL_ERROR) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), FProvider, "The statement failed");
+  if (rc == SQL_ERROR) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), Provider(), "The statement failed");
 }

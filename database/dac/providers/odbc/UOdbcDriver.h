@@ -106,7 +106,7 @@ private:
 
 class TOdbcConnection : public TCatalogDriver {
 public:
-  explicit TOdbcConnection(std::string provider) : FProvider(std::move(provider)) {}
+  explicit TOdbcConnection(std::string provider) : TCatalogDriver(std::move(provider)) {}
   ~TOdbcConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
@@ -127,13 +127,11 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return FProvider; }
 
 private:
   SQLHDBC Dbc();
   void EndTransaction(SQLSMALLINT how);
   bool IsSqlServer() const;
-  std::string FProvider;
   TOdbcHandle FEnv, FDbc;
   bool FConnected = false;
   bool FInTransaction = false;

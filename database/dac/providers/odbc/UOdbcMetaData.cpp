@@ -119,7 +119,7 @@ void IndexRows(TOdbcCatalog& catalog, const TNameValueList& restrictions, bool w
 }  // namespace
 
 void TOdbcConnection::MetaTables(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
+  TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   std::string types = UpperCase(restrictions.Value("TABLE_TYPE"));
   std::string list;
   if (types.empty() || types.find("TABLE") != std::string::npos) list = "TABLE";
@@ -129,7 +129,7 @@ void TOdbcConnection::MetaTables(const TNameValueList& restrictions, std::vector
 }
 
 void TOdbcConnection::MetaColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
+  TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   std::optional<std::string> all = std::string("%");
   if (!OdbcOk(SQLColumns(catalog.St(), nullptr, 0, Arg(catalog.SchemaPattern), ArgLength(catalog.SchemaPattern),
                          Arg(catalog.TablePattern), ArgLength(catalog.TablePattern), Arg(all), ArgLength(all))))
@@ -150,17 +150,17 @@ void TOdbcConnection::MetaColumns(const TNameValueList& restrictions, std::vecto
 }
 
 void TOdbcConnection::MetaIndexes(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
+  TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   IndexRows(catalog, restrictions, false, rows);
 }
 
 void TOdbcConnection::MetaIndexColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
+  TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   IndexRows(catalog, restrictions, true, rows);
 }
 
 void TOdbcConnection::MetaSpecialColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
-  TOdbcCatalog catalog(Dbc(), FProvider, restrictions);
+  TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   for (auto& t : catalog.Tables("TABLE")) {
     std::optional<std::string> name = t[2];
     if (!OdbcOk(SQLPrimaryKeys(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name))))

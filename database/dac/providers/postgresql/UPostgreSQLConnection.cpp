@@ -20,11 +20,6 @@ std::string SslModeWord(const std::string& option) {
 
 }  // namespace
 
-TPgSession& TPgConnectionDriver::Session() {
-  if (!FSession || !FSession->Conn) throw EDatabaseError("Not connected", FProvider, 0, {}, false);
-  return *FSession;
-}
-
 void TPgConnectionDriver::Connect(TUniConnection& connection) {
   Disconnect();
   std::vector<std::pair<std::string, std::string>> settings;
@@ -54,14 +49,14 @@ void TPgConnectionDriver::Connect(TUniConnection& connection) {
   keys.push_back(nullptr);
   values.push_back(nullptr);
   auto session = std::make_shared<TPgSession>();
-  session->Provider = FProvider;
-  session->Redshift = FProvider == "Redshift";
+  session->Provider = Provider();
+  session->Redshift = Provider() == "Redshift";
   session->Conn.reset(PQconnectdbParams(keys.data(), values.data(), 0));
-  if (!session->Conn) throw EDatabaseError("Out of memory while connecting", FProvider, 0, {}, false);
+  if (!session->Conn) throw EDatabaseError("Out of memory while connecting", Provider(), 0, {}, false);
   if (PQstatus(session->Conn.get()) != CONNECTION_OK) {
     std::string message = PQerrorMessage(session->Conn.get());
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-    throw EDatabaseError(message, FProvider, 0, {}, false);
+    throw EDatabaseError(message, Provider(), 0, {}, false);
   }
   FSession = std::move(session);
   // Dates as "2024-01-31 13:45:00" whatever the server's default; refused settings keep it.
@@ -84,11 +79,6 @@ bool TPgConnectionDriver::Connected() const {
 std::string TPgConnectionDriver::ServerVersion() {
   const char* version = PQparameterStatus(Session().Get(), "server_version");
   return version ? version : "";
-}
-
-std::unique_ptr<IStatementDriver> TPgConnectionDriver::CreateStatement() {
-  Session();
-  return std::make_unique<TPgStatement>(FSession);
 }
 
 void TPgConnectionDriver::ExecDirect(const std::string& sql) {
@@ -145,7 +135,7 @@ void TPgConnectionDriver::Rollback() {
 }
 
 int64_t TPgConnectionDriver::MaxValueSize(std::string& limitName) {
-  limitName = FProvider + "'s largest field value (1 GB)";
+  limitName = Provider() + "'s largest field value (1 GB)";
   return (int64_t{1} << 30) - 1 - 4;  // a value and its 4-byte length header
 }
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "database/dac/UAccessDriver.h"
+#include "database/dac/USessionDriver.h"
 #include "database/dac/providers/postgresql/UPostgreSQLHandles.h"
 
 namespace vkpg {
@@ -34,6 +34,7 @@ struct TPgSession {
   // without rows takes it along in one round trip (see TPgStatement::Execute).
   std::string PendingSavepoint;
 
+  bool IsOpen() const { return Conn != nullptr; }
   // The open connection; raises "Not connected" when it was closed.
   PGconn* Get();
   // Makes the connection free for a new command: rows of another statement still on the
@@ -101,17 +102,17 @@ private:
   int64_t FRowsAffected = 0;
 };
 
-class TPgConnectionDriver : public TCatalogDriver {
+class TPgConnectionDriver : public TSessionDriver<TPgSession, TPgStatement> {
 public:
-  explicit TPgConnectionDriver(std::string provider) : FProvider(std::move(provider)) {}
+  explicit TPgConnectionDriver(std::string provider) : TSessionDriver(std::move(provider)) {}
   ~TPgConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
+  // Also false once the server has dropped the connection.
   bool Connected() const override;
   std::string ServerVersion() override;
   Placeholder PlaceholderStyle() const override { return Placeholder::DollarNumber; }
-  std::unique_ptr<IStatementDriver> CreateStatement() override;
 
   void StartTransaction() override;
   void Commit() override;
@@ -127,15 +128,8 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return FProvider; }
-
-private:
-  TPgSession& Session();
-  // Runs a catalog query with text parameters; NULL cells become nullopt.
-  void CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
-                    std::vector<std::vector<std::optional<std::string>>>& rows);
-  std::string FProvider;
-  std::shared_ptr<TPgSession> FSession;
+  // In one round trip, without a prepared statement.
+  void CatalogQuery(const std::string& sql, const std::vector<std::string>& params, TMetaRows& rows) override;
 };
 
 }  // namespace vkpg

@@ -9,7 +9,7 @@
 namespace vkpg {
 
 void TPgConnectionDriver::CatalogQuery(const std::string& sql, const std::vector<std::string>& params,
-                                       std::vector<std::vector<std::optional<std::string>>>& rows) {
+                                       TMetaRows& rows) {
   TPgSession& s = Session();
   s.Claim(nullptr);
   std::vector<const char*> values;

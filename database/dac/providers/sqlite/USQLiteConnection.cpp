@@ -62,11 +62,6 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
   return true;
 }
 
-sqlite3* TSQLiteConnection::Db() {
-  if (!FDb) throw EDatabaseError("Connection is not connected", "SQLite");
-  return FDb.get();
-}
-
 void TSQLiteConnection::Connect(TUniConnection& connection) {
   const TNameValueList& options = connection.SpecificOptions;
   if (!options.Value("EncryptionKey").empty())

@@ -58,17 +58,33 @@ private:
   bool FDone = true;
 };
 
-class TSQLiteConnection : public TCatalogDriver {
+// A connection over one SQLite handle (this provider's, and the DBF provider's database
+// of virtual tables): transactions are the engine's own statements.
+class TSQLiteHandleDriver : public TCatalogDriver {
 public:
-  void Connect(TUniConnection& connection) override;
-  void Disconnect() override { FDb.reset(); }
+  using TCatalogDriver::TCatalogDriver;
   bool Connected() const override { return FDb != nullptr; }
-  std::string ServerVersion() override { return sqlite3_libversion(); }
-  std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override { ExecDirect("BEGIN"); }
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
   bool InTransaction() const override { return FDb && !sqlite3_get_autocommit(FDb.get()); }
+
+protected:
+  // The open handle; raises "Connection is not connected" without one.
+  sqlite3* Db() {
+    if (!FDb) throw EDatabaseError("Connection is not connected", Provider());
+    return FDb.get();
+  }
+  TSQLiteHandle FDb;
+};
+
+class TSQLiteConnection : public TSQLiteHandleDriver {
+public:
+  TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
+  void Connect(TUniConnection& connection) override;
+  void Disconnect() override { FDb.reset(); }
+  std::string ServerVersion() override { return sqlite3_libversion(); }
+  std::unique_ptr<IStatementDriver> CreateStatement() override;
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
@@ -79,13 +95,7 @@ protected:
   void MetaIndexes(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaIndexColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
-  std::string MetaDataProvider() const override { return "SQLite"; }
 
 public:
-
   sqlite3* Handle() { return FDb.get(); }
-
-private:
-  sqlite3* Db();
-  TSQLiteHandle FDb;
 };
