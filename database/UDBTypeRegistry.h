@@ -50,6 +50,23 @@ std::unique_ptr<Base> New() {
   return std::make_unique<T>();
 }
 
+// The entry of a type that is a dialect only and cannot be logged on to; its name is also
+// its provider name and store key.
+constexpr TDBTypeEntry DialectOnlyType(const char* name, std::unique_ptr<TDBHelper> (*makeDialect)()) {
+  return TDBTypeEntry{
+      .TypeName = name,
+      .ProviderName = name,
+      .StoreKey = name,
+      .StoreKeyFragment = "",
+      .MakeDialect = makeDialect,
+      .MakeDictionary = nullptr,
+      .MakeLogonOption = nullptr,
+      .MakeTableCreator = nullptr,
+      .LobImporter = TLobImporterKind::Plain,
+      .ReopenAfterScript = false,
+  };
+}
+
 // Every entry, in the order of the logon list; the types that cannot be logged on last.
 const std::vector<const TDBTypeEntry*>& DBTypeRegistry();
 // The entry of that type name, compared exactly; none for any other name.

@@ -2,19 +2,7 @@
 
 #include "database/types/db2/UDB2DBHelper.h"
 
-// Only a dialect: DB2 cannot be logged on to.
 const TDBTypeEntry& DB2DBType() {
-  static constexpr TDBTypeEntry entry{
-      .TypeName = "DB2",
-      .ProviderName = "DB2",
-      .StoreKey = "DB2",
-      .StoreKeyFragment = "",
-      .MakeDialect = New<TDBHelper, TDB2DBHelper>,
-      .MakeDictionary = nullptr,
-      .MakeLogonOption = nullptr,
-      .MakeTableCreator = nullptr,
-      .LobImporter = TLobImporterKind::Plain,
-      .ReopenAfterScript = false,
-  };
+  static constexpr TDBTypeEntry entry = DialectOnlyType("DB2", New<TDBHelper, TDB2DBHelper>);
   return entry;
 }

@@ -2,19 +2,7 @@
 
 #include "database/types/odbc/UODBCDBHelper.h"
 
-// Only a dialect: ODBC cannot be logged on to.
 const TDBTypeEntry& ODBCDBType() {
-  static constexpr TDBTypeEntry entry{
-      .TypeName = "ODBC",
-      .ProviderName = "ODBC",
-      .StoreKey = "ODBC",
-      .StoreKeyFragment = "",
-      .MakeDialect = New<TDBHelper, TODBCDBHelper>,
-      .MakeDictionary = nullptr,
-      .MakeLogonOption = nullptr,
-      .MakeTableCreator = nullptr,
-      .LobImporter = TLobImporterKind::Plain,
-      .ReopenAfterScript = false,
-  };
+  static constexpr TDBTypeEntry entry = DialectOnlyType("ODBC", New<TDBHelper, TODBCDBHelper>);
   return entry;
 }
