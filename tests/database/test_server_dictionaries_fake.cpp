@@ -3,6 +3,9 @@
 // name bound as a parameter, and how they read the rows they get back.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <ostream>
+
 #include "database/FakeTestKit.h"
 #include "core/UStrUtils.h"
 #include "database/types/mssql/UMsSqlDBDictionary.h"
@@ -250,17 +253,6 @@ TEST_F(OracleFake, FieldTypesKeepTheCatalogSpelling) {
   ExpectNamesBound(Sent("ALL_TAB_COLUMNS").at(0), {"SCOTT"});
 }
 
-TEST_F(OracleFake, SchemasAndDefaultSchema) {
-  fake().OnStatement("all_users", Rows({"USERNAME"}, {{"PUBLIC"}, {"SCOTT"}}));
-  EXPECT_EQ(dictionary.GetSchemas(), (TStringList{"PUBLIC", "SCOTT"}));
-  EXPECT_EQ(Sent("all_users").at(0).Sql,
-            "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1");
-  fake().OnStatement("CURRENT_SCHEMA", Rows({"CURRENT_SCHEMA"}, {{" SCOTT "}}));
-  EXPECT_EQ(dictionary.GetDefaultSchema(), "SCOTT");
-  fake().FailStatement("CURRENT_SCHEMA", "ORA-00942: table or view does not exist");
-  EXPECT_EQ(dictionary.GetDefaultSchema(), "");
-}
-
 TEST(OracleNames, Unquote) {
   const std::pair<const char*, const char*> cases[] = {
       {"EMP", "EMP"}, {"  emp ", "emp"}, {"\"Mixed\"", "Mixed"},
@@ -301,15 +293,57 @@ TEST_F(RedshiftFake, TableInfoHasColumnsOnly) {
   ExpectNamesBound(Sent("INFORMATION_SCHEMA.COLUMNS").at(0), {"public", "Sales"});
 }
 
-TEST_F(RedshiftFake, SchemasAndDefaultSchema) {
-  fake().OnStatement("INFORMATION_SCHEMA.TABLES", Rows({"table_schema"}, {{"public"}, {"stage"}}));
-  EXPECT_EQ(dictionary.GetSchemas(), (TStringList{"public", "stage"}));
-  EXPECT_EQ(Sent("INFORMATION_SCHEMA.TABLES").at(0).Sql,
-            "select distinct table_schema from INFORMATION_SCHEMA.TABLES");
-  fake().OnStatement("current_schema", Rows({"current_schema"}, {{"stage"}}));
-  EXPECT_EQ(dictionary.GetDefaultSchema(), "stage");
-  fake().FailStatement("current_schema", "permission denied");
-  EXPECT_EQ(dictionary.GetDefaultSchema(), "public");
+// ------------------------------------------------------------------ schemas
+
+// A dictionary that asks the server for its schemas and for the current one.
+struct TSchemaCase {
+  std::string Name;  // test parameter name
+  std::unique_ptr<TDBDictionary> (*MakeDictionary)();
+  std::string SchemasTable;  // what the schema list's statement reads
+  std::string SchemasSql;
+  std::string SchemaColumn;
+  TStringList Schemas;
+  std::string CurrentSchemaColumn;  // also what the current schema's statement asks for
+  std::string CurrentSchema;        // as the server answers, and as the dictionary gives it
+  std::string CurrentSchemaRead;
+  std::string Refusal;           // the server's refusal of the current schema
+  std::string FallbackSchema;    // what the dictionary then gives
+};
+
+void PrintTo(const TSchemaCase& c, std::ostream* out) { *out << c.Name; }
+
+template <class T>
+std::unique_ptr<TDBDictionary> Make() {
+  return std::make_unique<T>();
 }
+
+class FakeSchemas : public FakeDictionary, public ::testing::WithParamInterface<TSchemaCase> {};
+
+TEST_P(FakeSchemas, SchemasAndDefaultSchema) {
+  const TSchemaCase& k = GetParam();
+  auto dictionary = k.MakeDictionary();
+  dictionary->SetConnection(&connection);
+  std::vector<vktest::FakeRow> rows;
+  for (const auto& schema : k.Schemas) rows.push_back({schema});
+  fake().OnStatement(k.SchemasTable, Rows({k.SchemaColumn}, rows));
+  EXPECT_EQ(dictionary->GetSchemas(), k.Schemas);
+  EXPECT_EQ(Sent(k.SchemasTable).at(0).Sql, k.SchemasSql);
+  fake().OnStatement(k.CurrentSchemaColumn, Rows({k.CurrentSchemaColumn}, {{k.CurrentSchema}}));
+  EXPECT_EQ(dictionary->GetDefaultSchema(), k.CurrentSchemaRead);
+  fake().FailStatement(k.CurrentSchemaColumn, k.Refusal);
+  EXPECT_EQ(dictionary->GetDefaultSchema(), k.FallbackSchema);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, FakeSchemas,
+    ::testing::Values(
+        TSchemaCase{"Oracle", Make<TOracleDBDictionary>, "all_users",
+                    "select username from sys.all_users  union all  select 'PUBLIC' username from dual  order by 1",
+                    "USERNAME", {"PUBLIC", "SCOTT"}, "CURRENT_SCHEMA", " SCOTT ", "SCOTT", "ORA-00942: table or view does not exist", ""},
+        TSchemaCase{"Redshift", Make<TRedshiftDBDictionary>, "INFORMATION_SCHEMA.TABLES",
+                    "select distinct table_schema from INFORMATION_SCHEMA.TABLES", "table_schema",
+                    {"public", "stage"}, "current_schema",
+                    "stage", "stage", "permission denied", "public"}),
+    [](const auto& info) { return info.param.Name; });
 
 }  // namespace

@@ -1,9 +1,11 @@
 // What the PostgreSQL, MySQL and InterBase providers do beyond the shared provider
-// suite: the engines' own type texts, their connection failures, and their quirks.
+// suite: the engines' own type texts, their connection failures, and their quirks. One
+// body per behaviour over a table of the servers, then what one engine alone does.
 
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,54 +29,6 @@ std::string ConnectError(TUniConnection& c) {
   }
   return "connected";
 }
-
-// ------------------------------------------------------------------ connection failures
-
-TEST(ServerProviders, AClosedPortGivesTheClientLibrarysOwnMessage) {
-  struct Case {
-    const char* service;
-    void (*logon)(TUniConnection&);
-    const char* message;
-  };
-  const Case cases[] = {
-      {"PG_HOST", ConfigurePostgres, "Connection refused"},
-      {"MARIA_HOST", ConfigureMaria, "Can't connect to"},
-      {"FB_HOST", ConfigureFirebirdByServerAndPort, "Unable to complete network request to host"},
-  };
-  for (const auto& k : cases) {
-    SCOPED_TRACE(k.service);
-    VK_REQUIRE_SERVICE(k.service);
-    TUniConnection c;
-    k.logon(c);
-    c.Port = 1;  // nothing listens on a privileged port of the loopback interface
-    const std::string message = ConnectError(c);
-    EXPECT_NE(message.find(k.message), std::string::npos) << message;
-  }
-}
-
-TEST(ServerProviders, FirebirdServerTakesServerPortAndPathApart) {
-  VK_REQUIRE_SERVICE("FB_HOST");
-  TUniConnection c;
-  ConfigureFirebirdByServerAndPort(c);
-  c.Connect();
-  EXPECT_EQ(c.ServerVersion().substr(0, 2), "3.");
-}
-
-TEST(ServerProviders, EmbeddedFirebirdOpensAMissingFileOnlyWhenToldToCreateIt) {
-  vktest::TempDir dir;
-  TUniConnection c;
-  c.ProviderName = "InterBase";
-  c.Database = (dir / "new.fdb").string();
-  c.Username = "SYSDBA";
-  const std::string message = ConnectError(c);
-  EXPECT_NE(message.find("I/O error"), std::string::npos) << message;
-  EXPECT_FALSE(std::filesystem::exists(dir / "new.fdb"));
-  c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
-  c.Connect();
-  EXPECT_TRUE(std::filesystem::exists(dir / "new.fdb"));
-}
-
-// ------------------------------------------------------------------ type mapping
 
 struct TypeCase {
   std::string columnType;
@@ -117,79 +71,202 @@ void CheckTypes(TUniConnection& c, const std::string& binaryType, const std::str
   c.ExecSQL("drop table " + t);
 }
 
-TEST(ServerProviders, PostgresTypesMapToFieldTypesAndReadTheSameInTextAndBinaryFormat) {
-  VK_REQUIRE_SERVICE("PG_HOST");
-  TUniConnection c;
-  ConfigurePostgres(c);
-  c.Connect();
-  CheckTypes(c, "bytea", "'\\x00ff'",
-             {{"smallint", "-7", ftSmallint, "-7"},
-              {"integer", "2147483647", ftInteger, "2147483647"},
-              {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
-              {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
-              {"numeric(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
-              {"numeric", "0.000001", ftFMTBcd, "0.000001"},
-              {"double precision", "0.1", ftFloat, "0.1"},
-              {"real", "1.5", ftFloat, "1.5"},
-              {"boolean", "true", ftBoolean, "True"},
-              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
-              {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
-              {"time", "'23:59:58'", ftTime, "23:59:58"},
-              {"char(4)", "'ab'", ftFixedChar, "ab  "},
-              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
-              {"text", "'long text'", ftMemo, "long text"},
-              {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", ftGuid, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}});
-  // A type read only as text takes the whole row to text, bytea then arriving as hex.
-  c.ExecSQL("set time zone 'UTC'");
-  CheckTypes(c, "bytea", "'\\x00ff'", {{"timestamptz", "'2024-01-31 13:45:00+00'", ftDateTime, "2024-01-31 13:45:00+00"}});
+struct TServer {
+  std::string Name;        // test parameter name
+  const char* ServiceVar;
+  void (*Configure)(TUniConnection&);
+  const char* RefusedMessage;  // the client library's words for a closed port
+  std::string BinaryType, BinaryLiteral;
+  std::vector<TypeCase> Types;
+  const char* TimestampType;   // a timestamp with milliseconds
+  const char* ManyRows;        // a query of many rows numbered from 1
+  const char* SelectTwo;       // a query of one row holding 2
+};
+
+void PrintTo(const TServer& s, std::ostream* out) { *out << s.Name; }
+
+const std::vector<TServer>& Servers() {
+  static const std::vector<TServer> servers = {
+      {"PostgreSQL", "PG_HOST", ConfigurePostgres, "Connection refused", "bytea", "'\\x00ff'",
+       {{"smallint", "-7", ftSmallint, "-7"},
+        {"integer", "2147483647", ftInteger, "2147483647"},
+        {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
+        {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
+        {"numeric(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
+        {"numeric", "0.000001", ftFMTBcd, "0.000001"},
+        {"double precision", "0.1", ftFloat, "0.1"},
+        {"real", "1.5", ftFloat, "1.5"},
+        {"boolean", "true", ftBoolean, "True"},
+        {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+        {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
+        {"time", "'23:59:58'", ftTime, "23:59:58"},
+        {"char(4)", "'ab'", ftFixedChar, "ab  "},
+        {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+        {"text", "'long text'", ftMemo, "long text"},
+        {"uuid", "'a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11'", ftGuid, "a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"}},
+       "timestamp(3)", "select g from generate_series(1, 2000000) g", "select 2"},
+      {"MariaDB", "MARIA_HOST", ConfigureMaria, "Can't connect to", "longblob", "x'00ff'",
+       {{"tinyint", "-7", ftSmallint, "-7"},
+        {"int", "2147483647", ftInteger, "2147483647"},
+        {"int unsigned", "4294967295", ftLargeint, "4294967295"},
+        {"bigint unsigned", "18446744073709551615", ftLargeint, "18446744073709551615"},
+        {"decimal(10,2)", "-123.45", ftBCD, "-123.45"},
+        {"decimal(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
+        {"double", "0.1", ftFloat, "0.1"},
+        {"bit(1)", "1", ftBoolean, "True"},
+        {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+        {"datetime(3)", "'2024-01-31 13:45:00.250'", ftDateTime, "2024-01-31 13:45:00.25"},
+        {"time", "'-01:02:03'", ftTime, "-01:02:03"},
+        {"char(4)", "'ab'", ftFixedChar, "ab"},
+        {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+        {"varbinary(10)", "x'00ff'", ftVarBytes, std::string("\0\xff", 2)},
+        {"text", "'long text'", ftMemo, "long text"},
+        {"blob", "x'0001'", ftBlob, std::string("\0\x01", 2)}},
+       "datetime(3)", "select seq from seq_1_to_300000", "select 2"},
+      {"Firebird", "FB_HOST", ConfigureFirebirdByServerAndPort, "Unable to complete network request to host",
+       "blob sub_type binary", "x'00ff'",
+       {{"smallint", "-7", ftSmallint, "-7"},
+        {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
+        {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
+        {"numeric(18,6)", "-0.000001", ftFMTBcd, "-0.000001"},
+        {"double precision", "0.1", ftFloat, "0.1"},
+        {"boolean", "true", ftBoolean, "True"},
+        {"date", "'2024-01-31'", ftDate, "2024-01-31"},
+        {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
+        {"time", "'23:59:58'", ftTime, "23:59:58"},
+        {"char(4)", "'ab'", ftFixedChar, "ab"},
+        {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
+        {"char(2) character set octets", "x'00ff'", ftBytes, std::string("\0\xff", 2)},
+        {"blob sub_type text", "'long text'", ftMemo, "long text"}},
+       "timestamp",
+       // The system tables crossed: some hundred thousand rows.
+       "select row_number() over () from rdb$relations a cross join rdb$relations b cross join rdb$relations c",
+       "select 2 from rdb$database"},
+  };
+  return servers;
 }
 
-TEST(ServerProviders, MariaDBTypesMapToFieldTypes) {
-  VK_REQUIRE_SERVICE("MARIA_HOST");
+class ServerProvider : public ::testing::TestWithParam<TServer> {
+protected:
+  void SetUp() override {
+    VK_REQUIRE_SERVICE(GetParam().ServiceVar);
+    GetParam().Configure(c);
+  }
   TUniConnection c;
-  ConfigureMaria(c);
-  c.Connect();
-  CheckTypes(c, "longblob", "x'00ff'",
-             {{"tinyint", "-7", ftSmallint, "-7"},
-              {"int", "2147483647", ftInteger, "2147483647"},
-              {"int unsigned", "4294967295", ftLargeint, "4294967295"},
-              {"bigint unsigned", "18446744073709551615", ftLargeint, "18446744073709551615"},
-              {"decimal(10,2)", "-123.45", ftBCD, "-123.45"},
-              {"decimal(30,10)", "12345678901234567890.0123456789", ftFMTBcd, "12345678901234567890.0123456789"},
-              {"double", "0.1", ftFloat, "0.1"},
-              {"bit(1)", "1", ftBoolean, "True"},
-              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
-              {"datetime(3)", "'2024-01-31 13:45:00.250'", ftDateTime, "2024-01-31 13:45:00.25"},
-              {"time", "'-01:02:03'", ftTime, "-01:02:03"},
-              {"char(4)", "'ab'", ftFixedChar, "ab"},
-              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
-              {"varbinary(10)", "x'00ff'", ftVarBytes, std::string("\0\xff", 2)},
-              {"text", "'long text'", ftMemo, "long text"},
-              {"blob", "x'0001'", ftBlob, std::string("\0\x01", 2)}});
+};
+
+TEST_P(ServerProvider, AClosedPortGivesTheClientLibrarysOwnMessage) {
+  c.Port = 1;  // nothing listens on a privileged port of the loopback interface
+  const std::string message = ConnectError(c);
+  EXPECT_NE(message.find(GetParam().RefusedMessage), std::string::npos) << message;
 }
 
-TEST(ServerProviders, FirebirdTypesMapToFieldTypes) {
+// Also in text and binary format where the engine has both.
+TEST_P(ServerProvider, TypesMapToFieldTypes) {
+  c.Connect();
+  CheckTypes(c, GetParam().BinaryType, GetParam().BinaryLiteral, GetParam().Types);
+}
+
+TEST_P(ServerProvider, ClosingAResultEarlyKeepsConnectionAndTransaction) {
+  c.Connect();
+  for (bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
+    if (inTransaction) c.StartTransaction();
+    TUniQuery q(&c);
+    q.SetSQL(GetParam().ManyRows);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    q.Close();  // the rest is dropped (cancelled outside a transaction)
+    q.SetSQL(GetParam().SelectTwo);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    q.Close();
+    if (inTransaction) c.Commit();  // raises if closing had spoiled the transaction
+  }
+}
+
+TEST_P(ServerProvider, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
+  c.Connect();
+  const std::string t = Unique("two");
+  try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+  c.ExecSQL("create table " + t + " (id integer)");
+  for (int i = 1; i <= 5; ++i) c.ExecSQL("insert into " + t + " values (" + std::to_string(i) + ")");
+  {  // Firebird refuses to drop a table that a prepared statement still uses
+    TUniQuery a(&c), b(&c);
+    a.SetSQL("select id from " + t + " order by id");
+    b.SetSQL("select id from " + t + " where id > :min order by id desc");
+    a.Open();
+    a.Next();  // a stops in the middle of its rows, then b runs
+    b.ParamByName("min").SetAsLargeInt(2);
+    b.Open();
+    std::string seenA, seenB;
+    for (; !b.Eof(); b.Next()) seenB += b.Fields(0).AsString();
+    for (; !a.Eof(); a.Next()) seenA += a.Fields(0).AsString();
+    EXPECT_EQ(seenA, "2345");
+    EXPECT_EQ(seenB, "543");
+  }
+  c.ExecSQL("drop table " + t);
+}
+
+TEST_P(ServerProvider, DateTimeIntegerAndFloatParametersRoundTrip) {
+  const TDateTime when = 45322 + (13 * 3600 + 45 * 60 + 7.25) / 86400.0;  // 2024-01-31 13:45:07.250
+  c.Connect();
+  const std::string t = Unique("dt");
+  try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
+  c.ExecSQL("create table " + t + " (ts " + GetParam().TimestampType + ", n bigint, f double precision)");
+  {
+    TUniQuery q(&c);
+    q.SetSQL("insert into " + t + " values (:ts, :n, :f)");
+    q.ParamByName("ts").SetAsDateTime(when);
+    q.ParamByName("n").SetAsLargeInt(-9007199254740993LL);
+    q.ParamByName("f").SetAsFloat(0.1);
+    q.ExecSQL();
+    q.SetSQL("select ts, n, f from " + t);
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsString(), "2024-01-31 13:45:07.25");
+    EXPECT_NEAR(q.Fields(0).AsDateTime(), when, 1e-9);
+    EXPECT_EQ(q.Fields(1).AsLargeInt(), -9007199254740993LL);
+    EXPECT_EQ(q.Fields(2).AsFloat(), 0.1);
+  }
+  c.ExecSQL("drop table " + t);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ServerProvider, ::testing::ValuesIn(Servers()),
+                         [](const auto& info) { return info.param.Name; });
+
+// ------------------------------------------------------------------ one engine alone
+
+TEST(ServerProviders, FirebirdServerTakesServerPortAndPathApart) {
   VK_REQUIRE_SERVICE("FB_HOST");
   TUniConnection c;
   ConfigureFirebirdByServerAndPort(c);
   c.Connect();
-  CheckTypes(c, "blob sub_type binary", "x'00ff'",
-             {{"smallint", "-7", ftSmallint, "-7"},
-              {"bigint", "-9007199254740993", ftLargeint, "-9007199254740993"},
-              {"numeric(10,2)", "-123.45", ftBCD, "-123.45"},
-              {"numeric(18,6)", "-0.000001", ftFMTBcd, "-0.000001"},
-              {"double precision", "0.1", ftFloat, "0.1"},
-              {"boolean", "true", ftBoolean, "True"},
-              {"date", "'2024-01-31'", ftDate, "2024-01-31"},
-              {"timestamp", "'2024-01-31 13:45:00.25'", ftDateTime, "2024-01-31 13:45:00.25"},
-              {"time", "'23:59:58'", ftTime, "23:59:58"},
-              {"char(4)", "'ab'", ftFixedChar, "ab"},
-              {"varchar(10)", "'caf\xc3\xa9'", ftString, "caf\xc3\xa9"},
-              {"char(2) character set octets", "x'00ff'", ftBytes, std::string("\0\xff", 2)},
-              {"blob sub_type text", "'long text'", ftMemo, "long text"}});
+  EXPECT_EQ(c.ServerVersion().substr(0, 2), "3.");
 }
 
-// ------------------------------------------------------------------ engine quirks
+TEST(ServerProviders, EmbeddedFirebirdOpensAMissingFileOnlyWhenToldToCreateIt) {
+  vktest::TempDir dir;
+  TUniConnection c;
+  c.ProviderName = "InterBase";
+  c.Database = (dir / "new.fdb").string();
+  c.Username = "SYSDBA";
+  const std::string message = ConnectError(c);
+  EXPECT_NE(message.find("I/O error"), std::string::npos) << message;
+  EXPECT_FALSE(std::filesystem::exists(dir / "new.fdb"));
+  c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  c.Connect();
+  EXPECT_TRUE(std::filesystem::exists(dir / "new.fdb"));
+}
+
+TEST(ServerProviders, PostgresTypeReadOnlyAsTextTakesTheRowToText) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  TUniConnection c;
+  ConfigurePostgres(c);
+  c.Connect();
+  // bytea then arrives as hex, and must still read back as its bytes.
+  c.ExecSQL("set time zone 'UTC'");
+  CheckTypes(c, "bytea", "'\\x00ff'", {{"timestamptz", "'2024-01-31 13:45:00+00'", ftDateTime, "2024-01-31 13:45:00+00"}});
+}
 
 TEST(ServerProviders, PostgresCastsAndColonsInTextAreNotParameters) {
   VK_REQUIRE_SERVICE("PG_HOST");
@@ -218,104 +295,6 @@ TEST(ServerProviders, PostgresCommitOfAFailedTransactionIsAnError) {
   EXPECT_THROW(c.Commit(), EDatabaseError);
   EXPECT_FALSE(c.InTransaction());
   c.ExecSQL("select 1");  // the connection is usable again
-}
-
-TEST(ServerProviders, ClosingAResultEarlyKeepsConnectionAndTransaction) {
-  struct Case {
-    const char* service;
-    void (*logon)(TUniConnection&);
-    const char* manyRows;
-  };
-  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres, "select g from generate_series(1, 2000000) g"},
-                        Case{"MARIA_HOST", ConfigureMaria, "select seq from seq_1_to_300000"}}) {
-    SCOPED_TRACE(k.service);
-    VK_REQUIRE_SERVICE(k.service);
-    TUniConnection c;
-    k.logon(c);
-    c.Connect();
-    for (bool inTransaction : {false, true}) {
-      SCOPED_TRACE(inTransaction ? "in a transaction" : "autocommit");
-      if (inTransaction) c.StartTransaction();
-      TUniQuery q(&c);
-      q.SetSQL(k.manyRows);
-      q.Open();
-      EXPECT_EQ(q.Fields(0).AsInteger(), 1);
-      q.Close();  // the rest is dropped (cancelled outside a transaction)
-      q.SetSQL("select 2");
-      q.Open();
-      EXPECT_EQ(q.Fields(0).AsInteger(), 2);
-      q.Close();
-      if (inTransaction) c.Commit();  // raises if closing had spoiled the transaction
-    }
-  }
-}
-
-TEST(ServerProviders, TwoOpenResultsOnOneConnectionBothReadToTheEnd) {
-  struct Case {
-    const char* service;
-    void (*logon)(TUniConnection&);
-  };
-  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres}, Case{"MARIA_HOST", ConfigureMaria}, Case{"FB_HOST", ConfigureFirebirdByServerAndPort}}) {
-    SCOPED_TRACE(k.service);
-    VK_REQUIRE_SERVICE(k.service);
-    TUniConnection c;
-    k.logon(c);
-    c.Connect();
-    const std::string t = Unique("two");
-    try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
-    c.ExecSQL("create table " + t + " (id integer)");
-    for (int i = 1; i <= 5; ++i) c.ExecSQL("insert into " + t + " values (" + std::to_string(i) + ")");
-    {  // Firebird refuses to drop a table that a prepared statement still uses
-      TUniQuery a(&c), b(&c);
-      a.SetSQL("select id from " + t + " order by id");
-      b.SetSQL("select id from " + t + " where id > :min order by id desc");
-      a.Open();
-      a.Next();  // a stops in the middle of its rows, then b runs
-      b.ParamByName("min").SetAsLargeInt(2);
-      b.Open();
-      std::string seenA, seenB;
-      for (; !b.Eof(); b.Next()) seenB += b.Fields(0).AsString();
-      for (; !a.Eof(); a.Next()) seenA += a.Fields(0).AsString();
-      EXPECT_EQ(seenA, "2345");
-      EXPECT_EQ(seenB, "543");
-    }
-    c.ExecSQL("drop table " + t);
-  }
-}
-
-TEST(ServerProviders, DateTimeIntegerAndFloatParametersRoundTrip) {
-  struct Case {
-    const char* service;
-    void (*logon)(TUniConnection&);
-    const char* timestampType;
-  };
-  const TDateTime when = 45322 + (13 * 3600 + 45 * 60 + 7.25) / 86400.0;  // 2024-01-31 13:45:07.250
-  for (const Case& k : {Case{"PG_HOST", ConfigurePostgres, "timestamp(3)"}, Case{"MARIA_HOST", ConfigureMaria, "datetime(3)"},
-                        Case{"FB_HOST", ConfigureFirebirdByServerAndPort, "timestamp"}}) {
-    SCOPED_TRACE(k.service);
-    VK_REQUIRE_SERVICE(k.service);
-    TUniConnection c;
-    k.logon(c);
-    c.Connect();
-    const std::string t = Unique("dt");
-    try { c.ExecSQL("drop table " + t); } catch (const EDatabaseError&) {}
-    c.ExecSQL("create table " + t + " (ts " + k.timestampType + ", n bigint, f double precision)");
-    {
-      TUniQuery q(&c);
-      q.SetSQL("insert into " + t + " values (:ts, :n, :f)");
-      q.ParamByName("ts").SetAsDateTime(when);
-      q.ParamByName("n").SetAsLargeInt(-9007199254740993LL);
-      q.ParamByName("f").SetAsFloat(0.1);
-      q.ExecSQL();
-      q.SetSQL("select ts, n, f from " + t);
-      q.Open();
-      EXPECT_EQ(q.Fields(0).AsString(), "2024-01-31 13:45:07.25");
-      EXPECT_NEAR(q.Fields(0).AsDateTime(), when, 1e-9);
-      EXPECT_EQ(q.Fields(1).AsLargeInt(), -9007199254740993LL);
-      EXPECT_EQ(q.Fields(2).AsFloat(), 0.1);
-    }
-    c.ExecSQL("drop table " + t);
-  }
 }
 
 TEST(ServerProviders, FirebirdMetaDataFindsUnquotedLowerCaseNames) {
