@@ -172,6 +172,8 @@ TLobExportForm::TLobExportForm(QWidget* parent)
     connect(rgFromType, &TRadioGroup::Clicked, this, [this] { FromTypeClicked(); });
     connect(rbWhereClause, &QRadioButton::clicked, this, [this] { WhereClicked(true); });
     connect(rbWhereList, &QRadioButton::clicked, this, [this] { WhereClicked(false); });
+    connect(rgSubFolders, &TRadioGroup::Clicked, this, [this] { SubFoldersClicked(); });
+    SubFoldersClicked();
     connect(rgName, &TRadioGroup::Clicked, this, [this] { NameExtClicked(); });
     connect(rgExt, &TRadioGroup::Clicked, this, [this] { NameExtClicked(); });
     connect(btnShowImportFields, &QPushButton::clicked, this, [this] {
@@ -275,6 +277,15 @@ void TLobExportForm::NameExtClicked()
     edtExt->setEnabled(rgExt->ItemIndex() == 1);
 }
 
+void TLobExportForm::SubFoldersClicked()
+{
+    // Only the control of the chosen scheme can be set.
+    const int scheme = rgSubFolders->ItemIndex();
+    seSubCount->setEnabled(scheme == 1);
+    Label4->setEnabled(scheme == 1);
+    cbSubFolderField->setEnabled(scheme == 2);
+}
+
 bool TLobExportForm::Validate()
 {
     const QString folder = deSaveTo->Text();
@@ -368,6 +379,7 @@ void TLobExportForm::FillControlsFromSession()
     edtExt->setText(QStr(s.Ext));
     deSaveTo->SetText(QStr(s.UnloadFolder));
     rgSubFolders->SetItemIndex(static_cast<int>(s.SubFolderCreateType));
+    SubFoldersClicked();
     if (s.SubCount >= 1)
         seSubCount->setValue(s.SubCount);
     select(cbSubFolderField, s.SubField, s.SubFolderCreateType == TSubFolderCreateType::PerSubField);

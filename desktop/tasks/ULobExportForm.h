@@ -75,6 +75,7 @@ private:
     void FillLists(const class TFieldTypesInfo& info);
     void WhereClicked(bool clause);
     void NameExtClicked();
+    void SubFoldersClicked();
     bool QueryMode() const;
     std::unique_ptr<TLobExportSession> FSession;
 };

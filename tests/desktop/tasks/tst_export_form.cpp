@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 
 using namespace TaskTestKit;
 
@@ -190,6 +191,23 @@ private slots:
         TScriptedAnswers answers;
         form.reject();
         QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    void eachSubFolderSchemeEnablesOnlyItsOwnControl()
+    {
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "docs");
+        auto enabled = [&] { return QPair<bool, bool>(form.seSubCount->isEnabled(), form.cbSubFolderField->isEnabled()); };
+        QCOMPARE(enabled(), qMakePair(false, false));
+        form.rgSubFolders->Button(1)->click();
+        QCOMPARE(enabled(), qMakePair(true, false));
+        form.rgSubFolders->Button(2)->click();
+        QCOMPARE(enabled(), qMakePair(false, true));
+        // A loaded task shows its scheme the same way.
+        form.Session().SubFolderCreateType = TSubFolderCreateType::PerSubCount;
+        form.FillControlsFromSession();
+        QCOMPARE(enabled(), qMakePair(true, false));
     }
 
     void sixSavedImportTasksLeaveFiveAndAnExportAddsItsOwn()
