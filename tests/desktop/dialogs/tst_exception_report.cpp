@@ -384,6 +384,27 @@ private slots:
         QVERIFY(server.Requests[0].Body.contains("password=********"));
     }
 
+    void theLinkAndThePictureOpenPagesAndSendNothing()
+    {
+        WriteAppSetting("HelpSite", "https://example.org");
+        TOwnWindow own;
+        TScriptedAnswers answers;
+        TGUIAgent::Get()->ShowError("failed");
+        TExceptionReportDlg* dlg = Report();
+        QVERIFY(!dlg->LblNotify->isHidden());
+        QTest::mouseClick(dlg->LblNotify, Qt::LeftButton);
+        dlg->ImgScreenshot->setFocus();
+        QTest::keyClick(dlg->ImgScreenshot, Qt::Key_Return);
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 2);
+        QCOMPARE(answers.Prompts[0].Text, QString("https://example.org/vendrakolith/"));
+        QCOMPARE(answers.Prompts[1].Text, QUrl::fromLocalFile(dlg->ScreenshotFile).toString());
+        QVERIFY(dlg->isVisible());  // still waiting for Send or Close
+        QVERIFY(dlg->lblSendError->isHidden());
+        dlg->CancelBtn->click();
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(answers.Prompts.size(), 2);
+    }
+
     void fieldsReplaceAppendAndRemove()
     {
         TReportFields f;
