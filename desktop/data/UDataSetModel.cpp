@@ -197,10 +197,12 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
     if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
         return false;
     TEditableQuery& ds = *FSource->DataSet();
-    // A new record collects its values and is posted when the user leaves it.
-    const bool inserting = ds.State() == dsInsert && index.row() == ds.CurrentRow();
+    // A new record collects its values and is posted when the user leaves it; so does a
+    // record being edited when the view posts rows, not cells.
+    const bool editing = ds.State() == dsInsert || (PostOnLeavingRow && ds.State() == dsEdit);
+    const bool collecting = editing && index.row() == ds.CurrentRow();
     try {
-        if (!inserting) {
+        if (!collecting) {
             int64_t row = index.row();
             // Leaving a record being edited posts it when modified, else drops it; an
             // untouched new record goes away, and the rows after it move up by one.
@@ -222,11 +224,11 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
             field.Clear();
         else
             field.SetAsString(StdStr(value.toString()));
-        if (!inserting)
+        if (!collecting && !PostOnLeavingRow)
             ds.Post();
         return true;
     } catch (const Exception& e) {
-        if (!inserting && ds.State() == dsEdit)
+        if (!collecting && ds.State() == dsEdit)
             ds.Cancel();
         emit DataError(QStr(e.what()));
         return false;

@@ -2,7 +2,8 @@
 // (fetchMore). data() never reads the database: a text is cut to what a cell shows, a
 // binary value shows a marker with its size, and only EditRole gives a whole value.
 // Cells are editable only where the dataset can write them back; a grid edit of a row
-// posts at once, and a post the database refuses is abandoned and reported by DataError.
+// posts at once (or when the view leaves the row: PostOnLeavingRow), and a post the
+// database refuses is abandoned and reported by DataError.
 #pragma once
 #include <QAbstractTableModel>
 
@@ -27,6 +28,9 @@ public:
     void fetchMore(const QModelIndex& parent) override;
 
     int FetchRows = 256;  // rows per fetchMore
+    // An edited row collects its cells and is posted by the dataset when it leaves the row
+    // (the view moves it), instead of each cell at once.
+    bool PostOnLeavingRow = false;
 
 signals:
     // The database refused a grid edit (the edit was abandoned) or reading more rows failed.

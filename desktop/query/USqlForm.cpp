@@ -86,9 +86,8 @@ public:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        const auto f = Formats.find(index.column());
-        if (f != Formats.end() && !option->text.isEmpty())
-            option->text = QStr(SqlText::FormatNumber(StdStr(option->text), f->second));
+        if (Formats.count(index.column()) && !option->text.isEmpty())
+            option->text = FForm->CellText(index);
     }
 
     static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
@@ -244,6 +243,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setAccessibleName(QStringLiteral("Data"));
     FModel = new TDataSetModel(dsQuery, this);
+    FModel->PostOnLeavingRow = true;
     grdData->setModel(FModel);
     // Each drag of the scroll bar to the bottom brings the next block; blocks grow with the
     // rows already read, so the end of a long table is a few dozen drags away, not thousands.
@@ -285,6 +285,15 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     });
     connect(mniEditCell, &QAction::triggered, this, [this] { OpenFieldEditor(grdData->currentIndex(), false); });
     connect(Font1, &QAction::triggered, this, &TSqlForm::ChooseFont);
+    // Escape outside a cell's editor gives up the edits of the current record.
+    auto* cancelRecord = new QAction(grdData);
+    cancelRecord->setShortcut(Qt::Key_Escape);
+    cancelRecord->setShortcutContext(Qt::WidgetShortcut);
+    grdData->addAction(cancelRecord);
+    connect(cancelRecord, &QAction::triggered, this, [this] {
+        if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
+            LeaveRecord([this] { FDataSet->Cancel(); });
+    });
     connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index, true); });
 
     // info panel
@@ -337,15 +346,13 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     connect(tbLoad, &QAction::triggered, this, &TSqlForm::ChooseLoad);
     connect(tbSave, &QAction::triggered, this, &TSqlForm::ChooseSave);
     connect(FModel, &TDataSetModel::DataError, this, [this](const QString& message) { AddError(message, true); });
+    // The row the user leaves is posted as the dataset follows the grid to the new one.
     connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (FSyncing || !current.isValid() || !FDataSet->Active())
                     return;
-                try {
-                    FDataSet->SetRecNo(current.row() + 1);
-                } catch (const std::exception& e) {
-                    AddError(QStr(e.what()), true);
-                }
+                if (!LeaveRecord([&] { FDataSet->SetRecNo(current.row() + 1); }))
+                    LeaveRecord([&] { FDataSet->SetRecNo(current.row() + 1); });
             });
     connect(dsQuery, &TDataSource::DataSetEvent, this, [this](const TDataEvent& e) {
         if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::RowsInserted)
@@ -378,6 +385,13 @@ TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind) const
     case TFieldEditorKind::None: break;
     }
     return nullptr;
+}
+
+QString TSqlForm::CellText(const QModelIndex& index) const
+{
+    const QString text = index.data().toString();
+    const auto f = FDelegate->Formats.find(index.column());
+    return f == FDelegate->Formats.end() || text.isEmpty() ? text : QStr(SqlText::FormatNumber(StdStr(text), f->second));
 }
 
 TSqlForm::TRowIndicator TSqlForm::RowIndicator(int row) const
@@ -435,19 +449,38 @@ void TSqlForm::BuildNavigator()
         connect(a, &QAction::triggered, this, [this, run, refresh] {
             if (!FDataSet->Active())
                 return;
-            const auto step = [&] {
-                try {
-                    run(*FDataSet);
-                } catch (const std::exception& e) {
-                    AddError(QStr(e.what()), true);
-                }
-            };
+            const auto step = [&] { LeaveRecord([&] { run(*FDataSet); }); };
             if (refresh)
                 step();
             else
                 RunBusy(step);  // Last reads every row
         });
     }
+}
+
+bool TSqlForm::LeaveRecord(const std::function<void()>& move)
+{
+    try {
+        move();
+        return true;
+    } catch (const std::exception& e) {
+        // A refused post is abandoned; the user sees why in the info panel.
+        AddError(QStr(e.what()), true);
+        if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
+            FDataSet->Cancel();
+        return false;
+    }
+}
+
+void TSqlForm::PostPending()
+{
+    if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
+        LeaveRecord([this] {
+            if (FDataSet->Modified())
+                FDataSet->Post();
+            else
+                FDataSet->Cancel();
+        });
 }
 
 void TSqlForm::SyncCurrentRow()
@@ -496,6 +529,7 @@ void TSqlForm::SetCaption()
 
 void TSqlForm::Run()
 {
+    PostPending();  // an edited row is written before its rows are read again
     QElapsedTimer timer;
     timer.start();
     FElapsed = 0;
@@ -531,6 +565,7 @@ void TSqlForm::Run()
 
 void TSqlForm::OpenQuery()
 {
+    PostPending();
     FDataSet->Close();
     FDataSet->SQL.clear();
     FDelegate->Formats.clear();
@@ -619,8 +654,9 @@ void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)
     if (kind == TFieldEditorKind::None || (!fromButton && kind != TFieldEditorKind::String))
         return;
     try {
-        if (FDataSet->RecNo() != index.row() + 1)
-            FDataSet->SetRecNo(index.row() + 1);
+        if (FDataSet->RecNo() != index.row() + 1 &&
+            !LeaveRecord([&] { FDataSet->SetRecNo(index.row() + 1); }))
+            return;
         EditField(*FieldEditor(kind), dsQuery, QStr(FDataSet->Fields(index.column()).FieldName),
                   !FDataSet->CanModify(), grdData);
     } catch (const std::exception& e) {
@@ -671,6 +707,7 @@ void TSqlForm::ChooseFont()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
+    PostPending();
     FDataSet->Close();
     QWidget::closeEvent(event);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,8 @@ public:
     // The field editor of that kind, made with the window and kept as long as it lives.
     TFieldEditor* FieldEditor(TFieldEditorKind kind) const;
     TRowIndicator RowIndicator(int row) const;
+    // What a cell shows: numbers in their display formats, with "." as decimal separator.
+    QString CellText(const QModelIndex& index) const;
 
     TSqlTextEdit* edtSql;
     QWidget* pnlGrid;
@@ -82,6 +85,10 @@ private:
     void CellEditorOpened(int row);
     void CellEditorClosed();
     void SyncCurrentRow();
+    // Runs a move off the current record, which posts it; a refused post is reported and
+    // abandoned. False when it failed.
+    bool LeaveRecord(const std::function<void()>& move);
+    void PostPending();
     void ChooseLoad();
     void ChooseSave();
     void ChooseFont();

@@ -1,10 +1,10 @@
 #include "desktop/query/USqlText.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 namespace SqlText {
 namespace {
@@ -110,24 +110,30 @@ std::string FormatNumber(const std::string& value, const std::string& format)
 {
     if (format.empty() || value.empty())
         return value;
-    char* end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || *end != '\0' || !std::isfinite(v))
+    // from_chars and to_chars ignore the C locale, which the application takes from the
+    // user's environment: a German one would read "1.5" as 1 and write "1,5".
+    double v = 0;
+    const char* first = value.data();
+    const char* last = value.data() + value.size();
+    if (*first == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, last, v);
+    if (ec != std::errc() || end != last || !std::isfinite(v))
         return value;
     const size_t dot = format.find('.');
     if (dot == std::string::npos) {
         // An integer field: its own digits, which a double could round.
-        const bool integral = value.find_first_of(".eE") == std::string::npos;
-        if (integral)
+        if (value.find_first_of(".eE") == std::string::npos)
             return value;
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0f", v);
-        return buf;
+        v = std::nearbyint(v);
     }
-    const int decimals = static_cast<int>(std::count(format.begin() + static_cast<long>(dot), format.end(), '#'));
+    const int decimals =
+        dot == std::string::npos ? 0 : static_cast<int>(std::count(format.begin() + static_cast<long>(dot), format.end(), '#'));
     char buf[400];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-    std::string s = buf;
+    const auto out = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (out.ec != std::errc())
+        return value;
+    std::string s(buf, out.ptr);
     if (s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();

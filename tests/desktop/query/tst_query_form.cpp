@@ -8,16 +8,24 @@
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
 #include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
 #include <QAction>
+#include <QProcess>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
 
+#include "core/UTarrowind.h"
+#include "database/UDBObjectFactory.h"
 #include "database/dac/UEditableQuery.h"
+#include "engine/UVendrakolithApp.h"
+
+#include <clocale>
+#include <cstdlib>
 
 class TstQueryForm : public QObject
 {
@@ -47,6 +55,9 @@ private slots:
         FConn.ExecSQL("insert into t (name, n, b) values ('one', 1.5, x'0102'), ('two', 2.25, null), ('three', 3, null)");
         FConn.ExecSQL("create table k (id integer primary key, code varchar(10), raw varbinary(16), b blob)");
         FConn.ExecSQL("insert into k values (1, 'a', x'01', x'02'), (2, 'b', x'0304', x'0506')");
+        // Valid as a whole row only: lo and hi changed together.
+        FConn.ExecSQL("create table c (id integer primary key, lo integer, hi integer, check (lo < hi))");
+        FConn.ExecSQL("insert into c values (1, 1, 2), (2, 1, 2)");
     }
 
     void init() { FConn.ExecSQL("update t set name = case id when 1 then 'one' when 2 then 'two' else 'three' end"); }
@@ -89,6 +100,10 @@ private slots:
         QVERIFY2(form.lblStatus->text().startsWith("3 records, "), qPrintable(form.lblStatus->text()));
         QVERIFY(form.lblStatus->text().endsWith(" seconds."));
         QCOMPARE(form.windowTitle(), QStringLiteral("Query -   select id, name, n from t order by id;"));
+        QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
+        form.SetSql("update t set n = n where id = 1");
+        form.Run();
+        QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
     }
 
     void scriptWhoseLastStatementReturnsRows()
@@ -113,11 +128,22 @@ private slots:
         QVERIFY(!form.lblElapsed->text().isEmpty());  // only the script path fills it
     }
 
-    void updateShowsElapsedLine()
+    void scriptWithoutRowsShowsElapsedLine_data()
     {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("update") << "update t set n = n where id = 3";
+        QTest::newRow("empty editor") << "";
+    }
+    void scriptWithoutRowsShowsElapsedLine()
+    {
+        QFETCH(QString, sql);
         TSqlForm form(nullptr, &FConn);
-        form.SetSql("update t set n = n where id = 3");
+        form.SetSql("select id from t");
         form.Run();
+        const QString status = form.lblStatus->text();
+        form.SetSql(StdStr(sql));
+        form.Run();
+        QCOMPARE(form.lblStatus->text(), status);  // kept from the run before
         QVERIFY(form.pnlInfo->isVisibleTo(&form));
         QVERIFY(form.memInfo->toPlainText().endsWith(" seconds. "));
         QVERIFY(!IsRed(form.memInfo));
@@ -168,6 +194,100 @@ private slots:
         grid->setCurrentIndex(grid->model()->index(1, 1));
         QCOMPARE(Stored("select name from t where id = 1"), std::string("edited"));
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("edited"));
+    }
+
+    // Cells of a row are written together when the user leaves it; a row the database
+    // refuses is given up, said in red, and the grid goes on.
+    void rowIsPostedWhenLeftAndARefusedRowIsAbandoned()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select id, lo, hi from c order by id");
+        form.Run();
+        QTableView* grid = form.grdData;
+        QAbstractItemModel* m = grid->model();
+        grid->setCurrentIndex(m->index(0, 1));
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("5")));  // lo 5 > hi 2 on its own
+        QCOMPARE(Stored("select lo from c where id = 1"), std::string("1"));
+        QCOMPARE(form.RowIndicator(0), TSqlForm::TRowIndicator::Editing);
+        QVERIFY(m->setData(m->index(0, 2), QStringLiteral("10")));
+        grid->setCurrentIndex(m->index(1, 1));
+        QCOMPARE(Stored("select lo || ',' || hi from c where id = 1"), std::string("5,10"));
+        QVERIFY(!IsRed(form.memInfo));
+
+        QVERIFY(m->setData(m->index(1, 1), QStringLiteral("50")));
+        grid->setCurrentIndex(m->index(0, 1));
+        QVERIFY(IsRed(form.memInfo));
+        QVERIFY2(form.memInfo->toPlainText().contains("CHECK constraint failed"), qPrintable(form.memInfo->toPlainText()));
+        QVERIFY(form.memInfo->toPlainText().endsWith("\n"));  // the message and an empty line
+        QVERIFY(form.pnlGrid->isVisibleTo(&form));
+        QCOMPARE(Stored("select lo from c where id = 2"), std::string("1"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("1"));
+        QCOMPARE(form.DataSet()->State(), dsBrowse);
+        QCOMPARE(form.DataSet()->RecNo(), 1);  // the dataset followed the grid all the same
+
+        // Cancel gives the row up; a new run first writes the row being edited.
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("0")));
+        form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+        QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("5"));
+        QVERIFY(m->setData(m->index(0, 1), QStringLiteral("3")));
+        form.Run();
+        QCOMPARE(Stored("select lo from c where id = 1"), std::string("3"));
+        FConn.ExecSQL("update c set lo = 1, hi = 2");
+    }
+
+    // The C locale follows the user's environment in a Qt program; a comma as decimal
+    // separator must not reach the grid nor stop the numbers from being formatted.
+    void numbersShowWithDotUnderACommaLocale()
+    {
+        const QString dir = FDir.filePath("locales");
+        QDir().mkpath(dir);
+        QFile src(FDir.filePath("comma.src"));
+        QVERIFY(src.open(QIODevice::WriteOnly));
+        src.write("LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3;3\nEND LC_NUMERIC\n");
+        src.close();
+        QProcess::execute(QStringLiteral("localedef"), {"-c", "-i", src.fileName(), "-f", "UTF-8", dir + "/xx_comma.UTF-8"});
+        qputenv("LOCPATH", QFile::encodeName(dir));
+        const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+        if (!std::setlocale(LC_NUMERIC, "xx_comma.UTF-8"))
+            QSKIP("no locale with a decimal comma can be made here (localedef)");
+        char probe[16];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, before.c_str()); qunsetenv("LOCPATH"); });
+        QCOMPARE(QString::fromLatin1(probe), QStringLiteral("1,5"));
+
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select id, n, n * 1000000 as big from t order by id");
+        form.Run();
+        QAbstractItemModel* m = form.grdData->model();
+        QCOMPARE(form.CellText(m->index(0, 1)), QStringLiteral("1.5"));
+        QCOMPARE(form.CellText(m->index(1, 1)), QStringLiteral("2.25"));
+        QCOMPARE(form.CellText(m->index(1, 2)), QStringLiteral("2250000"));
+        QCOMPARE(form.CellText(m->index(2, 0)), QStringLiteral("3"));
+        QCOMPARE(QStr(SqlText::FormatNumber("-0.000000000000001", "#0.##############")), QStringLiteral("0"));
+    }
+
+    // The window stays on the database it was opened on when the user logs on to another
+    // type of database.
+    void keepsItsConnectionAfterALogonElsewhere()
+    {
+        EnsureDesktopApp();
+        const QString db = FDir.filePath("first.db");
+        CreateSqliteDb(db, {"create table only_here (x integer)", "insert into only_here values (7)"});
+        QVERIFY(LogonSqlite(db));
+        TTarrowind* app = TTarrowind::GetTarrowind();
+        TSqlForm form;
+        TUniConnection* first = app->DBObjectFactory()->GetConnection();
+        QCOMPARE(form.Connection(), first);
+        SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "PostgreSQL");
+        const auto back = qScopeGuard([&] { SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "SQLite"); });
+        QVERIFY(app->DBObjectFactory()->GetConnection() != first);
+        form.SetSql("select x from only_here");
+        form.Run();
+        QVERIFY2(!IsRed(form.memInfo), qPrintable(form.memInfo->toPlainText()));
+        QCOMPARE(form.grdData->model()->index(0, 0).data().toString(), QStringLiteral("7"));
+        form.SetSql("update only_here set x = 8");
+        form.Run();
+        QCOMPARE(SqliteValue(db, "select x from only_here"), QStringLiteral("8"));
     }
 
     void untouchedInsertWritesNothing()
