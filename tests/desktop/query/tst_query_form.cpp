@@ -428,6 +428,17 @@ private slots:
         QCOMPARE(form.RowIndicator(2), I::None);
         form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
         QCOMPARE(form.RowIndicator(1), I::Current);
+        // Escape outside a cell's editor gives up the row's edits.
+        QVERIFY(grid->model()->setData(grid->model()->index(1, 1), QStringLiteral("typed")));
+        QCOMPARE(form.RowIndicator(1), I::Editing);
+        form.activateWindow();
+        grid->setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTest::keyClick(grid, Qt::Key_Escape);
+        QCOMPARE(form.RowIndicator(1), I::Current);
+        QCOMPARE(grid->model()->index(1, 1).data().toString(), QStringLiteral("two"));
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QCOMPARE(Stored("select name from t where id = 2"), std::string("two"));
         // The header makes room for the indicator beside the row number.
         QVERIFY(grid->verticalHeader()->width() >= grid->fontMetrics().horizontalAdvance("3") + 14);
     }
