@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontDatabase>
+#include <QKeyEvent>
 
 TExtendedScintilla::TExtendedScintilla(QWidget* parent) : QsciScintilla(parent)
 {
@@ -37,6 +38,16 @@ std::string TExtendedScintilla::Text() const
 void TExtendedScintilla::SetText(const std::string& text)
 {
     setText(QStr(text));
+}
+
+void TExtendedScintilla::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);  // QScintilla refuses to let Tab go
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
 }
 
 void TExtendedScintilla::UpdateLineNumberWidth()

@@ -16,6 +16,10 @@ public:
     void SetText(const std::string& text);
     // Widens the line-number margin to the number of lines.
     void UpdateLineNumberWidth();
+
+protected:
+    // Tab is text here; Ctrl+Tab and Ctrl+Shift+Tab move the focus on, as in other editors.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TSqlTextEdit : public TExtendedScintilla {

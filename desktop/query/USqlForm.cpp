@@ -52,12 +52,27 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption, con
 
 }  // namespace
 
-// Numbers in the database types' display formats; a button at the right of every cell
-// that opens a field editor.
+// The grid's rows with numbers in the database types' display formats, in the text that is
+// painted and the text a screen reader reads alike.
+class TQueryDataModel : public TDataSetModel {
+public:
+    using TDataSetModel::TDataSetModel;
+    std::map<int, std::string> Formats;  // column -> display format
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        QVariant value = TDataSetModel::data(index, role);
+        if (role != Qt::DisplayRole || value.isNull())
+            return value;
+        const auto f = Formats.find(index.column());
+        return f == Formats.end() ? value : QVariant(QStr(SqlText::FormatNumber(StdStr(value.toString()), f->second)));
+    }
+};
+
+// A button at the right of every cell that opens a field editor.
 class TQueryGridDelegate : public QStyledItemDelegate {
 public:
     explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
-    std::map<int, std::string> Formats;       // column -> display format
     std::map<int, TFieldEditorKind> Kinds;  // column -> field editor of its cells
     std::function<void(const QModelIndex&)> OnButton;
     std::function<void(int row)> OnEditorOpened;
@@ -76,18 +91,6 @@ public:
         QStyledItemDelegate::destroyEditor(editor, index);
         if (OnEditorClosed)
             OnEditorClosed();
-    }
-
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        return QStyledItemDelegate::displayText(value, locale);
-    }
-
-    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (Formats.count(index.column()) && !option->text.isEmpty())
-            option->text = FForm->CellText(index);
     }
 
     static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
@@ -217,6 +220,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
     ToolBar2->setOrientation(Qt::Vertical);
+    ToolBar2->setAccessibleName(QStringLiteral("SQL file and run"));
     ToolBar2->addAction(tbLoad);
     ToolBar2->addAction(tbSave);
     ToolBar2->addAction(actClear);
@@ -239,10 +243,11 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     gridLayout->setSpacing(0);
     dbnvgr1 = new QToolBar(pnlGrid);
     dbnvgr1->setObjectName(QStringLiteral("dbnvgr1"));
+    dbnvgr1->setAccessibleName(QStringLiteral("Navigator"));
     grdData = new QTableView(pnlGrid);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setAccessibleName(QStringLiteral("Data"));
-    FModel = new TDataSetModel(dsQuery, this);
+    FModel = new TQueryDataModel(dsQuery, this);
     FModel->PostOnLeavingRow = true;
     grdData->setModel(FModel);
     // Each drag of the scroll bar to the bottom brings the next block; blocks grow with the
@@ -324,6 +329,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     SqlStatusBar = new QStatusBar(this);
     SqlStatusBar->setObjectName(QStringLiteral("SqlStatusBar"));
     SqlStatusBar->setSizeGripEnabled(false);
+    SqlStatusBar->setAccessibleName(QStringLiteral("Status"));
     lblElapsed = new QLabel(SqlStatusBar);
     lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
     lblStatus = new QLabel(SqlStatusBar);
@@ -345,7 +351,10 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     connect(actRunSql, &QAction::triggered, this, &TSqlForm::Run);
     connect(tbLoad, &QAction::triggered, this, &TSqlForm::ChooseLoad);
     connect(tbSave, &QAction::triggered, this, &TSqlForm::ChooseSave);
-    connect(FModel, &TDataSetModel::DataError, this, [this](const QString& message) { AddError(message, true); });
+    connect(FModel, &TDataSetModel::DataError, this, [this](const QString& message) {
+        AddError(message, true);
+        SqlStatusBar->showMessage(QStringLiteral("Not saved: ") + message);
+    });
     // The row the user leaves is posted as the dataset follows the grid to the new one.
     connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
@@ -389,9 +398,7 @@ TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind) const
 
 QString TSqlForm::CellText(const QModelIndex& index) const
 {
-    const QString text = index.data().toString();
-    const auto f = FDelegate->Formats.find(index.column());
-    return f == FDelegate->Formats.end() || text.isEmpty() ? text : QStr(SqlText::FormatNumber(StdStr(text), f->second));
+    return index.data().toString();
 }
 
 TSqlForm::TRowIndicator TSqlForm::RowIndicator(int row) const
@@ -464,18 +471,21 @@ bool TSqlForm::LeaveRecord(const std::function<void()>& move)
         move();
         return true;
     } catch (const std::exception& e) {
-        // A refused post is abandoned; the user sees why in the info panel.
+        // A refused post is abandoned. The grid stays in front of the info panel, so the
+        // status bar says it too, until the next run.
         AddError(QStr(e.what()), true);
+        SqlStatusBar->showMessage(QStringLiteral("Not saved: ") + QStr(e.what()));
         if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
             FDataSet->Cancel();
         return false;
     }
 }
 
-void TSqlForm::PostPending()
+bool TSqlForm::PostPending()
 {
-    if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
-        LeaveRecord([this] {
+    if (!FDataSet->Active() || (FDataSet->State() != dsEdit && FDataSet->State() != dsInsert))
+        return true;
+    return LeaveRecord([this] {
             if (FDataSet->Modified())
                 FDataSet->Post();
             else
@@ -529,7 +539,11 @@ void TSqlForm::SetCaption()
 
 void TSqlForm::Run()
 {
-    PostPending();  // an edited row is written before its rows are read again
+    // An edited row is written before its rows are read again; when it is refused, the
+    // user first sees why.
+    if (!PostPending())
+        return;
+    SqlStatusBar->clearMessage();
     QElapsedTimer timer;
     timer.start();
     FElapsed = 0;
@@ -568,7 +582,7 @@ void TSqlForm::OpenQuery()
     PostPending();
     FDataSet->Close();
     FDataSet->SQL.clear();
-    FDelegate->Formats.clear();
+    FModel->Formats.clear();
     FDelegate->Kinds.clear();
     const std::string text = SqlText::QueryText(edtSql->SelectionOrText());
     grdData->setUpdatesEnabled(false);
@@ -588,7 +602,7 @@ void TSqlForm::OpenQuery()
 void TSqlForm::RunScript()
 {
     FDataSet->Close();
-    FDelegate->Formats.clear();
+    FModel->Formats.clear();
     FDelegate->Kinds.clear();
     const std::string text = edtSql->SelectionOrText();
     ShowInfo();
@@ -630,12 +644,12 @@ void TSqlForm::RunScriptText(const std::string& text)
 
 void TSqlForm::ApplyDisplayFormats()
 {
-    FDelegate->Formats.clear();
+    FModel->Formats.clear();
     FDelegate->Kinds.clear();
     for (int i = 0; i < FDataSet->FieldCount(); ++i) {
         const TEditField& f = FDataSet->Fields(i);
         if (auto fmt = NumericDisplayFormat(f.DataType, f.Size))
-            FDelegate->Formats[i] = *fmt;
+            FModel->Formats[i] = *fmt;
         FDelegate->Kinds[i] = FieldEditorKindOf(f.DataType);
     }
     grdData->viewport()->update();

@@ -19,7 +19,7 @@ class QStatusBar;
 class QTableView;
 class QToolBar;
 class QToolButton;
-class TDataSetModel;
+class TQueryDataModel;
 class TDataSource;
 class TFieldEditor;
 class TGridIndicator;
@@ -88,7 +88,7 @@ private:
     // Runs a move off the current record, which posts it; a refused post is reported and
     // abandoned. False when it failed.
     bool LeaveRecord(const std::function<void()>& move);
-    void PostPending();
+    bool PostPending();
     void ChooseLoad();
     void ChooseSave();
     void ChooseFont();
@@ -97,7 +97,7 @@ private:
     TUniConnection* FConnection;
     std::unique_ptr<TEditableQuery> FDataSet;
     TDataSource* dsQuery;
-    TDataSetModel* FModel;
+    TQueryDataModel* FModel;
     TQueryGridDelegate* FDelegate;
     TGridIndicator* FIndicator;
     std::unique_ptr<TFieldEditor> FStringEditor;

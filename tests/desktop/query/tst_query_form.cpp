@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 
 #include "core/UTarrowind.h"
@@ -224,6 +225,19 @@ private slots:
         QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("1"));
         QCOMPARE(form.DataSet()->State(), dsBrowse);
         QCOMPARE(form.DataSet()->RecNo(), 1);  // the dataset followed the grid all the same
+        QVERIFY2(form.SqlStatusBar->currentMessage().startsWith("Not saved: CHECK constraint failed"),
+                 qPrintable(form.SqlStatusBar->currentMessage()));
+
+        // A refused row stops a new run, so its message stays to be read.
+        QVERIFY(m->setData(m->index(0, 2), QStringLiteral("-1")));
+        form.SetSql("select 1");
+        form.Run();
+        QVERIFY(form.SqlStatusBar->currentMessage().startsWith("Not saved: CHECK constraint failed"));
+        QCOMPARE(m->columnCount(), 3);
+        QCOMPARE(Stored("select hi from c where id = 1"), std::string("10"));
+        form.SetSql("select id, lo, hi from c order by id");
+        form.Run();
+        QVERIFY(form.SqlStatusBar->currentMessage().isEmpty());
 
         // Cancel gives the row up; a new run first writes the row being edited.
         QVERIFY(m->setData(m->index(0, 1), QStringLiteral("0")));
@@ -443,6 +457,23 @@ private slots:
         QVERIFY(grid->verticalHeader()->width() >= grid->fontMetrics().horizontalAdvance("3") + 14);
     }
 
+    // Tab is text in the SQL editor; Ctrl+Tab takes a keyboard user on to the grid.
+    void ctrlTabLeavesTheEditor()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SetSql("select id from t");
+        form.Run();
+        form.edtSql->setFocus();
+        QTest::keyClick(form.edtSql, Qt::Key_Tab);
+        QCOMPARE(QStr(form.edtSql->Text()), QStringLiteral("\tselect id from t"));
+        QTest::keyClick(form.edtSql, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.grdData));
+        QCOMPARE(QStr(form.edtSql->Text()), QStringLiteral("\tselect id from t"));
+    }
+
     // A query and a script's rows are read under the shared busy cursor.
     void runsUnderTheBusyCursor()
     {
@@ -509,6 +540,20 @@ private slots:
         form.SaveFile(file);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(f.readAll()), QStringLiteral("select 'ü'"));
+        f.close();
+        // The same through the tool bar's buttons and their file choices.
+        const QString other = FDir.filePath("b.sql");
+        TScriptedAnswers answers;
+        answers.Path(other).Path(file);
+        form.edtSql->SetText("select [z]");
+        form.tbSave->trigger();
+        form.actClear->trigger();
+        QCOMPARE(QStr(form.edtSql->Text()), QString());
+        form.tbLoad->trigger();
+        QCOMPARE(QStr(form.edtSql->Text()), QStringLiteral("select 'ü'"));
+        QFile saved(other);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), QByteArray("select [z]"));
     }
 };
 
