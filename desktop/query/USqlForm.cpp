@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -543,6 +546,12 @@ void TSqlForm::Run()
     // user first sees why.
     if (!PostPending())
         return;
+    FRunning = true;
+    const auto done = qScopeGuard([this] {
+        FRunning = false;
+        if (std::exchange(FFocusAfterRun, false))
+            FocusWhereTheWorkIs();
+    });
     SqlStatusBar->clearMessage();
     QElapsedTimer timer;
     timer.start();
@@ -717,6 +726,52 @@ void TSqlForm::ChooseFont()
     QFont font = grdData->font();
     if (TGUIAgent::Get()->ChooseFont(font, QStringLiteral("Font"), this))
         grdData->setFont(font);
+}
+
+bool TSqlForm::event(QEvent* event)
+{
+    // F5 runs the SQL wherever the focus is in this window, even where the main window
+    // gives F5 to another action (both at once would fire neither).
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void TSqlForm::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F5 && event->modifiers() == Qt::NoModifier) {
+        actRunSql->trigger();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TSqlForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (FShown)
+        return;
+    FShown = true;
+    // A table's data opens with the focus in its rows, a new query in the editor. The
+    // opener runs the SQL right after showing the window, and a run lets events through.
+    QMetaObject::invokeMethod(this, &TSqlForm::FocusWhereTheWorkIs, Qt::QueuedConnection);
+}
+
+void TSqlForm::FocusWhereTheWorkIs()
+{
+    if (FRunning) {
+        FFocusAfterRun = true;
+        return;
+    }
+    if (pnlGrid->isVisible() && FDataSet->Active())
+        grdData->setFocus(Qt::OtherFocusReason);
+    else
+        edtSql->setFocus(Qt::OtherFocusReason);
 }
 
 void TSqlForm::closeEvent(QCloseEvent* event)

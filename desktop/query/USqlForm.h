@@ -93,6 +93,10 @@ private:
     void ChooseSave();
     void ChooseFont();
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void FocusWhereTheWorkIs();
 
     TUniConnection* FConnection;
     std::unique_ptr<TEditableQuery> FDataSet;
@@ -107,4 +111,7 @@ private:
     QSplitter* FSplitter;
     double FElapsed = 0;
     bool FSyncing = false;
+    bool FShown = false;
+    bool FRunning = false;
+    bool FFocusAfterRun = false;
 };

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QTableView>
 
 #include "core/UTarrowind.h"
@@ -472,6 +473,43 @@ private slots:
         QTest::keyClick(form.edtSql, Qt::Key_Tab, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.grdData));
         QCOMPARE(QStr(form.edtSql->Text()), QStringLiteral("\tselect id from t"));
+    }
+
+    // F5 runs the SQL also inside a main window that gives F5 to another action; the window
+    // opens with the focus in its rows after a query, else in the editor.
+    void f5RunsAndTheFocusStartsWhereTheWorkIs()
+    {
+        QWidget main;
+        int refreshed = 0;
+        auto* refresh = new QAction(&main);
+        refresh->setShortcut(Qt::Key_F5);
+        main.addAction(refresh);
+        connect(refresh, &QAction::triggered, this, [&] { ++refreshed; });
+        auto* layout = new QVBoxLayout(&main);
+        main.show();
+        main.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&main));
+        // Opened as View/Edit Data opens it: shown, then its SQL run at once.
+        auto* form = new TSqlForm(&main, &FConn);
+        layout->addWidget(form);
+        form->show();
+        form->SetSql("select id from t");
+        form->Run();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->grdData));
+        form->SetSql("select id from t where id = 2");
+        QTest::keyClick(form->grdData, Qt::Key_F5);
+        QCOMPARE(form->grdData->model()->rowCount(), 1);
+        form->edtSql->setFocus();
+        form->SetSql("select id from t where id > 1");
+        QTest::keyClick(form->edtSql, Qt::Key_F5);
+        QCOMPARE(form->grdData->model()->rowCount(), 2);
+        QCOMPARE(refreshed, 0);
+
+        TSqlForm empty(nullptr, &FConn);
+        empty.show();
+        empty.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&empty));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(empty.edtSql));
     }
 
     // A query and a script's rows are read under the shared busy cursor.
