@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include "core/UTarrowind.h"
+#include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/dac/UEditableQuery.h"
 #include "engine/UVendrakolithApp.h"
@@ -106,6 +107,17 @@ private slots:
         form.SetSql("update t set n = n where id = 1");
         form.Run();
         QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
+    }
+
+    // View/Edit Data's text, as the dictionary writes it, gives rows that can be edited.
+    void tableDataIsEditable()
+    {
+        const auto dictionary = TDBObjectFactory::CreateDictionary(&FConn);
+        QVERIFY(dictionary);
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql(dictionary->GetSelectAllSQL("", "t"));
+        form.Run();
+        QVERIFY2(form.DataSet()->CanModify(), form.DataSet()->ReadOnlyReason().c_str());
     }
 
     void scriptWhoseLastStatementReturnsRows()
