@@ -1,10 +1,12 @@
 #include "desktop/fieldeditor/UCommonFieldEditForm.h"
 
 #include "desktop/app/UGUIAgent.h"
+#include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/UDBViewForm.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLocale>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QStyle>
@@ -132,8 +134,29 @@ void TCommonFieldEditForm::HideTabs() { PageControl()->tabBar()->hide(); }
 
 void TCommonFieldEditForm::OnLoad()
 {
-    if (TDBViewForm* v = CurrentView())
+    if (TDBViewForm* v = CurrentView()) {
         v->LoadFromFile();
+        RecordShown();
+    }
+}
+
+QString TCommonFieldEditForm::ValueSizeText(bool isNull, int64_t size)
+{
+    if (isNull)
+        return QStringLiteral("NULL");
+    return QLocale().toString(static_cast<qlonglong>(size)) + (size == 1 ? " byte" : " bytes");
+}
+
+void TCommonFieldEditForm::RecordShown()
+{
+    TFieldDataLink* link = DataLink();
+    TEditField* f = link ? link->Field() : nullptr;
+    if (!f) {
+        FStatusBar->clearMessage();
+        return;
+    }
+    const bool isNull = FieldValueIsNull(link);
+    FStatusBar->showMessage(ValueSizeText(isNull, isNull ? 0 : f->DataSize()));
 }
 
 void TCommonFieldEditForm::OnSave()

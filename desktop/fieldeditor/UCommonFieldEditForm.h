@@ -3,6 +3,8 @@
 #pragma once
 #include "desktop/fieldeditor/UFieldEditForm.h"
 
+#include <cstdint>
+
 class QStatusBar;
 class QToolBar;
 
@@ -12,6 +14,12 @@ public:
     explicit TCommonFieldEditForm(QWidget* parent = nullptr);
     // A dialog of one view shows no tab headers.
     void HideTabs();
+
+    // "48,213 bytes", "1 byte", "NULL".
+    static QString ValueSizeText(bool isNull, int64_t size);
+
+protected:
+    void RecordShown() override;
 
 private:
     void OnLoad();

@@ -91,6 +91,7 @@ void TFieldEditForm::LoadCurrentRecord()
     if (TDBViewForm* v = CurrentView())
         v->SetDataLink(FDataLink);
     UpdateSearchActions();
+    RecordShown();
     update();
 }
 

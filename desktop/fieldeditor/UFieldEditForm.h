@@ -38,6 +38,9 @@ protected:
     void LoadCurrentRecord();
     void UpdateNavigation();
     void UpdateSearchActions();
+    // After a record was shown or the field was loaded from a file.
+    virtual void RecordShown() {}
+    TFieldDataLink* DataLink() const { return FDataLink; }
 
     QAction* FLoad = nullptr;
     QMenu* FSearchMenu = nullptr;

@@ -10,7 +10,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QFontDatabase>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,35 +54,32 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
 
     FSearchBar = new QWidget(this);
     FSearchBar->setObjectName("pnlSearch");
-    auto* form = new QFormLayout(FSearchBar);
-    form->setContentsMargins(4, 2, 4, 2);
+    // Labels and fields share their parent: a screen reader names a field by its buddy
+    // label only then.
+    auto* grid = new QGridLayout(FSearchBar);
+    grid->setContentsMargins(4, 2, 4, 2);
+    auto* findLabel = new QLabel("&Find:", FSearchBar);
     FFindText = new QLineEdit(FSearchBar);
     FFindText->setObjectName("edtFindText");
+    findLabel->setBuddy(FFindText);
     FMatchCase = new QCheckBox("Match &case", FSearchBar);
     FMatchCase->setObjectName("chkMatchCase");
     auto* next = new QPushButton("Find &Next", FSearchBar);
     next->setObjectName("btnFindNext");
-    auto* findRow = new QWidget(FSearchBar);
-    auto* fl = new QHBoxLayout(findRow);
-    fl->setContentsMargins(0, 0, 0, 0);
-    fl->addWidget(FFindText, 1);
-    fl->addWidget(FMatchCase);
-    fl->addWidget(next);
-    auto* findLabel = new QLabel("&Find:", FSearchBar);
-    findLabel->setBuddy(FFindText);
-    form->addRow(findLabel, findRow);
+    FReplaceLabel = new QLabel("Replace &with:", FSearchBar);
     FReplaceText = new QLineEdit(FSearchBar);
     FReplaceText->setObjectName("edtReplaceText");
-    auto* replaceAll = new QPushButton("Replace &All", FSearchBar);
-    replaceAll->setObjectName("btnReplaceAll");
-    FReplaceRow = new QWidget(FSearchBar);
-    auto* rl = new QHBoxLayout(FReplaceRow);
-    rl->setContentsMargins(0, 0, 0, 0);
-    rl->addWidget(FReplaceText, 1);
-    rl->addWidget(replaceAll);
-    FReplaceLabel = new QLabel("Replace &with:", FSearchBar);
     FReplaceLabel->setBuddy(FReplaceText);
-    form->addRow(FReplaceLabel, FReplaceRow);
+    FReplaceAll = new QPushButton("Replace &All", FSearchBar);
+    FReplaceAll->setObjectName("btnReplaceAll");
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(FFindText, 0, 1);
+    grid->addWidget(FMatchCase, 0, 2);
+    grid->addWidget(next, 0, 3);
+    grid->addWidget(FReplaceLabel, 1, 0);
+    grid->addWidget(FReplaceText, 1, 1);
+    grid->addWidget(FReplaceAll, 1, 2, 1, 2);
+    grid->setColumnStretch(1, 1);
     FSearchBar->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -115,7 +112,7 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
     connect(FReplaceAction, &QAction::triggered, this, [this] { ShowSearchBar(true); });
     connect(FFindText, &QLineEdit::returnPressed, this, &TMemoDBViewForm::FindNext);
     connect(next, &QPushButton::clicked, this, &TMemoDBViewForm::FindNext);
-    connect(replaceAll, &QPushButton::clicked, this, &TMemoDBViewForm::ReplaceAll);
+    connect(FReplaceAll, &QPushButton::clicked, this, &TMemoDBViewForm::ReplaceAll);
 
     // Typing puts the record into edit state, as a data-aware memo does.
     connect(FMemo->document(), &QTextDocument::contentsChanged, this, [this] {
@@ -222,7 +219,8 @@ void TMemoDBViewForm::ChangeFont()
 void TMemoDBViewForm::ShowSearchBar(bool replace)
 {
     FSearchBar->show();
-    FReplaceRow->setVisible(replace);
+    FReplaceText->setVisible(replace);
+    FReplaceAll->setVisible(replace);
     FReplaceLabel->setVisible(replace);
     const QString selected = FMemo->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))

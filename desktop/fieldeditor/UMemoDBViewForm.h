@@ -36,7 +36,7 @@ private:
     QWidget* FSearchBar;
     QLineEdit* FFindText;
     QLineEdit* FReplaceText;
-    QWidget* FReplaceRow;
+    QPushButton* FReplaceAll;
     QLabel* FReplaceLabel;
     QCheckBox* FMatchCase;
     bool FLoading = false;

@@ -13,7 +13,6 @@ TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName,
 {
     FEditor = new QsciScintilla(this);
     FEditor->setObjectName(editorName);
-    FEditor->setAccessibleName(editorName);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     // The lexer's colours for tags, names, strings and comments, in one fixed font and on
     // the plain background (some of its styles bring their own paper).
@@ -85,9 +84,11 @@ void TSourceDBViewForm::LoadFromFile()
 TXmlDBViewForm::TXmlDBViewForm(QWidget* parent) : TSourceDBViewForm(parent, "XmlSynEdit", new QsciLexerXML)
 {
     setObjectName("TXmlDBViewForm");
+    Editor()->setAccessibleName(Caption());
 }
 
 TJsonDBViewForm::TJsonDBViewForm(QWidget* parent) : TSourceDBViewForm(parent, "JsonSynEdit", new QsciLexerJavaScript)
 {
     setObjectName("TJsonDBViewForm");
+    Editor()->setAccessibleName(Caption());
 }

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QTabBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolButton>
@@ -131,7 +132,10 @@ private slots:
             auto* pages = Child<QTabWidget>(dlg, "pgcData");
             QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Hex"));  // 4 bytes of no kind
             QCOMPARE(pages->count(), 7);
+            auto* status = Child<QStatusBar>(dlg, "StatusBar1");
+            QCOMPARE(status->currentMessage(), QStringLiteral("4 bytes"));
             Child<QAction>(dlg, "acLoad")->trigger();
+            QCOMPARE(status->currentMessage(), QLocale().toString(70000) + " bytes");
             auto* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
             shown = HexShown(*hex);  // the file's bytes, not the old value followed by them
             Child<QAction>(dlg, "acSave")->trigger();
@@ -156,6 +160,7 @@ private slots:
         DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
             auto* pages = Child<QTabWidget>(dlg, "pgcData");
             QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Hex"));
+            QCOMPARE(Child<QStatusBar>(dlg, "StatusBar1")->currentMessage(), QLocale().toString(5000) + " bytes");
             shown = HexShown(*editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor());
         });
         QCOMPARE(shown.size(), 5000);
@@ -452,6 +457,26 @@ private slots:
         QVERIFY(hex.horizontalScrollBar()->maximum() > 0);
         QTest::keyClick(&hex, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(hex.TopRow(), 0);
+    }
+
+    void everyViewCanBeReadByAScreenReader()
+    {
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        QStringList missing;
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            for (int i = 0; i < pages->count(); ++i) {
+                pages->setCurrentIndex(i);
+                if (QAction* replace = editor.Selector()->View(i)->ReplaceAction())
+                    replace->trigger();  // the search bar with both its rows
+                for (const QString& name : ControlsWithoutAccessibleName(dlg))
+                    missing << pages->tabText(i) + ": " + name;
+            }
+            QCOMPARE(editor.Selector()->ViewOfClass<TJsonDBViewForm>()->Editor()->accessibleName(), QStringLiteral("JSON"));
+        });
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }
 
     void aViewThatCannotBeMadeIsSkipped()

@@ -12,7 +12,6 @@
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"
 #include "desktop/dialogs/UExceptionReport.h"
-#include "desktop/fieldeditor/UFieldEditForm.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/tasks/ULobImportForm.h"
 #include "desktop/tasks/UTaskWidgets.h"
@@ -296,20 +295,22 @@ QString SqlBytes(const QByteArray& bytes) { return "x'" + QString::fromLatin1(by
 QString SqlText(const char* text) { return "cast(" + SqlBytes(text) + " as text)"; }
 
 // The field editor on each kind of value, opened as a user does: the table's data from the
-// tree, then a double click on the cell. `view` (optional) is the tab the picture shows.
+// tree, then a double click on the cell. `Find` (optional) is searched for with the
+// text view's find and replace bar open.
 void ShootFieldEditors(TMainForm& main)
 {
     struct TCell {
         const char* Name;
         const char* Table;
         int Row;
-        const char* View;
+        const char* Find;
     };
     const TCell cells[] = {
         {"field-editor-image", "attachments", 0, nullptr},
         {"field-editor-rich", "attachments", 1, nullptr},
         {"field-editor-hex", "attachments", 2, nullptr},
         {"field-editor-text", "articles", 0, nullptr},
+        {"field-editor-find", "articles", 0, "order"},
         {"field-editor-xml", "articles", 1, nullptr},
         {"field-editor-html", "articles", 2, nullptr},
         {"field-editor-json", "articles", 3, nullptr},
@@ -340,10 +341,12 @@ void ShootFieldEditors(TMainForm& main)
         const int seen = DriveModal([&] { emit form->grdData->doubleClicked(index); }, [&](QDialog* dlg) {
             if (!Exposed(dlg, cell.Name))
                 return;
-            if (auto* editor = qobject_cast<TFieldEditForm*>(dlg); editor && cell.View)
-                for (int i = 0; i < editor->PageControl()->count(); ++i)
-                    if (editor->PageControl()->tabText(i) == cell.View)
-                        editor->PageControl()->setCurrentIndex(i);
+            if (cell.Find) {
+                PressButton(dlg, "btnSearchReplace");
+                FillChild(dlg, "edtFindText", cell.Find);
+                FillChild(dlg, "edtReplaceText", "purchase");
+                PressButton(dlg, "btnFindNext");
+            }
             Save(dlg, cell.Name);
         });
         if (seen == 0) {
