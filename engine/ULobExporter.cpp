@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -26,12 +27,23 @@ namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-std::string RemoveControls(const std::string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char c : s)
-    if (!IsControl(static_cast<unsigned char>(c))) out += c;
-  return out;
+// A value made into part of a path: `map` gives each byte's replacement, or 0 to drop it;
+// control bytes are dropped and blanks at either end removed. Most values need none of
+// it and are taken as they are, in one pass and without building a copy per step.
+template <class TMap>
+std::string CleanWith(const std::string& raw, TMap map) {
+  auto unchanged = [&](char c) { return !IsControl(static_cast<unsigned char>(c)) && map(c) == c; };
+  if (std::all_of(raw.begin(), raw.end(), unchanged) &&
+      (raw.empty() || (raw.front() != ' ' && raw.back() != ' ')))
+    return raw;
+  std::string s;
+  s.reserve(raw.size());
+  for (char c : raw)
+    if (!IsControl(static_cast<unsigned char>(c)))
+      if (char m = map(c)) s += m;
+  size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return {};
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
 }
 
 // One path component taken from a value: never empty, "." or "..".
@@ -41,30 +53,18 @@ std::string SafeComponent(std::string s) {
 }
 
 std::string CleanFileName(const std::string& raw) {
-  std::string s;
-  s.reserve(raw.size());
-  for (char c : raw) {
-    if (c == '\n' || c == '\r' || c == '"') continue;
-    if (c == '?' || c == ':' || c == '\\' || c == '/') c = '_';
-    s += c;
-  }
-  return Trim(RemoveControls(s));
+  return CleanWith(raw, [](char c) -> char {
+    if (c == '\n' || c == '\r' || c == '"') return 0;
+    return c == '?' || c == ':' || c == '\\' || c == '/' ? '_' : c;
+  });
 }
 
 std::string CleanExt(const std::string& raw) {
-  std::string s;
-  for (char c : raw) {
-    if (c == '\\') continue;
-    if (c == '/') c = '.';
-    s += c;
-  }
-  return Trim(RemoveControls(s));
+  return CleanWith(raw, [](char c) -> char { return c == '\\' ? 0 : c == '/' ? '.' : c; });
 }
 
 std::string CleanFolderValue(const std::string& raw) {
-  std::string s;
-  for (char c : raw) s += (c == '/' || c == '\\') ? '_' : c;
-  return SafeComponent(Trim(RemoveControls(s)));
+  return SafeComponent(CleanWith(raw, [](char c) { return c == '/' || c == '\\' ? '_' : c; }));
 }
 
 std::string WithoutTrailingSlashes(std::string folder) {
@@ -90,7 +90,7 @@ TExportName BuildExportName(const TExportNameInput& in) {
     if (out.Name.empty())
       out.Name = std::to_string(in.Serial);
     else
-      out.Name = SafeComponent(out.Name);
+      out.Name = SafeComponent(std::move(out.Name));
     out.Cleaned = out.Name != in.NameValue;
   }
 
@@ -116,15 +116,19 @@ TExportName BuildExportName(const TExportNameInput& in) {
       break;
     }
     case TSubFolderCreateType::None:
-      out.Folder = base;
+      out.Folder = std::move(base);
       break;
   }
-  out.Folder = Trim(out.Folder);
+  if (!out.Folder.empty() && (static_cast<unsigned char>(out.Folder.front()) < 33 ||
+                              static_cast<unsigned char>(out.Folder.back()) < 33))
+    out.Folder = Trim(out.Folder);
   if (in.SubFolderCreateType != TSubFolderCreateType::None)
     out.Sub = out.Folder.substr(out.Folder.rfind('/') + 1);
   out.Base = out.Sub.empty() ? out.Folder : out.Folder.substr(0, out.Folder.size() - out.Sub.size() - 1);
-  out.FileName = out.Name + (out.Ext.empty() ? "" : "." + out.Ext);
-  out.Path = out.Folder + "/" + out.FileName;
+  out.FileName = out.Name;
+  if (!out.Ext.empty()) out.FileName.append(1, '.').append(out.Ext);
+  out.Path.reserve(out.Folder.size() + 1 + out.FileName.size());
+  out.Path.append(out.Folder).append(1, '/').append(out.FileName);
   return out;
 }
 
@@ -355,6 +359,7 @@ void TLobExporter::SaveRecord() {
   if (!Protected.empty())
     if (auto p = Protected.find(TFolderEntry(FolderDev, FolderIno, name.FileName)); p != Protected.end())
       throw Exception(fmt::format("\"{}\" is {}; it is not written over.", name.Path, p->second));
+  if (Written.empty()) Written.reserve(static_cast<size_t>(std::clamp<int64_t>(Status->Total, 0, 1 << 20)));
   auto [it, fresh] = Written.emplace(name.Path, RecordIndex);
   if (!fresh) {
     RecordWarning("Serial: " + std::to_string(RecordIndex),
