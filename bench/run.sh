@@ -73,7 +73,7 @@ check_pg() {  # check_pg SUMS
     || { echo "MISMATCH: the PostgreSQL table does not hold the input's bytes" >&2; exit 1; }
 }
 check_maria() {  # check_maria SUMS
-  cmp -s <(cut -d' ' -f1,2 "$1") <(maria_ -N -B -e 'select name, md5(data) from files order by name') \
+  cmp -s <(cut -d' ' -f1,2 "$1") <(maria_ -N -B -e "select concat(name, ' ', md5(data)) from files order by name") \
     || { echo "MISMATCH: the MariaDB table does not hold the input's bytes" >&2; exit 1; }
 }
 check_csv() {  # check_csv CSV SUMS: psql's export, name and bytea hex per line
