@@ -10,11 +10,19 @@
 
 #include "database/dac/UAccessDriver.h"
 
-// TSession has IsOpen(); TStatement is made from the session.
+// TSession has IsOpen() and Close() (ends the connection; the session stays for the
+// statements that still hold it); TStatement is made from the session.
 template <class TSession, class TStatement>
 class TSessionDriver : public TCatalogDriver {
 public:
   explicit TSessionDriver(std::string provider) : TCatalogDriver(std::move(provider)) {}
+  ~TSessionDriver() override { Disconnect(); }
+
+  void Disconnect() final {
+    if (!FSession) return;
+    FSession->Close();
+    FSession.reset();
+  }
 
   bool Connected() const override { return FSession && FSession->IsOpen(); }
   std::unique_ptr<IStatementDriver> CreateStatement() override {

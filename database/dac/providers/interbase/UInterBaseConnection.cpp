@@ -59,12 +59,10 @@ void TFbConnectionDriver::Connect(TUniConnection& connection) {
   FSession = std::move(session);
 }
 
-void TFbConnectionDriver::Disconnect() {
-  if (!FSession) return;
-  FSession->Transaction.reset();  // an open transaction is rolled back
-  ++FSession->TransactionSerial;
-  FSession->Attachment.reset();
-  FSession.reset();
+void TFbSession::Close() {
+  Transaction.reset();
+  ++TransactionSerial;
+  Attachment.reset();
 }
 
 std::string TFbConnectionDriver::ServerVersion() {

@@ -39,6 +39,7 @@ struct TFbSession {
   unsigned TransactionSerial = 0;  // changes whenever that transaction ends
 
   bool IsOpen() const { return Attachment != nullptr; }
+  void Close();  // an open transaction is rolled back
   IAttachment* Get();  // raises "Not connected" after Disconnect
   // A new read-committed transaction.
   TFbTransaction Start();
@@ -104,10 +105,8 @@ private:
 class TFbConnectionDriver : public TSessionDriver<TFbSession, TFbStatement> {
 public:
   TFbConnectionDriver() : TSessionDriver(kProvider) {}
-  ~TFbConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
-  void Disconnect() override;
   std::string ServerVersion() override;
 
   void StartTransaction() override;

@@ -50,13 +50,6 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
   FSession = std::move(session);
 }
 
-void TMyConnectionDriver::Disconnect() {
-  if (!FSession) return;
-  FSession->Streaming = nullptr;
-  FSession->Db.reset();
-  FSession.reset();
-}
-
 std::string TMyConnectionDriver::ServerVersion() { return mysql_get_server_info(Session().Get()); }
 
 void TMyConnectionDriver::ExecDirect(const std::string& sql) {

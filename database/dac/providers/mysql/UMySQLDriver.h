@@ -29,6 +29,10 @@ struct TMySession {
   TMyStatement* Streaming = nullptr;  // the statement whose rows are on the wire
 
   bool IsOpen() const { return Db != nullptr; }
+  void Close() {
+    Streaming = nullptr;
+    Db.reset();
+  }
   MYSQL* Get();  // raises "Not connected" after Disconnect
   void Claim(TMyStatement* requester);
 };
@@ -112,10 +116,8 @@ private:
 class TMyConnectionDriver : public TSessionDriver<TMySession, TMyStatement> {
 public:
   TMyConnectionDriver() : TSessionDriver(kProvider) {}
-  ~TMyConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
-  void Disconnect() override;
   std::string ServerVersion() override;
 
   void StartTransaction() override;

@@ -65,13 +65,6 @@ void TPgConnectionDriver::Connect(TUniConnection& connection) {
   }
 }
 
-void TPgConnectionDriver::Disconnect() {
-  if (!FSession) return;
-  if (FSession->Streaming) FSession->Streaming = nullptr;
-  FSession->Conn.reset();
-  FSession.reset();
-}
-
 bool TPgConnectionDriver::Connected() const {
   return FSession && FSession->Conn && PQstatus(FSession->Conn.get()) == CONNECTION_OK;
 }

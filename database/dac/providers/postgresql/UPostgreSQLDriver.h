@@ -35,6 +35,10 @@ struct TPgSession {
   std::string PendingSavepoint;
 
   bool IsOpen() const { return Conn != nullptr; }
+  void Close() {
+    Streaming = nullptr;
+    Conn.reset();
+  }
   // The open connection; raises "Not connected" when it was closed.
   PGconn* Get();
   // Makes the connection free for a new command: rows of another statement still on the
@@ -105,10 +109,8 @@ private:
 class TPgConnectionDriver : public TSessionDriver<TPgSession, TPgStatement> {
 public:
   explicit TPgConnectionDriver(std::string provider) : TSessionDriver(std::move(provider)) {}
-  ~TPgConnectionDriver() override { Disconnect(); }
 
   void Connect(TUniConnection& connection) override;
-  void Disconnect() override;
   // Also false once the server has dropped the connection.
   bool Connected() const override;
   std::string ServerVersion() override;
