@@ -14,18 +14,15 @@
 #include "core/UException.h"
 #include "core/USysUtils.h"
 
-namespace {
+TFdCloser::~TFdCloser() {
+  if (Fd >= 0) ::close(Fd);
+}
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string FileError(const char* what, const std::string& file, int err) {
+std::string FileErrorText(const char* what, const std::string& file, int err) {
   return fmt::format("{} \"{}\": {}", what, file, std::strerror(err));
 }
+
+namespace {
 
 // Reads fd to its end into data. A regular file is read in place at the size it has now;
 // anything else (a pipe, a file whose size the system does not know) in blocks to its end.
@@ -42,7 +39,7 @@ void ReadAll(int fd, const struct stat& st, const std::string& file, std::string
     if (n < 0) {
       if (errno == EINTR) continue;
       data.clear();
-      throw Exception(FileError("Unable to read file", file, errno));
+      throw Exception(FileErrorText("Unable to read file", file, errno));
     }
     if (n == 0) break;
     used += static_cast<size_t>(n);
@@ -109,11 +106,11 @@ void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes
 }
 
 void ReadFileBytes(const std::string& file, std::string& data) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
+  TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.Fd < 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0) st.st_mode = 0;
-  ReadAll(f.fd, st, file, data);
+  if (::fstat(f.Fd, &st) != 0) st.st_mode = 0;
+  ReadAll(f.Fd, st, file, data);
 }
 
 namespace {
@@ -127,19 +124,19 @@ void CheckRegular(const std::string& file, const struct stat& st, int64_t maxSiz
 
 void CheckRegularFile(const std::string& file, int64_t maxSize, const std::string& limitName) {
   struct stat st{};
-  if (::stat(file.c_str(), &st) != 0) throw Exception(FileError("Unable to open file", file, errno));
+  if (::stat(file.c_str(), &st) != 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   CheckRegular(file, st, maxSize, limitName);
 }
 
 void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
                           const std::string& limitName) {
   // Opened without waiting: a FIFO put in place of the file must not block the run.
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
+  TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.Fd < 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0) throw Exception(FileError("Unable to read file", file, errno));
+  if (::fstat(f.Fd, &st) != 0) throw Exception(FileErrorText("Unable to read file", file, errno));
   CheckRegular(file, st, maxSize, limitName);
-  ReadAll(f.fd, st, file, data);
+  ReadAll(f.Fd, st, file, data);
 }
 
 std::string ReadFileBytes(const std::string& file) {
@@ -150,10 +147,10 @@ std::string ReadFileBytes(const std::string& file) {
 
 TStringList ReadListFileLines(const std::string& file, const std::string& what) {
   // Opened without waiting: opening a FIFO that no one writes to would block here.
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) throw Exception(FileError(("Unable to open " + what).c_str(), file, errno));
+  TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.Fd < 0) throw Exception(FileErrorText(("Unable to open " + what).c_str(), file, errno));
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0) throw Exception(FileError(("Unable to read " + what).c_str(), file, errno));
+  if (::fstat(f.Fd, &st) != 0) throw Exception(FileErrorText(("Unable to read " + what).c_str(), file, errno));
   if (!S_ISREG(st.st_mode)) {
     const char* kind = S_ISDIR(st.st_mode)                         ? "a folder"
                        : S_ISFIFO(st.st_mode)                      ? "a FIFO"
@@ -163,7 +160,7 @@ TStringList ReadListFileLines(const std::string& file, const std::string& what) 
     throw Exception(fmt::format("The {} \"{}\" is {}; only a regular file is read.", what, file, kind));
   }
   std::string bytes;
-  ReadAll(f.fd, st, file, bytes);
+  ReadAll(f.Fd, st, file, bytes);
   TStringList lines;
   size_t start = 0;
   while (start < bytes.size()) {

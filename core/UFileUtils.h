@@ -6,6 +6,15 @@
 
 #include "core/UTypes.h"
 
+// Owns a file descriptor: closed on every path, unless Fd was taken (set to -1) first.
+struct TFdCloser {
+  int Fd;
+  ~TFdCloser();
+};
+
+// "<what> "<file>": <reason of errno err>", the message of a failed file operation.
+std::string FileErrorText(const char* what, const std::string& file, int err);
+
 // Permission bits that keep an existing file's mode (a new file gets 0666 less the umask).
 constexpr int kKeepFileMode = -1;
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/UException.h"
+#include "core/UFileUtils.h"
 #include "core/UIconv.h"
 
 namespace {
@@ -90,16 +91,6 @@ std::string ResolveCode(const std::string& encodingName) {
   return code.empty() ? std::string("utf8") : code;
 }
 
-struct Fd {
-  int fd;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
-std::string FileError(const char* what, const std::string& file, int err) {
-  return fmt::format("{} \"{}\": {}", what, file, std::strerror(err));
-}
 
 }  // namespace
 
@@ -162,15 +153,15 @@ std::string DetectEncodingOfSample(const char* data, size_t size) {
 }
 
 std::string DetectFileEncoding(const std::string& file) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
+  TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (f.Fd < 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   char buf[4096];
   size_t got = 0;
   while (got < sizeof buf) {
-    ssize_t n = ::read(f.fd, buf + got, sizeof buf - got);
+    ssize_t n = ::read(f.Fd, buf + got, sizeof buf - got);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Exception(FileError("Unable to read file", file, errno));
+      throw Exception(FileErrorText("Unable to read file", file, errno));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
@@ -282,21 +273,21 @@ std::string ReadTextFile(const std::string& file) {
 
 void WriteTextFile(const std::string& text, const std::string& file) {
   if (file.empty()) return;
-  Fd f{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
-  if (f.fd < 0) throw Exception(FileError("Unable to create file", file, errno));
+  TFdCloser f{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
+  if (f.Fd < 0) throw Exception(FileErrorText("Unable to create file", file, errno));
   std::string data = text + "\n";
   size_t done = 0;
   while (done < data.size()) {
-    ssize_t n = ::write(f.fd, data.data() + done, data.size() - done);
+    ssize_t n = ::write(f.Fd, data.data() + done, data.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Exception(FileError("Unable to write file", file, errno));
+      throw Exception(FileErrorText("Unable to write file", file, errno));
     }
     done += static_cast<size_t>(n);
   }
-  int fd = f.fd;
-  f.fd = -1;
-  if (::close(fd) != 0) throw Exception(FileError("Unable to write file", file, errno));
+  int fd = f.Fd;
+  f.Fd = -1;
+  if (::close(fd) != 0) throw Exception(FileErrorText("Unable to write file", file, errno));
 }
 
 std::string TryCreateFile(const std::string& file) {
