@@ -14,11 +14,12 @@ TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName,
     FEditor = new QsciScintilla(this);
     FEditor->setObjectName(editorName);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    // The lexer's colours for tags, names, strings and comments, in one fixed font and on
-    // the plain background (some of its styles bring their own paper).
+    // Attached for folding, but switched off: every style in the plain text colour and font,
+    // on the plain background (some of its styles bring their own paper).
     lexer->setParent(FEditor);
     lexer->setDefaultFont(fixed);
     lexer->setFont(fixed, -1);
+    lexer->setColor(palette().color(QPalette::Text), -1);
     lexer->setDefaultPaper(palette().color(QPalette::Base));
     lexer->setPaper(palette().color(QPalette::Base), -1);
     FEditor->setLexer(lexer);
