@@ -104,6 +104,8 @@ public:
       if (e == entry) return &makers;
     return nullptr;
   }
+  // Every row in the order it was given.
+  const std::vector<std::pair<const TDBTypeEntry*, TMakers>>& Rows() const { return rows_; }
 
 private:
   std::vector<std::pair<const TDBTypeEntry*, TMakers>> rows_;

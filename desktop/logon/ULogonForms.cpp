@@ -30,16 +30,19 @@ std::unique_ptr<TDBLogonForm> MakeAzure()
     return form;
 }
 
-// The desktop's part of each database type's registry entry: its logon dialog.
+// The desktop's part of each database type's registry entry: its logon dialog, and the
+// type's text in the logon dialog's list when that is more than its name.
 struct TLogonDialogMakers {
     std::unique_ptr<TDBLogonForm> (*MakeLogonForm)();
+    const char* Label = nullptr;
 };
 
 const TDBTypeExtension<TLogonDialogMakers>& LogonDialogs()
 {
     static const TDBTypeExtension<TLogonDialogMakers> dialogs = {
         {"Access", {Make<TAccessLogonForm>}},       {"DBF", {Make<TDBFLogonForm>}},
-        {"InterBase", {Make<TInterbaseLogonForm>}}, {"MySQL", {Make<TMysqlLogonForm>}},
+        {"InterBase", {Make<TInterbaseLogonForm>, "InterBase / FireBird"}},
+        {"MySQL", {Make<TMysqlLogonForm>, "MySQL / MariaDB"}},
         {"Oracle", {Make<TOracleLogonForm>}},       {"PostgreSQL", {Make<TPostgresLogonForm>}},
         {"Redshift", {Make<TRedshiftLogonForm>}},   {"SQL Server", {Make<TMsSqlLogonForm>}},
         {"Azure SQL", {MakeAzure}},                 {"SQLite", {Make<TSqliteLogonForm>}},
@@ -48,6 +51,14 @@ const TDBTypeExtension<TLogonDialogMakers>& LogonDialogs()
 }
 
 }  // namespace
+
+std::vector<std::string> LogonTypeLabels()
+{
+    std::vector<std::string> labels;
+    for (const auto& [entry, makers] : LogonDialogs().Rows())
+        labels.push_back(makers.Label ? makers.Label : entry->TypeName);
+    return labels;
+}
 
 std::unique_ptr<TDBLogonForm> CreateLogonForm(const std::string& typeName)
 {

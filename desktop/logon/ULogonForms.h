@@ -7,9 +7,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TDBLogon;
 class TDBLogonForm;
+
+// The texts of the logon dialog's type list, one per type with a dialog, in list order;
+// a text is the type name, or the name, " / " and the other product it serves.
+std::vector<std::string> LogonTypeLabels();
 
 // The dialog of a type name ("Azure SQL" gets the SQL Server dialog in Azure mode); none
 // for a type without one.

@@ -15,11 +15,12 @@
 
 const QStringList& TSwitchableDBLogonUI::TypeItems()
 {
-    static const QStringList items = {
-        QStringLiteral("Access"),     QStringLiteral("DBF"),        QStringLiteral("InterBase / FireBird"),
-        QStringLiteral("MySQL / MariaDB"), QStringLiteral("Oracle"), QStringLiteral("PostgreSQL"),
-        QStringLiteral("Redshift"),   QStringLiteral("SQL Server"), QStringLiteral("Azure SQL"),
-        QStringLiteral("SQLite")};
+    static const QStringList items = [] {
+        QStringList list;
+        for (const std::string& label : LogonTypeLabels())
+            list << QStr(label);
+        return list;
+    }();
     return items;
 }
 
