@@ -39,6 +39,30 @@ void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t ma
 // The checks of ReadRegularFileBytes alone, for a reader of its own.
 void CheckRegularFile(const std::string& file, int64_t maxSize, const std::string& limitName);
 
+// A regular file read in pieces, so that a large one never has to be held whole. Open
+// makes the checks of ReadRegularFileBytes; the size is the one it has then, and a file
+// that turns out shorter or longer while it is read raises rather than being taken cut
+// or padded.
+class TRegularFileReader {
+public:
+  TRegularFileReader(const std::string& file, int64_t maxSize, const std::string& limitName);
+  ~TRegularFileReader();
+  TRegularFileReader(const TRegularFileReader&) = delete;
+  TRegularFileReader& operator=(const TRegularFileReader&) = delete;
+  int64_t Size() const { return size_; }
+  int64_t Position() const { return position_; }
+  // The next `count` bytes; raises when the file ends before them.
+  void Read(char* out, size_t count);
+  // Raises when bytes follow the ones read.
+  void CheckAtEnd();
+
+private:
+  std::string file_;
+  int fd_ = -1;
+  int64_t size_ = 0;
+  int64_t position_ = 0;
+};
+
 // The lines of a list file (one file path or condition per line), split at CR LF, LF or
 // CR, each taken unchanged; empty lines are left out. Only a regular file (or a link to
 // one) is read: a device, FIFO, socket or folder raises at once instead of blocking the

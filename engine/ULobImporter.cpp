@@ -177,6 +177,16 @@ void TLobImporter::Start() {
   PendingBytes = 0;
   // A refused batch is undone by its savepoint, so only a run with savepoints batches.
   Batching = UseSavepoints && BatchRows > 1 && Query->BatchSavesRoundTrips();
+  // A value that fails half-written is undone by the record's savepoint.
+  Streaming = false;
+  if (UseSavepoints && StreamFrom > 0) {
+    try {
+      Streaming = Connection->CanStreamValue(ImportSession->Schema, TableName, DataColumn,
+                                             ImportSession->ImportType != TImportType::Update);
+    } catch (const std::exception& e) {
+      EngineLogDebug(std::string("Large files are read whole: ") + e.what());
+    }
+  }
 }
 
 void TLobImporter::BeginRunTransaction() {
@@ -294,6 +304,13 @@ void TLobImporter::ConvertOneRecord() {
     StoreRecord(record);
     return;
   }
+  if (DataParam && record.Params[static_cast<size_t>(DataParam - Query->Params().data())].Stream()) {
+    // A value in pieces goes on its own, after the records bound before it.
+    const size_t slot = --PendingCount;
+    FlushPending(true);
+    if (!Stopped) StoreRecord(Pending[slot]);
+    return;
+  }
   PendingBytes += record.Bytes;
   // A batch ends where a commit is due, so commits fall on the same records as without.
   int rows = std::min(BatchRows, CommitEvery - SinceCommit);
@@ -343,6 +360,14 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
                                std::exception_ptr batchFailure) {
   RecordIndex = record.Index;
   const std::string& path = FileList[record.Index];
+  // A value in pieces lets its file go once stored or refused.
+  struct TStreamRelease {
+    std::vector<TParam>& Params;
+    ~TStreamRelease() {
+      for (TParam& p : Params)
+        if (p.Stream()) p.Clear();
+    }
+  } release{record.Params};
   for (const std::string& warning : record.Warnings) RecordWarning(path, warning);
   BytesSinceCommit += record.Bytes;
   bool savepoint = false;
@@ -544,11 +569,35 @@ void TLobImporter::BindFile(const std::string& path, TPendingRecord& record) {
       }
       break;
     default:
-      // One buffer for every file of the run: a fresh one per file would cost the system
-      // a page fault per 4 KB read.
-      ReadRegularFileBytes(path, DataParam->BlobBuffer(LobFieldType), MaxValue, MaxValueName);
+      BindFileBytes(path);
       break;
   }
   record.Key = key;
-  record.Bytes = static_cast<int64_t>(DataParam->Data().size());
+  record.Bytes = DataParam->Stream() ? DataParam->Stream()->Size : static_cast<int64_t>(DataParam->Data().size());
+}
+
+void TLobImporter::BindFileBytes(const std::string& path) {
+  if (!Streaming) {
+    // One buffer for every file of the run: a fresh one per file would cost the system
+    // a page fault per 4 KB read.
+    ReadRegularFileBytes(path, DataParam->BlobBuffer(LobFieldType), MaxValue, MaxValueName);
+    return;
+  }
+  auto reader = std::make_shared<TRegularFileReader>(path, MaxValue, MaxValueName);
+  if (reader->Size() < StreamFrom) {
+    std::string& bytes = DataParam->BlobBuffer(LobFieldType);
+    bytes.resize(static_cast<size_t>(reader->Size()));
+    reader->Read(bytes.data(), bytes.size());
+    return;
+  }
+  TParam::TStream stream;
+  stream.Size = reader->Size();
+  stream.Schema = ImportSession->Schema;
+  stream.Table = TableName;
+  stream.Column = DataColumn;
+  stream.Fill = [reader](char* out, size_t count) {
+    reader->Read(out, count);
+    if (reader->Position() == reader->Size()) reader->CheckAtEnd();
+  };
+  DataParam->SetAsStream(std::move(stream), LobFieldType);
 }

@@ -49,6 +49,11 @@ public:
   // database refuses is undone and its records stored one by one, each with its own.
   int BatchRows = 500;
   int64_t BatchBytes = int64_t{4} << 20;
+  // Files from this size on go to a database that can take them in pieces without being
+  // held whole, so a file costs the memory of a piece, not twice its size (the engine or
+  // client library copies a value bound whole). Smaller files go whole: on PostgreSQL a
+  // value in pieces costs a staging copy on the server.
+  int64_t StreamFrom = int64_t{16} << 20;
 
 protected:
   void Prepare() override;
@@ -72,6 +77,8 @@ protected:
   // Reads the file of FileList[index] and binds its values into `record`.
   void BindRecord(int index, TPendingRecord& record);
   void BindFile(const std::string& path, TPendingRecord& record);
+  // Binds the file's bytes as the import value, in pieces where it is large.
+  virtual void BindFileBytes(const std::string& path);
   // Stores one record with its own savepoint and reports it. With `batchRows` set, the
   // batch already stored it, touching that many rows; with `batchFailure` set, the batch
   // failed on it and the transaction is lost.
@@ -127,6 +134,7 @@ protected:
   size_t PendingCount = 0;
   int64_t PendingBytes = 0;
   bool Batching = false;
+  bool Streaming = false;  // the import column takes large files in pieces
   bool Stopped = false;  // StopRun ended the run
 
   bool OwnTransaction = false;

@@ -130,9 +130,13 @@ bool ProviderQuotesNamesInBrackets(const std::string& providerName) {
   return !SameText(providerName, "PostgreSQL") && !SameText(providerName, "Redshift");
 }
 
-std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
-                              std::vector<std::string>& names, bool bracketNames) {
-  names.clear();
+namespace {
+
+// Copies `sql`, handing each position outside quoted text, quoted names and comments to
+// `token`, which either appends what stands there to `out` and returns the index after
+// it, or returns npos to have the character copied.
+template <class Token>
+std::string CopyOutsideQuotes(const std::string& sql, bool bracketNames, Token&& token) {
   std::string out;
   out.reserve(sql.size());
   const size_t n = sql.size();
@@ -158,17 +162,8 @@ std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeho
       size_t tagLen = DollarTagLength(sql, i);
       size_t close = sql.find(sql.substr(i, tagLen), i + tagLen);
       end = close == std::string::npos ? n : close + tagLen;
-    } else if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
-      end = i + 2;  // a cast, never a parameter
-    } else if (c == ':' && i + 1 < n && IsIdentStart(sql[i + 1])) {
-      size_t j = i + 1;
-      while (j < n && IsIdentChar(sql[j])) ++j;
-      names.push_back(sql.substr(i + 1, j - i - 1));
-      if (style == IConnectionDriver::Placeholder::DollarNumber)
-        out += fmt::format("${}", names.size());
-      else
-        out += '?';
-      i = j;
+    } else if (size_t next = token(i, out); next != std::string::npos) {
+      i = next;
       continue;
     } else {
       end = i + 1;
@@ -177,6 +172,46 @@ std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeho
     i = end;
   }
   return out;
+}
+
+}  // namespace
+
+std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
+                              std::vector<std::string>& names, bool bracketNames) {
+  names.clear();
+  const size_t n = sql.size();
+  return CopyOutsideQuotes(sql, bracketNames, [&](size_t i, std::string& out) -> size_t {
+    if (sql[i] != ':' || i + 1 >= n) return std::string::npos;
+    if (sql[i + 1] == ':') {  // a cast, never a parameter
+      out += "::";
+      return i + 2;
+    }
+    if (!IsIdentStart(sql[i + 1])) return std::string::npos;
+    size_t j = i + 1;
+    while (j < n && IsIdentChar(sql[j])) ++j;
+    names.push_back(sql.substr(i + 1, j - i - 1));
+    if (style == IConnectionDriver::Placeholder::DollarNumber)
+      out += fmt::format("${}", names.size());
+    else
+      out += '?';
+    return j;
+  });
+}
+
+std::string ReplaceNumberedPlaceholder(const std::string& nativeSql, size_t number, const std::string& text) {
+  const size_t n = nativeSql.size();
+  return CopyOutsideQuotes(nativeSql, false, [&](size_t i, std::string& out) -> size_t {
+    if (nativeSql[i] != '$' || (i > 0 && IsIdentChar(nativeSql[i - 1]))) return std::string::npos;
+    size_t j = i + 1;
+    size_t value = 0;
+    while (j < n && nativeSql[j] >= '0' && nativeSql[j] <= '9') value = value * 10 + static_cast<size_t>(nativeSql[j++] - '0');
+    if (j == i + 1) return std::string::npos;
+    if (value == number)
+      out += text;
+    else
+      out.append(nativeSql, i, j - i);
+    return j;
+  });
 }
 
 // ------------------------------------------------------------------ helpers

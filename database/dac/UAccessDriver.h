@@ -58,6 +58,8 @@ public:
                             std::vector<int64_t>& rowsAffected, size_t& failedAt);
   // True when ExecuteBatch sends the sets together rather than waiting for each.
   virtual bool BatchSavesRoundTrips() const { return false; }
+  // True when Execute takes TParam streams.
+  virtual bool TakesStreams() const { return false; }
 };
 
 class IConnectionDriver {
@@ -94,6 +96,13 @@ public:
   virtual bool ReadRowValue(const std::string& /*schema*/, const std::string& /*table*/,
                             const std::string& /*column*/, int64_t /*rowid*/, int64_t /*wholeSize*/,
                             char* /*out*/, int64_t /*count*/) {
+    return false;
+  }
+
+  // See TUniConnection::CanStreamValue; the statements of a driver that says yes take
+  // TParam streams.
+  virtual bool CanStreamValue(const std::string& /*schema*/, const std::string& /*table*/,
+                              const std::string& /*column*/, bool /*insert*/) {
     return false;
   }
 
@@ -156,6 +165,9 @@ std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& provide
 // used twice appears twice).
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
                               std::vector<std::string>& names, bool bracketNames = true);
+// `nativeSql` (DollarNumber placeholders) with the placeholder $<number> replaced by `text`,
+// quoted text, quoted names and comments left as they are.
+std::string ReplaceNumberedPlaceholder(const std::string& nativeSql, size_t number, const std::string& text);
 // False for the providers whose "[" opens an array subscript, not a quoted name.
 bool ProviderQuotesNamesInBrackets(const std::string& providerName);
 

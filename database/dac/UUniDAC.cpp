@@ -229,6 +229,11 @@ int64_t TUniConnection::MaxValueSize(std::string* limitName) {
   return size;
 }
 
+bool TUniConnection::CanStreamValue(const std::string& schema, const std::string& table,
+                                    const std::string& column, bool insert) {
+  return Driver().CanStreamValue(schema, table, column, insert);
+}
+
 void TUniConnection::Attach(TUniQuery* query) {
   if (std::find(queries_.begin(), queries_.end(), query) == queries_.end()) queries_.push_back(query);
 }
@@ -321,6 +326,12 @@ void TUniQuery::Execute() {
   std::vector<const TParam*> bound;
   bound.reserve(paramOrder_.size());
   for (const auto& name : paramOrder_) bound.push_back(&ParamByName(name));
+  // A provider that cannot take a stream would store it empty.
+  if (!stmt_->TakesStreams())
+    for (const TParam* p : bound)
+      if (p->Stream())
+        throw EDatabaseError("Parameter " + p->Name + " is a stream, which this provider does not take",
+                             Connection->ProviderName);
   rowsAffected_ = 0;
   fetched_ = 0;
   bool hasResult = stmt_->Execute(bound);
@@ -355,7 +366,13 @@ void TUniQuery::ExecBatch(const std::vector<const std::vector<TParam>*>& sets,
       throw EDatabaseError("A batch's parameter set does not match the query's parameters",
                            Connection->ProviderName);
     bound[i].reserve(positions.size());
-    for (size_t position : positions) bound[i].push_back(&(*sets[i])[position]);
+    for (size_t position : positions) {
+      const TParam& p = (*sets[i])[position];
+      if (p.Stream())
+        throw EDatabaseError("Parameter " + p.Name + " is a stream, which a batch does not take",
+                             Connection->ProviderName);
+      bound[i].push_back(&p);
+    }
   }
   rowsAffected_ = 0;
   failedAt = 0;

@@ -7,6 +7,7 @@
 // Text is UTF-8 in std::string; bytes (BLOB values) are std::string too.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -106,23 +107,38 @@ public:
   explicit TParam(std::string name) : Name(std::move(name)) {}
   std::string Name;
 
-  void Clear() { kind_ = Kind::Null; std::string().swap(data_); }  // lets the storage go
-  void SetAsString(std::string text) { kind_ = Kind::Text; data_ = std::move(text); }
-  void SetAsLargeInt(int64_t value) { kind_ = Kind::Integer; int_ = value; }
-  void SetAsFloat(double value) { kind_ = Kind::Float; float_ = value; }
-  void SetAsDateTime(TDateTime value) { kind_ = Kind::DateTime; float_ = value; }
+  void Clear() { kind_ = Kind::Null; std::string().swap(data_); stream_.reset(); }  // lets the storage go
+  void SetAsString(std::string text) { kind_ = Kind::Text; data_ = std::move(text); stream_.reset(); }
+  void SetAsLargeInt(int64_t value) { kind_ = Kind::Integer; int_ = value; stream_.reset(); }
+  void SetAsFloat(double value) { kind_ = Kind::Float; float_ = value; stream_.reset(); }
+  void SetAsDateTime(TDateTime value) { kind_ = Kind::DateTime; float_ = value; stream_.reset(); }
   // A large value bound as bytes; `lobType` (ftBlob, ftMemo, ftWideMemo, ...) says how the
   // column takes it: the text types (ftMemo, ftFmtMemo, ftWideMemo, ftOraClob) go as UTF-8
   // text, all others as binary. The string is moved in, never copied again on the way to
   // the engine.
   void SetAsBlob(std::string bytes, TFieldType lobType = ftBlob) {
-    kind_ = Kind::Bytes; data_ = std::move(bytes); lobType_ = lobType;
+    kind_ = Kind::Bytes; data_ = std::move(bytes); lobType_ = lobType; stream_.reset();
   }
 
   // The same as SetAsBlob, filled in place: the storage of the value before is reused.
   std::string& BlobBuffer(TFieldType lobType = ftBlob) {
-    kind_ = Kind::Bytes; lobType_ = lobType; return data_;
+    kind_ = Kind::Bytes; lobType_ = lobType; stream_.reset(); return data_;
   }
+
+  // A large value that the provider takes in pieces while the statement runs, so that it
+  // is never held whole: `Size` bytes, which `Fill` writes into the buffers it is given,
+  // in order and each exactly (it raises when it cannot). Only for a column the connection
+  // said it can stream into (TUniConnection::CanStreamValue), as that column of `Table`.
+  struct TStream {
+    int64_t Size = 0;
+    std::function<void(char* out, size_t count)> Fill;
+    std::string Schema, Table, Column;
+  };
+  void SetAsStream(TStream stream, TFieldType lobType = ftBlob) {
+    kind_ = Kind::Bytes; data_.clear(); lobType_ = lobType;
+    stream_ = std::make_shared<const TStream>(std::move(stream));
+  }
+  const TStream* Stream() const { return stream_.get(); }  // null for a value in Data()
 
   Kind GetKind() const { return kind_; }
   bool IsNull() const { return kind_ == Kind::Null; }
@@ -137,6 +153,7 @@ private:
   int64_t int_ = 0;
   double float_ = 0;
   TFieldType lobType_ = ftBlob;
+  std::shared_ptr<const TStream> stream_;
 };
 
 // A result column of the current row. Values come from the engine as text or bytes.
@@ -253,6 +270,12 @@ public:
   // The largest value one parameter can carry on this connection, in bytes, and the name
   // of the limit for messages; 0 when the engine sets none that is known here.
   int64_t MaxValueSize(std::string* limitName = nullptr);
+  // Whether a statement of this connection that stores one row can take a value of this
+  // column in pieces (TParam::SetAsStream), written straight into the stored row: only
+  // where nothing reads the value while the row is stored (no trigger, index, check or
+  // generated column on it). `insert`: the statement inserts; false: it updates.
+  bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
+                      bool insert);
 
   IConnectionDriver& Driver();  // raises when not connected
 

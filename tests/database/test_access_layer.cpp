@@ -43,6 +43,15 @@ TEST(RewriteParameters, ReplacesOnlyRealParameters) {
   }
 }
 
+TEST(ReplaceNumberedPlaceholder, ReplacesThatPlaceholderOnly) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"values ($1, $2, $12)", "values ($1, (v), $12)"},
+      {"select '$2', \"$2\", $$ $2 $$, $t$ $2 $t$, E'\\' $2', $2", "select '$2', \"$2\", $$ $2 $$, $t$ $2 $t$, E'\\' $2', (v)"},
+      {"-- $2\nselect /* $2 */ a$2, $2::bytea", "-- $2\nselect /* $2 */ a$2, (v)::bytea"},
+  };
+  for (const auto& [sql, expected] : cases) EXPECT_EQ(ReplaceNumberedPlaceholder(sql, 2, "(v)"), expected) << sql;
+}
+
 TEST(SplitSqlStatements, EndsStatementsOnlyOutsideQuotesCommentsAndBodies) {
   using D = TScriptDialect;
   struct Case {

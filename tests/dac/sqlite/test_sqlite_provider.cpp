@@ -112,6 +112,100 @@ TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   EXPECT_FALSE(wide.Driver().ReadRowValue("main", "t", "s", 1, 4, out.data(), 4));
 }
 
+// A value taken in pieces is written into the row its insert stored. A piece that cannot
+// be had leaves no row of zeros behind, also without a savepoint around the insert; a
+// statement whose row is not known refuses the stream before it changes anything.
+TEST_F(SQLiteFile, AStreamedValueIsStoredWholeOrNotAtAll) {
+  Open((dir / "s.db").string(), {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (id integer primary key, b blob)");
+  const std::string value = vktest::RandomBytes((2 << 20) + 3, 7);
+  auto stream = [&](size_t failAt) {
+    TParam::TStream s;
+    s.Size = static_cast<int64_t>(value.size());
+    s.Table = "t";
+    s.Column = "b";
+    s.Fill = [&value, failAt, at = size_t{0}](char* out, size_t count) mutable {
+      if (at + count > failAt) throw Exception("the source failed");
+      value.copy(out, count, at);
+      at += count;
+    };
+    return s;
+  };
+  TUniQuery q(&conn);
+  q.SetSQL("insert into t (id, b) values (:id, :b)");
+  conn.StartTransaction();
+  for (int id : {1, 2, 3}) {
+    q.ParamByName("id").SetAsLargeInt(id);
+    q.ParamByName("b").SetAsStream(stream(id == 2 ? (1 << 20) + 1 : value.size()));
+    if (id == 2)
+      EXPECT_THROW(q.ExecSQL(), Exception);
+    else
+      q.ExecSQL();
+  }
+  conn.Commit();
+  q.SetSQL("select id, b from t order by id");
+  q.Open();
+  std::vector<std::pair<int64_t, bool>> rows;
+  for (; !q.Eof(); q.Next()) rows.emplace_back(q.Fields(0).AsLargeInt(), q.Fields(1).AsBytes() == value);
+  EXPECT_EQ(rows, (std::vector<std::pair<int64_t, bool>>{{1, true}, {3, true}}));
+  q.Close();
+
+  q.SetSQL("update t set b = :b where id = 1");
+  q.ParamByName("b").SetAsStream(stream(value.size()));
+  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+  q.SetSQL("select count(*) from t where b = zeroblob(length(b))");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsLargeInt(), 0);
+}
+
+// Only a plain table where nothing reads the new row's value takes a stream.
+TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
+  Open((dir / "c.db").string(), {{"ForceCreateDatabase", "True"}});
+  for (const char* sql : {
+           "create table plain (id integer primary key, checksum text, b blob, c)",
+           "create table texts (id integer, b text, c clob, d varchar(10))",
+           "create table checked (id integer, b blob, check (length(b) > 0))",
+           "create table indexed (id integer, b blob, c blob, e blob)",
+           "create index on_b on indexed (b)",
+           "create index on_c on indexed (length(c))",
+           "create table partial (id integer, b blob)",
+           "create index some on partial (id) where b is not null",
+           "create table generated (id integer, b blob, g as (length(b)))",
+           "create table triggered (id integer, b blob)",
+           "create temp trigger t after insert on main.triggered begin select 1; end",
+           "create table parent (b blob primary key)",
+           "create table child (id integer, b blob references parent (b))",
+           "create table keyed (b blob primary key, c blob) without rowid",
+           "create view seen as select * from plain",
+       })
+    conn.ExecSQL(sql);
+  struct Case {
+    const char* Table;
+    const char* Column;
+    bool Insert, Expected;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"plain", "b", true, true},
+                                                   {"plain", "C", true, true},
+                                                   {"plain", "b", false, false},
+                                                   {"plain", "missing", true, false},
+                                                   {"texts", "b", true, false},
+                                                   {"texts", "c", true, false},
+                                                   {"texts", "d", true, false},
+                                                   {"checked", "b", true, false},
+                                                   {"indexed", "b", true, false},
+                                                   {"indexed", "c", true, false},
+                                                   {"indexed", "e", true, false},
+                                                   {"partial", "b", true, false},
+                                                   {"generated", "b", true, false},
+                                                   {"triggered", "b", true, false},
+                                                   {"child", "b", true, false},
+                                                   {"parent", "b", true, false},
+                                                   {"keyed", "c", true, false},
+                                                   {"seen", "b", true, false},
+                                                   {"absent", "b", true, false}})
+    EXPECT_EQ(conn.CanStreamValue("", c.Table, c.Column, c.Insert), c.Expected) << c.Table << "." << c.Column;
+}
+
 TEST(SQLiteTypes, DeclaredTypesMapToFieldTypes) {
   struct Case {
     const char* declared;

@@ -132,6 +132,21 @@ int64_t TPgConnectionDriver::MaxValueSize(std::string& limitName) {
   return (int64_t{1} << 30) - 1 - 4;  // a value and its 4-byte length header
 }
 
+bool TPgConnectionDriver::CanStreamValue(const std::string& schema, const std::string& table,
+                                         const std::string& column, bool /*insert*/) {
+  // The value is staged in a temporary table by COPY, which Redshift does not take from a
+  // client; the statement then reads it whole, so triggers and checks see it as ever.
+  if (FSession && FSession->Redshift) return false;
+  TMetaRows rows;
+  CatalogQuery("SELECT 1 FROM pg_attribute "
+               "WHERE attrelid = to_regclass(CASE WHEN $1 = '' THEN quote_ident($2) "
+               "ELSE quote_ident($1) || '.' || quote_ident($2) END) "
+               "AND attname = $3 AND atttypid = 'bytea'::regtype AND NOT attisdropped "
+               "AND has_database_privilege(current_database(), 'TEMP')",
+               {schema, table, column}, rows);
+  return !rows.empty();
+}
+
 bool TPgConnectionDriver::InTransaction() const {
   // A lost connection took its transaction with it.
   if (!FSession || !FSession->Conn || PQstatus(FSession->Conn.get()) != CONNECTION_OK) return false;

@@ -77,6 +77,7 @@ public:
   void ExecuteBatch(const std::vector<std::vector<const TParam*>>& sets,
                     std::vector<int64_t>& rowsAffected, size_t& failedAt) override;
   bool BatchSavesRoundTrips() const override { return !FSession->Redshift; }
+  bool TakesStreams() const override { return !FSession->Redshift; }
 
   // Reads the rows still on the wire into memory (TPgSession::Claim).
   void BufferRest();
@@ -89,6 +90,9 @@ private:
     std::vector<int> Lengths, Formats;
   };
   void BindValues(const std::vector<const TParam*>& params, TPgValues& v);
+  // Runs the statement with the value of parameter `stream` sent in pieces: it is copied
+  // into a temporary table first, and a form of the statement reads it from there.
+  bool ExecuteStreamed(const std::vector<const TParam*>& params, size_t stream);
   // Renews the savepoint and runs the statement in one pipeline; returns rows affected.
   int64_t ExecuteAfterRenew(const std::string& savepoint, int count, const char* const* values,
                             const int* lengths, const int* formats);
@@ -96,6 +100,10 @@ private:
   void FinishWire(bool discard); // reads the connection's results up to the end
   std::shared_ptr<TPgSession> FSession;
   std::string FName;
+  std::string FSql;                // the native text that FName was prepared from
+  std::string FStreamName;         // the form that reads parameter FStreamParam from the stage
+  size_t FStreamParam = 0;
+  std::vector<char> FPiece;        // the buffer a stream is sent through
   std::vector<Oid> FParamTypes;
   std::vector<Oid> FColumnTypes;
   std::vector<TColumnInfo> FColumns;
@@ -123,6 +131,8 @@ public:
   void ExecDirect(const std::string& sql) override;
   void RenewSavepoint(const std::string& name) override;
   int64_t MaxValueSize(std::string& limitName) override;
+  bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
+                      bool insert) override;
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;

@@ -1,5 +1,7 @@
 // Statements of the PostgreSQL provider: server-side prepared, described, and read in
 // single-row mode.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "database/dac/UDriverText.h"
@@ -44,6 +46,7 @@ TPgStatement::~TPgStatement() {
     // the connection is gone: nothing left to release
   }
   if (!FName.empty() && FSession->Conn) FSession->StaleStatements.push_back(FName);
+  if (!FStreamName.empty() && FSession->Conn) FSession->StaleStatements.push_back(FStreamName);
   if (FSession->Streaming == this) FSession->Streaming = nullptr;
 }
 
@@ -53,7 +56,10 @@ void TPgStatement::Prepare(const std::string& nativeSql, size_t /*paramCount*/) 
   s.Claim(this);
   PGconn* conn = s.Get();
   if (!FName.empty()) s.StaleStatements.push_back(FName);
+  if (!FStreamName.empty()) s.StaleStatements.push_back(FStreamName);
   FName.clear();
+  FStreamName.clear();
+  FSql = nativeSql;
   const std::string name = "vk_" + std::to_string(++s.NextStatementId);
   TPgResult prepared(PQprepare(conn, name.c_str(), nativeSql.c_str(), 0, nullptr));
   CheckResult(s, prepared, PGRES_COMMAND_OK);
@@ -130,6 +136,8 @@ void TPgStatement::BindValues(const std::vector<const TParam*>& params, TPgValue
 }
 
 bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
+  for (size_t i = 0; i < params.size(); ++i)
+    if (params[i]->Stream()) return ExecuteStreamed(params, i);
   TPgSession& s = *FSession;
   CloseResult();
   // A statement without rows takes a pending savepoint renewal along; Claim sends any other.
@@ -173,6 +181,99 @@ bool TPgStatement::Execute(const std::vector<const TParam*>& params) {
   FRowsAffected = RowsOf(first.get());
   FinishWire(true);
   return !FColumns.empty();
+}
+
+namespace {
+// COPY's binary form: signature, flags, header extension length; then a row of one field.
+void PutBigEndian(std::string& out, uint32_t value, int bytes) {
+  for (int shift = (bytes - 1) * 8; shift >= 0; shift -= 8) out += static_cast<char>((value >> shift) & 0xFF);
+}
+}  // namespace
+
+bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, size_t stream) {
+  TPgSession& s = *FSession;
+  CloseResult();
+  const TParam& param = *params[stream];
+  const TParam::TStream& value = *param.Stream();
+  for (size_t i = stream + 1; i < params.size(); ++i)
+    if (params[i]->Stream()) RaiseMessage(s, "A statement takes one stream at most");
+  if (!FColumns.empty()) RaiseMessage(s, "A statement with a result set does not take a stream");
+  if (stream >= FParamTypes.size() || FParamTypes[stream] != kByteaOid)
+    RaiseMessage(s, "Parameter " + param.Name + " is a stream, which only a bytea value takes");
+  if (value.Size > 0x7FFFFFFF) RaiseMessage(s, "Parameter " + param.Name + " is larger than 2 GB");
+  s.Claim(this);
+  PGconn* conn = s.Get();
+  if (FName.empty()) RaiseMessage(s, "Statement is not prepared");
+
+  // The stage: one row of one bytea, in the session's own temporary schema. A DO block
+  // creates it where it is missing (a rolled-back savepoint may have taken it) without
+  // the notice that IF NOT EXISTS would print.
+  {
+    TPgResult r(PQexec(conn,
+                       "DO $vk$BEGIN IF to_regclass('pg_temp.vk_stream') IS NULL THEN "
+                       "CREATE TEMPORARY TABLE vk_stream (v bytea); END IF; END$vk$; "
+                       "TRUNCATE pg_temp.vk_stream"));
+    CheckResult(s, r, PGRES_COMMAND_OK);
+  }
+  {
+    TPgResult r(PQexec(conn, "COPY pg_temp.vk_stream (v) FROM STDIN (FORMAT binary)"));
+    CheckResult(s, r, PGRES_COPY_IN);
+  }
+  std::string head("PGCOPY\n\xff\r\n\0", 11);
+  PutBigEndian(head, 0, 4);
+  PutBigEndian(head, 0, 4);
+  PutBigEndian(head, 1, 2);
+  PutBigEndian(head, static_cast<uint32_t>(value.Size), 4);
+  bool sent = PQputCopyData(conn, head.data(), static_cast<int>(head.size())) == 1;
+  constexpr int64_t kPiece = 1 << 20;
+  FPiece.resize(static_cast<size_t>(std::min(kPiece, std::max<int64_t>(value.Size, 1))));
+  try {
+    for (int64_t at = 0; sent && at < value.Size; at += kPiece) {
+      const int n = static_cast<int>(std::min(kPiece, value.Size - at));
+      value.Fill(FPiece.data(), static_cast<size_t>(n));
+      sent = PQputCopyData(conn, FPiece.data(), n) == 1;
+    }
+  } catch (const std::exception& e) {
+    // The server drops the rows of a COPY that ends with an error; its answer is read here
+    // so that the connection is free for the rollback that follows.
+    PQputCopyEnd(conn, e.what());
+    while (PGresult* r = PQgetResult(conn)) PQclear(r);
+    throw;
+  }
+  sent = sent && PQputCopyData(conn, "\xff\xff", 2) == 1 && PQputCopyEnd(conn, nullptr) == 1;
+  if (!sent) RaiseError(s, nullptr);
+  {
+    TPgResult failed;
+    while (PGresult* raw = PQgetResult(conn)) {
+      TPgResult r(raw);
+      if (PQresultStatus(raw) != PGRES_COMMAND_OK && !failed) failed = std::move(r);
+    }
+    if (failed) RaiseError(s, failed.get());
+  }
+
+  if (FStreamName.empty() || FStreamParam != stream) {
+    if (!FStreamName.empty()) s.StaleStatements.push_back(FStreamName);
+    FStreamName.clear();
+    // Every type is given: the placeholder the stage replaces is then no longer in the text.
+    const std::string name = "vk_" + std::to_string(++s.NextStatementId);
+    const std::string sql =
+        ReplaceNumberedPlaceholder(FSql, stream + 1, "(SELECT v FROM pg_temp.vk_stream)");
+    TPgResult prepared(PQprepare(conn, name.c_str(), sql.c_str(), static_cast<int>(FParamTypes.size()),
+                                 FParamTypes.data()));
+    CheckResult(s, prepared, PGRES_COMMAND_OK);
+    FStreamName = name;
+    FStreamParam = stream;
+  }
+  TPgValues v;
+  std::vector<const TParam*> others = params;
+  const TParam none(param.Name);
+  others[stream] = &none;
+  BindValues(others, v);
+  TPgResult r(PQexecPrepared(conn, FStreamName.c_str(), static_cast<int>(params.size()), v.Values.data(),
+                             v.Lengths.data(), v.Formats.data(), 0));
+  CheckResult(s, r, PGRES_COMMAND_OK);
+  FRowsAffected = RowsOf(r.get());
+  return false;
 }
 
 int64_t TPgStatement::ExecuteAfterRenew(const std::string& savepoint, int count,

@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
@@ -58,6 +59,74 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
     const int n = static_cast<int>(std::min(kPiece, count - at));
     if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(at)); r != SQLITE_OK)
       RaiseSQLiteError(FDb.get(), r, "reading a large value");
+  }
+  return true;
+}
+
+namespace {
+// True when the table's text declares a CHECK constraint.
+bool DeclaresCheck(const std::string& createSql) {
+  const std::string upper = UpperCase(createSql);
+  for (size_t at = upper.find("CHECK"); at != std::string::npos; at = upper.find("CHECK", at + 5)) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(upper[at - 1])) || upper[at - 1] == '_')) continue;
+    size_t next = at + 5;
+    while (next < upper.size() && std::isspace(static_cast<unsigned char>(upper[next]))) ++next;
+    if (next < upper.size() && upper[next] == '(') return true;
+  }
+  return false;
+}
+}  // namespace
+
+bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std::string& table,
+                                       const std::string& column, bool insert) {
+  // The value is written into the row after the insert: anything that reads it while the
+  // row is stored would see zeros. Any doubt keeps the value whole.
+  if (!insert) return false;
+  const std::string schema = schemaName.empty() ? "main" : schemaName;
+  TSQLiteStatement statement(Db());
+  auto rows = [&](const std::string& sql, const std::vector<std::string>& params) {
+    TMetaRows result;
+    FetchTextRows(statement, sql, params, result);
+    return result;
+  };
+  auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string(); };
+  try {
+    // A plain table with row ids: no view, virtual table, or table WITHOUT ROWID.
+    TMetaRows list = rows("SELECT type, wr FROM pragma_table_list(?) WHERE schema = ?", {table, schema});
+    if (list.size() != 1 || text(list[0][0]) != "table" || text(list[0][1]) != "0") return false;
+    TMetaRows create = rows("SELECT sql FROM " + SQLiteQuoteName(schema) +
+                                ".sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                            {table});
+    if (create.size() != 1 || DeclaresCheck(text(create[0][0]))) return false;
+    // A trigger of this schema or of the temporary one may read the new row.
+    const std::string triggers = "SELECT 1 FROM {}.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE";
+    if (!rows(fmt::format(fmt::runtime(triggers), SQLiteQuoteName(schema)), {table}).empty() ||
+        !rows(fmt::format(fmt::runtime(triggers), "temp"), {table}).empty())
+      return false;
+    // The column takes bytes as they come (no text affinity), and no generated column
+    // reads it.
+    std::string cid;
+    for (const auto& c : rows("SELECT cid, name, upper(type), hidden FROM pragma_table_xinfo(?, ?)", {table, schema})) {
+      if (text(c[3]) == "2" || text(c[3]) == "3") return false;
+      if (SameText(text(c[1]), column)) {
+        const std::string type = text(c[2]);
+        if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+            type.find("TEXT") != std::string::npos)
+          return false;
+        cid = text(c[0]);
+      }
+    }
+    if (cid.empty()) return false;
+    for (const auto& fk : rows("SELECT \"from\" FROM pragma_foreign_key_list(?, ?)", {table, schema}))
+      if (SameText(text(fk[0]), column)) return false;
+    // No index holds the value or an expression, and no partial index tests the row.
+    for (const auto& index : rows("SELECT name, partial FROM pragma_index_list(?, ?)", {table, schema})) {
+      if (text(index[1]) != "0") return false;
+      for (const auto& key : rows("SELECT cid FROM pragma_index_xinfo(?, ?)", {text(index[0]), schema}))
+        if (text(key[0]) == cid || text(key[0]) == "-2") return false;
+    }
+  } catch (const EDatabaseError&) {
+    return false;
   }
   return true;
 }

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "database/dac/UAccessDriver.h"
 
@@ -48,12 +49,16 @@ public:
   bool Fetch(std::vector<TField>& row) override;
   int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
+  bool TakesStreams() const override { return true; }
 
 private:
   void Bind(const std::vector<const TParam*>& params, bool copyValues);
+  // Writes a stream bound as zeros into the row the statement just inserted.
+  void WriteStream(const TParam& param);
   sqlite3* FDb;
   TSQLiteStmtHandle FStmt;
   int64_t FRowsAffected = 0;
+  std::vector<char> FPiece;  // the buffer a stream is written through
   bool FRowPending = false;  // Execute stepped onto the first row; Fetch hands it out first
   bool FDone = true;
 };
@@ -87,6 +92,8 @@ public:
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
+  bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
+                      bool insert) override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
                     int64_t rowid, int64_t wholeSize, char* out, int64_t count) override;
 protected:

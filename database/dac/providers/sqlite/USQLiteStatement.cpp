@@ -1,8 +1,30 @@
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+
 namespace {
 // Values from this size on are lent to the field instead of copied.
 constexpr size_t kLendFrom = 64 * 1024;
+
+// True for a statement whose text begins with INSERT (after blanks and comments).
+bool IsInsert(sqlite3_stmt* st) {
+  const char* sql = sqlite3_sql(st);
+  for (;;) {
+    while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
+    if (sql[0] == '-' && sql[1] == '-') {
+      while (*sql && *sql != '\n') ++sql;
+    } else if (sql[0] == '/' && sql[1] == '*') {
+      const char* end = std::strstr(sql + 2, "*/");
+      if (!end) return false;
+      sql = end + 2;
+    } else {
+      break;
+    }
+  }
+  return sqlite3_strnicmp(sql, "insert", 6) == 0 && !std::isalnum(static_cast<unsigned char>(sql[6]));
+}
 }  // namespace
 
 void TSQLiteStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
@@ -49,7 +71,11 @@ void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyV
         break;
       }
       case TParam::Kind::Bytes:
-        if (IsTextLobType(p.LobType()))
+        if (p.Stream())
+          // Zeros the engine does not hold: the row is stored at its full size, and the
+          // value is written into it in pieces after the insert.
+          rc = sqlite3_bind_zeroblob64(st, index, static_cast<sqlite3_uint64>(p.Stream()->Size));
+        else if (IsTextLobType(p.LobType()))
           rc = sqlite3_bind_text64(st, index, p.Data().data(), p.Data().size(), lifetime, SQLITE_UTF8);
         else
           rc = sqlite3_bind_blob64(st, index, p.Data().data(), p.Data().size(), lifetime);
@@ -68,6 +94,12 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
   FDone = true;
   FRowsAffected = 0;
   const bool hasColumns = sqlite3_column_count(st) > 0;
+  // The row a stream is written into is known only for an insert of one row; any other
+  // statement would leave zeros where the value belongs.
+  for (const TParam* p : params)
+    if (p->Stream() && (hasColumns || !IsInsert(st)))
+      throw EDatabaseError("Parameter " + p->Name + " is a stream, which only an insert of one row takes",
+                           "SQLite");
   Bind(params, hasColumns);
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
@@ -84,8 +116,50 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
   }
   if (!hasColumns || sqlite3_stmt_readonly(st) == 0) FRowsAffected = sqlite3_changes64(FDb);
   sqlite3_reset(st);
+  for (const TParam* p : params)
+    if (p->Stream()) {
+      try {
+        WriteStream(*p);
+      } catch (...) {
+        // The row holds zeros where the value belongs: it must not stay.
+        const sqlite3_int64 rowid = sqlite3_last_insert_rowid(FDb);
+        const std::string& table = p->Stream()->Table;
+        const std::string schema = p->Stream()->Schema.empty() ? "main" : p->Stream()->Schema;
+        if (FRowsAffected == 1 && sqlite3_get_autocommit(FDb) == 0) {
+          const std::string sql = "DELETE FROM " + SQLiteQuoteName(schema) + "." + SQLiteQuoteName(table) +
+                                  " WHERE rowid = " + std::to_string(rowid);
+          sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        throw;
+      }
+    }
   if (!hasColumns) sqlite3_clear_bindings(st);  // drop the pointers into the caller's buffers
   return hasColumns;
+}
+
+void TSQLiteStatement::WriteStream(const TParam& param) {
+  const TParam::TStream& stream = *param.Stream();
+  if (FRowsAffected != 1)
+    throw EDatabaseError("Parameter " + param.Name + " is a stream, which only an insert of one row takes",
+                         "SQLite");
+  const std::string schema = stream.Schema.empty() ? "main" : stream.Schema;
+  sqlite3_blob* raw = nullptr;
+  const int rc = sqlite3_blob_open(FDb, schema.c_str(), stream.Table.c_str(), stream.Column.c_str(),
+                                   sqlite3_last_insert_rowid(FDb), 1, &raw);
+  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, sqlite3_blob_close);
+  if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "writing parameter " + param.Name);
+  if (sqlite3_blob_bytes(raw) != stream.Size)
+    throw EDatabaseError("The row stored for parameter " + param.Name + " does not have its size", "SQLite");
+  // A piece of a few hundred pages: the engine writes each through its page cache.
+  constexpr int64_t kPiece = 1 << 20;
+  if (FPiece.size() < static_cast<size_t>(std::min(kPiece, stream.Size))) FPiece.resize(std::min(kPiece, stream.Size));
+  for (int64_t at = 0; at < stream.Size; at += kPiece) {
+    const int n = static_cast<int>(std::min(kPiece, stream.Size - at));
+    stream.Fill(FPiece.data(), static_cast<size_t>(n));
+    if (const int r = sqlite3_blob_write(raw, FPiece.data(), n, static_cast<int>(at)); r != SQLITE_OK)
+      RaiseSQLiteError(FDb, r, "writing parameter " + param.Name);
+  }
+  blob.reset();
 }
 
 std::vector<TColumnInfo> TSQLiteStatement::Columns() {

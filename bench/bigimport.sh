@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Peak memory of VendrakolithCmd importing one large file (900 MB by default) into SQLite
+# and PostgreSQL, beside the file's size: one file must cost about its own size at most,
+# never twice. Each stored value is checked against the file's digest. No peer: the
+# figure is the one the import must meet.
+#   bench/bigimport.sh                       900 MB, the build in build/ (or VK_BUILD_DIR)
+#   BENCH_MB=300 bench/bigimport.sh          another size
+#   BENCH_BEFORE=/path/VendrakolithCmd ...   also measure that program, for a before/after
+#   BENCH_ONLY=sqlite bench/bigimport.sh     only the cases whose name has that word
+# The PostgreSQL case runs against PG_HOST etc. when set (scripts/services.sh), else it
+# starts a server of its own. The file and the databases go to BENCH_DIR (default /tmp)
+# and are deleted afterwards.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+mb=${BENCH_MB:-900}
+build=${VK_BUILD_DIR:-$root/build}
+cmake --build "$build" --target VendrakolithCmd >/dev/null
+programs=("$build/console/VendrakolithCmd")
+names=("ours")
+if [ -n "${BENCH_BEFORE:-}" ]; then programs+=("$BENCH_BEFORE"); names+=("before"); fi
+
+work=$(mktemp -d "${BENCH_DIR:-/tmp}/vk-bench-bigimport.XXXXXX")
+chmod 755 "$work"  # the database server runs as its own user
+services=""
+cleanup() {
+  rm -rf "$work"
+  for s in $services; do bash "$root/scripts/services.sh" stop "$s" >/dev/null 2>&1; done
+}
+trap cleanup EXIT
+# The file, the SQLite database, and on the server the table, its log and a staged copy.
+need_kb=$((mb * 1024 * 5))
+free_kb=$(df -Pk "$work" | awk 'NR==2 {print $4}')
+((free_kb > need_kb)) || { echo "needs $((need_kb / 1024)) MB free in $work, has $((free_kb / 1024)) MB" >&2; exit 1; }
+
+file=$work/in/big.bin
+mkdir -p "$work/in"
+head -c $((mb * 1024 * 1024)) /dev/urandom > "$file"
+md5=$(md5sum "$file" | cut -d' ' -f1)
+cat > "$work/import.ilt" <<INI
+[Import]
+Table=files
+ImportFieldType=LOB
+ImportField=data
+LoadFromType=0
+LoadFolder=$work/in
+NameField=name
+ImportType=0
+INI
+
+# measure CASE PROGRAM-NAME COMMAND...: runs it, prints its time and peak resident size
+measure() {
+  local name=$1 who=$2; shift 2
+  /usr/bin/time -f '%e %M' -o "$work/time.out" "$@" >/dev/null 2>"$work/err.out" \
+    || { cat "$work/err.out" "$work/run.log" >&2; echo "FAILED: $*" >&2; exit 1; }
+  read -r seconds peak < "$work/time.out"
+  printf '%-22s %-7s %7.1f s  peak %6d MB  = %.2f x the file (%d MB)\n' \
+    "$name" "$who" "$seconds" $((peak / 1024)) "$(awk -v p="$peak" -v m="$mb" 'BEGIN {print p / 1024 / m}')" "$mb"
+}
+wanted() { [ -z "${BENCH_ONLY:-}" ] || [[ "$1" == *"$BENCH_ONLY"* ]]; }
+
+if wanted sqlite; then
+  for i in "${!programs[@]}"; do
+    db=$work/big.db
+    rm -f "$db"
+    sqlite3 "$db" 'create table files (name text primary key, data blob)'
+    measure "sqlite import" "${names[$i]}" "${programs[$i]}" source_db_type=SQLite "sqlite_database=$db" \
+      "task=$work/import.ilt" "logfile=$work/run.log"
+    # The shell's md5 is not built in: compare by reading the value back out.
+    sqlite3 "$db" "select writefile('$work/back.bin', data) from files" >/dev/null
+    [ "$(md5sum < "$work/back.bin" | cut -d' ' -f1)" = "$md5" ] || { echo "MISMATCH: SQLite holds other bytes" >&2; exit 1; }
+    rm -f "$db" "$work/back.bin"
+  done
+fi
+
+if wanted postgres; then
+  if [ -z "${PG_HOST:-}" ]; then
+    export SVC_DIR=$work/svc
+    services=postgres
+    bash "$root/scripts/services.sh" start postgres >/dev/null
+    set -a; . "$SVC_DIR/env"; set +a
+  fi
+  export PGPASSWORD=$PG_PASSWORD
+  psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
+  for i in "${!programs[@]}"; do
+    psql_ -c 'drop table if exists files; create table files (name text primary key, data bytea)'
+    measure "postgres import" "${names[$i]}" "${programs[$i]}" source_db_type=PostgreSQL "postgres_server=$PG_HOST" \
+      "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
+      "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/run.log"
+    [ "$(psql_ -At -c 'select md5(data) from files')" = "$md5" ] || { echo "MISMATCH: PostgreSQL holds other bytes" >&2; exit 1; }
+    psql_ -c 'drop table files'
+  done
+fi
