@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
-# Peak memory of VendrakolithCmd importing one large file (900 MB by default) into SQLite
-# and PostgreSQL, beside the file's size: one file must cost about its own size at most,
-# never twice. Each stored value is checked against the file's digest. No peer: the
-# figure is the one the import must meet.
+# Peak memory of VendrakolithCmd importing one large file (900 MB by default) into SQLite,
+# PostgreSQL, MariaDB and Firebird, beside the file's size: one file must cost about its
+# own size at most, never twice. Each stored value is checked against the file's digest
+# (on Firebird, which has no digest of a BLOB, its length). No peer: the figure is the
+# one the import must meet.
 #   bench/bigimport.sh                       900 MB, the build in build/ (or VK_BUILD_DIR)
 #   BENCH_MB=300 bench/bigimport.sh          another size
 #   BENCH_BEFORE=/path/VendrakolithCmd ...   also measure that program, for a before/after
+#   BENCH_CMD=/path/VendrakolithCmd ...      measure that program instead of the build's
 #   BENCH_ONLY=sqlite bench/bigimport.sh     only the cases whose name has that word
-# The PostgreSQL case runs against PG_HOST etc. when set (scripts/services.sh), else it
-# starts a server of its own. The file and the databases go to BENCH_DIR (default /tmp)
+# The server cases run against PG_HOST, MARIA_HOST and FB_DATABASE etc. when set
+# (scripts/services.sh), else they start servers of their own. The file and the databases go to BENCH_DIR (default /tmp)
 # and are deleted afterwards.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$here")
 mb=${BENCH_MB:-900}
-build=${VK_BUILD_DIR:-$root/build}
-cmake --build "$build" --target VendrakolithCmd >/dev/null
-programs=("$build/console/VendrakolithCmd")
+if [ -n "${BENCH_CMD:-}" ]; then
+  programs=("$BENCH_CMD")
+else
+  build=${VK_BUILD_DIR:-$root/build}
+  cmake --build "$build" --target VendrakolithCmd >/dev/null
+  programs=("$build/console/VendrakolithCmd")
+fi
 names=("ours")
 if [ -n "${BENCH_BEFORE:-}" ]; then programs+=("$BENCH_BEFORE"); names+=("before"); fi
 
@@ -73,13 +79,17 @@ if wanted sqlite; then
   done
 fi
 
+# server NAME VARIABLE: starts that server unless VARIABLE is set already
+server() {
+  [ -n "${!2:-}" ] && return 0
+  export SVC_DIR=$work/svc
+  services+=" $1"
+  bash "$root/scripts/services.sh" start "$1" >/dev/null
+  set -a; . "$SVC_DIR/env"; set +a
+}
+
 if wanted postgres; then
-  if [ -z "${PG_HOST:-}" ]; then
-    export SVC_DIR=$work/svc
-    services=postgres
-    bash "$root/scripts/services.sh" start postgres >/dev/null
-    set -a; . "$SVC_DIR/env"; set +a
-  fi
+  server postgres PG_HOST
   export PGPASSWORD=$PG_PASSWORD
   psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
   for i in "${!programs[@]}"; do
@@ -89,5 +99,34 @@ if wanted postgres; then
       "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/run.log"
     [ "$(psql_ -At -c 'select md5(data) from files')" = "$md5" ] || { echo "MISMATCH: PostgreSQL holds other bytes" >&2; exit 1; }
     psql_ -c 'drop table files'
+  done
+fi
+
+if wanted mariadb; then
+  server mariadb MARIA_HOST
+  maria_() { mariadb --no-defaults -h "$MARIA_HOST" -P "$MARIA_PORT" -u "$MARIA_USER" "-p$MARIA_PASSWORD" "$MARIA_DB" "$@"; }
+  # The server takes values up to max_allowed_packet (256 MB in scripts/services.sh).
+  maria_ -e 'set global max_allowed_packet = 1073741824'
+  for i in "${!programs[@]}"; do
+    maria_ -e 'drop table if exists files; create table files (name varchar(64) primary key, data longblob)'
+    measure "mariadb import" "${names[$i]}" "${programs[$i]}" source_db_type=MySQL "mysql_server=$MARIA_HOST" \
+      "mysql_port=$MARIA_PORT" "mysql_username=$MARIA_USER" "mysql_password=$MARIA_PASSWORD" \
+      "mysql_database=$MARIA_DB" "task=$work/import.ilt" "logfile=$work/run.log"
+    [ "$(maria_ -N -B -e 'select md5(data) from files')" = "$md5" ] || { echo "MISMATCH: MariaDB holds other bytes" >&2; exit 1; }
+    maria_ -e 'drop table files'
+  done
+fi
+
+if wanted firebird; then
+  server firebird FB_DATABASE
+  isql_() { isql-fb -q -user "$FB_USER" -password "$FB_PASSWORD" "$FB_DATABASE"; }
+  for i in "${!programs[@]}"; do
+    printf 'create table files (name varchar(64) not null primary key, data blob sub_type 0);\ncommit;\n' | isql_
+    measure "firebird import" "${names[$i]}" "${programs[$i]}" source_db_type=InterBase \
+      "interbase_database=$FB_DATABASE" "interbase_username=$FB_USER" "interbase_password=$FB_PASSWORD" \
+      "task=$work/import.ilt" "logfile=$work/run.log"
+    length=$(printf 'set heading off;\nselect octet_length(data) from files;\n' | isql_ | tr -d ' \n')
+    [ "$length" = $((mb * 1024 * 1024)) ] || { echo "MISMATCH: Firebird holds $length bytes" >&2; exit 1; }
+    printf 'drop table files;\ncommit;\n' | isql_
   done
 fi

@@ -171,6 +171,17 @@ void TLobImporter::Start() {
   FillFileList();
   TLobConverter::Start();
   ReportScanProblems();
+  // Asked before the run's transaction begins: a read in it would make SQLite refuse the
+  // first write at once, without waiting, while another job holds the write lock.
+  bool canStream = false;
+  if (StreamFrom > 0) {
+    try {
+      canStream = Connection->CanStreamValue(ImportSession->Schema, TableName, DataColumn,
+                                             ImportSession->ImportType != TImportType::Update);
+    } catch (const std::exception& e) {
+      EngineLogDebug(std::string("Large files are read whole: ") + e.what());
+    }
+  }
   BeginRunTransaction();
   Stopped = false;
   PendingCount = 0;
@@ -178,15 +189,7 @@ void TLobImporter::Start() {
   // A refused batch is undone by its savepoint, so only a run with savepoints batches.
   Batching = UseSavepoints && BatchRows > 1 && Query->BatchSavesRoundTrips();
   // A value that fails half-written is undone by the record's savepoint.
-  Streaming = false;
-  if (UseSavepoints && StreamFrom > 0) {
-    try {
-      Streaming = Connection->CanStreamValue(ImportSession->Schema, TableName, DataColumn,
-                                             ImportSession->ImportType != TImportType::Update);
-    } catch (const std::exception& e) {
-      EngineLogDebug(std::string("Large files are read whole: ") + e.what());
-    }
-  }
+  Streaming = UseSavepoints && canStream;
 }
 
 void TLobImporter::BeginRunTransaction() {

@@ -61,8 +61,9 @@ public:
   }
   ~LargeImport() { DropTable(); }
 
-  TTaskRun Run(const std::string& victim = {}) {
+  TTaskRun Run(const std::string& victim = {}, TImportType type = TImportType::Insert) {
     TLobImportSession session;
+    session.ImportType = type;
     session.Table = table;
     session.ImportField = "data";
     session.NameField = "id";
@@ -153,15 +154,29 @@ protected:
 
 TEST_P(LargeFiles, ValuesArriveByteForByte) {
   auto s = Make();
+  // A small file before a large one: where small files wait for a batch, they are stored first.
+  WriteFile(s->in / "0.bin", kSmall);
   WriteFile(s->in / "1.bin", kLarge);
   WriteFile(s->in / "2.bin", kOnePiece);
   WriteFile(s->in / "3.bin", kSmall);
   WriteFile(s->in / "4.bin", "");
   TTaskRun run = s->Run();
-  EXPECT_EQ(run.Done, 4) << run.Log;
+  EXPECT_EQ(run.Done, 5) << run.Log;
   EXPECT_EQ(run.Errors, 0) << run.Log;
-  EXPECT_EQ(Matches(s->Values(), {{"1", kLarge}, {"2", kOnePiece}, {"3", kSmall}, {"4", ""}}),
-            (TMatches{{"1", true}, {"2", true}, {"3", true}, {"4", true}}));
+  EXPECT_EQ(Matches(s->Values(), {{"0", kSmall}, {"1", kLarge}, {"2", kOnePiece}, {"3", kSmall}, {"4", ""}}),
+            (TMatches{{"0", true}, {"1", true}, {"2", true}, {"3", true}, {"4", true}}));
+}
+
+// An update gives rows their files' values, in pieces where the database can take them so.
+TEST_P(LargeFiles, AnUpdateStoresValuesByteForByte) {
+  auto s = Make();
+  s->db.Exec("insert into " + s->table + " (id) values (1), (2)");
+  WriteFile(s->in / "1.bin", kLarge);
+  WriteFile(s->in / "2.bin", kSmall);
+  TTaskRun run = s->Run({}, TImportType::Update);
+  EXPECT_EQ(run.Done, 2) << run.Log;
+  EXPECT_EQ(run.Errors, 0) << run.Log;
+  EXPECT_EQ(Matches(s->Values(), {{"1", kLarge}, {"2", kSmall}}), (TMatches{{"1", true}, {"2", true}}));
 }
 
 // The file shrinks after it was opened: the value half read is not stored, nothing of it
