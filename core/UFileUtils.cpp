@@ -141,14 +141,14 @@ void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t ma
 
 TRegularFileReader::TRegularFileReader(const std::string& file, int64_t maxSize, const std::string& limitName)
     : file_(file) {
-  Fd f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-  if (f.fd < 0) throw Exception(FileError("Unable to open file", file, errno));
+  TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+  if (f.Fd < 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   struct stat st{};
-  if (::fstat(f.fd, &st) != 0) throw Exception(FileError("Unable to read file", file, errno));
+  if (::fstat(f.Fd, &st) != 0) throw Exception(FileErrorText("Unable to read file", file, errno));
   CheckRegular(file, st, maxSize, limitName);
   size_ = st.st_size;
-  fd_ = f.fd;
-  f.fd = -1;
+  fd_ = f.Fd;
+  f.Fd = -1;
 }
 
 TRegularFileReader::~TRegularFileReader() {
@@ -160,7 +160,7 @@ void TRegularFileReader::Read(char* out, size_t count) {
     ssize_t n = ::read(fd_, out, count);
     if (n < 0) {
       if (errno == EINTR) continue;
-      throw Exception(FileError("Unable to read file", file_, errno));
+      throw Exception(FileErrorText("Unable to read file", file_, errno));
     }
     if (n == 0)
       throw Exception(fmt::format("The file \"{}\" became shorter while it was read.", file_));
@@ -175,7 +175,7 @@ void TRegularFileReader::CheckAtEnd() {
   ssize_t n;
   do n = ::read(fd_, &extra, 1);
   while (n < 0 && errno == EINTR);
-  if (n < 0) throw Exception(FileError("Unable to read file", file_, errno));
+  if (n < 0) throw Exception(FileErrorText("Unable to read file", file_, errno));
   if (n > 0) throw Exception(fmt::format("The file \"{}\" grew while it was read.", file_));
 }
 
