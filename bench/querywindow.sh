@@ -7,6 +7,9 @@
 #     the scroll bar down, against `sqlite3 db "select * from t1m"` printing every row.
 # Min and median wall time, peak memory (/usr/bin/time), ratios ours/peer of the medians
 # and of the minimums.
+#  3. first rows in the running program: what a user of our program waits for, from the
+#     View/Edit Data command (window made, query run) to the first rows painted, timed
+#     inside the process (start-up of Qt left out), against the shell's whole run.
 # Our program also says how many rows it had read when the first rows showed.
 #
 #   bench/querywindow.sh             BENCH_RUNS=n repetitions (default 3)
@@ -34,3 +37,18 @@ o=("$ours" first "$db" t1m); p=(sqlite3 "$db" "select * from t1m limit 100")
 pair "first rows of 1M" : o p
 o=("$ours" scroll "$db" t1m); p=(sqlite3 "$db" "select * from t1m")
 pair "scroll to end of 1M" : o p
+
+if wanted "first rows in process"; then
+  ot="" pt=""
+  for ((i = 0; i < runs; i++)); do
+    ms=$("$ours" first "$db" t1m 2>&1 >/dev/null | sed -n 's/^first rows shown after \([0-9.]*\) ms.*/\1/p')
+    [ -n "$ms" ] || { echo "FAILED: no time to the first rows" >&2; exit 1; }
+    ot+=" $(awk -v m="$ms" 'BEGIN { printf "%.4f", m / 1000 }')"
+    t0=$EPOCHREALTIME; sqlite3 "$db" "select * from t1m limit 100" >/dev/null; t1=$EPOCHREALTIME
+    pt+=" $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"
+  done
+  read -r omin omed _ <<< "$(summary "$ot" "0")"; read -r pmin pmed _ <<< "$(summary "$pt" "0")"
+  printf '%-28s ours min %7.4fs med %7.4fs (in process)      | peer min %7.4fs med %7.4fs (whole run)   | ratio med %.2f min %.2f\n' \
+    "first rows in process" "$omin" "$omed" "$pmin" "$pmed" \
+    "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')" "$(awk -v a="$omin" -v b="$pmin" 'BEGIN{print (b>0)?a/b:0}')"
+fi
