@@ -372,9 +372,6 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
         if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::StateChanged)
             FIndicator->viewport()->update();
     });
-    FStringEditor = CreateFieldEditor(TFieldEditorKind::String, this);
-    FBinaryEditor = CreateFieldEditor(TFieldEditorKind::Binary, this);
-    FBlobEditor = CreateFieldEditor(TFieldEditorKind::Blob, this);
     setTabOrder(edtSql, grdData);
     resize(800, 560);
 }
@@ -388,15 +385,20 @@ TSqlForm::~TSqlForm()
     dsQuery->SetDataSet(nullptr);
 }
 
-TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind) const
+TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind)
 {
+    // Made on first use: the three editors' dialogs cost a table's first rows a third of
+    // their wait, for a window that may never open a cell.
+    std::unique_ptr<TFieldEditor>* editor = nullptr;
     switch (kind) {
-    case TFieldEditorKind::String: return FStringEditor.get();
-    case TFieldEditorKind::Binary: return FBinaryEditor.get();
-    case TFieldEditorKind::Blob: return FBlobEditor.get();
-    case TFieldEditorKind::None: break;
+    case TFieldEditorKind::String: editor = &FStringEditor; break;
+    case TFieldEditorKind::Binary: editor = &FBinaryEditor; break;
+    case TFieldEditorKind::Blob: editor = &FBlobEditor; break;
+    case TFieldEditorKind::None: return nullptr;
     }
-    return nullptr;
+    if (!*editor)
+        *editor = CreateFieldEditor(kind, this);
+    return editor->get();
 }
 
 QString TSqlForm::CellText(const QModelIndex& index) const

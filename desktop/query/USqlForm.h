@@ -43,8 +43,9 @@ public:
     double Elapsed() const { return FElapsed; }
     TEditableQuery* DataSet() const { return FDataSet.get(); }
     TUniConnection* Connection() const { return FConnection; }
-    // The field editor of that kind, made with the window and kept as long as it lives.
-    TFieldEditor* FieldEditor(TFieldEditorKind kind) const;
+    // The field editor of that kind, made when first asked for and kept as long as the
+    // window lives.
+    TFieldEditor* FieldEditor(TFieldEditorKind kind);
     TRowIndicator RowIndicator(int row) const;
     // What a cell shows: numbers in their display formats, with "." as decimal separator.
     QString CellText(const QModelIndex& index) const;
