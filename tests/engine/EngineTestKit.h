@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "database/UDBObjectFactory.h"
 #include "database/dac/UUniDAC.h"
 #include "engine/UIterativeConverter.h"
+#include "engine/ULobImporter.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UOutputer.h"
 #include "engine/USessionExecutor.h"
@@ -34,6 +37,33 @@ struct TTaskRun {
   std::vector<std::string> Lines;  // its lines without the time stamp
   int64_t Done = 0, Errors = 0, Total = 0;
 };
+
+// Runs an importer that has its session, with a fresh log at `logFile` (its lines kept
+// whole); `onRecord` is called after each record. An exception ends the run, not the test.
+inline TTaskRun RunImporter(TLobImporter& importer, const std::filesystem::path& logFile,
+                            std::function<void(TLobImporter&, int)> onRecord = {}) {
+  std::filesystem::remove(logFile);
+  TLogConvertOutputer out;
+  out.SetLogFile(logFile.string());
+  out.SetStatus(importer.GetStatus());
+  out.Attach();
+  int seen = 0;
+  if (onRecord)
+    importer.GetStatus()->OnProgress = [&](TConvertStatus*) { onRecord(importer, ++seen); };
+  TTaskRun run;
+  try {
+    importer.Run();
+    run.Ok = true;
+  } catch (const std::exception& e) {
+    run.Log = std::string("raised: ") + e.what() + "\n";
+  }
+  run.Done = importer.GetStatus()->Done;
+  run.Errors = importer.GetStatus()->Errors;
+  if (std::filesystem::exists(logFile)) run.Log += vktest::ReadFile(logFile);
+  std::istringstream lines(run.Log);
+  for (std::string l; std::getline(lines, l);) run.Lines.push_back(l);
+  return run;
+}
 
 class TEngineDb {
 public:

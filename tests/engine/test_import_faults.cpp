@@ -228,28 +228,7 @@ public:
     importer.CommitEvery = CommitEvery;
     importer.BatchRows = BatchRows;
     importer.SetImportSession(&session);
-    TLogConvertOutputer out;
-    out.SetLogFile((dir / "run.log").string());
-    out.SetStatus(importer.GetStatus());
-    out.Attach();
-    int seen = 0;
-    importer.GetStatus()->OnProgress = [&](TConvertStatus*) {
-      if (onRecord) onRecord(importer, ++seen);
-    };
-    std::filesystem::remove(dir / "run.log");
-    TTaskRun run;
-    try {
-      importer.Run();
-      run.Ok = true;
-    } catch (const std::exception& e) {
-      run.Log = std::string("raised: ") + e.what() + "\n";
-    }
-    run.Done = importer.GetStatus()->Done;
-    run.Errors = importer.GetStatus()->Errors;
-    run.Log += vktest::ReadFile(dir / "run.log");
-    std::istringstream lines(run.Log);
-    for (std::string l; std::getline(lines, l);) run.Lines.push_back(l);
-    return run;
+    return enginetest::RunImporter(importer, dir / "run.log", onRecord);
   }
   int64_t Stored() {
     TUniConnection c;

@@ -72,23 +72,7 @@ public:
     importer.Victim = victim;
     importer.StreamFrom = 1 << 20;  // the pieces' size: a value of one piece is streamed too
     importer.SetImportSession(&session);
-    TLogConvertOutputer out;
-    out.SetLogFile((dir / "run.log").string());
-    out.SetStatus(importer.GetStatus());
-    out.Attach();
-    TTaskRun run;
-    try {
-      importer.Run();
-      run.Ok = true;
-    } catch (const std::exception& e) {
-      run.Log = std::string("raised: ") + e.what() + "\n";
-    }
-    run.Done = importer.GetStatus()->Done;
-    run.Errors = importer.GetStatus()->Errors;
-    if (fs::exists(dir / "run.log")) run.Log += vktest::ReadFile(dir / "run.log");
-    std::istringstream lines(run.Log);
-    for (std::string l; std::getline(lines, l);) run.Lines.push_back(l);
-    return run;
+    return enginetest::RunImporter(importer, dir / "run.log");
   }
 
   // The stored value of each row, by id.
