@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <ostream>
 #include <regex>
@@ -45,23 +46,52 @@ protected:
   }
 };
 
+// Points a connection at its database; a database that lives in a file goes into `scratch`.
+using TConfigure = void (*)(TUniConnection&, const fs::path& scratch);
+
+void ConfigureSQLite(TUniConnection& c, const fs::path& scratch) {
+  c.ProviderName = "SQLite";
+  c.Database = (scratch / "test.db").string();
+}
+
+void ConfigureFirebirdEmbedded(TUniConnection& c, const fs::path& scratch) {
+  c.ProviderName = "InterBase";
+  c.Database = (scratch / "test.fdb").string();
+  c.Username = "SYSDBA";
+  c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+}
+
+template <void (*Configure)(TUniConnection&)>
+void ConfigureServer(TUniConnection& c, const fs::path&) {
+  Configure(c);
+}
+
+struct TProvider {
+  const char* Name;
+  const char* EnvVar;  // empty: needs no server
+  TConfigure Configure;
+  const char* DBType;
+  const char* BlobType;
+  const char* TextType;  // a text column with a character set of its own; null: none tested
+};
+
+void PrintTo(const TProvider& p, std::ostream* os) { *os << p.Name; }
+
 class LargeImport {
 public:
   // `createTable` names the table "vk_large": a server's gets a name of this process.
-  LargeImport(void (*configure)(TUniConnection&), const char* dbType, const std::string& createTable) {
-    configure(db.Connection);
-    if (db.Connection.ProviderName == "SQLite")
-      db.Connection.Database = (dir / "test.db").string();
-    else
-      table += "_" + std::to_string(::getpid());
-    db.Open(dbType);
+  LargeImport(const TProvider& provider, const std::string& createTable) : fileDatabase(!*provider.EnvVar) {
+    provider.Configure(db.Connection, dir.path());
+    if (!fileDatabase) table += "_" + std::to_string(::getpid());
+    db.Open(provider.DBType);
     DropTable();
     db.Exec(std::regex_replace(createTable, std::regex("\\bvk_large\\b"), table));
     fs::create_directories(in);
   }
   ~LargeImport() { DropTable(); }
 
-  TTaskRun Run(const std::string& victim = {}, TImportType type = TImportType::Insert) {
+  TTaskRun Run(const std::string& victim = {}, TImportType type = TImportType::Insert,
+               int64_t streamFrom = 1 << 20) {
     TLobImportSession session;
     session.ImportType = type;
     session.Table = table;
@@ -70,7 +100,7 @@ public:
     session.LoadFolder = in.string();
     TShrinkingImporter importer(&db.Connection, db.Dictionary.get());
     importer.Victim = victim;
-    importer.StreamFrom = 1 << 20;  // the pieces' size: a value of one piece is streamed too
+    importer.StreamFrom = streamFrom;  // by default the pieces' size: a value of one piece is streamed too
     importer.SetImportSession(&session);
     return enginetest::RunImporter(importer, dir / "run.log");
   }
@@ -81,29 +111,18 @@ public:
   vktest::TempDir dir;
   fs::path in = dir / "in";
   enginetest::TEngineDb db;
+  const bool fileDatabase;  // a fresh one per test
   std::string table = "vk_large";
 
 private:
   void DropTable() {
-    if (db.Connection.ProviderName == "SQLite") return;  // a fresh file per test
+    if (fileDatabase) return;
     try {
       db.Exec("drop table " + table);
     } catch (const std::exception&) {
     }
   }
 };
-
-void ConfigureSQLite(TUniConnection& c) { c.ProviderName = "SQLite"; }
-
-struct TProvider {
-  const char* Name;
-  const char* EnvVar;  // empty: needs no server
-  void (*Configure)(TUniConnection&);
-  const char* DBType;
-  const char* BlobType;
-};
-
-void PrintTo(const TProvider& p, std::ostream* os) { *os << p.Name; }
 
 // The stored values by id, each as its id and whether it is `expected` of that id: values
 // of megabytes are not printed when they differ.
@@ -118,8 +137,15 @@ TMatches Matches(const std::vector<Row>& rows, const std::map<std::string, std::
 }
 
 const TProvider kProviders[] = {
-    {"SQLite", "", ConfigureSQLite, "SQLite", "blob"},
-    {"PostgreSQL", "PG_HOST", vktest::ConfigurePostgres, "PostgreSQL", "bytea"},
+    {"SQLite", "", ConfigureSQLite, "SQLite", "blob", nullptr},
+    {"PostgreSQL", "PG_HOST", ConfigureServer<vktest::ConfigurePostgres>, "PostgreSQL", "bytea", nullptr},
+    {"MariaDB", "MARIA_HOST", ConfigureServer<vktest::ConfigureMaria>, "MySQL", "longblob",
+     "longtext character set latin1"},
+    // The test server has no character sets beyond the built-in ones.
+    {"FirebirdServer", "FB_HOST", ConfigureServer<vktest::ConfigureFirebird>, "InterBase", "blob sub_type binary",
+     "blob sub_type text character set unicode_fss"},
+    {"FirebirdEmbedded", "", ConfigureFirebirdEmbedded, "InterBase", "blob sub_type binary",
+     "blob sub_type text character set win1252"},
 };
 
 class LargeFiles : public ::testing::TestWithParam<TProvider> {
@@ -127,10 +153,10 @@ protected:
   void SetUp() override {
     if (*GetParam().EnvVar) VK_REQUIRE_SERVICE(GetParam().EnvVar);
   }
-  std::unique_ptr<LargeImport> Make() {
+  std::unique_ptr<LargeImport> Make(const char* dataType = nullptr) {
     const TProvider& p = GetParam();
-    return std::make_unique<LargeImport>(
-        p.Configure, p.DBType, std::string("create table vk_large (id integer primary key, data ") + p.BlobType + ")");
+    return std::make_unique<LargeImport>(p, std::string("create table vk_large (id integer not null primary key, data ") +
+                                             (dataType ? dataType : p.BlobType) + ")");
   }
 };
 
@@ -154,7 +180,7 @@ TEST_P(LargeFiles, ValuesArriveByteForByte) {
 // An update gives rows their files' values, in pieces where the database can take them so.
 TEST_P(LargeFiles, AnUpdateStoresValuesByteForByte) {
   auto s = Make();
-  s->db.Exec("insert into " + s->table + " (id) values (1), (2)");
+  for (const char* id : {"1", "2"}) s->db.Exec("insert into " + s->table + " (id) values (" + id + ")");
   WriteFile(s->in / "1.bin", kLarge);
   WriteFile(s->in / "2.bin", kSmall);
   TTaskRun run = s->Run({}, TImportType::Update);
@@ -176,6 +202,44 @@ TEST_P(LargeFiles, AFileThatShrinksWhileReadLeavesNoRow) {
   EXPECT_TRUE(HasLine(run, (s->in / "2.bin").string())) << run.Log;
   EXPECT_TRUE(HasLine(run, "became shorter while it was read")) << run.Log;
   EXPECT_EQ(Matches(s->Values(), {{"1", kLarge}, {"3", kSmall}}), (TMatches{{"1", true}, {"3", true}}));
+}
+
+// The database refuses a large file's row (its key is taken): that file fails alone, the
+// row already there keeps its value, and the connection takes the files after it.
+TEST_P(LargeFiles, ARefusedLargeFileFailsAlone) {
+  auto s = Make();
+  s->db.Exec("insert into " + s->table + " (id, data) values (2, 'kept')");
+  WriteFile(s->in / "1.bin", kLarge);
+  WriteFile(s->in / "2.bin", kLarge);
+  WriteFile(s->in / "3.bin", kLarge);
+  WriteFile(s->in / "4.bin", kSmall);
+  TTaskRun run = s->Run();
+  EXPECT_EQ(run.Done, 3) << run.Log;
+  EXPECT_EQ(run.Errors, 1) << run.Log;
+  EXPECT_TRUE(HasLine(run, (s->in / "2.bin").string())) << run.Log;
+  EXPECT_EQ(Matches(s->Values(), {{"1", kLarge}, {"2", "kept"}, {"3", kLarge}, {"4", kSmall}}),
+            (TMatches{{"1", true}, {"2", true}, {"3", true}, {"4", true}}));
+}
+
+// A text column with a character set of its own stores a file taken in pieces exactly as
+// it stores the same file read whole.
+TEST_P(LargeFiles, ATextColumnStoresPiecesAsAWholeValue) {
+  if (!GetParam().TextType) GTEST_SKIP() << "no text column streamed on " << GetParam().Name;
+  auto s = Make(GetParam().TextType);
+  std::string text;
+  while (text.size() <= (1 << 20)) text += "Gr\xc3\xbc\xc3\x9f""e, caf\xc3\xa9 " + std::to_string(text.size()) + "\n";
+  WriteFile(s->in / "1.txt", text);
+  TTaskRun whole = s->Run({}, TImportType::Insert, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(whole.Errors, 0) << whole.Log;
+  fs::remove(s->in / "1.txt");
+  WriteFile(s->in / "2.txt", text);
+  TTaskRun pieces = s->Run();
+  EXPECT_EQ(pieces.Errors, 0) << pieces.Log;
+  const std::vector<Row> rows = s->Values();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_TRUE(rows[0][1] && rows[1][1]);
+  EXPECT_GT(rows[0][1]->size(), size_t{1} << 20);
+  EXPECT_TRUE(*rows[0][1] == *rows[1][1]) << "the value in pieces is stored as other bytes than the whole one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, LargeFiles, ::testing::ValuesIn(kProviders),
@@ -213,7 +277,7 @@ TEST(LargeFilesSQLite, TablesThatReadTheValueGetItWhole) {
   const std::string file = "\x01" + kLarge;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    LargeImport s(ConfigureSQLite, "SQLite", "create table placeholder (x)");
+    LargeImport s(kProviders[0], "create table placeholder (x)");
     for (const std::string& statement : SplitSqlStatements(c.Schema, TScriptDialect::SQLite)) s.db.Exec(statement);
     WriteFile(s.in / "1.bin", file);
     TTaskRun run = s.Run();

@@ -3,8 +3,9 @@
 //
 // Parameters are sent in a message built for the values at hand (text as VARCHAR in
 // UTF8, integers as BIGINT, ...) and the server converts them to the column's type; a
-// value for a BLOB column is written into a new blob in segments. Result rows are read
-// one at a time from the cursor; a blob value is read in segments straight into its field.
+// value for a BLOB column is written into a new blob in segments (a stream is read one
+// segment at a time). Result rows are read one at a time from the cursor; a blob value is
+// read in segments straight into its field.
 
 #include <memory>
 #include <string>
@@ -64,6 +65,8 @@ void ReadColumn(IAttachment* attachment, ITransaction* transaction, const TOutCo
                 const unsigned char* message, TField& field);
 // Writes `data` into a new blob and returns its id.
 ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const std::string& data);
+// The same for a value in pieces: one segment is held at a time.
+ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const TParam::TStream& stream);
 
 class TFbStatement : public IStatementDriver {
 public:
@@ -76,6 +79,7 @@ public:
   bool Fetch(std::vector<TField>& row) override;
   int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
+  bool TakesStreams() const override { return true; }
 
   unsigned StatementType() const { return FType; }
 
@@ -114,6 +118,9 @@ public:
   void Rollback() override;
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
+  // A blob is written whole before the statement that stores it runs, and a value for
+  // any other column is taken whole: every column takes a stream.
+  bool CanStreamValue(const std::string&, const std::string&, const std::string&, bool) override { return true; }
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;

@@ -186,4 +186,19 @@ ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const std
   return id;
 }
 
+ISC_QUAD WriteBlob(IAttachment* attachment, ITransaction* transaction, const TParam::TStream& stream) {
+  TStatus st;
+  ISC_QUAD id{};
+  TFbBlob blob(attachment->createBlob(st.Ptr(), transaction, &id, 0, nullptr));
+  std::string segment(static_cast<size_t>(std::min<int64_t>(kSegment, stream.Size)), '\0');
+  for (int64_t offset = 0; offset < stream.Size; offset += kSegment) {
+    const unsigned length = static_cast<unsigned>(std::min<int64_t>(kSegment, stream.Size - offset));
+    stream.Fill(segment.data(), length);
+    blob->putSegment(st.Ptr(), length, segment.data());
+  }
+  blob->close(st.Ptr());
+  (void)blob.release();  // close released it
+  return id;
+}
+
 }  // namespace vkfb

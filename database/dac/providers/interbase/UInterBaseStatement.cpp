@@ -101,6 +101,7 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
   }
   TFbRef<IMetadataBuilder> builder(FInput->getBuilder(st.Ptr()));
   std::vector<unsigned> targetTypes(count);
+  std::vector<std::string> streamed(count);
   for (unsigned i = 0; i < count; ++i) {
     const TParam& p = *params[i];
     const unsigned target = FInput->getType(st.Ptr(), i) & ~1u;
@@ -112,15 +113,21 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
     switch (p.GetKind()) {
       case TParam::Kind::Text:
       case TParam::Kind::Bytes: {
-        if (p.Data().size() > kMaxVarchar)
+        const int64_t size = p.Stream() ? p.Stream()->Size : static_cast<int64_t>(p.Data().size());
+        if (size > static_cast<int64_t>(kMaxVarchar))
           RaiseMessage(fmt::format("Parameter {} has {} bytes; a column that is not a BLOB takes at most {}",
-                                   p.Name, p.Data().size(), kMaxVarchar));
+                                   p.Name, size, kMaxVarchar));
+        if (p.Stream()) {  // a short value in pieces: taken whole
+          streamed[i].resize(static_cast<size_t>(size));
+          p.Stream()->Fill(streamed[i].data(), streamed[i].size());
+        }
+        const std::string& data = p.Stream() ? streamed[i] : p.Data();
         const bool octets = (target == SQL_TEXT || target == SQL_VARYING) && FInput->getCharSet(st.Ptr(), i) == kOctets;
         builder->setType(st.Ptr(), i, SQL_VARYING | 1);
         builder->setSubType(st.Ptr(), i, 0);
         builder->setScale(st.Ptr(), i, 0);
         builder->setCharSet(st.Ptr(), i, octets ? kOctets : kUtf8);
-        builder->setLength(st.Ptr(), i, static_cast<unsigned>(p.Data().size()));
+        builder->setLength(st.Ptr(), i, static_cast<unsigned>(data.size()));
         break;
       }
       case TParam::Kind::Integer:
@@ -154,15 +161,18 @@ TFbRef<IMessageMetadata> TFbStatement::BuildInput(const std::vector<const TParam
     if (p.IsNull()) continue;
     if (targetTypes[i] == SQL_BLOB) {
       const bool raw = p.GetKind() == TParam::Kind::Text || p.GetKind() == TParam::Kind::Bytes;
-      Put(buffer, offset, WriteBlob(FSession->Get(), transaction, raw ? p.Data() : ParamText(p)));
+      Put(buffer, offset, p.Stream() ? WriteBlob(FSession->Get(), transaction, *p.Stream())
+                                     : WriteBlob(FSession->Get(), transaction, raw ? p.Data() : ParamText(p)));
       continue;
     }
     switch (p.GetKind()) {
       case TParam::Kind::Text:
-      case TParam::Kind::Bytes:
-        Put<unsigned short>(buffer, offset, static_cast<unsigned short>(p.Data().size()));
-        if (!p.Data().empty()) std::memcpy(buffer.data() + offset + 2, p.Data().data(), p.Data().size());
+      case TParam::Kind::Bytes: {
+        const std::string& data = p.Stream() ? streamed[i] : p.Data();
+        Put<unsigned short>(buffer, offset, static_cast<unsigned short>(data.size()));
+        if (!data.empty()) std::memcpy(buffer.data() + offset + 2, data.data(), data.size());
         break;
+      }
       case TParam::Kind::Integer: Put<int64_t>(buffer, offset, p.AsLargeInt()); break;
       case TParam::Kind::Float: Put<double>(buffer, offset, p.AsFloat()); break;
       case TParam::Kind::DateTime: {

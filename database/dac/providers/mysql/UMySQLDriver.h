@@ -98,6 +98,7 @@ public:
   bool Fetch(std::vector<TField>& row) override;
   int64_t RowsAffected() override { return FRowsAffected; }
   void CloseResult() override;
+  bool TakesStreams() const override { return true; }
 
   void BufferRest();  // reads the unread rows into memory (TMySession::Claim)
 
@@ -126,6 +127,8 @@ public:
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
+  // The server joins the pieces before the statement runs: any column takes a stream.
+  bool CanStreamValue(const std::string&, const std::string&, const std::string&, bool) override { return true; }
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;

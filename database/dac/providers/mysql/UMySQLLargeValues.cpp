@@ -56,6 +56,10 @@ std::string TimeValueText(const MYSQL_TIME& t, enum_field_types type) {
   return fmt::format("{} {:02}:{:02}:{:02}{}", date, t.hour, t.minute, t.second, fraction);
 }
 
+void SendLongData(MYSQL_STMT* stmt, size_t param, const char* data, size_t length) {
+  if (mysql_stmt_send_long_data(stmt, static_cast<unsigned>(param), data, length)) RaiseStatementError(stmt);
+}
+
 }  // namespace
 
 TFieldType FieldTypeOf(const MYSQL_FIELD& field, int& size) {
@@ -148,7 +152,7 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
         // Text (also a memo value) goes in the connection's character set, bytes as binary.
         b.buffer_type = p.GetKind() == TParam::Kind::Bytes && !IsTextLobType(p.LobType()) ? MYSQL_TYPE_LONG_BLOB
                                                                                           : MYSQL_TYPE_STRING;
-        if (p.Data().size() > kLongDataThreshold) {
+        if (p.Stream() || p.Data().size() > kLongDataThreshold) {
           longData.push_back(i);
         } else {
           b.buffer = const_cast<char*>(p.Data().data());
@@ -185,13 +189,22 @@ void TParamBinds::Bind(MYSQL_STMT* stmt, const std::vector<const TParam*>& param
     }
   }
   if (n > 0 && mysql_stmt_bind_param(stmt, FBinds.data())) RaiseStatementError(stmt);
-  // Long data is sent in pieces; the server joins them (up to its max_allowed_packet).
+  // Long data is sent in pieces; the server joins them (up to its max_allowed_packet)
+  // before the statement runs. A stream is read a piece at a time, so only one is held.
+  std::string piece;
   for (size_t i : longData) {
-    const std::string& data = params[i]->Data();
-    for (size_t offset = 0; offset < data.size(); offset += kLongDataChunk) {
-      const size_t length = std::min(kLongDataChunk, data.size() - offset);
-      if (mysql_stmt_send_long_data(stmt, static_cast<unsigned>(i), data.data() + offset, length))
-        RaiseStatementError(stmt);
+    const TParam& p = *params[i];
+    if (const TParam::TStream* stream = p.Stream()) {
+      piece.resize(static_cast<size_t>(std::min<int64_t>(kLongDataChunk, stream->Size)));
+      for (int64_t offset = 0; offset < stream->Size; offset += static_cast<int64_t>(kLongDataChunk)) {
+        const size_t length = static_cast<size_t>(std::min<int64_t>(kLongDataChunk, stream->Size - offset));
+        stream->Fill(piece.data(), length);
+        SendLongData(stmt, i, piece.data(), length);
+      }
+    } else {
+      const std::string& data = p.Data();
+      for (size_t offset = 0; offset < data.size(); offset += kLongDataChunk)
+        SendLongData(stmt, i, data.data() + offset, std::min(kLongDataChunk, data.size() - offset));
     }
   }
 }

@@ -46,7 +46,13 @@ bool TMyStatement::Execute(const std::vector<const TParam*>& params) {
   FSession->Claim(this);
   if (!FStmt) RaiseMessage("Statement is not prepared");
   TParamBinds binds;
-  binds.Bind(FStmt.get(), params);
+  try {
+    binds.Bind(FStmt.get(), params);
+  } catch (...) {
+    // A value that failed half-sent would be joined to the next execution's first piece.
+    mysql_stmt_reset(FStmt.get());
+    throw;
+  }
   if (mysql_stmt_execute(FStmt.get())) RaiseStatementError(FStmt.get());
   FRowsAffected = 0;
   if (mysql_stmt_field_count(FStmt.get()) == 0) {
