@@ -24,6 +24,8 @@ if [ "$sanitize" = 1 ] || [ "$fuzz" = 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
   cmake --build "$asan_build"
 fi
+# Both builds together take about 2.5 GB; a machine short of disk shows it here first.
+echo "== disk after the builds: $(df -h --output=avail "$root" | tail -1 | tr -d ' ') free"
 
 # The servers live in a folder of their own and are stopped however this script ends.
 export SVC_DIR
