@@ -3,7 +3,8 @@
 # PostgreSQL, MariaDB and Firebird, beside the file's size: one file must cost about its
 # own size at most, never twice. Each stored value is checked against the file's digest
 # (on Firebird, which has no digest of a BLOB, its length). No peer: the figure is the
-# one the import must meet.
+# one the import must meet. Firebird's time is mostly the database's forced (synchronous)
+# writes, on by default: without them 900 MB takes seconds, not minutes.
 #   bench/bigimport.sh                       900 MB, the build in build/ (or VK_BUILD_DIR)
 #   BENCH_MB=300 bench/bigimport.sh          another size
 #   BENCH_BEFORE=/path/VendrakolithCmd ...   also measure that program, for a before/after

@@ -319,3 +319,54 @@ TEST(ServerProviders, FirebirdMetaDataFindsUnquotedLowerCaseNames) {
 }
 
 }  // namespace
+
+// A value in pieces goes into a BLOB segment by segment and, short enough, into any other
+// column whole; one too long for a VARCHAR is refused before a byte of it is read.
+TEST(ServerProviders, FirebirdTakesAStreamInAnyColumn) {
+  vktest::TempDir dir;
+  TUniConnection c;
+  c.ProviderName = "InterBase";
+  c.Database = (dir / "streams.fdb").string();
+  c.Username = "SYSDBA";
+  c.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  c.Connect();
+  c.ExecSQL("create table t (id integer, v varchar(40), b blob sub_type binary)");
+  size_t read = 0;
+  auto stream = [&read](const std::string& value) {
+    TParam::TStream s;
+    s.Size = static_cast<int64_t>(value.size());
+    s.Fill = [&read, value, at = size_t{0}](char* out, size_t count) mutable {
+      value.copy(out, count, at);
+      at += count;
+      read += count;
+    };
+    return s;
+  };
+  const std::string large = vktest::RandomBytes(3 * 65535 + 7, 5);  // three full segments and a remainder
+  TUniQuery q(&c);
+  q.SetSQL("insert into t (id, v, b) values (1, :v, :b)");
+  q.ParamByName("v").SetAsStream(stream("short"));
+  q.ParamByName("b").SetAsStream(stream(large));
+  q.ExecSQL();
+  EXPECT_EQ(read, large.size() + 5);
+
+  read = 0;
+  q.ParamByName("v").SetAsStream(stream(std::string(40000, 'x')));
+  q.ParamByName("b").Clear();
+  try {
+    q.ExecSQL();
+    ADD_FAILURE() << "a value of 40000 bytes was taken into a VARCHAR";
+  } catch (const EDatabaseError& e) {
+    EXPECT_NE(std::string(e.what()).find("a column that is not a BLOB takes at most 32765"), std::string::npos)
+        << e.what();
+  }
+  EXPECT_EQ(read, 0u);
+
+  q.SetSQL("select v, b from t");
+  q.Open();
+  ASSERT_FALSE(q.Eof());
+  EXPECT_EQ(q.Fields(0).AsString(), "short");
+  EXPECT_TRUE(q.Fields(1).AsBytes() == large) << "the blob holds other bytes than the stream gave";
+  q.Next();
+  EXPECT_TRUE(q.Eof());
+}
