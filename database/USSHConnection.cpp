@@ -22,24 +22,43 @@
 #include <vector>
 
 #include "core/UFileUtils.h"
+#include "database/dac/UClientLibrary.h"
+
+// The libssh functions the tunnel calls, found in libssh.so.4 when the first tunnel is
+// prepared, so a run without a tunnel never loads libssh and its crypto libraries.
+namespace vkssh {
+#define VK_LIBSSH_FUNCTIONS(X) \
+  X(ssh_channel_close) X(ssh_channel_free) X(ssh_channel_is_closed) \
+  X(ssh_channel_is_eof) X(ssh_channel_new) X(ssh_channel_open_forward) \
+  X(ssh_channel_read_nonblocking) X(ssh_channel_send_eof) X(ssh_channel_window_size) \
+  X(ssh_channel_write) X(ssh_clean_pubkey_hash) X(ssh_connect) X(ssh_disconnect) \
+  X(ssh_free) X(ssh_get_error) X(ssh_get_fd) X(ssh_get_fingerprint_hash) \
+  X(ssh_get_publickey_hash) X(ssh_get_server_publickey) X(ssh_is_connected) \
+  X(ssh_key_cmp) X(ssh_key_free) X(ssh_key_type) X(ssh_key_type_from_name) \
+  X(ssh_key_type_to_char) X(ssh_new) X(ssh_options_set) X(ssh_pki_export_pubkey_base64) \
+  X(ssh_pki_import_pubkey_base64) X(ssh_set_blocking) X(ssh_string_free_char) \
+  X(ssh_userauth_password)
+VK_LIBSSH_FUNCTIONS(VK_CLIENT_POINTER)
+void OpenLibSsh() { OpenClientLibrary("libssh.so.4", {VK_LIBSSH_FUNCTIONS(VK_CLIENT_SLOT)}); }
+}  // namespace vkssh
 
 namespace {
 
 struct TSessionDeleter {
   void operator()(ssh_session s) const {
-    if (ssh_is_connected(s)) ssh_disconnect(s);
-    ssh_free(s);
+    if (vkssh::ssh_is_connected(s)) vkssh::ssh_disconnect(s);
+    vkssh::ssh_free(s);
   }
 };
 using TSessionPtr = std::unique_ptr<ssh_session_struct, TSessionDeleter>;
 
 struct TKeyDeleter {
-  void operator()(ssh_key k) const { ssh_key_free(k); }
+  void operator()(ssh_key k) const { vkssh::ssh_key_free(k); }
 };
 using TKeyPtr = std::unique_ptr<ssh_key_struct, TKeyDeleter>;
 
 struct TCharDeleter {
-  void operator()(char* p) const { ssh_string_free_char(p); }
+  void operator()(char* p) const { vkssh::ssh_string_free_char(p); }
 };
 using TSshCharPtr = std::unique_ptr<char, TCharDeleter>;
 
@@ -103,7 +122,7 @@ int MpintBits(const std::string& blob, size_t& pos) {
 
 // The key's length in bits as ssh-keygen reports it.
 int KeyBits(ssh_key key) {
-  switch (ssh_key_type(key)) {
+  switch (vkssh::ssh_key_type(key)) {
     case SSH_KEYTYPE_ED25519:
       return 256;
     case SSH_KEYTYPE_ECDSA_P256:
@@ -116,16 +135,16 @@ int KeyBits(ssh_key key) {
       break;
   }
   char* b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return 0;
+  if (vkssh::ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return 0;
   std::string blob = Base64Decode(b64);
-  ssh_string_free_char(b64);
+  vkssh::ssh_string_free_char(b64);
   // string type, then for RSA: mpint e, mpint n; for DSA: mpint p first.
   size_t pos = 0;
   if (blob.size() < 4) return 0;
   uint32_t tlen = (uint8_t(blob[0]) << 24) | (uint8_t(blob[1]) << 16) | (uint8_t(blob[2]) << 8) |
                   uint8_t(blob[3]);
   pos = 4 + tlen;
-  if (ssh_key_type(key) == SSH_KEYTYPE_RSA) {
+  if (vkssh::ssh_key_type(key) == SSH_KEYTYPE_RSA) {
     MpintBits(blob, pos);
     return MpintBits(blob, pos);
   }
@@ -136,27 +155,27 @@ int KeyBits(ssh_key key) {
 std::string Sha256Fingerprint(ssh_key key) {
   unsigned char* hash = nullptr;
   size_t len = 0;
-  if (ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != 0) return {};
-  char* text = ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
-  ssh_clean_pubkey_hash(&hash);
+  if (vkssh::ssh_get_publickey_hash(key, SSH_PUBLICKEY_HASH_SHA256, &hash, &len) != 0) return {};
+  char* text = vkssh::ssh_get_fingerprint_hash(SSH_PUBLICKEY_HASH_SHA256, hash, len);
+  vkssh::ssh_clean_pubkey_hash(&hash);
   std::string result = text ? text : "";
-  ssh_string_free_char(text);
+  vkssh::ssh_string_free_char(text);
   return result;
 }
 
 // The key's type as OpenSSH names it ("ssh-ed25519", "ecdsa-sha2-nistp256", "ssh-rsa").
 std::string KeyTypeName(ssh_key key) {
-  const char* name = ssh_key_type_to_char(ssh_key_type(key));
+  const char* name = vkssh::ssh_key_type_to_char(vkssh::ssh_key_type(key));
   return name ? name : "unknown";
 }
 
 // The stored form of a key: one OpenSSH public-key line, "type base64".
 std::string KeyLine(ssh_key key) {
   char* b64 = nullptr;
-  if (ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK)
+  if (vkssh::ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK)
     throw Exception("Can not export the SSH server key.");
   TSshCharPtr hold(b64);
-  const char* type = ssh_key_type_to_char(ssh_key_type(key));
+  const char* type = vkssh::ssh_key_type_to_char(vkssh::ssh_key_type(key));
   return std::string(type ? type : "unknown") + " " + b64 + "\n";
 }
 
@@ -166,7 +185,7 @@ TKeyPtr ParseKeyLine(const std::string& line) {
   in >> type >> b64;
   if (type.empty() || b64.empty()) return nullptr;
   ssh_key key = nullptr;
-  if (ssh_pki_import_pubkey_base64(b64.c_str(), ssh_key_type_from_name(type.c_str()), &key) !=
+  if (vkssh::ssh_pki_import_pubkey_base64(b64.c_str(), vkssh::ssh_key_type_from_name(type.c_str()), &key) !=
       SSH_OK)
     return nullptr;
   return TKeyPtr(key);
@@ -271,19 +290,19 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
   ssh_channel channel = nullptr;
   {
     std::lock_guard<std::mutex> lock(st.SessionLock);
-    channel = ssh_channel_new(st.Session.get());
+    channel = vkssh::ssh_channel_new(st.Session.get());
   }
   // The server answers the opening only once it has reached the destination, which may
   // take long: the request is sent and its answer looked for without waiting (the session
   // is non-blocking for the call alone), so the lock is never held while it is pending.
   int opened = channel ? SSH_AGAIN : SSH_ERROR;
-  int sshFd = ssh_get_fd(st.Session.get());
+  int sshFd = vkssh::ssh_get_fd(st.Session.get());
   while (opened == SSH_AGAIN && !st.Stopping) {
     {
       std::lock_guard<std::mutex> lock(st.SessionLock);
-      ssh_set_blocking(st.Session.get(), 0);
-      opened = ssh_channel_open_forward(channel, st.DestHost.c_str(), st.DestPort, "127.0.0.1", 0);
-      ssh_set_blocking(st.Session.get(), 1);
+      vkssh::ssh_set_blocking(st.Session.get(), 0);
+      opened = vkssh::ssh_channel_open_forward(channel, st.DestHost.c_str(), st.DestPort, "127.0.0.1", 0);
+      vkssh::ssh_set_blocking(st.Session.get(), 1);
     }
     if (opened == SSH_AGAIN) {
       pollfd p{sshFd, POLLIN, 0};
@@ -292,7 +311,7 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
   }
   if (channel && opened != SSH_OK) {
     std::lock_guard<std::mutex> lock(st.SessionLock);
-    ssh_channel_free(channel);
+    vkssh::ssh_channel_free(channel);
     channel = nullptr;
   }
   if (!channel) {
@@ -325,16 +344,16 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
     {
       std::lock_guard<std::mutex> lock(st.SessionLock);
       if (pendingAt < pending.size()) {
-        uint32_t room = ssh_channel_window_size(channel);
+        uint32_t room = vkssh::ssh_channel_window_size(channel);
         uint32_t len = static_cast<uint32_t>(std::min<size_t>(pending.size() - pendingAt, room));
         if (len > 0) {
-          int written = ssh_channel_write(channel, pending.data() + pendingAt, len);
+          int written = vkssh::ssh_channel_write(channel, pending.data() + pendingAt, len);
           if (written < 0) finished = true;
           else pendingAt += static_cast<size_t>(written);
         }
       }
       if (clientEof && pendingAt >= pending.size()) {
-        ssh_channel_send_eof(channel);
+        vkssh::ssh_channel_send_eof(channel);
         finished = true;
       }
     }
@@ -346,9 +365,9 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
       bool closed;
       {
         std::lock_guard<std::mutex> lock(st.SessionLock);
-        n = ssh_channel_read_nonblocking(channel, buf.data(), static_cast<uint32_t>(buf.size()), 0);
-        closed = n <= 0 && (n == SSH_ERROR || ssh_channel_is_eof(channel) ||
-                            ssh_channel_is_closed(channel));
+        n = vkssh::ssh_channel_read_nonblocking(channel, buf.data(), static_cast<uint32_t>(buf.size()), 0);
+        closed = n <= 0 && (n == SSH_ERROR || vkssh::ssh_channel_is_eof(channel) ||
+                            vkssh::ssh_channel_is_closed(channel));
       }
       if (n > 0) {
         size_t off = 0;
@@ -370,8 +389,8 @@ void RelayConnection(TSSHConnection::TState& st, int client, std::atomic<bool>& 
   }
   {
     std::lock_guard<std::mutex> lock(st.SessionLock);
-    ssh_channel_close(channel);
-    ssh_channel_free(channel);
+    vkssh::ssh_channel_close(channel);
+    vkssh::ssh_channel_free(channel);
   }
   ::shutdown(client, SHUT_RDWR);  // the client learns at once; the socket closes at reaping
   done = true;
@@ -400,27 +419,28 @@ std::string TSSHConnection::KeyFileOf(const std::string& host) const {
 void TSSHConnection::PrepareClient() {
   Close();
   Authentication = "Password";
-  ssh_session s = ssh_new();
+  vkssh::OpenLibSsh();
+  ssh_session s = vkssh::ssh_new();
   if (!s) throw Exception("Can not create SSH session.");
   state_->Session.reset(s);
   int port = Port;
   long timeout = 15;
   int no = 0;
-  ssh_options_set(s, SSH_OPTIONS_HOST, Host.c_str());
-  ssh_options_set(s, SSH_OPTIONS_PORT, &port);
-  if (!UserName.empty()) ssh_options_set(s, SSH_OPTIONS_USER, UserName.c_str());
-  ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
+  vkssh::ssh_options_set(s, SSH_OPTIONS_HOST, Host.c_str());
+  vkssh::ssh_options_set(s, SSH_OPTIONS_PORT, &port);
+  if (!UserName.empty()) vkssh::ssh_options_set(s, SSH_OPTIONS_USER, UserName.c_str());
+  vkssh::ssh_options_set(s, SSH_OPTIONS_TIMEOUT, &timeout);
   // Our own key store decides; neither ~/.ssh nor the system's files take part.
-  ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
-  ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
-  ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
+  vkssh::ssh_options_set(s, SSH_OPTIONS_PROCESS_CONFIG, &no);
+  vkssh::ssh_options_set(s, SSH_OPTIONS_KNOWNHOSTS, "/dev/null");
+  vkssh::ssh_options_set(s, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null");
 }
 
 void TSSHConnection::ValidateServerKey() {
   ssh_key raw = nullptr;
-  if (ssh_get_server_publickey(state_->Session.get(), &raw) != SSH_OK)
+  if (vkssh::ssh_get_server_publickey(state_->Session.get(), &raw) != SSH_OK)
     throw Exception("Can not read the SSH server key: " +
-                    std::string(ssh_get_error(state_->Session.get())));
+                    std::string(vkssh::ssh_get_error(state_->Session.get())));
   TKeyPtr presented(raw);
   if (KeyStoreFolder.empty()) throw Exception("The SSH key store folder is not set.");
   std::string file = KeyFileOf(Host);
@@ -430,7 +450,7 @@ void TSSHConnection::ValidateServerKey() {
     std::string line;
     std::getline(in, line);
     TKeyPtr stored = ParseKeyLine(line);
-    if (stored && ssh_key_cmp(stored.get(), presented.get(), SSH_KEY_CMP_PUBLIC) == 0) return;
+    if (stored && vkssh::ssh_key_cmp(stored.get(), presented.get(), SSH_KEY_CMP_PUBLIC) == 0) return;
     // The stored key stays as it is: replacing it is the user's decision, not ours.
     throw Exception(fmt::format(
         "The SSH server key of {} does not match the stored key ({}); the server may have "
@@ -477,15 +497,15 @@ void TSSHConnection::OpenTunnel() {
   PrepareClient();
   ssh_session s = state_->Session.get();
   try {
-    if (ssh_connect(s) != SSH_OK)
+    if (vkssh::ssh_connect(s) != SSH_OK)
       throw Exception(fmt::format("Can not connect to SSH server {}:{}: {}", Host, Port,
-                                  ssh_get_error(s)));
+                                  vkssh::ssh_get_error(s)));
     // The key is checked before the password leaves this machine.
     ValidateServerKey();
-    int rc = ssh_userauth_password(s, nullptr, Password.c_str());
+    int rc = vkssh::ssh_userauth_password(s, nullptr, Password.c_str());
     if (rc != SSH_AUTH_SUCCESS)
       throw Exception(fmt::format("SSH authentication of user {} failed: {}", UserName,
-                                  rc == SSH_AUTH_ERROR ? ssh_get_error(s) : "access denied"));
+                                  rc == SSH_AUTH_ERROR ? vkssh::ssh_get_error(s) : "access denied"));
   } catch (...) {
     state_->Session.reset();
     throw;
@@ -592,5 +612,5 @@ void TSSHConnection::Close() {
 }
 
 bool TSSHConnection::IsTunnelActive() const {
-  return state_->Active && state_->Session && ssh_is_connected(state_->Session.get());
+  return state_->Active && state_->Session && vkssh::ssh_is_connected(state_->Session.get());
 }

@@ -139,6 +139,25 @@ TEST_F(Console, LobTasksImportAndExportAFolderByteForByte) {
     EXPECT_EQ(vktest::ReadFile(out / name), vktest::ReadFile(in / name)) << name;
 }
 
+// A run pays at start only for the libraries its database type needs: the server client
+// libraries (and the TLS, Kerberos and LDAP libraries they bring) are opened on first use.
+TEST_F(Console, ASqliteRunLoadsNoServerClientLibrary) {
+  vktest::WriteFile(dir / "in" / "1.bin", "one");
+  std::string ilt = Write("import.ilt", "[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFolder=" +
+                                            (dir / "in").string() + "\n");
+  std::string loader = (dir / "loader").string();
+  auto r = Run({"source_db_type=SQLite", "sqlite_database=" + db, "logfile=" + log, "task=" + ilt},
+               {"LD_DEBUG=files", "LD_DEBUG_OUTPUT=" + loader});
+  EXPECT_EQ(r.exitCode, 0) << Log();
+  EXPECT_EQ(Query("select name from files"), "1\n");
+  std::string loaded;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    if (entry.path().filename().string().rfind("loader", 0) == 0) loaded += vktest::ReadFile(entry.path());
+  EXPECT_NE(loaded.find("libsqlite3.so"), std::string::npos) << loaded;
+  for (const char* client : {"libpq.so", "libmariadb.so", "libfbclient.so", "libodbc.so", "libssh.so", "libcrypto.so"})
+    EXPECT_EQ(loaded.find(client), std::string::npos) << client;
+}
+
 TEST_F(Console, StringTasksNormaliseLineEndsAndEndWithLF) {
   Sql("create table notes(id integer primary key, body varchar(200))");
   auto in = dir / "notes";

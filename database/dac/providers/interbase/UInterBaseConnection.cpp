@@ -119,6 +119,11 @@ void TFbConnectionDriver::Rollback() {
 
 bool TFbConnectionDriver::InTransaction() const { return FSession && FSession->Transaction; }
 
+void OpenFbClient() { OpenClientLibrary("libfbclient.so.2", {VK_FBCLIENT_FUNCTIONS(VK_CLIENT_SLOT)}); }
+
 }  // namespace vkfb
 
-std::unique_ptr<IConnectionDriver> CreateInterBaseDriver() { return std::make_unique<vkfb::TFbConnectionDriver>(); }
+std::unique_ptr<IConnectionDriver> CreateInterBaseDriver() {
+  vkfb::OpenFbClient();
+  return std::make_unique<vkfb::TFbConnectionDriver>();
+}

@@ -7,7 +7,21 @@
 
 #include <memory>
 
+#include "database/dac/UClientLibrary.h"
+
+// The client declares this one C function inside its namespace; the list below names the
+// functions from the global one.
+using Firebird::fb_get_master_interface;
+
 namespace vkfb {
+
+// The Firebird client functions this provider calls, found in libfbclient.so.2 when the
+// provider first connects (OpenFbClient).
+#define VK_FBCLIENT_FUNCTIONS(X) \
+  X(fb_get_master_interface) X(fb_interpret) X(fb_sqlstate) X(isc_portable_integer) \
+  X(isc_vax_integer)
+VK_FBCLIENT_FUNCTIONS(VK_CLIENT_POINTER)
+void OpenFbClient();
 
 using namespace Firebird;
 

@@ -107,6 +107,11 @@ bool TMyConnectionDriver::InTransaction() const {
   return FSession->InTransaction || (status & SERVER_STATUS_IN_TRANS);
 }
 
+void OpenLibMariaDb() { OpenClientLibrary("libmariadb.so.3", {VK_LIBMARIADB_FUNCTIONS(VK_CLIENT_SLOT)}); }
+
 }  // namespace vkmy
 
-std::unique_ptr<IConnectionDriver> CreateMySQLDriver() { return std::make_unique<vkmy::TMyConnectionDriver>(); }
+std::unique_ptr<IConnectionDriver> CreateMySQLDriver() {
+  vkmy::OpenLibMariaDb();
+  return std::make_unique<vkmy::TMyConnectionDriver>();
+}

@@ -16,14 +16,19 @@ const std::vector<std::string>& OdbcProviderNames() {
   return names;
 }
 
+void vkodbc::OpenLibOdbc() {
+  OpenClientLibrary("libodbc.so.2", {VK_LIBODBC_FUNCTIONS(VK_CLIENT_SLOT)});
+}
+
 std::unique_ptr<IConnectionDriver> CreateOdbcDriver(const std::string& providerName) {
+  vkodbc::OpenLibOdbc();
   return std::make_unique<TOdbcConnection>(providerName);
 }
 
 // ------------------------------------------------------------------ handles and errors
 
 TOdbcHandle::TOdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : FType(type) {
-  if (!OdbcOk(SQLAllocHandle(type, parent, &FHandle))) {
+  if (!OdbcOk(vkodbc::SQLAllocHandle(type, parent, &FHandle))) {
     FHandle = SQL_NULL_HANDLE;
     if (parent != SQL_NULL_HANDLE)
       RaiseOdbcError(type == SQL_HANDLE_DBC ? SQL_HANDLE_ENV : SQL_HANDLE_DBC, parent, "ODBC",
@@ -33,7 +38,7 @@ TOdbcHandle::TOdbcHandle(SQLSMALLINT type, SQLHANDLE parent) : FType(type) {
 }
 
 void TOdbcHandle::Reset() {
-  if (FHandle != SQL_NULL_HANDLE) SQLFreeHandle(FType, FHandle);
+  if (FHandle != SQL_NULL_HANDLE) vkodbc::SQLFreeHandle(FType, FHandle);
   FHandle = SQL_NULL_HANDLE;
 }
 
@@ -45,11 +50,11 @@ void RaiseOdbcError(SQLSMALLINT type, SQLHANDLE handle, const std::string& provi
     SQLINTEGER native = 0;
     SQLSMALLINT length = 0;
     std::string text(1024, '\0');
-    SQLRETURN rc = SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
+    SQLRETURN rc = vkodbc::SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
                                  static_cast<SQLSMALLINT>(text.size()), &length);
     if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(text.size())) {
       text.assign(static_cast<size_t>(length) + 1, '\0');
-      rc = SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
+      rc = vkodbc::SQLGetDiagRec(type, handle, i, state, &native, reinterpret_cast<SQLCHAR*>(text.data()),
                          static_cast<SQLSMALLINT>(text.size()), &length);
     }
     if (!OdbcOk(rc)) break;
@@ -246,11 +251,11 @@ bool TOdbcConnection::IsSqlServer() const {
 
 void TOdbcConnection::Connect(TUniConnection& connection) {
   TOdbcHandle env(SQL_HANDLE_ENV, SQL_NULL_HANDLE);
-  SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+  vkodbc::SQLSetEnvAttr(env.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   TOdbcHandle dbc(SQL_HANDLE_DBC, env.Get());
   std::string timeout = connection.SpecificOptions.Value("ConnectionTimeout");
   if (!timeout.empty())
-    SQLSetConnectAttr(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
+    vkodbc::SQLSetConnectAttr(dbc.Get(), SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(std::atol(timeout.c_str()))), 0);
   std::string cs = BuildOdbcConnectionString(Provider(), connection);
   SQLCHAR out[1024];
@@ -280,7 +285,7 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
       const char* old = std::getenv("FREETDSCONF");
       const std::string kept = old ? old : "";
       ::setenv("FREETDSCONF", conf.c_str(), 1);
-      rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+      rc = vkodbc::SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                             static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
       if (old) ::setenv("FREETDSCONF", kept.c_str(), 1);
       else ::unsetenv("FREETDSCONF");
@@ -288,7 +293,7 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
     ::unlink(conf.c_str());
     ::rmdir(folder.c_str());
   } else {
-    rc = SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
+    rc = vkodbc::SQLDriverConnect(dbc.Get(), nullptr, reinterpret_cast<SQLCHAR*>(cs.data()),
                           static_cast<SQLSMALLINT>(cs.size()), out, sizeof out, &outLength, SQL_DRIVER_NOPROMPT);
   }
   if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc.Get(), Provider(), "Cannot connect through ODBC");
@@ -300,8 +305,8 @@ void TOdbcConnection::Connect(TUniConnection& connection) {
 
 void TOdbcConnection::Disconnect() {
   if (FConnected) {
-    if (FInTransaction) SQLEndTran(SQL_HANDLE_DBC, FDbc.Get(), SQL_ROLLBACK);
-    SQLDisconnect(FDbc.Get());
+    if (FInTransaction) vkodbc::SQLEndTran(SQL_HANDLE_DBC, FDbc.Get(), SQL_ROLLBACK);
+    vkodbc::SQLDisconnect(FDbc.Get());
   }
   FConnected = false;
   FInTransaction = false;
@@ -312,7 +317,7 @@ void TOdbcConnection::Disconnect() {
 std::string TOdbcConnection::ServerVersion() {
   char text[256] = {0};
   SQLSMALLINT length = 0;
-  SQLRETURN rc = SQLGetInfo(Dbc(), SQL_DBMS_VER, text, sizeof text, &length);
+  SQLRETURN rc = vkodbc::SQLGetInfo(Dbc(), SQL_DBMS_VER, text, sizeof text, &length);
   if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), Provider(), "Cannot read the server version");
   return text;
 }
@@ -322,17 +327,18 @@ std::unique_ptr<IStatementDriver> TOdbcConnection::CreateStatement() {
 }
 
 void TOdbcConnection::StartTransaction() {
-  if (!OdbcOk(SQLSetConnectAttr(Dbc(), SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
+  if (!OdbcOk(vkodbc::SQLSetConnectAttr(Dbc(), SQL_ATTR_AUTOCOMMIT,
+                                        reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0)))
     RaiseOdbcError(SQL_HANDLE_DBC, FDbc.Get(), Provider(), "Cannot start a transaction");
   FInTransaction = true;
 }
 
 void TOdbcConnection::EndTransaction(SQLSMALLINT how) {
   SQLHDBC dbc = Dbc();
-  SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, dbc, how);
+  SQLRETURN rc = vkodbc::SQLEndTran(SQL_HANDLE_DBC, dbc, how);
   if (!OdbcOk(rc)) RaiseOdbcError(SQL_HANDLE_DBC, dbc, Provider(), "Cannot end the transaction");
   FInTransaction = false;
-  SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
+  vkodbc::SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), 0);
 }
 
 void TOdbcConnection::Savepoint(const std::string& name) {
@@ -354,11 +360,11 @@ void TOdbcConnection::RollbackToSavepoint(const std::string& name) {
 
 void TOdbcConnection::ExecDirect(const std::string& sql) {
   TOdbcHandle stmt(SQL_HANDLE_STMT, Dbc());
-  SQLRETURN rc = SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
+  SQLRETURN rc = vkodbc::SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                static_cast<SQLINTEGER>(sql.size()));
   if (!OdbcOk(rc) && rc != SQL_NO_DATA) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), Provider(), "The statement failed");
   // Drain further results so errors of later parts of a batch are not lost.
-  while (OdbcOk(rc = SQLMoreResults(stmt.Get()))) {
+  while (OdbcOk(rc = vkodbc::SQLMoreResults(stmt.Get()))) {
   }
   if (rc == SQL_ERROR) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), Provider(), "The statement failed");
 }

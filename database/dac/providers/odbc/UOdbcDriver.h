@@ -35,6 +35,22 @@
 #include <string>
 
 #include "database/dac/UAccessDriver.h"
+#include "database/dac/UClientLibrary.h"
+
+// The unixODBC functions this provider calls, found in libodbc.so.2 when the provider
+// first connects (vkodbc::OpenLibOdbc); called as vkodbc::SQL...
+namespace vkodbc {
+#define VK_LIBODBC_FUNCTIONS(X) \
+  X(SQLAllocHandle) X(SQLBindParameter) X(SQLCancel) X(SQLColAttribute) X(SQLColumns) \
+  X(SQLDescribeCol) X(SQLDescribeParam) X(SQLDisconnect) X(SQLDriverConnect) \
+  X(SQLEndTran) X(SQLExecDirect) X(SQLExecute) X(SQLFetch) X(SQLFreeHandle) \
+  X(SQLFreeStmt) X(SQLGetData) X(SQLGetDiagRec) X(SQLGetInfo) X(SQLMoreResults) \
+  X(SQLNumParams) X(SQLNumResultCols) X(SQLParamData) X(SQLPrepare) X(SQLPrimaryKeys) \
+  X(SQLPutData) X(SQLRowCount) X(SQLSetConnectAttr) X(SQLSetEnvAttr) X(SQLStatistics) \
+  X(SQLTables)
+VK_LIBODBC_FUNCTIONS(VK_CLIENT_POINTER)
+void OpenLibOdbc();
+}  // namespace vkodbc
 
 // Owns one ODBC handle of any kind.
 class TOdbcHandle {

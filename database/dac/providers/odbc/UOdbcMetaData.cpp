@@ -10,7 +10,7 @@ using TRow = std::vector<std::optional<std::string>>;
 std::optional<std::string> GetText(SQLHSTMT st, SQLUSMALLINT column) {
   std::string value(512, '\0');
   SQLLEN indicator = 0;
-  SQLRETURN rc = SQLGetData(st, column, SQL_C_CHAR, value.data(), static_cast<SQLLEN>(value.size()), &indicator);
+  SQLRETURN rc = vkodbc::SQLGetData(st, column, SQL_C_CHAR, value.data(), static_cast<SQLLEN>(value.size()), &indicator);
   if (!OdbcOk(rc) || indicator == SQL_NULL_DATA) return std::nullopt;
   if (indicator >= 0 && static_cast<size_t>(indicator) < value.size()) value.resize(static_cast<size_t>(indicator));
   else value.resize(value.find('\0') == std::string::npos ? value.size() : value.find('\0'));
@@ -20,12 +20,12 @@ std::optional<std::string> GetText(SQLHSTMT st, SQLUSMALLINT column) {
 // Reads every row of a catalog result, the given columns (1-based) as text.
 std::vector<TRow> CatalogRows(SQLHSTMT st, const std::vector<SQLUSMALLINT>& columns) {
   std::vector<TRow> rows;
-  while (OdbcOk(SQLFetch(st))) {
+  while (OdbcOk(vkodbc::SQLFetch(st))) {
     TRow row;
     for (SQLUSMALLINT c : columns) row.push_back(GetText(st, c));
     rows.push_back(std::move(row));
   }
-  SQLFreeStmt(st, SQL_CLOSE);
+  vkodbc::SQLFreeStmt(st, SQL_CLOSE);
   return rows;
 }
 
@@ -56,7 +56,7 @@ public:
       : FStmt(SQL_HANDLE_STMT, dbc), FProvider(provider) {
     // Catalog names are patterns in SQLTables and SQLColumns: escape "_" and "%".
     SQLSMALLINT escapeLength = 0;
-    SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, FEscape, sizeof FEscape, &escapeLength);
+    vkodbc::SQLGetInfo(dbc, SQL_SEARCH_PATTERN_ESCAPE, FEscape, sizeof FEscape, &escapeLength);
     if (!restrictions.Value("TABLE_SCHEMA").empty()) SchemaPattern = Pattern(restrictions.Value("TABLE_SCHEMA"));
     const std::string table = restrictions.Value("TABLE_NAME");
     TablePattern = table.empty() ? std::string("%") : Pattern(table);
@@ -68,7 +68,7 @@ public:
   // (catalog, schema, name, type) of the tables of the restriction whose type is in `types`.
   std::vector<TRow> Tables(const std::string& types) {
     std::optional<std::string> typeList = types;
-    if (!OdbcOk(SQLTables(St(), nullptr, 0, Arg(SchemaPattern), ArgLength(SchemaPattern), Arg(TablePattern),
+    if (!OdbcOk(vkodbc::SQLTables(St(), nullptr, 0, Arg(SchemaPattern), ArgLength(SchemaPattern), Arg(TablePattern),
                           ArgLength(TablePattern), Arg(typeList), ArgLength(typeList))))
       Fail("Cannot list tables");
     return CatalogRows(St(), {1, 2, 3, 4});
@@ -98,7 +98,7 @@ void IndexRows(TOdbcCatalog& catalog, const TNameValueList& restrictions, bool w
   const std::string indexName = restrictions.Value("INDEX_NAME");
   for (auto& t : catalog.Tables("TABLE")) {
     std::optional<std::string> name = t[2];
-    if (!OdbcOk(SQLStatistics(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name),
+    if (!OdbcOk(vkodbc::SQLStatistics(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name),
                               SQL_INDEX_ALL, SQL_QUICK)))
       catalog.Fail("Cannot list indexes");
     // 4 NON_UNIQUE 6 INDEX_NAME 7 TYPE 8 ORDINAL_POSITION 9 COLUMN_NAME 10 ASC_OR_DESC
@@ -131,7 +131,7 @@ void TOdbcConnection::MetaTables(const TNameValueList& restrictions, std::vector
 void TOdbcConnection::MetaColumns(const TNameValueList& restrictions, std::vector<TRow>& rows) {
   TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   std::optional<std::string> all = std::string("%");
-  if (!OdbcOk(SQLColumns(catalog.St(), nullptr, 0, Arg(catalog.SchemaPattern), ArgLength(catalog.SchemaPattern),
+  if (!OdbcOk(vkodbc::SQLColumns(catalog.St(), nullptr, 0, Arg(catalog.SchemaPattern), ArgLength(catalog.SchemaPattern),
                          Arg(catalog.TablePattern), ArgLength(catalog.TablePattern), Arg(all), ArgLength(all))))
     catalog.Fail("Cannot list columns");
   // 1 TABLE_CAT 2 TABLE_SCHEM 3 TABLE_NAME 4 COLUMN_NAME 5 DATA_TYPE 6 TYPE_NAME 7 COLUMN_SIZE
@@ -163,7 +163,8 @@ void TOdbcConnection::MetaSpecialColumns(const TNameValueList& restrictions, std
   TOdbcCatalog catalog(Dbc(), Provider(), restrictions);
   for (auto& t : catalog.Tables("TABLE")) {
     std::optional<std::string> name = t[2];
-    if (!OdbcOk(SQLPrimaryKeys(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name), ArgLength(name))))
+    if (!OdbcOk(vkodbc::SQLPrimaryKeys(catalog.St(), nullptr, 0, Arg(t[1]), ArgLength(t[1]), Arg(name),
+                                       ArgLength(name))))
       catalog.Fail("Cannot list the primary key");
     // 4 COLUMN_NAME 5 KEY_SEQ
     auto keys = CatalogRows(catalog.St(), {4, 5});

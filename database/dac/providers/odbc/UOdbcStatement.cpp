@@ -113,18 +113,18 @@ void TOdbcStatement::Raise(const std::string& fallback) {
 
 void TOdbcStatement::Prepare(const std::string& nativeSql, size_t paramCount) {
   FStmt = TOdbcHandle(SQL_HANDLE_STMT, FDbc);
-  SQLRETURN rc = SQLPrepare(FStmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(nativeSql.c_str())),
+  SQLRETURN rc = vkodbc::SQLPrepare(FStmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(nativeSql.c_str())),
                             static_cast<SQLINTEGER>(nativeSql.size()));
   if (!OdbcOk(rc)) Raise("Cannot prepare the statement");
   SQLSMALLINT count = 0;
-  if (OdbcOk(SQLNumParams(FStmt.Get(), &count)) && count >= 0 && static_cast<size_t>(count) != paramCount)
+  if (OdbcOk(vkodbc::SQLNumParams(FStmt.Get(), &count)) && count >= 0 && static_cast<size_t>(count) != paramCount)
     throw EDatabaseError("The statement's parameters do not match its :name parameters", FProvider);
 }
 
 bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
   SQLHSTMT st = FStmt.Get();
   CloseResult();
-  SQLFreeStmt(st, SQL_RESET_PARAMS);
+  vkodbc::SQLFreeStmt(st, SQL_RESET_PARAMS);
   FRowsAffected = 0;
   std::vector<TSlot> slots(params.size());
   for (size_t i = 0; i < params.size(); ++i) {
@@ -138,44 +138,44 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
         // refused by binary columns on some servers.
         SQLSMALLINT type = SQL_VARCHAR, digits = 0, nullable = 0;
         SQLULEN size = 1;
-        if (!OdbcOk(SQLDescribeParam(st, number, &type, &size, &digits, &nullable))) {
+        if (!OdbcOk(vkodbc::SQLDescribeParam(st, number, &type, &size, &digits, &nullable))) {
           type = SQL_VARCHAR;
           size = 1;
           digits = 0;
         }
         slot.indicator = SQL_NULL_DATA;
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, type, size ? size : 1, digits, nullptr, 0,
+        rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, type, size ? size : 1, digits, nullptr, 0,
                               &slot.indicator);
         break;
       }
       case TParam::Kind::Text:
         if (p.Data().size() <= kDirectTextLimit) {
           slot.indicator = static_cast<SQLLEN>(p.Data().size());
-          rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+          rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                 std::max<SQLULEN>(p.Data().size(), 1), 0, const_cast<char*>(p.Data().data()),
                                 slot.indicator, &slot.indicator);
         } else {
           slot.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(p.Data().size()));
-          rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, p.Data().size(), 0,
+          rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, p.Data().size(), 0,
                                 reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(i + 1)), 0, &slot.indicator);
         }
         break;
       case TParam::Kind::Bytes: {
         bool text = IsTextLobType(p.LobType());
         slot.indicator = SQL_LEN_DATA_AT_EXEC(static_cast<SQLLEN>(p.Data().size()));
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, text ? SQL_C_CHAR : SQL_C_BINARY,
+        rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, text ? SQL_C_CHAR : SQL_C_BINARY,
                               text ? SQL_LONGVARCHAR : SQL_LONGVARBINARY, std::max<SQLULEN>(p.Data().size(), 1), 0,
                               reinterpret_cast<SQLPOINTER>(static_cast<uintptr_t>(i + 1)), 0, &slot.indicator);
         break;
       }
       case TParam::Kind::Integer:
         slot.integer = p.AsLargeInt();
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &slot.integer, 0,
+        rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 19, 0, &slot.integer, 0,
                               &slot.indicator);
         break;
       case TParam::Kind::Float:
         slot.real = p.AsFloat();
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &slot.real, 0,
+        rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 15, 0, &slot.real, 0,
                               &slot.indicator);
         break;
       case TParam::Kind::DateTime: {
@@ -185,7 +185,7 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
         slot.timestamp = {static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(mo), static_cast<SQLUSMALLINT>(d),
                           static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s),
                           static_cast<SQLUINTEGER>(ms) * 1000000u};
-        rc = SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
+        rc = vkodbc::SQLBindParameter(st, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP, 23, 3,
                               &slot.timestamp, 0, &slot.indicator);
         break;
       }
@@ -193,50 +193,50 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
     if (!OdbcOk(rc)) Raise("Cannot bind parameter " + p.Name);
   }
 
-  SQLRETURN rc = SQLExecute(st);
+  SQLRETURN rc = vkodbc::SQLExecute(st);
   // Large values go in bounded pieces, straight from the parameter's own buffer.
   while (rc == SQL_NEED_DATA) {
     SQLPOINTER token = nullptr;
-    rc = SQLParamData(st, &token);
+    rc = vkodbc::SQLParamData(st, &token);
     if (rc != SQL_NEED_DATA) break;
     size_t index = reinterpret_cast<uintptr_t>(token) - 1;
     if (index >= params.size()) throw EDatabaseError("The ODBC driver asked for an unknown parameter", FProvider);
     const std::string& data = params[index]->Data();
     SQLRETURN put = SQL_SUCCESS;
-    if (data.empty()) put = SQLPutData(st, const_cast<char*>(data.data()), 0);
+    if (data.empty()) put = vkodbc::SQLPutData(st, const_cast<char*>(data.data()), 0);
     for (size_t off = 0; off < data.size() && OdbcOk(put); off += kPutChunk)
-      put = SQLPutData(st, const_cast<char*>(data.data()) + off,
+      put = vkodbc::SQLPutData(st, const_cast<char*>(data.data()) + off,
                        static_cast<SQLLEN>(std::min<size_t>(kPutChunk, data.size() - off)));
     if (!OdbcOk(put)) {
       std::string fallback = "Cannot send parameter " + params[index]->Name;
-      SQLCancel(st);
+      vkodbc::SQLCancel(st);
       Raise(fallback);
     }
   }
   if (!OdbcOk(rc) && rc != SQL_NO_DATA) Raise("The statement failed");
   SQLSMALLINT columns = 0;
-  SQLNumResultCols(st, &columns);
+  vkodbc::SQLNumResultCols(st, &columns);
   if (columns > 0) {
     FOpen = true;
     return true;
   }
   SQLLEN count = 0;
-  if (OdbcOk(SQLRowCount(st, &count)) && count > 0) FRowsAffected = count;
-  SQLFreeStmt(st, SQL_RESET_PARAMS);  // no pointers into the caller's buffers stay behind
+  if (OdbcOk(vkodbc::SQLRowCount(st, &count)) && count > 0) FRowsAffected = count;
+  vkodbc::SQLFreeStmt(st, SQL_RESET_PARAMS);  // no pointers into the caller's buffers stay behind
   return false;
 }
 
 std::vector<TColumnInfo> TOdbcStatement::Columns() {
   SQLHSTMT st = FStmt.Get();
   SQLSMALLINT count = 0;
-  SQLNumResultCols(st, &count);
+  vkodbc::SQLNumResultCols(st, &count);
   std::vector<TColumnInfo> columns;
   FReads.clear();
   for (SQLUSMALLINT i = 1; i <= static_cast<SQLUSMALLINT>(count); ++i) {
     SQLCHAR name[512] = {0};
     SQLSMALLINT nameLength = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!OdbcOk(SQLDescribeCol(st, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable)))
+    if (!OdbcOk(vkodbc::SQLDescribeCol(st, i, name, sizeof name, &nameLength, &type, &size, &digits, &nullable)))
       Raise("Cannot describe the result");
     TColumnInfo c;
     c.Name = reinterpret_cast<const char*>(name);
@@ -245,7 +245,7 @@ std::vector<TColumnInfo> TOdbcStatement::Columns() {
       c.Size = static_cast<int>(size);
     char typeName[128] = {0};
     SQLSMALLINT typeNameLength = 0;
-    if (OdbcOk(SQLColAttribute(st, i, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength, nullptr)))
+    if (OdbcOk(vkodbc::SQLColAttribute(st, i, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &typeNameLength, nullptr)))
       c.NativeType = typeName;
     // Some drivers (SQLite's) report a large-object column with a short size; its type
     // name still tells.
@@ -269,7 +269,7 @@ std::vector<TColumnInfo> TOdbcStatement::Columns() {
 
 bool TOdbcStatement::Fetch(std::vector<TField>& row) {
   if (!FOpen) return false;
-  SQLRETURN rc = SQLFetch(FStmt.Get());
+  SQLRETURN rc = vkodbc::SQLFetch(FStmt.Get());
   if (rc == SQL_NO_DATA) {
     CloseResult();
     return false;
@@ -292,7 +292,7 @@ void TOdbcStatement::ReadColumn(SQLUSMALLINT column, Read how, TField& field) {
     size_t offset = value.size();
     value.resize(offset + piece + terminator);
     SQLLEN indicator = 0;
-    SQLRETURN rc = SQLGetData(FStmt.Get(), column, cType, value.data() + offset,
+    SQLRETURN rc = vkodbc::SQLGetData(FStmt.Get(), column, cType, value.data() + offset,
                               static_cast<SQLLEN>(piece + terminator), &indicator);
     if (rc == SQL_NO_DATA) {
       value.resize(offset);
@@ -316,6 +316,6 @@ void TOdbcStatement::ReadColumn(SQLUSMALLINT column, Read how, TField& field) {
 }
 
 void TOdbcStatement::CloseResult() {
-  if (FStmt && FOpen) SQLFreeStmt(FStmt.Get(), SQL_CLOSE);
+  if (FStmt && FOpen) vkodbc::SQLFreeStmt(FStmt.Get(), SQL_CLOSE);
   FOpen = false;
 }

@@ -154,12 +154,16 @@ bool TPgConnectionDriver::InTransaction() const {
   return FSession->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
 }
 
+void OpenLibPq() { OpenClientLibrary("libpq.so.5", {VK_LIBPQ_FUNCTIONS(VK_CLIENT_SLOT)}); }
+
 }  // namespace vkpg
 
 std::unique_ptr<IConnectionDriver> CreatePostgreSQLDriver() {
+  vkpg::OpenLibPq();
   return std::make_unique<vkpg::TPgConnectionDriver>("PostgreSQL");
 }
 
 std::unique_ptr<IConnectionDriver> CreateRedshiftDriver() {
+  vkpg::OpenLibPq();
   return std::make_unique<vkpg::TPgConnectionDriver>("Redshift");
 }
