@@ -27,51 +27,56 @@ namespace {
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// A value made into part of a path: `map` gives each byte's replacement, or 0 to drop it;
-// control bytes are dropped and blanks at either end removed. Most values need none of
-// it and are taken as they are, in one pass and without building a copy per step.
+// A value made into part of a path, into `out`: `map` gives each byte's replacement, or 0
+// to drop it; control bytes are dropped and blanks at either end removed. Most values need
+// none of it and are taken as they are, in one pass; `out` keeps its memory from the
+// record before.
 template <class TMap>
-std::string CleanWith(const std::string& raw, TMap map) {
+void CleanWith(std::string_view raw, TMap map, std::string& out) {
   auto unchanged = [&](char c) { return !IsControl(static_cast<unsigned char>(c)) && map(c) == c; };
   if (std::all_of(raw.begin(), raw.end(), unchanged) &&
-      (raw.empty() || (raw.front() != ' ' && raw.back() != ' ')))
-    return raw;
-  std::string s;
-  s.reserve(raw.size());
+      (raw.empty() || (raw.front() != ' ' && raw.back() != ' '))) {
+    out.assign(raw);
+    return;
+  }
+  out.clear();
   for (char c : raw)
     if (!IsControl(static_cast<unsigned char>(c)))
-      if (char m = map(c)) s += m;
-  size_t b = s.find_first_not_of(' ');
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+      if (char m = map(c)) out += m;
+  size_t b = out.find_first_not_of(' ');
+  if (b == std::string::npos) {
+    out.clear();
+    return;
+  }
+  out.erase(out.find_last_not_of(' ') + 1);
+  out.erase(0, b);
 }
 
 // One path component taken from a value: never empty, "." or "..".
-std::string SafeComponent(std::string s) {
-  if (s.empty() || s == "." || s == "..") return "_";
-  return s;
+void MakeSafeComponent(std::string& s) {
+  if (s.empty() || s == "." || s == "..") s.assign(1, '_');
 }
 
-std::string CleanFileName(const std::string& raw) {
-  return CleanWith(raw, [](char c) -> char {
+void CleanFileName(std::string_view raw, std::string& out) {
+  CleanWith(raw, [](char c) -> char {
     if (c == '\n' || c == '\r' || c == '"') return 0;
     return c == '?' || c == ':' || c == '\\' || c == '/' ? '_' : c;
-  });
+  }, out);
 }
 
-std::string CleanExt(const std::string& raw) {
-  return CleanWith(raw, [](char c) -> char { return c == '\\' ? 0 : c == '/' ? '.' : c; });
+void CleanExt(std::string_view raw, std::string& out) {
+  CleanWith(raw, [](char c) -> char { return c == '\\' ? 0 : c == '/' ? '.' : c; }, out);
 }
 
-std::string CleanFolderValue(const std::string& raw) {
-  return SafeComponent(CleanWith(raw, [](char c) { return c == '/' || c == '\\' ? '_' : c; }));
+void CleanFolderValue(std::string_view raw, std::string& out) {
+  CleanWith(raw, [](char c) { return c == '/' || c == '\\' ? '_' : c; }, out);
+  MakeSafeComponent(out);
 }
 
-std::string WithoutTrailingSlashes(std::string folder) {
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+std::string_view WithoutTrailingSlashes(std::string_view folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
   return folder;
 }
-
 
 bool IsLobKind(TFieldType t) { return IsBlobFieldType(t) || t == ftBytes || t == ftVarBytes; }
 bool IsStringKind(TFieldType t) {
@@ -81,54 +86,63 @@ bool IsStringKind(TFieldType t) {
 
 }  // namespace
 
-TExportName BuildExportName(const TExportNameInput& in) {
-  TExportName out;
+void BuildExportName(const TExportNameInput& in, TExportName& out) {
+  out.Cleaned = false;
   if (in.NameType == TNameType::Serial) {
     out.Name = std::to_string(in.Serial);
   } else {
-    out.Name = CleanFileName(in.NameValue);
+    CleanFileName(in.NameValue, out.Name);
     if (out.Name.empty())
       out.Name = std::to_string(in.Serial);
     else
-      out.Name = SafeComponent(std::move(out.Name));
+      MakeSafeComponent(out.Name);
     out.Cleaned = out.Name != in.NameValue;
   }
 
-  std::string ext = in.ExtType == TExportExtType::Fixed ? in.Ext : in.ExtValue;
-  if (!ext.empty() && ext[0] == '.') ext.erase(0, 1);
-  out.Ext = CleanExt(ext);
+  std::string_view ext = in.ExtType == TExportExtType::Fixed ? in.Ext : in.ExtValue;
+  if (!ext.empty() && ext[0] == '.') ext.remove_prefix(1);
+  CleanExt(ext, out.Ext);
   if (out.Ext != ext) out.Cleaned = true;
 
-  std::string base = WithoutTrailingSlashes(in.UnloadFolder);
+  std::string_view base = WithoutTrailingSlashes(in.UnloadFolder);
+  out.Folder.assign(base);
   switch (in.SubFolderCreateType) {
     case TSubFolderCreateType::PerSubCount: {
       if (in.SubCount < 1)
         throw Exception(fmt::format("SubCount must be 1 or more, not {}.", in.SubCount));
       int64_t n = in.SubCount;
       int64_t u = ((in.Serial - 1) / n) * n;
-      out.Folder = base + "/" + std::to_string(u + 1) + "-" + std::to_string(u + n);
+      out.Folder.append(1, '/').append(std::to_string(u + 1)).append(1, '-').append(std::to_string(u + n));
       break;
     }
     case TSubFolderCreateType::PerSubField: {
-      std::string sub = CleanFolderValue(in.SubValue);
-      if (sub != in.SubValue) out.Cleaned = true;
-      out.Folder = base + "/" + sub;
+      CleanFolderValue(in.SubValue, out.Sub);
+      if (out.Sub != in.SubValue) out.Cleaned = true;
+      out.Folder.append(1, '/').append(out.Sub);
       break;
     }
     case TSubFolderCreateType::None:
-      out.Folder = std::move(base);
       break;
   }
   if (!out.Folder.empty() && (static_cast<unsigned char>(out.Folder.front()) < 33 ||
                               static_cast<unsigned char>(out.Folder.back()) < 33))
     out.Folder = Trim(out.Folder);
   if (in.SubFolderCreateType != TSubFolderCreateType::None)
-    out.Sub = out.Folder.substr(out.Folder.rfind('/') + 1);
-  out.Base = out.Sub.empty() ? out.Folder : out.Folder.substr(0, out.Folder.size() - out.Sub.size() - 1);
-  out.FileName = out.Name;
+    out.Sub.assign(out.Folder, out.Folder.rfind('/') + 1);
+  else
+    out.Sub.clear();
+  if (out.Sub.empty())
+    out.Base.assign(out.Folder);
+  else
+    out.Base.assign(out.Folder, 0, out.Folder.size() - out.Sub.size() - 1);
+  out.FileName.assign(out.Name);
   if (!out.Ext.empty()) out.FileName.append(1, '.').append(out.Ext);
-  out.Path.reserve(out.Folder.size() + 1 + out.FileName.size());
-  out.Path.append(out.Folder).append(1, '/').append(out.FileName);
+  out.Path.assign(out.Folder).append(1, '/').append(out.FileName);
+}
+
+TExportName BuildExportName(const TExportNameInput& in) {
+  TExportName out;
+  BuildExportName(in, out);
   return out;
 }
 
@@ -312,9 +326,10 @@ void TLobExporter::ReadValues() {
   StringValue.clear();
   ValueIsNull = true;
   if (NoRecord) return;
-  if (NameFieldRef) NameValue = NameFieldRef->AsString();
-  if (ExtFieldRef) ExtValue = ExtFieldRef->AsString();
-  if (SubFieldRef) SubValue = SubFieldRef->AsString();
+  // Into the strings of the record before, which keep their memory.
+  if (NameFieldRef) NameValue.assign(NameFieldRef->View());
+  if (ExtFieldRef) ExtValue.assign(ExtFieldRef->View());
+  if (SubFieldRef) SubValue.assign(SubFieldRef->View());
   if (StringField) {
     ValueIsNull = StringField->IsNull();
     StringValue = StringField->AsString();
@@ -350,7 +365,8 @@ void TLobExporter::SaveRecord() {
   in.SubFolderCreateType = s.SubFolderCreateType;
   in.SubCount = s.SubCount;
   in.SubValue = SubValue;
-  TExportName name = BuildExportName(in);
+  BuildExportName(in, RecordName);
+  const TExportName& name = RecordName;
   if (name.Cleaned)
     RecordWarning("Serial: " + std::to_string(RecordIndex),
                   "written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -30,21 +31,24 @@ struct TExportName {
   bool Cleaned = false;  // a value had to change to make a safe name
 };
 
+// The values a name is made of; the strings are read during the call only.
 struct TExportNameInput {
   int64_t Serial = 0;
   TNameType NameType = TNameType::FromField;  // from NameValue or the serial number
-  std::string NameValue;
+  std::string_view NameValue;
   TExportExtType ExtType = TExportExtType::FromField;  // from ExtValue or the fixed Ext
-  std::string ExtValue;
-  std::string Ext;
-  std::string UnloadFolder;
+  std::string_view ExtValue;
+  std::string_view Ext;
+  std::string_view UnloadFolder;
   TSubFolderCreateType SubFolderCreateType = TSubFolderCreateType::None;
   int SubCount = 0;
-  std::string SubValue;
+  std::string_view SubValue;
 };
 
-// Raises when SubFolderCreateType is PerSubCount and SubCount is below 1.
+// Raises when SubFolderCreateType is PerSubCount and SubCount is below 1. The second form
+// fills `out` anew and keeps its strings' memory, for a name per record.
 TExportName BuildExportName(const TExportNameInput& in);
+void BuildExportName(const TExportNameInput& in, TExportName& out);
 
 class TLobExporter : public TLobConverter {
 public:
@@ -92,6 +96,7 @@ protected:
   std::string ExtValue;
   std::string SubValue;
   std::string StringValue;
+  TExportName RecordName;  // the current record's, kept for its memory
   bool ValueIsNull = false;
   bool NoRecord = false;  // a where-list item whose SELECT returned no row
   bool AdvancePending = false;  // the cursor still stands on the record just read

@@ -286,7 +286,10 @@ TEST(ExportName, CleaningAndFolders) {
       {1, "", "", 2, 0, "../../etc", 1, "/o/.._.._etc/1", true},
       {1, "", "", 2, 0, "..", 1, "/o/_/1", true},
       {1, "", "", 2, 0, "", 1, "/o/_/1", true},
+      {0, "last", "", 0, 0, "", 2, "/o/last", false},  // no sub-folder after one
   };
+  // One name reused for every case, as a run does per record, must come out as a fresh one.
+  TExportName reused;
   for (const Case& c : cases) {
     TExportNameInput in;
     in.Serial = c.serial;
@@ -301,6 +304,11 @@ TEST(ExportName, CleaningAndFolders) {
     TExportName n = BuildExportName(in);
     EXPECT_EQ(n.Path, c.path) << c.name << "|" << c.sub;
     EXPECT_EQ(n.Cleaned, c.cleaned) << c.name << "|" << c.sub;
+    BuildExportName(in, reused);
+    EXPECT_EQ(std::tie(reused.Folder, reused.Base, reused.Sub, reused.Name, reused.Ext, reused.FileName, reused.Path,
+                       reused.Cleaned),
+              std::tie(n.Folder, n.Base, n.Sub, n.Name, n.Ext, n.FileName, n.Path, n.Cleaned))
+        << c.name << "|" << c.sub;
   }
   TExportNameInput bad;
   bad.SubFolderCreateType = TSubFolderCreateType::PerSubCount;

@@ -5,8 +5,6 @@
 #include <cstring>
 
 namespace {
-// Values from this size on are lent to the field instead of copied.
-constexpr size_t kLendFrom = 64 * 1024;
 
 // True for a statement whose text begins with INSERT (after blanks and comments).
 bool IsInsert(sqlite3_stmt* st) {
@@ -225,11 +223,10 @@ bool TSQLiteStatement::Fetch(std::vector<TField>& row) {
       default: {
         const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st, col));
         size_t n = static_cast<size_t>(sqlite3_column_bytes(st, col));
-        // A large value is lent, not copied: an export writes it straight from here.
-        if (bytes && n >= kLendFrom)
+        // Lent, not copied: an export writes it straight from here. Every other reader
+        // copies it, and nothing may keep a view past the next fetch in either case.
+        if (bytes)
           f.SetBorrowed(bytes, n);
-        else if (bytes)
-          f.MutableValue().assign(bytes, n);
         else
           f.MutableValue().clear();
         break;
