@@ -1,18 +1,79 @@
 #include "desktop/app/UUIHelpers.h"
 
 #include "core/UException.h"
+#include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
 #include <QWidget>
 
 namespace {
 int gWaitDepth = 0;
 bool gBusy = false;
+
+// Lives as a child of the control it watches, so it goes with it.
+class TUrlOpener : public QObject {
+public:
+    TUrlOpener(QWidget* control, std::function<QUrl()> target)
+        : QObject(control), FTarget(std::move(target))
+    {
+        control->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool click = event->type() == QEvent::MouseButtonRelease
+                           && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+        bool key = false;
+        if (event->type() == QEvent::KeyPress) {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            key = k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+        }
+        if (click || key) {
+            const QUrl url = FTarget();
+            if (!url.isEmpty()) {
+                TGUIAgent::Get()->OpenUrl(url);
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<QUrl()> FTarget;
+};
 }  // namespace
+
+void OpenUrlOnActivate(QWidget* control, std::function<QUrl()> target)
+{
+    new TUrlOpener(control, std::move(target));
+}
+
+void MakeLinkLabel(QLabel* label, const QString& accessibleName, std::function<QUrl()> target)
+{
+    label->setTextFormat(Qt::PlainText);
+    // A dotted frame shows a keyboard user where the focus is; the clear one keeps the
+    // label's size the same with and without it.
+    label->setStyleSheet(QStringLiteral("QLabel { color: blue; text-decoration: underline;"
+                                        " border: 1px solid transparent; }"
+                                        " QLabel:focus { border: 1px dotted blue; }"));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setAccessibleName(accessibleName);
+    OpenUrlOnActivate(label, std::move(target));
+}
+
+void MakeLinkLabel(QLabel* label, const QString& accessibleName)
+{
+    MakeLinkLabel(label, accessibleName, [label] { return QUrl(label->text()); });
+}
 
 QObject* FindComponentOrRaise(const QObject* owner, const QString& name)
 {

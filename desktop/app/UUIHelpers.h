@@ -1,14 +1,16 @@
 // Small routines the desktop's dialogs share: finding a named component, focusing when
 // possible, combo-box selection and width, the flag texts of grids and settings, and the
-// screen-wide busy cursor around long operations.
+// screen-wide busy cursor around long operations, labels that open a link.
 #pragma once
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
 class QComboBox;
+class QLabel;
 class QObject;
 class QWidget;
 
@@ -23,6 +25,15 @@ void FocusIfPossible(QWidget* control);
 void SelectComboItem(QComboBox* combo, const QString& text);
 // Widens the drop-down list to the widest item text plus the width of "ok".
 void FitComboDropDownWidth(QComboBox* combo);
+
+// A click, Return or Space on the control opens the URL `target` gives at that moment,
+// through the GUI agent; an empty URL opens nothing and lets the event pass on.
+void OpenUrlOnActivate(QWidget* control, std::function<QUrl()> target);
+// The label drawn and reached as a link (blue, underlined, hand cursor, in the tab order,
+// named for screen readers) that opens `target` as OpenUrlOnActivate does.
+void MakeLinkLabel(QLabel* label, const QString& accessibleName, std::function<QUrl()> target);
+// The same for a label whose text is the URL itself.
+void MakeLinkLabel(QLabel* label, const QString& accessibleName);
 
 // True exactly for "1".
 bool IsFlagOne(const QString& text);

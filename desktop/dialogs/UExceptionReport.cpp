@@ -21,7 +21,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
@@ -218,12 +217,7 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
 
     LblNotify = new QLabel(QStringLiteral("Report error and search the solution"), this);
     LblNotify->setObjectName(QStringLiteral("LblNotify"));
-    LblNotify->setTextFormat(Qt::PlainText);
-    LblNotify->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    LblNotify->setCursor(Qt::PointingHandCursor);
-    LblNotify->setFocusPolicy(Qt::StrongFocus);
-    LblNotify->setAccessibleName(QStringLiteral("Report error and search the solution"));
-    LblNotify->installEventFilter(this);
+    MakeLinkLabel(LblNotify, QStringLiteral("Report error and search the solution"), [] { return HomePageUrl(); });
 
     ChkScreenshot = new QCheckBox(QStringLiteral("Include &Screenshot"), this);
     ChkScreenshot->setObjectName(QStringLiteral("ChkScreenshot"));
@@ -238,7 +232,11 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
     ImgScreenshot->setFocusPolicy(Qt::StrongFocus);
     ImgScreenshot->setAccessibleName(QStringLiteral("Screenshot"));
     ImgScreenshot->setToolTip(QStringLiteral("Open the picture"));
-    ImgScreenshot->installEventFilter(this);
+    ImgScreenshot->installEventFilter(this);  // fits the picture to its size
+    // Opening the picture only shows it; nothing is sent.
+    OpenUrlOnActivate(ImgScreenshot, [this] {
+        return ScreenshotFile.isEmpty() ? QUrl() : QUrl::fromLocalFile(ScreenshotFile);
+    });
 
     ChkLog = new QCheckBox(QStringLiteral("Include &Log"), this);
     ChkLog->setObjectName(QStringLiteral("ChkLog"));
@@ -297,21 +295,6 @@ TExceptionReportDlg::TExceptionReportDlg(QWidget* parent) : QDialog(parent)
 
 bool TExceptionReportDlg::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool click = event->type() == QEvent::MouseButtonRelease;
-    const bool key = event->type() == QEvent::KeyPress
-                     && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
-                         || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
-    if (click || key) {
-        // Both only open a page or the picture; nothing is sent.
-        if (watched == LblNotify) {
-            TGUIAgent::Get()->OpenUrl(HomePageUrl());
-            return true;
-        }
-        if (watched == ImgScreenshot && !ScreenshotFile.isEmpty()) {
-            TGUIAgent::Get()->OpenUrl(QUrl::fromLocalFile(ScreenshotFile));
-            return true;
-        }
-    }
     if (watched == ImgScreenshot && event->type() == QEvent::Resize)
         FitPicture();
     return QDialog::eventFilter(watched, event);

@@ -5,6 +5,7 @@
 #include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
 #include "desktop/dialogs/UVersion.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 
@@ -14,7 +15,6 @@
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,11 +64,7 @@ TAboutBoxDialog::TAboutBoxDialog(QWidget* parent) : QDialog(parent)
     HyperType = NewLabel(panel, "HyperType", QStringLiteral("HomePage:"));
     const QUrl home = HomePageUrl();
     HyperLink = NewLabel(panel, "HyperLink", home.toString());
-    HyperLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    HyperLink->setCursor(Qt::PointingHandCursor);
-    HyperLink->setFocusPolicy(Qt::StrongFocus);
-    HyperLink->setAccessibleName(QStringLiteral("HomePage"));
-    HyperLink->installEventFilter(this);
+    MakeLinkLabel(HyperLink, QStringLiteral("HomePage"));
     HyperType->setVisible(home.isValid());
     HyperLink->setVisible(home.isValid());
 
@@ -95,19 +91,6 @@ TAboutBoxDialog::TAboutBoxDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
     layout->addWidget(buttons);
-}
-
-bool TAboutBoxDialog::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool click = event->type() == QEvent::MouseButtonRelease;
-    const bool key = event->type() == QEvent::KeyPress
-                     && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
-                         || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
-    if (watched == HyperLink && (click || key)) {
-        TGUIAgent::Get()->OpenUrl(QUrl(HyperLink->text()));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 // --- options ---------------------------------------------------------------------------

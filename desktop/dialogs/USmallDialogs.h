@@ -23,10 +23,6 @@ public:
     QLabel* HyperType;
     QLabel* HyperLink;  // the home page; hidden with HyperType when no web site is set
     QPushButton* OKButton;
-
-protected:
-    // A click (or Return, Space) on the link opens it in the browser.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TTarrowindOptionDlg : public QDialog {

@@ -5,13 +5,13 @@
 #include "core/USysUtils.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
 #include "desktop/dialogs/UVersion.h"
 #include "desktop/dialogs/UWebRequest.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QUrlQuery>
@@ -118,11 +118,7 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent)
     lblHeader->setFont(bold);
     lblNotify = label("lblNotify");
     lblLink = label("lblLink");
-    lblLink->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    lblLink->setCursor(Qt::PointingHandCursor);
-    lblLink->setFocusPolicy(Qt::StrongFocus);
-    lblLink->setAccessibleName(QStringLiteral("Link"));
-    lblLink->installEventFilter(this);
+    MakeLinkLabel(lblLink, QStringLiteral("Link"));
     auto* bevelLayout = new QVBoxLayout(bevel);
     bevelLayout->addWidget(lblHeader);
     bevelLayout->addWidget(lblNotify);
@@ -147,19 +143,6 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bevel, 1);
     layout->addLayout(bottom);
-}
-
-bool TNotifyUpdateDlg::eventFilter(QObject* watched, QEvent* event)
-{
-    const bool click = event->type() == QEvent::MouseButtonRelease;
-    const bool key = event->type() == QEvent::KeyPress
-                     && (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return
-                         || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space);
-    if (watched == lblLink && (click || key)) {
-        TGUIAgent::Get()->OpenUrl(QUrl(lblLink->text()));
-        return true;
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TNotifyUpdateDlg::ShowAvailable()

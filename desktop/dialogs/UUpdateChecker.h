@@ -50,7 +50,4 @@ public:
     static void NotifyIfDue(QWidget* parent);
     // The check on demand: always a notice (or a message when no web site is set).
     static void CheckNow(QWidget* parent);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -9,6 +9,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -72,6 +74,63 @@ public:
 
 private:
     QStringList FItems;
+};
+
+// A check-box cell with its box in the middle of the cell, where the eye looks for it
+// under a centred caption; a click toggles it only on the box, as a left-aligned box would.
+class TCentredCheckDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const bool hasCheck = opt.features & QStyleOptionViewItem::HasCheckIndicator;
+        const Qt::CheckState state = opt.checkState;
+        QStyle* style = opt.widget ? opt.widget->style() : QApplication::style();
+        // The cell's background, selection and focus frame, without the box...
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+        if (!hasCheck)
+            return;
+        // ...and the box in the middle.
+        QStyleOptionViewItem box = opt;
+        box.rect = CheckRect(option);
+        box.state &= ~QStyle::State_HasFocus;
+        box.state |= state == Qt::Checked ? QStyle::State_On
+                     : state == Qt::PartiallyChecked ? QStyle::State_NoChange : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, opt.widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::MouseButtonRelease && type != QEvent::MouseButtonDblClick &&
+            type != QEvent::MouseButtonPress)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);  // Space, Select
+        const Qt::ItemFlags flags = model->flags(index);
+        if (!(flags & Qt::ItemIsUserCheckable) || !(flags & Qt::ItemIsEnabled))
+            return false;
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || !CheckRect(option).contains(mouse->position().toPoint()))
+            return false;
+        if (type != QEvent::MouseButtonRelease)
+            return true;  // the press and a double click's second press only aim at the box
+        const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+    }
+
+private:
+    static QRect CheckRect(const QStyleOptionViewItem& option)
+    {
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QSize size(style->pixelMetric(QStyle::PM_IndicatorWidth, &option, widget),
+                         style->pixelMetric(QStyle::PM_IndicatorHeight, &option, widget));
+        return QStyle::alignedRect(option.direction, Qt::AlignCenter, size, option.rect);
+    }
 };
 
 QTableWidget* MakeGrid(QWidget* parent, const QString& name, const QStringList& titles, const QList<int>& widths)
@@ -196,6 +255,8 @@ TTableDesignDlg::TTableDesignDlg(QWidget* parent, const QString& name, const QSt
                            QStringLiteral("ColumnID")},
                           {140, 120, 85, 58, 75, 105});
     grdColumns->setItemDelegateForColumn(ccType, new TPickListDelegate({}, grdColumns));
+    for (int c : {ccNotNull, ccPrimaryKey, ccAutoIncrement})
+        grdColumns->setItemDelegateForColumn(c, new TCentredCheckDelegate(grdColumns));
     const QKeySequence insertKey(Qt::ALT | Qt::Key_Insert), deleteKey(Qt::ALT | Qt::Key_Delete),
         upKey(Qt::ALT | Qt::Key_Up), downKey(Qt::ALT | Qt::Key_Down);
     btnInsertColumn = MakeRowButton(pnlDesign, QStringLiteral("btnInsertColumn"), QStringLiteral("+"),

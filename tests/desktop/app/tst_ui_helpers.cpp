@@ -1,11 +1,15 @@
 // The shared dialog routines and the busy cursor.
 #include "desktop/app/UUIHelpers.h"
+#include "desktop/app/UGUIAgent.h"
+#include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 class TstUIHelpers : public QObject {
     Q_OBJECT
@@ -33,6 +37,73 @@ private slots:
         QCOMPARE(IsFlagOne(text), one);
         QCOMPARE(NormalizeFlagText(text), normalized);
         QCOMPARE(FlagToBoolText(text), boolText);
+    }
+
+    void linkLabelOpensItsCurrentTextOnClickReturnOrSpace()
+    {
+        TScriptedAnswers answers;
+        QLabel link(QStringLiteral("https://example.org/a"));
+        MakeLinkLabel(&link, QStringLiteral("Link"));
+        link.setText(QStringLiteral("https://example.org/b"));  // as a dialog does after a check
+        QTest::mouseClick(&link, Qt::RightButton);
+        QTest::keyClick(&link, Qt::Key_A);
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 0);
+        QTest::mouseClick(&link, Qt::LeftButton);
+        QTest::keyClick(&link, Qt::Key_Return);
+        QTest::keyClick(&link, Qt::Key_Enter);
+        QTest::keyClick(&link, Qt::Key_Space);
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 4);
+        for (const TPrompt& p : answers.Prompts)
+            QCOMPARE(p.Text, QString("https://example.org/b"));
+    }
+
+    // Reached by Tab, the link shows that it has the focus.
+    void linkLabelShowsItsFocus()
+    {
+        QWidget form;
+        auto* layout = new QVBoxLayout(&form);
+        auto* edit = new QLineEdit(&form);
+        auto* link = new QLabel(QStringLiteral("https://example.org"), &form);
+        MakeLinkLabel(link, QStringLiteral("Link"));
+        layout->addWidget(edit);
+        layout->addWidget(link);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        edit->setFocus();
+        const QImage before = link->grab().toImage();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), link);
+        QVERIFY(link->grab().toImage() != before);
+    }
+
+    void noUrlOpensNothingAndLetsTheKeyPass()
+    {
+        TScriptedAnswers answers;
+        QWidget form;
+        auto* picture = new QLabel(&form);
+        picture->setFocusPolicy(Qt::StrongFocus);
+        struct TKeySeen : QObject {
+            int Returns = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Return)
+                    ++Returns;
+                return false;
+            }
+        } seen;
+        picture->installEventFilter(&seen);  // installed first, so it sees what the opener lets pass
+        QString file;
+        OpenUrlOnActivate(picture, [&file] { return file.isEmpty() ? QUrl() : QUrl::fromLocalFile(file); });
+        QTest::keyClick(picture, Qt::Key_Return);
+        QTest::mouseClick(picture, Qt::LeftButton);
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 0);
+        QCOMPARE(seen.Returns, 1);
+        file = QStringLiteral("/tmp/shot.png");
+        QTest::keyClick(picture, Qt::Key_Return);
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 1);
+        QCOMPARE(answers.Prompts[0].Text, QUrl::fromLocalFile(file).toString());
+        QCOMPARE(seen.Returns, 1);
     }
 
     void findComponentNamesWhatIsMissing()

@@ -13,6 +13,7 @@
 #include "desktop/fieldeditor/USimpleRichDBViewForm.h"
 #include "desktop/fieldeditor/USourceDBViewForm.h"
 #include "desktop/fieldeditor/widgets/UHexView.h"
+#include "desktop/fieldeditor/widgets/UImageBox.h"
 #include "desktop/fieldeditor/widgets/URtf.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
@@ -457,6 +458,45 @@ private slots:
         QVERIFY(hex.horizontalScrollBar()->maximum() > 0);
         QTest::keyClick(&hex, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(hex.TopRow(), 0);
+    }
+
+    // A picture larger than the view is drawn whole, keeping its shape, in the middle of
+    // the view, and follows the view's size; without the fit it is shown at 100% to scroll.
+    void fitShowsALargePictureWholeInTheView()
+    {
+        TImageBox box;
+        box.resize(400, 300);
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box));
+        QImage picture(2000, 1000, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        for (int y = 0; y < 1000; ++y)
+            for (int x = 1000; x < 2000; ++x) picture.setPixel(x, y, qRgb(0, 0, 255));
+        box.SetImage(picture);
+        QVERIFY(box.FitToWindow());
+        QCOMPARE(box.ShownSize(), QSize(400, 200));
+        QCOMPARE(box.horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(box.verticalScrollBar()->maximum(), 0);
+        const QImage shown = box.viewport()->grab().toImage();
+        QCOMPARE(QColor(shown.pixel(100, 150)), QColor(Qt::red));
+        QCOMPARE(QColor(shown.pixel(300, 150)), QColor(Qt::blue));
+        QCOMPARE(QColor(shown.pixel(200, 20)), QColor(0xA0, 0xA0, 0xA4));  // above the picture
+        box.resize(200, 300);
+        QCOMPARE(box.ShownSize(), QSize(200, 100));
+        box.SetFitToWindow(false);
+        QCOMPARE(box.ShownSize(), QSize(2000, 1000));
+        QCOMPARE(box.horizontalScrollBar()->maximum(), 1800);
+
+        // The image view picks the fit by the picture's shape: a wide one fills the width.
+        TAlterImageDBViewForm view;
+        view.resize(400, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.ImageBox()->SetImage(picture);
+        view.ResetFit();
+        view.AutoFit();
+        const QSize area = view.ImageBox()->viewport()->size();
+        QCOMPARE(view.ImageBox()->ShownSize(), QSize(area.width(), area.width() / 2));
     }
 
     void everyViewCanBeReadByAScreenReader()

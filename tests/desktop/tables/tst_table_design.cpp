@@ -746,6 +746,28 @@ private slots:
         QCOMPARE(g->rowCount(), 1);
     }
 
+    // The boxes stand in the middle of their cells: a click there ticks and unticks one; a
+    // click at the cell's left edge, where a left-aligned box would be, only selects.
+    void checkBoxesAreCentredInTheirCells()
+    {
+        TCreateTableDlg dlg;
+        dlg.resize(900, 500);
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QTableWidget* g = dlg.grdColumns;
+        const int row = dlg.InsertColumnRow(0);
+        for (int column : {int(ccNotNull), int(ccPrimaryKey), int(ccAutoIncrement)}) {
+            const QRect cell = g->visualRect(g->model()->index(row, column));
+            QVERIFY(cell.width() > 40);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 8, cell.center().y()));
+            QCOMPARE(g->item(row, column)->checkState(), Qt::Unchecked);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(g->item(row, column)->checkState(), Qt::Checked);
+            QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(g->item(row, column)->checkState(), Qt::Unchecked);
+        }
+    }
+
     void everyControlHasAnAccessibleName()
     {
         TCreateTableDlg create;
