@@ -91,6 +91,8 @@ TAboutBoxDialog::TAboutBoxDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel, 1);
     layout->addWidget(buttons);
+    // Return, at once, closes the box rather than opening the link that comes first.
+    OKButton->setFocus();
 }
 
 // --- options ---------------------------------------------------------------------------

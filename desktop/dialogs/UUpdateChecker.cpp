@@ -143,6 +143,8 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(bevel, 1);
     layout->addLayout(bottom);
+    // Return, at once, closes the notice rather than opening the link that comes first.
+    btnClose->setFocus();
 }
 
 void TNotifyUpdateDlg::ShowAvailable()

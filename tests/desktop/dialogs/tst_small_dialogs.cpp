@@ -10,6 +10,7 @@
 #include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/USmallDialogs.h"
+#include "desktop/dialogs/UUpdateChecker.h"
 #include "desktop/dialogs/UVersion.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "support/DesktopDrive.h"
@@ -143,6 +144,25 @@ private slots:
         TAboutBoxDialog dlg;
         QVERIFY(dlg.HyperLink->isHidden());
         QVERIFY(dlg.HyperType->isHidden());
+    }
+
+    // Both open with the focus on their button: Return closes them and opens no page,
+    // though the link comes first in the tab order.
+    void returnClosesTheAboutBoxAndTheUpdateNotice()
+    {
+        WriteAppSetting("HelpSite", "https://example.org");
+        TScriptedAnswers answers;
+        TAboutBoxDialog about;
+        TNotifyUpdateDlg notice;
+        notice.lblLink->setText("https://example.org/update_news.php");
+        for (QDialog* dlg : {static_cast<QDialog*>(&about), static_cast<QDialog*>(&notice)}) {
+            dlg->show();
+            QApplication::setActiveWindow(dlg);
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY2(!dlg->isVisible(), qPrintable(dlg->objectName()));
+        }
+        QCOMPARE(answers.Count(TPromptKind::OpenUrl), 0);
     }
 
     void optionIsWrittenToConfigIniAndReadBack()
