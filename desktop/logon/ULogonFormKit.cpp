@@ -1,17 +1,54 @@
 #include "desktop/logon/ULogonFormKit.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFormLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QUrl>
 
 #include "core/UException.h"
 #include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+
+namespace {
+void CollectFormLayouts(QLayout* layout, QList<QFormLayout*>& forms)
+{
+    if (!layout)
+        return;
+    if (auto* form = qobject_cast<QFormLayout*>(layout))
+        forms << form;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->layout())
+            CollectFormLayouts(item->layout(), forms);
+        else if (QWidget* w = item->widget(); w && !qobject_cast<QTabWidget*>(w))
+            CollectFormLayouts(w->layout(), forms);
+    }
+}
+}  // namespace
+
+void AlignFormFields(QLayout* layout)
+{
+    QList<QFormLayout*> forms;
+    CollectFormLayouts(layout, forms);
+    QList<QWidget*> labels;
+    int widest = 0;
+    for (QFormLayout* form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem* item = form->itemAt(row, QFormLayout::LabelRole);
+            if (QWidget* label = item ? item->widget() : nullptr) {
+                labels << label;
+                widest = std::max(widest, label->sizeHint().width());
+            }
+        }
+    }
+    for (QWidget* label : labels) label->setMinimumWidth(widest);
+}
 
 void TDropDownComboBox::showPopup()
 {

@@ -16,6 +16,7 @@
 
 class QFormLayout;
 class QLabel;
+class QLayout;
 
 // A combo box that tells before its list drops down, so the list can be filled first.
 class TDropDownComboBox : public QComboBox
@@ -33,6 +34,10 @@ signals:
 // when that is given.
 QLabel* AddFormRow(QFormLayout* form, const QString& caption, QWidget* field,
                    const QString& labelName = QString());
+// Lines up the fields of every form layout inside `layout` (through its widgets, but not
+// into tab pages, which have a frame of their own): each label column takes the width of
+// the widest label of them all.
+void AlignFormFields(QLayout* layout);
 // A line edit named `name`; digits only when `digits`, masked when `password`.
 QLineEdit* MakeEdit(const QString& name, const QString& text = QString(), bool digits = false,
                     bool password = false);

@@ -20,6 +20,7 @@ TSqliteLogonForm::TSqliteLogonForm(QWidget* parent) : TDBLogonForm(parent)
     setWindowTitle(tr("SQLite Logon"));
     auto* body = new QWidget;
     auto* form = new QFormLayout(body);
+    form->setContentsMargins(0, 0, 0, 0);
     FFile = new TFileNameBox(QStringLiteral("edtSqliteFile"), TFileNameBox::TKind::OpenFile);
     FFile->Filter = QStringLiteral("SQLite DB Files (*.db *.db3 *.sql3 *.sqlite *.sqlite3);;All Files (*)");
     AddFormRow(form, tr("Sqlite &File"), FFile, QStringLiteral("SqliteFile"));

@@ -10,6 +10,7 @@
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "desktop/logon/UDBLogonForm.h"
+#include "desktop/logon/ULogonFormKit.h"
 #include "desktop/logon/UDBTypeChangeNotifier.h"
 #include "desktop/logon/ULogonForms.h"
 
@@ -109,6 +110,9 @@ void TSwitchableDBLogonUI::EmbedLogonForm()
     };
     connect(form, &TDBLogonForm::ConnectingChanged, this, &TSwitchableDBLogonUI::ConnectingChanged);
     form->show();
+    // The type's field and the logon's fields start at one line.
+    if (QWidget* dialog = LogonPanel->window(); dialog && dialog->layout())
+        AlignFormFields(dialog->layout());
     LogonPanel->update();
 }
 

@@ -6,6 +6,8 @@
 
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QTabWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -143,6 +145,38 @@ private slots:
         QCOMPARE(rig.Embedded(), mssql);
         QCOMPARE(GetField(mssql, "edServer"), QStringLiteral("stored-sql"));
         QCOMPARE(ReadAppSetting("LastDBType"), std::string("SQL Server"));  // only a connect stores it
+    }
+
+    // The type's field and each logon field outside the tab pages start at one line.
+    void fieldsLineUpUnderTheType_data()
+    {
+        QTest::addColumn<QString>("type");
+        for (const char* t : {"SQLite", "SQL Server", "DBF", "Access"}) QTest::newRow(t) << t;
+    }
+    void fieldsLineUpUnderTheType()
+    {
+        QFETCH(QString, type);
+        TSwitchRig rig;
+        rig.Types()->setCurrentText(type);
+        rig.Dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rig.Dialog.get()));
+        const int left = rig.Types()->mapTo(rig.Dialog.get(), QPoint()).x();
+        QStringList off;
+        int lined = 0;
+        for (QLabel* label : rig.Embedded()->findChildren<QLabel*>()) {
+            QWidget* field = label->buddy();
+            bool onPage = false;
+            for (QWidget* w = field; w && w != rig.Dialog.get(); w = w->parentWidget())
+                onPage = onPage || qobject_cast<QTabWidget*>(w);
+            if (!field || !field->isVisibleTo(rig.Dialog.get()) || onPage)
+                continue;
+            const int x = field->mapTo(rig.Dialog.get(), QPoint()).x();
+            ++lined;
+            if (x != left)
+                off << QStringLiteral("%1 at %2").arg(label->text()).arg(x);
+        }
+        QVERIFY(lined >= 2);
+        QVERIFY2(off.isEmpty(), qPrintable(QStringLiteral("type field at %1; ").arg(left) + off.join(", ")));
     }
 
     void helpOpensTheTypesPage_data()
