@@ -3,8 +3,10 @@
 # PostgreSQL, MariaDB and Firebird, beside the file's size: one file must cost about its
 # own size at most, never twice. Each stored value is checked against the file's digest
 # (on Firebird, which has no digest of a BLOB, its length). No peer: the figure is the
-# one the import must meet. Firebird's time is mostly the database's forced (synchronous)
-# writes, on by default: without them 900 MB takes seconds, not minutes.
+# one the import must meet. On SQLite and PostgreSQL also a text file into a text column,
+# and on SQLite a value that another filled column follows in the row, and updates.
+# Firebird's time is mostly the database's forced (synchronous) writes, on by default:
+# without them 900 MB takes seconds, not minutes.
 #   bench/bigimport.sh                       900 MB, the build in build/ (or VK_BUILD_DIR)
 #   BENCH_MB=300 bench/bigimport.sh          another size
 #   BENCH_BEFORE=/path/VendrakolithCmd ...   also measure that program, for a before/after
@@ -36,7 +38,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # The file, the SQLite database, and on the server the table, its log and a staged copy.
-need_kb=$((mb * 1024 * 5))
+need_kb=$((mb * 1024 * 7))
 free_kb=$(df -Pk "$work" | awk 'NR==2 {print $4}')
 ((free_kb > need_kb)) || { echo "needs $((need_kb / 1024)) MB free in $work, has $((free_kb / 1024)) MB" >&2; exit 1; }
 
@@ -44,6 +46,11 @@ file=$work/in/big.bin
 mkdir -p "$work/in"
 head -c $((mb * 1024 * 1024)) /dev/urandom > "$file"
 md5=$(md5sum "$file" | cut -d' ' -f1)
+# Text of the same size, for the text columns: base64 makes 4 bytes of 3.
+textfile=$work/text/big.txt
+mkdir -p "$work/text"
+head -c $((mb * 786432)) /dev/urandom | base64 -w0 > "$textfile"
+textmd5=$(md5sum "$textfile" | cut -d' ' -f1)
 cat > "$work/import.ilt" <<INI
 [Import]
 Table=files
@@ -54,6 +61,19 @@ LoadFolder=$work/in
 NameField=name
 ImportType=0
 INI
+
+# The same task with other keys: task NAME KEY=VALUE... writes $work/NAME.ilt
+task() {
+  local name=$1; shift
+  cp "$work/import.ilt" "$work/$name.ilt"
+  for kv in "$@"; do
+    sed -i "/^${kv%%=*}=/d" "$work/$name.ilt"
+    echo "$kv" >> "$work/$name.ilt"
+  done
+}
+task text "LoadFolder=$work/text"
+task ext UseMoreOptions=1 ExtensionField=ext
+task update ImportType=1
 
 # measure CASE PROGRAM-NAME COMMAND...: runs it, prints its time and peak resident size
 measure() {
@@ -66,19 +86,32 @@ measure() {
 }
 wanted() { [ -z "${BENCH_ONLY:-}" ] || [[ "$1" == *"$BENCH_ONLY"* ]]; }
 
-if wanted sqlite; then
+# sqlite_case NAME TASK TABLE-COLUMNS TYPE DIGEST [SETUP-SQL]: one SQLite import, its value
+# checked for its storage type and digest
+sqlite_case() {
+  local name=$1 task=$2 columns=$3 type=$4 digest=$5 setup=${6:-}
+  wanted "$name" || return 0
   for i in "${!programs[@]}"; do
     db=$work/big.db
     rm -f "$db"
-    sqlite3 "$db" 'create table files (name text primary key, data blob)'
-    measure "sqlite import" "${names[$i]}" "${programs[$i]}" source_db_type=SQLite "sqlite_database=$db" \
-      "task=$work/import.ilt" "logfile=$work/run.log"
+    sqlite3 "$db" "create table files ($columns); $setup"
+    measure "$name" "${names[$i]}" "${programs[$i]}" source_db_type=SQLite "sqlite_database=$db" \
+      "task=$work/$task.ilt" "logfile=$work/run.log"
     # The shell's md5 is not built in: compare by reading the value back out.
+    [ "$(sqlite3 "$db" "select typeof(data) from files")" = "$type" ] || { echo "MISMATCH: SQLite holds no $type" >&2; exit 1; }
     sqlite3 "$db" "select writefile('$work/back.bin', data) from files" >/dev/null
-    [ "$(md5sum < "$work/back.bin" | cut -d' ' -f1)" = "$md5" ] || { echo "MISMATCH: SQLite holds other bytes" >&2; exit 1; }
+    [ "$(md5sum < "$work/back.bin" | cut -d' ' -f1)" = "$digest" ] || { echo "MISMATCH: SQLite holds other bytes" >&2; exit 1; }
     rm -f "$db" "$work/back.bin"
   done
-fi
+}
+sqlite_case "sqlite import" import "name text primary key, data blob" blob "$md5"
+sqlite_case "sqlite text" text "name text primary key, data text" text "$textmd5"
+sqlite_case "sqlite not last" ext "name text primary key, data blob, ext text" blob "$md5"
+sqlite_case "sqlite update" update "name text primary key, data blob" blob "$md5" \
+  "insert into files values ('big', x'00')"
+sqlite_case "sqlite update not last" update "name text primary key, data blob, note text" blob "$md5" \
+  "insert into files values ('big', x'00', 'kept')"
+
 
 # server NAME VARIABLE: starts that server unless VARIABLE is set already
 server() {
@@ -99,6 +132,12 @@ if wanted postgres; then
       "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
       "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/run.log"
     [ "$(psql_ -At -c 'select md5(data) from files')" = "$md5" ] || { echo "MISMATCH: PostgreSQL holds other bytes" >&2; exit 1; }
+    psql_ -c 'drop table files'
+    psql_ -c 'create table files (name text primary key, data text)'
+    measure "postgres text" "${names[$i]}" "${programs[$i]}" source_db_type=PostgreSQL "postgres_server=$PG_HOST" \
+      "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
+      "postgres_database=$PG_DB" "task=$work/text.ilt" "logfile=$work/run.log"
+    [ "$(psql_ -At -c 'select md5(data) from files')" = "$textmd5" ] || { echo "MISMATCH: PostgreSQL holds other text" >&2; exit 1; }
     psql_ -c 'drop table files'
   done
 fi

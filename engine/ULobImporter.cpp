@@ -598,6 +598,10 @@ void TLobImporter::BindFileBytes(const std::string& path) {
   stream.Schema = ImportSession->Schema;
   stream.Table = TableName;
   stream.Column = DataColumn;
+  // An update keeps the name column as it is.
+  if (ImportSession->ImportType != TImportType::Update) stream.OtherColumns.push_back(NameColumn);
+  for (const std::string* c : {&ExtColumn, &FolderColumn})
+    if (!c->empty()) stream.OtherColumns.push_back(*c);
   stream.Fill = [reader](char* out, size_t count) {
     reader->Read(out, count);
     if (reader->Position() == reader->Size()) reader->CheckAtEnd();

@@ -133,6 +133,9 @@ public:
     int64_t Size = 0;
     std::function<void(char* out, size_t count)> Fill;
     std::string Schema, Table, Column;
+    // The other columns the statement stores values in, where the caller knows them: a
+    // provider can then tell whether the value ends the stored row.
+    std::vector<std::string> OtherColumns;
   };
   void SetAsStream(TStream stream, TFieldType lobType = ftBlob) {
     kind_ = Kind::Bytes; data_.clear(); lobType_ = lobType;

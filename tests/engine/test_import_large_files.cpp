@@ -32,6 +32,18 @@ const std::string kLarge = RandomBytes((3 << 20) + 5, 1);
 const std::string kOnePiece = RandomBytes(1 << 20, 2);
 const std::string kSmall = RandomBytes(100, 3);
 
+// Text of `size` bytes, valid UTF-8: letters, and a two-byte letter now and then, one of
+// them across the end of the first piece.
+std::string RandomText(size_t size, unsigned seed) {
+  std::string text = RandomBytes(size, seed);
+  for (char& c : text) c = static_cast<char>('a' + static_cast<unsigned char>(c) % 26);
+  for (size_t at = 1000; at + 1 < size; at += 1000) text.replace(at, 2, "\xc3\xa9");
+  if (size > (1 << 20)) text.replace((1 << 20) - 1, 2, "\xc3\xa9");
+  return text;
+}
+const std::string kLargeText = RandomText((3 << 20) + 5, 4);
+const std::string kOnePieceText = RandomText(1 << 20, 5);
+
 // An importer whose file `Victim` loses its second half once it is opened, as when another
 // program truncates it mid-run.
 class TShrinkingImporter : public TLobImporter {
@@ -72,7 +84,7 @@ struct TProvider {
   TConfigure Configure;
   const char* DBType;
   const char* BlobType;
-  const char* TextType;  // a text column with a character set of its own; null: none tested
+  const char* TextType;  // a text column (on a server, with a character set of its own); null: none tested
 };
 
 void PrintTo(const TProvider& p, std::ostream* os) { *os << p.Name; }
@@ -98,6 +110,7 @@ public:
     session.ImportField = "data";
     session.NameField = "id";
     session.LoadFolder = in.string();
+    session.ExtensionField = extField;
     TShrinkingImporter importer(&db.Connection, db.Dictionary.get());
     importer.Victim = victim;
     importer.StreamFrom = streamFrom;  // by default the pieces' size: a value of one piece is streamed too
@@ -108,11 +121,21 @@ public:
   // The stored value of each row, by id.
   std::vector<Row> Values() { return db.Rows("select id, data from " + table + " order by id"); }
 
+  // A row of the table as it is before a run, its value of the column's kind.
+  void Insert(int id, const std::string& value, TFieldType lobType) {
+    TUniQuery q(&db.Connection);
+    q.SetSQL("insert into " + table + " (id, data) values (:id, :data)");
+    q.ParamByName("id").SetAsLargeInt(id);
+    q.ParamByName("data").SetAsBlob(value, lobType);
+    q.ExecSQL();
+  }
+
   vktest::TempDir dir;
   fs::path in = dir / "in";
   enginetest::TEngineDb db;
   const bool fileDatabase;  // a fresh one per test
   std::string table = "vk_large";
+  std::string extField;  // the extension column, if the run fills one
 
 private:
   void DropTable() {
@@ -137,8 +160,8 @@ TMatches Matches(const std::vector<Row>& rows, const std::map<std::string, std::
 }
 
 const TProvider kProviders[] = {
-    {"SQLite", "", ConfigureSQLite, "SQLite", "blob", nullptr},
-    {"PostgreSQL", "PG_HOST", ConfigureServer<vktest::ConfigurePostgres>, "PostgreSQL", "bytea", nullptr},
+    {"SQLite", "", ConfigureSQLite, "SQLite", "blob", "text"},
+    {"PostgreSQL", "PG_HOST", ConfigureServer<vktest::ConfigurePostgres>, "PostgreSQL", "bytea", "text"},
     {"MariaDB", "MARIA_HOST", ConfigureServer<vktest::ConfigureMaria>, "MySQL", "longblob",
      "longtext character set latin1"},
     // The test server has no character sets beyond the built-in ones.
@@ -155,8 +178,10 @@ protected:
   }
   std::unique_ptr<LargeImport> Make(const char* dataType = nullptr) {
     const TProvider& p = GetParam();
-    return std::make_unique<LargeImport>(p, std::string("create table vk_large (id integer not null primary key, data ") +
-                                             (dataType ? dataType : p.BlobType) + ")");
+    return MakeTable(std::string("id integer not null primary key, data ") + (dataType ? dataType : p.BlobType));
+  }
+  std::unique_ptr<LargeImport> MakeTable(const std::string& columns) {
+    return std::make_unique<LargeImport>(GetParam(), "create table vk_large (" + columns + ")");
   }
 };
 
@@ -245,6 +270,66 @@ TEST_P(LargeFiles, ATextColumnStoresPiecesAsAWholeValue) {
 INSTANTIATE_TEST_SUITE_P(Providers, LargeFiles, ::testing::ValuesIn(kProviders),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+class LargeFileLayouts : public LargeFiles {};
+
+// The value goes in pieces into a text column (and is stored as text), into a column that
+// another filled column follows in the row, and by an update, where a key has two rows or
+// none. Each row gets its file byte for byte; a file that shrinks while it is read fails
+// alone and changes nothing (a file read whole would be stored: the pieces' path is taken).
+TEST_P(LargeFileLayouts, EveryLayoutGetsItsFilesByteForByte) {
+  const std::string blob = GetParam().BlobType;
+  struct TCase {
+    std::string Name, Columns;
+    TImportType Type;
+    const char* ExtField;
+    bool Text;
+  };
+  const TCase cases[] = {
+      {"text column", "id integer primary key, data text", TImportType::Insert, "", true},
+      {"a filled column after the value", "id integer primary key, data " + blob + ", ext varchar(20)",
+       TImportType::Insert, "ext", false},
+      {"update", "id integer, data " + blob + ", note varchar(20) default 'kept'", TImportType::Update, "", false},
+      {"update of text", "id integer, data text", TImportType::Update, "", true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto s = MakeTable(c.Columns);
+    s->extField = c.ExtField;
+    const std::string& large = c.Text ? kLargeText : kLarge;
+    const std::string& onePiece = c.Text ? kOnePieceText : kOnePiece;
+    const TFieldType lobType = c.Text ? ftMemo : ftBlob;
+    std::map<std::string, std::string> expected = {{"1", large}, {"3", onePiece}};
+    if (c.Type == TImportType::Update) {
+      for (int id : {1, 1, 2, 3}) s->Insert(id, "old", lobType);
+      expected["2"] = "old";
+      WriteFile(s->in / "4.bin", large);  // no row has its key
+    }
+    WriteFile(s->in / "1.bin", large);
+    WriteFile(s->in / "2.bin", large);
+    WriteFile(s->in / "3.bin", onePiece);
+    TTaskRun run = s->Run("2.bin", c.Type);
+    EXPECT_EQ(run.Errors, 1) << run.Log;
+    EXPECT_TRUE(HasLine(run, "became shorter while it was read")) << run.Log;
+    if (c.Type == TImportType::Update) {
+      EXPECT_TRUE(HasLine(run, "No row has the key \"4\"")) << run.Log;
+    }
+    const std::vector<Row> rows = s->Values();
+    for (const auto& [id, same] : Matches(rows, expected)) EXPECT_TRUE(same) << "the value of row " << id;
+    EXPECT_EQ(rows.size(), c.Type == TImportType::Update ? 4u : 2u);
+    const std::string type = c.Text ? "text" : GetParam().Name == std::string("SQLite") ? "blob" : "bytea";
+    const char* typeOf = GetParam().Name == std::string("SQLite") ? "typeof(data)" : "pg_typeof(data)::text";
+    for (const Row& r : s->db.Rows(std::string("select ") + typeOf + " from " + s->table))
+      EXPECT_EQ(r.at(0), type);
+    if (c.Name == "update") {
+      EXPECT_EQ(s->db.Rows("select count(*) from " + s->table + " where note = 'kept'"), (std::vector<Row>{{"4"}}));
+    }
+  }
+}
+
+// The layouts above are the pieces' paths of SQLite and PostgreSQL.
+INSTANTIATE_TEST_SUITE_P(Providers, LargeFileLayouts, ::testing::Values(kProviders[0], kProviders[1]),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 // Tables where something reads the value while its row is stored: a trigger, an index, a
 // generated column, a check, a table without row ids. Each gets the file's bytes, never the
 // zeros a row holds before its value is written into it.
@@ -286,5 +371,27 @@ TEST(LargeFilesSQLite, TablesThatReadTheValueGetItWhole) {
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0][0] == file) << "the value read while the row was stored differs from the file";
     EXPECT_EQ(s.db.Rows("pragma integrity_check"), (std::vector<Row>{{"ok"}}));
+  }
+}
+
+// Text that PostgreSQL cannot take fails that file alone, with the message it has when the
+// file is sent whole: the server's for an invalid byte sequence, ours for a NUL byte.
+TEST(LargeFilesPostgreSQL, TextTheServerRefusesFailsThatFileAsWhenSentWhole) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  std::string invalid = kLargeText, withNul = kLargeText;
+  invalid[(2 << 20) + 7] = '\xff';
+  withNul[(1 << 20) + 3] = '\0';
+  for (int64_t streamFrom : {int64_t{1} << 20, int64_t{0}}) {
+    SCOPED_TRACE(streamFrom ? "in pieces" : "whole");
+    LargeImport s(kProviders[1], "create table vk_large (id integer primary key, data text)");
+    WriteFile(s.in / "1.bin", invalid);
+    WriteFile(s.in / "2.bin", withNul);
+    WriteFile(s.in / "3.bin", kLargeText);
+    TTaskRun run = s.Run({}, TImportType::Insert, streamFrom);
+    EXPECT_EQ(run.Done, 1) << run.Log;
+    EXPECT_EQ(run.Errors, 2) << run.Log;
+    EXPECT_TRUE(HasLine(run, "invalid byte sequence for encoding \"UTF8\": 0xff")) << run.Log;
+    EXPECT_TRUE(HasLine(run, "contains a NUL byte, which a text column cannot store")) << run.Log;
+    EXPECT_EQ(Matches(s.Values(), {{"3", kLargeText}}), (TMatches{{"3", true}}));
   }
 }

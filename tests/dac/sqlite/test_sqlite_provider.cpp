@@ -112,58 +112,78 @@ TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   EXPECT_FALSE(wide.Driver().ReadRowValue("main", "t", "s", 1, 4, out.data(), 4));
 }
 
-// A value taken in pieces is written into the row its insert stored. A piece that cannot
-// be had leaves no row of zeros behind, also without a savepoint around the insert; a
-// statement whose row is not known refuses the stream before it changes anything.
+// A value taken in pieces is written into every row its insert or update stored. A piece
+// that cannot be had leaves no zeros behind and the rows as they were, also without a
+// savepoint around the statement; a statement whose rows are not known refuses the stream
+// before it changes anything.
 TEST_F(SQLiteFile, AStreamedValueIsStoredWholeOrNotAtAll) {
   Open((dir / "s.db").string(), {{"ForceCreateDatabase", "True"}});
   conn.ExecSQL("create table t (id integer primary key, b blob)");
   const std::string value = vktest::RandomBytes((2 << 20) + 3, 7);
-  auto stream = [&](size_t failAt) {
+  const std::string other = vktest::RandomBytes((1 << 20) + 9, 8);
+  auto stream = [&](const std::string& source, size_t failAt) {
     TParam::TStream s;
-    s.Size = static_cast<int64_t>(value.size());
+    s.Size = static_cast<int64_t>(source.size());
     s.Table = "t";
     s.Column = "b";
-    s.Fill = [&value, failAt, at = size_t{0}](char* out, size_t count) mutable {
+    s.Fill = [&source, failAt, at = size_t{0}](char* out, size_t count) mutable {
       if (at + count > failAt) throw Exception("the source failed");
-      value.copy(out, count, at);
+      source.copy(out, count, at);
       at += count;
     };
     return s;
   };
   TUniQuery q(&conn);
+  auto values = [&] {
+    TUniQuery read(&conn);
+    read.SetSQL("select id, b from t order by id");
+    read.Open();
+    std::vector<std::pair<int64_t, std::string>> rows;
+    for (; !read.Eof(); read.Next())
+      rows.emplace_back(read.Fields(0).AsLargeInt(),
+                        read.Fields(1).AsBytes() == value ? "value" : read.Fields(1).AsBytes() == other ? "other" : "?");
+    return rows;
+  };
+  using TRows = std::vector<std::pair<int64_t, std::string>>;
+
   q.SetSQL("insert into t (id, b) values (:id, :b)");
   conn.StartTransaction();
   for (int id : {1, 2, 3}) {
     q.ParamByName("id").SetAsLargeInt(id);
-    q.ParamByName("b").SetAsStream(stream(id == 2 ? (1 << 20) + 1 : value.size()));
+    q.ParamByName("b").SetAsStream(stream(value, id == 2 ? (1 << 20) + 1 : value.size()));
     if (id == 2)
       EXPECT_THROW(q.ExecSQL(), Exception);
     else
       q.ExecSQL();
   }
   conn.Commit();
-  q.SetSQL("select id, b from t order by id");
-  q.Open();
-  std::vector<std::pair<int64_t, bool>> rows;
-  for (; !q.Eof(); q.Next()) rows.emplace_back(q.Fields(0).AsLargeInt(), q.Fields(1).AsBytes() == value);
-  EXPECT_EQ(rows, (std::vector<std::pair<int64_t, bool>>{{1, true}, {3, true}}));
-  q.Close();
+  EXPECT_EQ(values(), (TRows{{1, "value"}, {3, "value"}}));
 
-  q.SetSQL("update t set b = :b where id = 1");
-  q.ParamByName("b").SetAsStream(stream(value.size()));
-  EXPECT_THROW(q.ExecSQL(), EDatabaseError);
-  q.SetSQL("select count(*) from t where b = zeroblob(length(b))");
-  q.Open();
-  EXPECT_EQ(q.Fields(0).AsLargeInt(), 0);
+  q.SetSQL("update t set b = :b where id in (1, 3)");
+  q.ParamByName("b").SetAsStream(stream(other, 1 << 20));
+  EXPECT_THROW(q.ExecSQL(), Exception);
+  EXPECT_EQ(values(), (TRows{{1, "value"}, {3, "value"}}));
+  q.ParamByName("b").SetAsStream(stream(other, other.size()));
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 2);
+  EXPECT_EQ(values(), (TRows{{1, "other"}, {3, "other"}}));
+
+  for (const char* sql : {"insert into t (id, b) values (4, :b) returning id", "delete from t where b = :b"}) {
+    SCOPED_TRACE(sql);
+    q.SetSQL(sql);
+    q.ParamByName("b").SetAsStream(stream(other, other.size()));
+    EXPECT_THROW(q.ExecSQL(), EDatabaseError);
+    EXPECT_EQ(values(), (TRows{{1, "other"}, {3, "other"}}));
+  }
 }
 
-// Only a plain table where nothing reads the new row's value takes a stream.
+// Only a plain table where nothing reads the new row's value takes a stream; text only
+// where the column stores it as text, in UTF-8.
 TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
   Open((dir / "c.db").string(), {{"ForceCreateDatabase", "True"}});
   for (const char* sql : {
            "create table plain (id integer primary key, checksum text, b blob, c)",
-           "create table texts (id integer, b text, c clob, d varchar(10))",
+           "create table texts (id integer, b text, c clob, d varchar(10), m memo, j json)",
            "create table checked (id integer, b blob, check (length(b) > 0))",
            "create table indexed (id integer, b blob, c blob, e blob)",
            "create index on_b on indexed (b)",
@@ -176,6 +196,7 @@ TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
            "create table parent (b blob primary key)",
            "create table child (id integer, b blob references parent (b))",
            "create table keyed (b blob primary key, c blob) without rowid",
+           "create table named (rowid text, b blob)",
            "create view seen as select * from plain",
        })
     conn.ExecSQL(sql);
@@ -186,11 +207,12 @@ TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
   };
   for (const Case& c : std::initializer_list<Case>{{"plain", "b", true, true},
                                                    {"plain", "C", true, true},
-                                                   {"plain", "b", false, false},
+                                                   {"plain", "b", false, true},
                                                    {"plain", "missing", true, false},
-                                                   {"texts", "b", true, false},
-                                                   {"texts", "c", true, false},
-                                                   {"texts", "d", true, false},
+                                                   {"texts", "b", true, true},
+                                                   {"texts", "c", false, true},
+                                                   {"texts", "m", true, false},  // numeric affinity
+                                                   {"texts", "j", true, false},
                                                    {"checked", "b", true, false},
                                                    {"indexed", "b", true, false},
                                                    {"indexed", "c", true, false},
@@ -201,9 +223,21 @@ TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
                                                    {"child", "b", true, false},
                                                    {"parent", "b", true, false},
                                                    {"keyed", "c", true, false},
+                                                   {"named", "b", true, false},
                                                    {"seen", "b", true, false},
                                                    {"absent", "b", true, false}})
     EXPECT_EQ(conn.CanStreamValue("", c.Table, c.Column, c.Insert), c.Expected) << c.Table << "." << c.Column;
+
+  // A UTF-16 database keeps text in other bytes than the file's; bytes go in as ever.
+  TUniConnection wide;
+  wide.ProviderName = "SQLite";
+  wide.Database = (dir / "u16.db").string();
+  wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+  wide.Connect();
+  wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  wide.ExecSQL("create table t (id integer primary key, s text, b blob)");
+  EXPECT_FALSE(wide.CanStreamValue("", "t", "s", true));
+  EXPECT_TRUE(wide.CanStreamValue("", "t", "b", true));
 }
 
 TEST(SQLiteTypes, DeclaredTypesMapToFieldTypes) {

@@ -135,13 +135,14 @@ int64_t TPgConnectionDriver::MaxValueSize(std::string& limitName) {
 bool TPgConnectionDriver::CanStreamValue(const std::string& schema, const std::string& table,
                                          const std::string& column, bool /*insert*/) {
   // The value is staged in a temporary table by COPY, which Redshift does not take from a
-  // client; the statement then reads it whole, so triggers and checks see it as ever.
+  // client; the statement then reads it whole, so triggers and checks see it as ever. Text
+  // is staged as bytes and converted there from the client encoding.
   if (FSession && FSession->Redshift) return false;
   TMetaRows rows;
   CatalogQuery("SELECT 1 FROM pg_attribute "
                "WHERE attrelid = to_regclass(CASE WHEN $1 = '' THEN quote_ident($2) "
                "ELSE quote_ident($1) || '.' || quote_ident($2) END) "
-               "AND attname = $3 AND atttypid = 'bytea'::regtype AND NOT attisdropped "
+               "AND attname = $3 AND atttypid IN ('bytea'::regtype, 'text'::regtype, 'varchar'::regtype) AND NOT attisdropped "
                "AND has_database_privilege(current_database(), 'TEMP')",
                {schema, table, column}, rows);
   return !rows.empty();

@@ -10,7 +10,7 @@
 namespace vkpg {
 
 namespace {
-constexpr Oid kByteaOid = 17;
+constexpr Oid kByteaOid = 17, kTextOid = 25, kVarcharOid = 1043;
 
 // The rows a finished command touched ("INSERT 0 3" gives 3), 0 when it does not say.
 int64_t RowsOf(PGresult* result) {
@@ -198,8 +198,10 @@ bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, siz
   for (size_t i = stream + 1; i < params.size(); ++i)
     if (params[i]->Stream()) RaiseMessage(s, "A statement takes one stream at most");
   if (!FColumns.empty()) RaiseMessage(s, "A statement with a result set does not take a stream");
-  if (stream >= FParamTypes.size() || FParamTypes[stream] != kByteaOid)
-    RaiseMessage(s, "Parameter " + param.Name + " is a stream, which only a bytea value takes");
+  const Oid type = stream < FParamTypes.size() ? FParamTypes[stream] : 0;
+  const bool text = type == kTextOid || type == kVarcharOid;
+  if (type != kByteaOid && !text)
+    RaiseMessage(s, "Parameter " + param.Name + " is a stream, which only a bytea, text or varchar value takes");
   if (value.Size > 0x7FFFFFFF) RaiseMessage(s, "Parameter " + param.Name + " is larger than 2 GB");
   s.Claim(this);
   PGconn* conn = s.Get();
@@ -231,6 +233,9 @@ bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, siz
     for (int64_t at = 0; sent && at < value.Size; at += kPiece) {
       const int n = static_cast<int>(std::min(kPiece, value.Size - at));
       value.Fill(FPiece.data(), static_cast<size_t>(n));
+      // The same refusal as for text bound whole, before the server sees any of it.
+      if (text && std::memchr(FPiece.data(), 0, static_cast<size_t>(n)))
+        RaiseMessage(s, "Parameter " + param.Name + " contains a NUL byte, which a text column cannot store");
       sent = PQputCopyData(conn, FPiece.data(), n) == 1;
     }
   } catch (const std::exception& e) {
@@ -256,8 +261,12 @@ bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, siz
     FStreamName.clear();
     // Every type is given: the placeholder the stage replaces is then no longer in the text.
     const std::string name = "vk_" + std::to_string(++s.NextStatementId);
-    const std::string sql =
-        ReplaceNumberedPlaceholder(FSql, stream + 1, "(SELECT v FROM pg_temp.vk_stream)");
+    // Text is converted as the server converts text sent whole, which also checks it: an
+    // invalid byte sequence fails with the server's own message.
+    const std::string sql = ReplaceNumberedPlaceholder(
+        FSql, stream + 1,
+        text ? "(SELECT convert_from(v, pg_client_encoding()) FROM pg_temp.vk_stream)"
+             : "(SELECT v FROM pg_temp.vk_stream)");
     TPgResult prepared(PQprepare(conn, name.c_str(), sql.c_str(), static_cast<int>(FParamTypes.size()),
                                  FParamTypes.data()));
     CheckResult(s, prepared, PGRES_COMMAND_OK);

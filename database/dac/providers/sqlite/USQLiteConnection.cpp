@@ -77,11 +77,16 @@ bool DeclaresCheck(const std::string& createSql) {
 }
 }  // namespace
 
+std::string SQLiteStreamKey(const std::string& schema, const std::string& table, const std::string& column) {
+  return UpperCase(schema.empty() ? "main" : schema) + '\0' + UpperCase(table) + '\0' + UpperCase(column);
+}
+
 bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std::string& table,
-                                       const std::string& column, bool insert) {
-  // The value is written into the row after the insert: anything that reads it while the
-  // row is stored would see zeros. Any doubt keeps the value whole.
-  if (!insert) return false;
+                                       const std::string& column, bool /*insert*/) {
+  const std::string key = SQLiteStreamKey(schemaName, table, column);
+  FStreamTargets->erase(key);
+  // The value is written into the row after the statement stored it: anything that reads
+  // it while the row is stored would see zeros. Any doubt keeps the value whole.
   const std::string schema = schemaName.empty() ? "main" : schemaName;
   TSQLiteStatement statement(Db());
   auto rows = [&](const std::string& sql, const std::vector<std::string>& params) {
@@ -90,6 +95,7 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
     return result;
   };
   auto text = [](const std::optional<std::string>& v) { return v ? *v : std::string(); };
+  TSQLiteStreamTarget target;
   try {
     // A plain table with row ids: no view, virtual table, or table WITHOUT ROWID.
     TMetaRows list = rows("SELECT type, wr FROM pragma_table_list(?) WHERE schema = ?", {table, schema});
@@ -103,16 +109,29 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
     if (!rows(fmt::format(fmt::runtime(triggers), SQLiteQuoteName(schema)), {table}).empty() ||
         !rows(fmt::format(fmt::runtime(triggers), "temp"), {table}).empty())
       return false;
-    // The column takes bytes as they come (no text affinity), and no generated column
-    // reads it.
+    // No generated column reads the value, and a statement's RETURNING rowid names the
+    // rows it stored, not a column of that name.
     std::string cid;
-    for (const auto& c : rows("SELECT cid, name, upper(type), hidden FROM pragma_table_xinfo(?, ?)", {table, schema})) {
-      if (text(c[3]) == "2" || text(c[3]) == "3") return false;
-      if (SameText(text(c[1]), column)) {
+    for (const auto& c : rows("SELECT cid, name, upper(type), hidden, dflt_value FROM pragma_table_xinfo(?, ?)",
+                              {table, schema})) {
+      if (text(c[3]) == "2" || text(c[3]) == "3" || SameText(text(c[1]), "rowid")) return false;
+      if (!cid.empty()) {
+        target.Later.push_back(text(c[1]));
+        target.LaterDefault = target.LaterDefault || c[4].has_value();
+      } else if (SameText(text(c[1]), column)) {
+        // Text goes into the row as it is only where the column has text affinity (any
+        // other would try to read it as a number) and the database keeps text in UTF-8 (every
+        // attached one shares the main one's encoding).
         const std::string type = text(c[2]);
-        if (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
-            type.find("TEXT") != std::string::npos)
-          return false;
+        int size = 0;
+        if (IsTextLobType(SQLiteFieldType(type, size))) {
+          const bool textAffinity = type.find("INT") == std::string::npos &&
+                                    (type.find("CHAR") != std::string::npos || type.find("CLOB") != std::string::npos ||
+                                     type.find("TEXT") != std::string::npos);
+          if (!textAffinity) return false;
+          TMetaRows encoding = rows("SELECT encoding FROM pragma_encoding", {});
+          if (encoding.size() != 1 || text(encoding[0][0]) != "UTF-8") return false;
+        }
         cid = text(c[0]);
       }
     }
@@ -128,6 +147,7 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
   } catch (const EDatabaseError&) {
     return false;
   }
+  (*FStreamTargets)[key] = std::move(target);
   return true;
 }
 
@@ -171,7 +191,7 @@ void TSQLiteConnection::Connect(TUniConnection& connection) {
 }
 
 std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {
-  return std::make_unique<TSQLiteStatement>(Db());
+  return std::make_unique<TSQLiteStatement>(Db(), FStreamTargets);
 }
 
 void TSQLiteConnection::ExecDirect(const std::string& sql) {

@@ -12,6 +12,7 @@
 
 #include <sqlite3.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,9 +41,21 @@ std::string SQLiteQuoteName(const std::string& name);
 // table is in USQLiteTypes.cpp. `size` gets the declared length of text and bytes types.
 TFieldType SQLiteFieldType(const std::string& declaredType, int& size);
 
+// What CanStreamValue learnt of a column it said yes to, for the statements that then
+// take a stream for it: the row's stored columns after it, and whether one of them has a
+// default. A value whose row holds nothing after it is stored as zeros the engine never
+// holds; any other costs its size once.
+struct TSQLiteStreamTarget {
+  std::vector<std::string> Later;
+  bool LaterDefault = false;
+};
+using TSQLiteStreamTargets = std::map<std::string, TSQLiteStreamTarget>;  // by SQLiteStreamKey
+std::string SQLiteStreamKey(const std::string& schema, const std::string& table, const std::string& column);
+
 class TSQLiteStatement : public IStatementDriver {
 public:
-  explicit TSQLiteStatement(sqlite3* db) : FDb(db) {}
+  explicit TSQLiteStatement(sqlite3* db, std::shared_ptr<const TSQLiteStreamTargets> targets = nullptr)
+      : FDb(db), FTargets(std::move(targets)) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
@@ -52,11 +65,21 @@ public:
   bool TakesStreams() const override { return true; }
 
 private:
-  void Bind(const std::vector<const TParam*>& params, bool copyValues);
-  // Writes a stream bound as zeros into the row the statement just inserted.
-  void WriteStream(const TParam& param);
+  // `zeros[i]`, where set, is what stream parameter i is bound as; a stream without one
+  // is bound as a zeroblob.
+  void Bind(sqlite3_stmt* st, const std::vector<const TParam*>& params, bool copyValues,
+            const std::vector<const char*>& zeros = {});
+  // Runs an insert or update whose streams are bound as zeros, then writes each stream
+  // into every row the statement stored, all under a savepoint of its own.
+  bool ExecuteStreamed(const std::vector<const TParam*>& params);
+  // True when the zeros of `stream` would end the record of its row, where the engine
+  // keeps them as a count instead of bytes.
+  bool EndsRow(const TParam::TStream& stream, bool update) const;
+  void WriteStream(const TParam& param, const std::vector<sqlite3_int64>& rowids);
   sqlite3* FDb;
+  std::shared_ptr<const TSQLiteStreamTargets> FTargets;
   TSQLiteStmtHandle FStmt;
+  TSQLiteStmtHandle FWithRowids;  // FStmt's text RETURNING rowid, made for the first stream
   int64_t FRowsAffected = 0;
   std::vector<char> FPiece;  // the buffer a stream is written through
   bool FRowPending = false;  // Execute stepped onto the first row; Fetch hands it out first
@@ -105,4 +128,7 @@ protected:
 
 public:
   sqlite3* Handle() { return FDb.get(); }
+
+private:
+  std::shared_ptr<TSQLiteStreamTargets> FStreamTargets = std::make_shared<TSQLiteStreamTargets>();
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <memory>
+
+#include <sys/mman.h>
 
 namespace {
 
-// True for a statement whose text begins with INSERT (after blanks and comments).
-bool IsInsert(sqlite3_stmt* st) {
+// True for a statement whose text begins with `word` (after blanks and comments).
+bool StartsWithWord(sqlite3_stmt* st, const char* word) {
   const char* sql = sqlite3_sql(st);
   for (;;) {
     while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
@@ -21,7 +24,8 @@ bool IsInsert(sqlite3_stmt* st) {
       break;
     }
   }
-  return sqlite3_strnicmp(sql, "insert", 6) == 0 && !std::isalnum(static_cast<unsigned char>(sql[6]));
+  const int n = static_cast<int>(std::strlen(word));
+  return sqlite3_strnicmp(sql, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n])) && sql[n] != '_';
 }
 }  // namespace
 
@@ -44,14 +48,15 @@ void TSQLiteStatement::Prepare(const std::string& nativeSql, size_t paramCount) 
   if (static_cast<size_t>(sqlite3_bind_parameter_count(stmt.get())) != paramCount)
     throw EDatabaseError("The statement's parameters do not match its :name parameters", "SQLite");
   FStmt = std::move(stmt);
+  FWithRowids.reset();
 }
 
-void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyValues) {
+void TSQLiteStatement::Bind(sqlite3_stmt* st, const std::vector<const TParam*>& params, bool copyValues,
+                            const std::vector<const char*>& zeros) {
   // Without a result the statement runs to its end inside Execute, so the engine may
   // read the caller's buffers in place; a result set keeps its own copies, since the
   // parameters may change while it is read.
   auto lifetime = copyValues ? SQLITE_TRANSIENT : SQLITE_STATIC;
-  sqlite3_stmt* st = FStmt.get();
   for (size_t i = 0; i < params.size(); ++i) {
     const TParam& p = *params[i];
     int index = static_cast<int>(i + 1);
@@ -68,16 +73,22 @@ void TSQLiteStatement::Bind(const std::vector<const TParam*>& params, bool copyV
         rc = sqlite3_bind_text64(st, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
       }
-      case TParam::Kind::Bytes:
-        if (p.Stream())
-          // Zeros the engine does not hold: the row is stored at its full size, and the
-          // value is written into it in pieces after the insert.
+      case TParam::Kind::Bytes: {
+        const bool text = IsTextLobType(p.LobType());
+        if (p.Stream() && (i >= zeros.size() || !zeros[i]))
           rc = sqlite3_bind_zeroblob64(st, index, static_cast<sqlite3_uint64>(p.Stream()->Size));
-        else if (IsTextLobType(p.LobType()))
+        else if (p.Stream() && text)
+          rc = sqlite3_bind_text64(st, index, zeros[i], static_cast<sqlite3_uint64>(p.Stream()->Size),
+                                   SQLITE_STATIC, SQLITE_UTF8);
+        else if (p.Stream())
+          rc = sqlite3_bind_blob64(st, index, zeros[i], static_cast<sqlite3_uint64>(p.Stream()->Size),
+                                   SQLITE_STATIC);
+        else if (text)
           rc = sqlite3_bind_text64(st, index, p.Data().data(), p.Data().size(), lifetime, SQLITE_UTF8);
         else
           rc = sqlite3_bind_blob64(st, index, p.Data().data(), p.Data().size(), lifetime);
         break;
+      }
     }
     if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "parameter " + p.Name);
   }
@@ -91,14 +102,10 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
   FRowPending = false;
   FDone = true;
   FRowsAffected = 0;
-  const bool hasColumns = sqlite3_column_count(st) > 0;
-  // The row a stream is written into is known only for an insert of one row; any other
-  // statement would leave zeros where the value belongs.
   for (const TParam* p : params)
-    if (p->Stream() && (hasColumns || !IsInsert(st)))
-      throw EDatabaseError("Parameter " + p->Name + " is a stream, which only an insert of one row takes",
-                           "SQLite");
-  Bind(params, hasColumns);
+    if (p->Stream()) return ExecuteStreamed(params);
+  const bool hasColumns = sqlite3_column_count(st) > 0;
+  Bind(st, params, hasColumns);
   int rc = sqlite3_step(st);
   if (rc == SQLITE_ROW) {
     FRowPending = true;
@@ -114,50 +121,147 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
   }
   if (!hasColumns || sqlite3_stmt_readonly(st) == 0) FRowsAffected = sqlite3_changes64(FDb);
   sqlite3_reset(st);
-  for (const TParam* p : params)
-    if (p->Stream()) {
-      try {
-        WriteStream(*p);
-      } catch (...) {
-        // The row holds zeros where the value belongs: it must not stay.
-        const sqlite3_int64 rowid = sqlite3_last_insert_rowid(FDb);
-        const std::string& table = p->Stream()->Table;
-        const std::string schema = p->Stream()->Schema.empty() ? "main" : p->Stream()->Schema;
-        if (FRowsAffected == 1 && sqlite3_get_autocommit(FDb) == 0) {
-          const std::string sql = "DELETE FROM " + SQLiteQuoteName(schema) + "." + SQLiteQuoteName(table) +
-                                  " WHERE rowid = " + std::to_string(rowid);
-          sqlite3_exec(FDb, sql.c_str(), nullptr, nullptr, nullptr);
-        }
-        throw;
-      }
-    }
   if (!hasColumns) sqlite3_clear_bindings(st);  // drop the pointers into the caller's buffers
   return hasColumns;
 }
 
-void TSQLiteStatement::WriteStream(const TParam& param) {
+namespace {
+// Zeros of a given size that cost no memory while only read: every page of an anonymous
+// mapping that is never written is the kernel's one page of zeros.
+class TUntouchedZeros {
+public:
+  explicit TUntouchedZeros(size_t size) : FSize(size) {
+    if (FSize == 0) return;
+    void* data = ::mmap(nullptr, FSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (data == MAP_FAILED) throw EDatabaseError("No address space for a value of " + std::to_string(size) +
+                                                 " bytes", "SQLite");
+    FData = static_cast<const char*>(data);
+  }
+  ~TUntouchedZeros() {
+    if (FData) ::munmap(const_cast<char*>(FData), FSize);
+  }
+  TUntouchedZeros(const TUntouchedZeros&) = delete;
+  TUntouchedZeros& operator=(const TUntouchedZeros&) = delete;
+  const char* Data() const { return FData ? FData : ""; }
+
+private:
+  size_t FSize;
+  const char* FData = nullptr;
+};
+}  // namespace
+
+bool TSQLiteStatement::EndsRow(const TParam::TStream& stream, bool update) const {
+  if (!FTargets) return false;
+  auto it = FTargets->find(SQLiteStreamKey(stream.Schema, stream.Table, stream.Column));
+  if (it == FTargets->end()) return false;
+  const TSQLiteStreamTarget& target = it->second;
+  // The row an update rewrites keeps what its later columns hold, which is not known here.
+  if (target.Later.empty()) return true;
+  if (update || target.LaterDefault) return false;
+  for (const std::string& later : target.Later)
+    for (const std::string& other : stream.OtherColumns)
+      if (SameText(later, other)) return false;
+  return true;
+}
+
+bool TSQLiteStatement::ExecuteStreamed(const std::vector<const TParam*>& params) {
+  sqlite3_stmt* st = FStmt.get();
+  // The rows a stream is written into are the ones the statement stored, which RETURNING
+  // names; a statement that stores no row of its own has no place for the value.
+  const bool update = StartsWithWord(st, "update");
+  if (sqlite3_column_count(st) > 0 || !(update || StartsWithWord(st, "insert") || StartsWithWord(st, "replace")))
+    for (const TParam* p : params)
+      if (p->Stream())
+        throw EDatabaseError("Parameter " + p->Name + " is a stream, which only an insert or an update takes",
+                             "SQLite");
+  if (!FWithRowids) {
+    std::string sql = sqlite3_sql(st);
+    while (!sql.empty() && (std::isspace(static_cast<unsigned char>(sql.back())) || sql.back() == ';'))
+      sql.pop_back();
+    sql += "\nRETURNING rowid";
+    sqlite3_stmt* raw = nullptr;
+    const int rc = sqlite3_prepare_v3(FDb, sql.data(), static_cast<int>(sql.size()), 0, &raw, nullptr);
+    TSQLiteStmtHandle withRowids(raw);
+    if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "naming the rows a stream is written into");
+    FWithRowids = std::move(withRowids);
+  }
+  sqlite3_stmt* rs = FWithRowids.get();
+
+  // A value that ends its row is bound as a zeroblob, which the engine keeps as a count;
+  // any other as zeros it copies once into the row it builds, never making its own.
+  std::vector<std::unique_ptr<TUntouchedZeros>> mappings(params.size());
+  std::vector<const char*> zeros(params.size(), nullptr);
+  for (size_t i = 0; i < params.size(); ++i) {
+    const TParam::TStream* stream = params[i]->Stream();
+    if (!stream || (!IsTextLobType(params[i]->LobType()) && EndsRow(*stream, update))) continue;
+    mappings[i] = std::make_unique<TUntouchedZeros>(static_cast<size_t>(stream->Size));
+    zeros[i] = mappings[i]->Data();
+  }
+
+  // Rows of zeros must never stay: a savepoint of its own undoes the statement when a
+  // value cannot be written whole, also where no transaction is open.
+  const bool ownTransaction = sqlite3_get_autocommit(FDb) != 0;
+  if (const int rc = sqlite3_exec(FDb, "SAVEPOINT vk_stream", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+    RaiseSQLiteError(FDb, rc);
+  try {
+    sqlite3_reset(rs);
+    sqlite3_clear_bindings(rs);
+    Bind(rs, params, false, zeros);
+    std::vector<sqlite3_int64> rowids;
+    int rc;
+    while ((rc = sqlite3_step(rs)) == SQLITE_ROW) rowids.push_back(sqlite3_column_int64(rs, 0));
+    if (rc != SQLITE_DONE) {
+      std::string message = sqlite3_errmsg(FDb);
+      int code = sqlite3_extended_errcode(FDb);
+      throw SQLiteError(message, code);
+    }
+    FRowsAffected = sqlite3_changes64(FDb);
+    sqlite3_reset(rs);
+    sqlite3_clear_bindings(rs);
+    mappings.clear();
+    for (const TParam* p : params)
+      if (p->Stream()) WriteStream(*p, rowids);
+    if (const int r = sqlite3_exec(FDb, "RELEASE vk_stream", nullptr, nullptr, nullptr); r != SQLITE_OK)
+      RaiseSQLiteError(FDb, r);
+  } catch (...) {
+    sqlite3_reset(rs);
+    sqlite3_clear_bindings(rs);
+    // Where the engine undid the transaction itself (a full disk), there is no savepoint
+    // left, and nothing to undo.
+    if (ownTransaction)
+      sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+    else if (sqlite3_exec(FDb, "ROLLBACK TO vk_stream", nullptr, nullptr, nullptr) == SQLITE_OK)
+      sqlite3_exec(FDb, "RELEASE vk_stream", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return false;
+}
+
+void TSQLiteStatement::WriteStream(const TParam& param, const std::vector<sqlite3_int64>& rowids) {
   const TParam::TStream& stream = *param.Stream();
-  if (FRowsAffected != 1)
-    throw EDatabaseError("Parameter " + param.Name + " is a stream, which only an insert of one row takes",
-                         "SQLite");
   const std::string schema = stream.Schema.empty() ? "main" : stream.Schema;
-  sqlite3_blob* raw = nullptr;
-  const int rc = sqlite3_blob_open(FDb, schema.c_str(), stream.Table.c_str(), stream.Column.c_str(),
-                                   sqlite3_last_insert_rowid(FDb), 1, &raw);
-  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> blob(raw, sqlite3_blob_close);
-  if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "writing parameter " + param.Name);
-  if (sqlite3_blob_bytes(raw) != stream.Size)
-    throw EDatabaseError("The row stored for parameter " + param.Name + " does not have its size", "SQLite");
+  using TBlob = std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)>;
+  std::vector<TBlob> blobs;
+  for (sqlite3_int64 rowid : rowids) {
+    sqlite3_blob* raw = nullptr;
+    const int rc = sqlite3_blob_open(FDb, schema.c_str(), stream.Table.c_str(), stream.Column.c_str(), rowid, 1, &raw);
+    blobs.emplace_back(raw, sqlite3_blob_close);
+    if (rc != SQLITE_OK) RaiseSQLiteError(FDb, rc, "writing parameter " + param.Name);
+    if (sqlite3_blob_bytes(raw) != stream.Size)
+      throw EDatabaseError("The row stored for parameter " + param.Name + " does not have its size", "SQLite");
+  }
+  if (blobs.empty()) return;  // no row to write into: the source is not read
   // A piece of a few hundred pages: the engine writes each through its page cache.
   constexpr int64_t kPiece = 1 << 20;
   if (FPiece.size() < static_cast<size_t>(std::min(kPiece, stream.Size))) FPiece.resize(std::min(kPiece, stream.Size));
   for (int64_t at = 0; at < stream.Size; at += kPiece) {
     const int n = static_cast<int>(std::min(kPiece, stream.Size - at));
     stream.Fill(FPiece.data(), static_cast<size_t>(n));
-    if (const int r = sqlite3_blob_write(raw, FPiece.data(), n, static_cast<int>(at)); r != SQLITE_OK)
-      RaiseSQLiteError(FDb, r, "writing parameter " + param.Name);
+    for (const TBlob& blob : blobs)
+      if (const int r = sqlite3_blob_write(blob.get(), FPiece.data(), n, static_cast<int>(at)); r != SQLITE_OK)
+        RaiseSQLiteError(FDb, r, "writing parameter " + param.Name);
   }
-  blob.reset();
+  blobs.clear();
 }
 
 std::vector<TColumnInfo> TSQLiteStatement::Columns() {
