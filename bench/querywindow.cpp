@@ -3,11 +3,14 @@
 // last row the way a user drags its scroll bar to the bottom, block by block.
 //
 //   vk_bench_querywindow first FILE TABLE     until the first rows are painted
+//   vk_bench_querywindow count FILE TABLE     and on until the record count is shown
 //   vk_bench_querywindow scroll FILE TABLE    and on to the last row
-// Prints to stderr the time to the first rows and how many rows had been read then, and
-// for scroll the time to the end and the rows reached; prints the last row's id to stdout.
+// Prints to stderr the time to the first rows and how many rows had been read then, for
+// count the time to the count's status text, and for scroll the time to the end and the
+// rows reached; prints the last row's id to stdout.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -20,16 +23,47 @@
 #include "database/dac/UUniDAC.h"
 #include "desktop/query/USqlForm.h"
 
+namespace {
+
+// The time at which the grid has painted its first rows: the end of that paint.
+class TFirstRowsPainted : public QObject {
+public:
+    TFirstRowsPainted(QTableView* grid, const QElapsedTimer& clock) : FGrid(grid), FClock(clock)
+    {
+        grid->viewport()->installEventFilter(this);
+    }
+    double Ms = -1;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (Ms >= 0 || FInside || event->type() != QEvent::Paint || FGrid->model()->rowCount() == 0)
+            return false;
+        FInside = true;
+        QCoreApplication::sendEvent(watched, event);
+        FInside = false;
+        Ms = static_cast<double>(FClock.nsecsElapsed()) / 1e6;
+        return true;
+    }
+
+private:
+    QTableView* FGrid;
+    const QElapsedTimer& FClock;
+    bool FInside = false;
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 4 || (std::string(argv[1]) != "first" && std::string(argv[1]) != "scroll")) {
-        std::fprintf(stderr, "usage: vk_bench_querywindow first|scroll FILE TABLE\n");
+    const std::string mode = argc == 4 ? argv[1] : "";
+    if (mode != "first" && mode != "count" && mode != "scroll") {
+        std::fprintf(stderr, "usage: vk_bench_querywindow first|count|scroll FILE TABLE\n");
         return 2;
     }
-    const bool scroll = std::string(argv[1]) == "scroll";
+    const bool scroll = mode == "scroll";
     TUniConnection connection;
     connection.ProviderName = "SQLite";
     connection.Database = argv[2];
@@ -46,19 +80,27 @@ int main(int argc, char** argv)
     QElapsedTimer clock;
     clock.start();
     TSqlForm form(nullptr, &connection);
+    QTableView* grid = form.grdData;
+    TFirstRowsPainted painted(grid, clock);
     form.resize(1000, 700);
     form.show();
     form.SetSql(std::string("select * from \"") + argv[3] + "\"");
     form.Run();
-    QTableView* grid = form.grdData;
-    grid->viewport()->repaint();
-    QApplication::processEvents();
-    const double first = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    std::fprintf(stderr, "first rows shown after %.1f ms, %lld rows read, %s\n", first,
+    // As the program's event loop does after the View/Edit Data command.
+    while (painted.Ms < 0 && clock.elapsed() < 30000 && form.DataSet()->Active())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::fprintf(stderr, "first rows shown after %.1f ms, %lld rows read, %s\n", painted.Ms,
                  static_cast<long long>(form.DataSet()->RowsFetched()), qPrintable(form.lblStatus->text()));
-    if (!form.DataSet()->Active() || grid->model()->rowCount() == 0) {
+    if (!form.DataSet()->Active() || grid->model()->rowCount() == 0 || painted.Ms < 0) {
         std::fprintf(stderr, "no rows: %s\n", qPrintable(form.memInfo->toPlainText()));
         return 1;
+    }
+    if (mode != "first") {
+        // The count is asked right after the first rows are painted.
+        while (form.lblStatus->text() == QLatin1String("Counting records...") && clock.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fprintf(stderr, "record count shown after %.1f ms: %s\n", static_cast<double>(clock.nsecsElapsed()) / 1e6,
+                     qPrintable(form.lblStatus->text()));
     }
     if (scroll) {
         QScrollBar* bar = grid->verticalScrollBar();

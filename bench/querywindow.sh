@@ -9,7 +9,9 @@
 # and of the minimums.
 #  3. first rows in the running program: what a user of our program waits for, from the
 #     View/Edit Data command (window made, query run) to the first rows painted, timed
-#     inside the process (start-up of Qt left out), against the shell's whole run.
+#     inside the process (start-up of Qt left out), against the shell's whole run; and
+#     from the same command to the record count in the status bar, against the shell's
+#     "select count(*)".
 # Our program also says how many rows it had read when the first rows showed.
 #
 #   bench/querywindow.sh             BENCH_RUNS=n repetitions (default 3)
@@ -38,17 +40,29 @@ pair "first rows of 1M" : o p
 o=("$ours" scroll "$db" t1m); p=(sqlite3 "$db" "select * from t1m")
 pair "scroll to end of 1M" : o p
 
-if wanted "first rows in process"; then
-  ot="" pt=""
-  for ((i = 0; i < runs; i++)); do
-    ms=$("$ours" first "$db" t1m 2>&1 >/dev/null | sed -n 's/^first rows shown after \([0-9.]*\) ms.*/\1/p')
-    [ -n "$ms" ] || { echo "FAILED: no time to the first rows" >&2; exit 1; }
-    ot+=" $(awk -v m="$ms" 'BEGIN { printf "%.4f", m / 1000 }')"
-    t0=$EPOCHREALTIME; sqlite3 "$db" "select * from t1m limit 100" >/dev/null; t1=$EPOCHREALTIME
-    pt+=" $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f", b - a }')"
-  done
-  read -r omin omed _ <<< "$(summary "$ot" "0")"; read -r pmin pmed _ <<< "$(summary "$pt" "0")"
+in_process() {  # label, our times, peer times (seconds)
+  local omin omed pmin pmed
+  read -r omin omed _ <<< "$(summary "$2" "0")"; read -r pmin pmed _ <<< "$(summary "$3" "0")"
   printf '%-28s ours min %7.4fs med %7.4fs (in process)      | peer min %7.4fs med %7.4fs (whole run)   | ratio med %.2f min %.2f\n' \
-    "first rows in process" "$omin" "$omed" "$pmin" "$pmed" \
+    "$1" "$omin" "$omed" "$pmin" "$pmed" \
     "$(awk -v a="$omed" -v b="$pmed" 'BEGIN{print (b>0)?a/b:0}')" "$(awk -v a="$omin" -v b="$pmin" 'BEGIN{print (b>0)?a/b:0}')"
+}
+peer_run() { local t0=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$t0" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.4f", b - a }'; }
+
+if wanted "first rows in process"; then
+  # The count is asked after the first rows are painted: its text shows later, beside the
+  # shell's own count.
+  ot="" pt="" oc="" pc=""
+  for ((i = 0; i < runs; i++)); do
+    out=$("$ours" count "$db" t1m 2>&1 >/dev/null)
+    ms=$(sed -n 's/^first rows shown after \([0-9.]*\) ms.*/\1/p' <<< "$out")
+    cms=$(sed -n 's/^record count shown after \([0-9.]*\) ms: 1000000 records.*/\1/p' <<< "$out")
+    [ -n "$ms" ] && [ -n "$cms" ] || { echo "FAILED: no time to the first rows or the count: $out" >&2; exit 1; }
+    ot+=" $(awk -v m="$ms" 'BEGIN { printf "%.4f", m / 1000 }')"
+    oc+=" $(awk -v m="$cms" 'BEGIN { printf "%.4f", m / 1000 }')"
+    pt+=" $(peer_run sqlite3 "$db" "select * from t1m limit 100")"
+    pc+=" $(peer_run sqlite3 "$db" "select count(*) from t1m")"
+  done
+  in_process "first rows in process" "$ot" "$pt"
+  in_process "count shown in process" "$oc" "$pc"
 fi

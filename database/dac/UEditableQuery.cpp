@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 #include "database/dac/UAccessDriver.h"
 
@@ -292,6 +293,7 @@ void TEditableQuery::Close() {
   keyIsRowid_ = false;
   allFetched_ = true;
   counted_ = -1;
+  countPending_ = false;
   cur_ = -1;
   bof_ = eof_ = true;
   modified_ = false;
@@ -472,9 +474,14 @@ void TEditableQuery::Open() {
     }
   }
 
+  // A second statement runs beside the open read on a session the read does not use, and
+  // on engines that serve several results of a session at once.
+  const bool countLater = QueryRecCount && CountAfterOpen &&
+                          (readOn != &conn || SameText(conn.ProviderName, "SQLite") ||
+                           SameText(conn.ProviderName, "InterBase"));
   auto openCursor = [&](const std::string& text) {
     cursor_ = std::make_unique<TUniQuery>(readOn);
-    cursor_->QueryRecCount = QueryRecCount;
+    cursor_->QueryRecCount = QueryRecCount && !countLater;
     cursor_->SetSQL(text);
     cursor_->Open();
   };
@@ -518,7 +525,8 @@ void TEditableQuery::Open() {
     key_[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
     hiddenTypes_.push_back(key_[static_cast<size_t>(i)].Type);
   }
-  counted_ = QueryRecCount ? cursor_->RecordCount() : -1;
+  counted_ = QueryRecCount && !countLater ? cursor_->RecordCount() : -1;
+  countPending_ = countLater;
   allFetched_ = false;
   state_ = dsBrowse;
   if (cursor_->Eof()) FinishCursor();
@@ -611,6 +619,16 @@ int64_t TEditableQuery::RecordCount() const {
   if (state_ == dsInactive) return -1;
   if (allFetched_) return RowsFetched();
   return counted_;
+}
+
+int64_t TEditableQuery::CountRecords() {
+  if (CountPending()) {
+    countPending_ = false;
+    // On the session the rows are written through: the count sees the rows posted so far,
+    // as counted_ does.
+    counted_ = CountResultRows(Connection, SQL);
+  }
+  return RecordCount();
 }
 
 // ---- cells

@@ -113,6 +113,9 @@ public:
   TUniConnection* Connection = nullptr;
   std::string SQL;
   bool QueryRecCount = false;             // RecordCount asks the server before rows are read
+  // With QueryRecCount: where the engine can count beside the open read, Open does not wait
+  // for the count; CountRecords asks for it. Elsewhere Open counts first, as without it.
+  bool CountAfterOpen = false;
   int FetchRows = 100;                    // rows per block
   // Larger values are not kept in memory: a row with a key keeps their first KeptPrefix
   // bytes and reads them again by key when asked for; a row without one keeps them in the
@@ -144,6 +147,12 @@ public:
   void SetRecNo(int64_t recNo);
   // Exact number of rows, or -1 while rows remain unread and the count was not asked for.
   int64_t RecordCount() const;
+  // Whether CountRecords would ask the server: the count was left for after Open and rows
+  // remain unread.
+  bool CountPending() const { return countPending_ && !allFetched_ && Active(); }
+  // The exact number of rows, asking the server once for a count left for after Open;
+  // -1 when it cannot be had (the server refused the counting query).
+  int64_t CountRecords();
 
   // ---- editing
   void Edit();
@@ -236,6 +245,7 @@ private:
   std::deque<TRow> rows_;  // grows without copying what it holds
   bool allFetched_ = true;
   int64_t counted_ = -1;
+  bool countPending_ = false;
   int64_t cur_ = -1;
   bool bof_ = true, eof_ = true;
   TDataSetState state_ = dsInactive;

@@ -322,7 +322,7 @@ void TUniQuery::Execute() {
   EnsurePrepared();
   // The count comes first: several engines cannot run a second statement while a result
   // is being read.
-  counted_ = QueryRecCount && StartsWithSelect(sql_) ? CountRows() : -1;
+  counted_ = QueryRecCount ? CountRows() : -1;
   std::vector<const TParam*> bound;
   bound.reserve(paramOrder_.size());
   for (const auto& name : paramOrder_) bound.push_back(&ParamByName(name));
@@ -448,13 +448,21 @@ bool StartsWithSelect(const std::string& sql) {
 
 }  // namespace
 
-int64_t TUniQuery::CountRows() {
-  std::string inner = Trim(sql_);
+int64_t TUniQuery::CountRows() { return CountResultRows(Connection, sql_, params_); }
+
+int64_t CountResultRows(TUniConnection* connection, const std::string& sql, const std::vector<TParam>& params) {
+  if (!connection || !StartsWithSelect(sql)) return -1;
+  std::string inner = Trim(sql);
   while (!inner.empty() && inner.back() == ';') inner = Trim(inner.substr(0, inner.size() - 1));
   try {
-    TUniQuery counter(Connection);
+    TUniQuery counter(connection);
     counter.SetSQL("select count(*) from (" + inner + "\n) vk_count");
-    for (auto& p : counter.Params()) p = ParamByName(p.Name);
+    for (auto& p : counter.Params()) {
+      const auto given = std::find_if(params.begin(), params.end(),
+                                      [&](const TParam& g) { return SameText(g.Name, p.Name); });
+      if (given == params.end()) return -1;
+      p = *given;
+    }
     counter.Open();
     int64_t count = counter.Eof() ? -1 : counter.Fields(0).AsLargeInt();
     counter.Close();

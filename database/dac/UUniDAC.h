@@ -360,6 +360,11 @@ private:
   int64_t rowsAffected_ = 0;
 };
 
+// How many rows `sql` returns, asked of the server on `connection` as
+// "select count(*) from (<sql>) vk_count" with `params` bound by name; -1 when `sql` is no
+// SELECT or WITH statement or the server refuses the count.
+int64_t CountResultRows(TUniConnection* connection, const std::string& sql, const std::vector<TParam>& params = {});
+
 // ------------------------------------------------------------------ script
 
 // Which statement splitter a script uses.

@@ -5,6 +5,7 @@
 #include "desktop/app/UQtText.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QAbstractItemView>
 #include <QFontMetrics>
@@ -154,6 +155,22 @@ bool RunBusy(const std::function<void()>& operation)
         ~TEnd() { gBusy = false; }
     } end;
     TWaitCursor cursor;
+    operation();
+    return true;
+}
+
+bool RunBusyQuietly(const std::function<void()>& operation)
+{
+    if (gBusy)
+        return false;
+    gBusy = true;
+    ++gWaitDepth;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto end = qScopeGuard([] {
+        QApplication::restoreOverrideCursor();
+        --gWaitDepth;
+        gBusy = false;
+    });
     operation();
     return true;
 }

@@ -63,6 +63,10 @@ public:
 // second click let through by a progress display) is refused and answers false; an
 // exception of the operation passes on after the cursor is restored.
 bool RunBusy(const std::function<void()>& operation);
+// RunBusy without letting pending window messages through before or after: for an
+// operation whose window shows its outcome only once it has run, so that a window just
+// opened is not painted empty first.
+bool RunBusyQuietly(const std::function<void()>& operation);
 // Whether RunBusy is inside an operation.
 bool BusyOperationRunning();
 

@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -202,6 +203,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     }
     FDataSet = std::make_unique<TEditableQuery>(FConnection);
     FDataSet->QueryRecCount = true;
+    FDataSet->CountAfterOpen = true;  // the rows show first
     dsQuery = new TDataSource(this);
     dsQuery->setObjectName(QStringLiteral("dsQuery"));
     dsQuery->SetDataSet(FDataSet.get());
@@ -272,6 +274,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     grdData->setVerticalHeader(FIndicator);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
     grdData->setContextMenuPolicy(Qt::CustomContextMenu);
+    grdData->viewport()->installEventFilter(this);
     gridLayout->addWidget(dbnvgr1);
     gridLayout->addWidget(grdData, 1);
     BuildNavigator();
@@ -548,6 +551,10 @@ void TSqlForm::Run()
     // user first sees why.
     if (!PostPending())
         return;
+    ++FRun;
+    FCountWaitsForPaint = false;
+    if (std::exchange(FCountPending, false))
+        lblStatus->clear();  // its count will not come
     FRunning = true;
     const auto done = qScopeGuard([this] {
         FRunning = false;
@@ -570,7 +577,7 @@ void TSqlForm::Run()
         if (FDataSet->Active()) {
             ApplyDisplayFormats();
             FElapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-            lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+            ShowRecordCount();
         }
         return;
     }
@@ -580,12 +587,50 @@ void TSqlForm::Run()
         ShowGrid();
         ApplyDisplayFormats();
         lblElapsed->setText(QStr(SqlText::SecondsText(FElapsed / 1000)));
-        lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+        ShowRecordCount();
         SetCaption();
     } else {
         ShowInfo();
         memInfo->appendPlainText(QStr(SqlText::SecondsText(FElapsed / 1000)));
     }
+}
+
+void TSqlForm::ShowRecordCount()
+{
+    if (!FDataSet->CountPending()) {
+        lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+        return;
+    }
+    lblStatus->setText(QStringLiteral("Counting records..."));
+    FCountPending = true;
+    // Asked once the rows are on the screen (see eventFilter); a grid that is not shown
+    // paints nothing to wait for.
+    if (grdData->viewport()->isVisible())
+        FCountWaitsForPaint = true;
+    else
+        QMetaObject::invokeMethod(this, [this, run = FRun] { CountRecords(run); }, Qt::QueuedConnection);
+}
+
+bool TSqlForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched == grdData->viewport() && std::exchange(FCountWaitsForPaint, false))
+        QMetaObject::invokeMethod(this, [this, run = FRun] { CountRecords(run); }, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSqlForm::CountRecords(quint64 run)
+{
+    if (run != FRun || !FCountPending)
+        return;  // a later run or the window's close came first
+    if (BusyOperationRunning()) {
+        // Not inside another operation that lets events through: after it.
+        QTimer::singleShot(50, this, [this, run] { CountRecords(run); });
+        return;
+    }
+    FCountPending = false;
+    int64_t count = -1;
+    RunBusyQuietly([&] { count = FDataSet->CountRecords(); });
+    lblStatus->setText(QStr(SqlText::RecordsText(count, FElapsed / 1000)));
 }
 
 void TSqlForm::OpenQuery()
@@ -597,7 +642,9 @@ void TSqlForm::OpenQuery()
     FDelegate->Kinds.clear();
     const std::string text = SqlText::QueryText(edtSql->SelectionOrText());
     grdData->setUpdatesEnabled(false);
-    RunBusy([&] {
+    // Nothing is painted before the rows are in: a window just opened would show an empty
+    // grid first.
+    RunBusyQuietly([&] {
         try {
             FDataSet->SQL = text;
             FDataSet->Open();
@@ -778,6 +825,9 @@ void TSqlForm::FocusWhereTheWorkIs()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
+    ++FRun;
+    FCountWaitsForPaint = false;
+    FCountPending = false;
     PostPending();
     FDataSet->Close();
     QWidget::closeEvent(event);

@@ -81,6 +81,11 @@ private:
     void RunScript();
     void RunScriptText(const std::string& text);
     void ApplyDisplayFormats();
+    // The status text "%d records, %.3f seconds." of the open rows; when their count is
+    // still to be asked of the server it comes after the rows are painted.
+    void ShowRecordCount();
+    void CountRecords(quint64 run);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void SetCaption();
     void OpenFieldEditor(const QModelIndex& index, bool fromButton);
     void CellEditorOpened(int row);
@@ -111,6 +116,9 @@ private:
     int FCellEditorRow = -1;  // the row whose cell is being edited in place
     QSplitter* FSplitter;
     double FElapsed = 0;
+    quint64 FRun = 0;               // a count answers only the run it was asked by
+    bool FCountWaitsForPaint = false;
+    bool FCountPending = false;
     bool FSyncing = false;
     bool FShown = false;
     bool FRunning = false;

@@ -72,7 +72,10 @@ std::string FirstLine(const std::string& text)
 std::string RecordsText(long long records, double seconds)
 {
     char buf[96];
-    std::snprintf(buf, sizeof buf, "%lld records, %.3f seconds.", records, seconds);
+    if (records < 0)
+        std::snprintf(buf, sizeof buf, "Records not counted, %.3f seconds.", seconds);
+    else
+        std::snprintf(buf, sizeof buf, "%lld records, %.3f seconds.", records, seconds);
     return buf;
 }
 

@@ -15,7 +15,7 @@ std::string QueryText(const std::string& sql);
 std::string SqlForProvider(const std::string& providerName, const std::string& sql);
 // The first line of the editor's text, for the caption "Query - <line>".
 std::string FirstLine(const std::string& text);
-// "%d records, %.3f seconds."
+// "%d records, %.3f seconds."; a count that could not be had (-1) is said so, not shown.
 std::string RecordsText(long long records, double seconds);
 // Seconds in the general floating-point form + " seconds. ".
 std::string SecondsText(double seconds);

@@ -376,6 +376,24 @@ TEST_P(EditableQuery, APostWhileRowsRemainUnreadIsCommittedAndTheRestStillComes)
   EXPECT_EQ(names, (std::vector<std::string>{"first", "two", "three"}));
 }
 
+// A count asked after the first rows, beside the open read (or before it, where the engine
+// cannot run both), is exact and leaves the rest of the rows to come.
+TEST_P(EditableQuery, CountAfterOpenLeavesTheReadWhole) {
+  auto& ds = Open("select * from " + t_ + " order by id");
+  ds.Close();
+  ds.FetchRows = 1;
+  ds.QueryRecCount = true;
+  ds.CountAfterOpen = true;
+  ds.Open();
+  EXPECT_EQ(ds.RowsFetched(), 1);
+  EXPECT_EQ(ds.CountRecords(), 3);
+  EXPECT_FALSE(ds.CountPending());
+  EXPECT_EQ(ds.RowsFetched(), 1);
+  std::vector<std::string> names;
+  for (ds.First(); !ds.Eof(); ds.Next()) names.push_back(ds.FieldByName("name").AsString());
+  EXPECT_EQ(names, (std::vector<std::string>{"one", "two", "three"}));
+}
+
 TEST_P(EditableQuery, FiftyMegabyteValueWrittenThroughTheDatasetReadsBackByteIdentical) {
   const std::string big = vktest::RandomBytes(50u << 20, 50);
   {
@@ -449,6 +467,53 @@ TEST_F(EditableQueryOnSQLite, NavigatesAndReadsRowsInBlocksAsTheyAreReached) {
   ds_.Last();
   EXPECT_EQ(ds_.RecNo(), 10);
   EXPECT_TRUE(ds_.Eof());
+}
+
+// A count left for after Open: nothing is counted before the first rows, the count is
+// asked once, and a failed one stays unknown, never partial.
+TEST_F(EditableQueryOnSQLite, CountAfterOpenIsAskedOnceWhenWanted) {
+  ds_.FetchRows = 3;
+  ds_.QueryRecCount = true;
+  ds_.CountAfterOpen = true;
+  ds_.Open();
+  EXPECT_EQ(ds_.RowsFetched(), 3);
+  EXPECT_TRUE(ds_.CountPending());
+  EXPECT_EQ(ds_.RecordCount(), -1);
+  ds_.Append();
+  ds_.FieldByName("v").SetAsString("v11");
+  ds_.Post();  // SQLite reads the rest of the rows before it writes
+  EXPECT_EQ(ds_.CountRecords(), 11);
+  EXPECT_FALSE(ds_.CountPending());
+  ds_.Delete();
+  EXPECT_EQ(ds_.CountRecords(), 10);
+
+  // Asked of the server once, and then kept.
+  ds_.Close();
+  ds_.Open();
+  EXPECT_TRUE(ds_.CountPending());
+  EXPECT_EQ(ds_.CountRecords(), 10);
+  EXPECT_FALSE(ds_.CountPending());
+  EXPECT_EQ(ds_.RowsFetched(), 3);  // counted, not read
+  conn_.ExecSQL("insert into t (v) values ('v11')");
+  EXPECT_EQ(ds_.CountRecords(), 10);
+  conn_.ExecSQL("delete from t where id = 11");
+
+  // Every row read with the first block: exact without asking.
+  ds_.Close();
+  ds_.FetchRows = 100;
+  ds_.Open();
+  EXPECT_FALSE(ds_.CountPending());
+  EXPECT_EQ(ds_.RecordCount(), 10);
+
+  // Valid on its own, not inside the counting query (the comment swallows its end).
+  ds_.Close();
+  ds_.FetchRows = 3;
+  ds_.SQL = "select * from t /* unterminated";
+  ds_.Open();
+  EXPECT_TRUE(ds_.CountPending());
+  EXPECT_EQ(ds_.CountRecords(), -1);
+  EXPECT_EQ(ds_.RowsFetched(), 3);
+  EXPECT_EQ(ds_.FieldByName("v").AsString(), "v1");
 }
 
 TEST_F(EditableQueryOnSQLite, LargeValuesAreReadAgainByKeyOrKeptInTheTemporaryFile) {

@@ -12,7 +12,9 @@
 #include "support/DesktopTest.h"
 
 #include <QAction>
+#include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -29,6 +31,25 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <functional>
+
+// Sees every event of the application, for as long as it lives.
+class TEventSpy : public QObject
+{
+public:
+    explicit TEventSpy(std::function<void(QObject*, QEvent*)> seen) : FSeen(std::move(seen))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        FSeen(watched, event);
+        return false;
+    }
+
+private:
+    std::function<void(QObject*, QEvent*)> FSeen;
+};
 
 class TstQueryForm : public QObject
 {
@@ -74,6 +95,7 @@ private slots:
         QTest::newRow("access brackets") << QStr(SqlForProvider("Access", "select * from [my table]")) << "select * from my table";
         QTest::newRow("other brackets kept") << QStr(SqlForProvider("SQL Server", "select [a]")) << "select [a]";
         QTest::newRow("records") << QStr(RecordsText(3, 0.0125)) << "3 records, 0.013 seconds.";
+        QTest::newRow("records not counted") << QStr(RecordsText(-1, 0.0125)) << "Records not counted, 0.013 seconds.";
         QTest::newRow("seconds") << QStr(SecondsText(0.25)) << "0.25 seconds. ";
         QTest::newRow("float format") << QStr(FormatNumber("2.5000000001", "#0.##############")) << "2.5000000001";
         QTest::newRow("float trailing zeros") << QStr(FormatNumber("3.0", "#0.##############")) << "3";
@@ -559,7 +581,7 @@ private slots:
         QApplication::processEvents();
         QTableView* grid = form.grdData;
         QVERIFY2(grid->model()->rowCount() <= 256, qPrintable(QString::number(grid->model()->rowCount())));
-        QVERIFY(form.lblStatus->text().startsWith("20000 records, "));
+        QTRY_VERIFY2(form.lblStatus->text().startsWith("20000 records, "), qPrintable(form.lblStatus->text()));
         int drags = 0;
         while (grid->model()->canFetchMore(QModelIndex()) && drags < 1000) {
             grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
@@ -570,6 +592,83 @@ private slots:
         QVERIFY2(drags < 30, qPrintable(QString::number(drags)));
         QCOMPARE(grid->model()->index(19999, 1).data().toString(), QStringLiteral("row 20000"));
         FConn.ExecSQL("drop table many");
+    }
+
+    // A long result's rows are painted before its count is asked; the count's text then
+    // comes with the query's own time. Nothing is painted before the rows are in.
+    void recordCountComesAfterTheFirstRows()
+    {
+        FConn.ExecSQL("create table big as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 1000) select i as id, 'row ' || i as name from s");
+        const auto dropBig = qScopeGuard([this] { FConn.ExecSQL("drop table big"); });
+        TSqlForm form(nullptr, &FConn);
+        form.resize(700, 400);
+        QStringList paints;  // the status text at each paint of the grid's rows
+        bool paintedBeforeRows = false;
+        TEventSpy spy([&](QObject* o, QEvent* e) {
+            auto* w = qobject_cast<QWidget*>(o);
+            if (e->type() != QEvent::Paint || !w || w->window() != &form)
+                return;
+            if (form.grdData->model()->rowCount() == 0)
+                paintedBeforeRows = true;
+            else if (o == form.grdData->viewport())
+                paints << form.lblStatus->text();
+        });
+        form.show();
+        form.SetSql("select * from big");
+        form.Run();
+        QVERIFY(form.DataSet()->CountPending());
+        QCOMPARE(form.lblStatus->text(), QStringLiteral("Counting records..."));
+        QTRY_VERIFY2(form.lblStatus->text().startsWith("1000 records, "), qPrintable(form.lblStatus->text()));
+        QCOMPARE(form.lblStatus->text(), QStr(SqlText::RecordsText(1000, form.Elapsed() / 1000)));
+        QVERIFY(!paintedBeforeRows);
+        QVERIFY(!paints.isEmpty());
+        QCOMPARE(paints.first(), QStringLiteral("Counting records..."));
+        QVERIFY(form.DataSet()->RowsFetched() < 1000);  // counted, not read
+
+        // A count that fails leaves the rows and says so.
+        form.SetSql("select * from big /* the counting query loses its end in here");
+        form.Run();
+        QTRY_VERIFY2(form.lblStatus->text().startsWith("Records not counted, "), qPrintable(form.lblStatus->text()));
+        QVERIFY(form.pnlGrid->isVisible());
+        QCOMPARE(form.grdData->model()->index(0, 1).data().toString(), QStringLiteral("row 1"));
+        QVERIFY(!IsRed(form.memInfo));
+    }
+
+    // A run or a close while a count is pending: the old count writes nothing, and a window
+    // deleted before its count does not crash.
+    void pendingCountGivesWayToANewRunOrTheClose()
+    {
+        FConn.ExecSQL("create table big as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 1000) select i as id from s");
+        const auto dropBig = qScopeGuard([this] { FConn.ExecSQL("drop table big"); });
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select * from big");
+        form.Run();
+        QVERIFY(form.DataSet()->CountPending());
+        form.SetSql("select id from t");
+        form.Run();
+        QCOMPARE(form.lblStatus->text().left(10), QStringLiteral("3 records,"));
+        form.SetSql("select * from big");
+        form.Run();
+        form.SetSql("update t set n = n where id = 1");
+        form.Run();
+        QCOMPARE(form.lblStatus->text(), QString());  // not a count that is not coming
+        QTest::qWait(100);
+        QCOMPARE(form.lblStatus->text(), QString());
+        form.SetSql("select * from big");
+        form.Run();
+        form.close();
+        QTest::qWait(100);
+        QCOMPARE(form.lblStatus->text(), QStringLiteral("Counting records..."));
+
+        QPointer<TSqlForm> gone = new TSqlForm(nullptr, &FConn);
+        gone->show();
+        gone->SetSql("select * from big");
+        gone->Run();
+        delete gone;
+        QTest::qWait(100);
+        QVERIFY(!gone);
     }
 
     void accessBracketRuleAndFiles()
