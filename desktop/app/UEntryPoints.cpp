@@ -31,12 +31,6 @@
 
 namespace EntryPoints {
 
-void NotBuiltYet(const QString& what, QWidget* parent)
-{
-    TGUIAgent::Get()->ShowMessage(what + QStringLiteral(" is not built yet."), QMessageBox::Information,
-                                  QStringLiteral("Vendrakolith"), parent);
-}
-
 // --- logon ---------------------------------------------------------------------------
 
 namespace {

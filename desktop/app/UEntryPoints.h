@@ -1,7 +1,5 @@
-// Where the main window and the start-up reach the forms of the other desktop features.
-// One function per entry point; a feature that lands replaces the body of its own
-// functions in UEntryPoints.cpp. Until then an entry point says in a message box that it
-// is not built yet.
+// Where the main window and the start-up reach the forms of the other desktop features:
+// one function per entry point, so the frame does not include every form.
 #pragma once
 #include <QString>
 
@@ -18,9 +16,6 @@ class TDBObjectFactory;
 class TLobObjectFactory;
 
 namespace EntryPoints {
-
-// Says that `what` is not built yet (a message box through the agent).
-void NotBuiltYet(const QString& what, QWidget* parent = nullptr);
 
 // --- logon (the switchable logon dialog) ---
 // Shows the logon dialog modally; true when the factory's connection is connected afterwards.
