@@ -126,19 +126,19 @@ if wanted postgres; then
   server postgres PG_HOST
   export PGPASSWORD=$PG_PASSWORD
   psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
+  # pg_case NAME TASK TABLE-COLUMNS DIGEST: one PostgreSQL import, its value checked by digest
+  pg_case() {
+    local name=$1 task=$2 columns=$3 digest=$4
+    psql_ -c "set client_min_messages = warning; drop table if exists files; create table files ($columns)"
+    measure "$name" "${names[$i]}" "${programs[$i]}" source_db_type=PostgreSQL "postgres_server=$PG_HOST" \
+      "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
+      "postgres_database=$PG_DB" "task=$work/$task.ilt" "logfile=$work/run.log"
+    [ "$(psql_ -At -c 'select md5(data) from files')" = "$digest" ] || { echo "MISMATCH: PostgreSQL holds other bytes" >&2; exit 1; }
+    psql_ -c 'drop table files'
+  }
   for i in "${!programs[@]}"; do
-    psql_ -c 'drop table if exists files; create table files (name text primary key, data bytea)'
-    measure "postgres import" "${names[$i]}" "${programs[$i]}" source_db_type=PostgreSQL "postgres_server=$PG_HOST" \
-      "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
-      "postgres_database=$PG_DB" "task=$work/import.ilt" "logfile=$work/run.log"
-    [ "$(psql_ -At -c 'select md5(data) from files')" = "$md5" ] || { echo "MISMATCH: PostgreSQL holds other bytes" >&2; exit 1; }
-    psql_ -c 'drop table files'
-    psql_ -c 'create table files (name text primary key, data text)'
-    measure "postgres text" "${names[$i]}" "${programs[$i]}" source_db_type=PostgreSQL "postgres_server=$PG_HOST" \
-      "postgres_port=$PG_PORT" "postgres_username=$PG_USER" "postgres_password=$PG_PASSWORD" \
-      "postgres_database=$PG_DB" "task=$work/text.ilt" "logfile=$work/run.log"
-    [ "$(psql_ -At -c 'select md5(data) from files')" = "$textmd5" ] || { echo "MISMATCH: PostgreSQL holds other text" >&2; exit 1; }
-    psql_ -c 'drop table files'
+    pg_case "postgres import" import "name text primary key, data bytea" "$md5"
+    pg_case "postgres text" text "name text primary key, data text" "$textmd5"
   done
 fi
 

@@ -22,6 +22,14 @@ struct SQLiteFile : ::testing::Test {
     }
     return "connected";
   }
+  // Opens a fresh UTF-16 database as `wide`, beside the test's own connection.
+  void OpenUtf16(TUniConnection& wide) {
+    wide.ProviderName = "SQLite";
+    wide.Database = (dir / "u16.db").string();
+    wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+    wide.Connect();
+    wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  }
   vktest::TempDir dir;
   TUniConnection conn;
 };
@@ -101,11 +109,7 @@ TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
 
   // The stored bytes of a UTF-16 database are not the UTF-8 text a query gives.
   TUniConnection wide;
-  wide.ProviderName = "SQLite";
-  wide.Database = (dir / "u16.db").string();
-  wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
-  wide.Connect();
-  wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  OpenUtf16(wide);
   wide.ExecSQL("create table t (id integer primary key, s text)");
   wide.ExecSQL("insert into t values (1, '\xd0\xb6\xd0\xb6')");  // 4 bytes in either encoding
   std::string out(4, '\0');
@@ -230,11 +234,7 @@ TEST_F(SQLiteFile, TellsWhichColumnsTakeAStream) {
 
   // A UTF-16 database keeps text in other bytes than the file's; bytes go in as ever.
   TUniConnection wide;
-  wide.ProviderName = "SQLite";
-  wide.Database = (dir / "u16.db").string();
-  wide.SpecificOptions.SetValue("ForceCreateDatabase", "True");
-  wide.Connect();
-  wide.ExecSQL("pragma encoding = 'UTF-16le'");
+  OpenUtf16(wide);
   wide.ExecSQL("create table t (id integer primary key, s text, b blob)");
   EXPECT_FALSE(wide.CanStreamValue("", "t", "s", true));
   EXPECT_TRUE(wide.CanStreamValue("", "t", "b", true));
