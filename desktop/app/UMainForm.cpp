@@ -50,7 +50,8 @@ TTarrowind* Application()
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    setWindowTitle(QStringLiteral("Tarrowind"));
+    // The product's name from the start, as after a log off; never the design name.
+    setWindowTitle(QStringLiteral("Vendrakolith -- Not Logged On"));
     CreateActions();
     CreateClientArea();
     CreateMenus();

@@ -27,6 +27,7 @@ TAlterImageDBViewForm::TAlterImageDBViewForm(QWidget* parent) : TDBViewForm(pare
     setObjectName("TAlterImageDBViewForm");
     FToolBar = new QToolBar(this);
     FToolBar->setObjectName("tlbImage");
+    FToolBar->setAccessibleName(QStringLiteral("Picture size"));
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     auto add = [this](const char* name, const QString& text, const QString& hint) {
         QAction* a = FToolBar->addAction(text);

@@ -84,6 +84,7 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget* parent) : TFieldEditForm(par
 
     FToolBar = new QToolBar(this);
     FToolBar->setObjectName("ToolBar1");
+    FToolBar->setAccessibleName(QStringLiteral("Value tool bar"));
     FToolBar->setIconSize(QSize(20, 20));
     FToolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FToolBar->addAction(FLoad);

@@ -60,6 +60,11 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm, QWidget* parent) : QDialog(par
     alblLoadExportLobTask = link("alblLoadExportLobTask", exportLob);
     alblLoadImportStringTask = link("alblLoadImportStringTask", importString);
     alblLoadExportStringTask = link("alblLoadExportStringTask", exportString);
+    // Both columns show the same captions; a screen reader, which reads one link at a
+    // time, needs to hear which column it is in.
+    for (TLinkButton* b : {alblLoadImportLobTask, alblLoadExportLobTask, alblLoadImportStringTask,
+                           alblLoadExportStringTask})
+        b->setAccessibleName(QStringLiteral("Load saved ") + b->text().remove('&') + QStringLiteral(" task"));
     auto recent = [this](const char* name, const char* menuName, const QString& kind, QMenu*& menu) {
         auto* b = new QToolButton(this);
         b->setObjectName(QString::fromLatin1(name));

@@ -9,6 +9,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
 #include "desktop/tasks/USessionManager.h"
+#include "desktop/tasks/UTaskWidgets.h"
 #include "engine/USessionExecutor.h"
 #include "engine/UTaskSession.h"
 
@@ -127,6 +128,11 @@ QLabel* NewTaskLabel(const char* name, const QString& caption, QWidget* parent, 
     label->setObjectName(QString::fromLatin1(name));
     if (buddy)
         label->setBuddy(buddy);
+    // A row of choices without a title of its own is named by its label, so a screen reader
+    // tells "By Field" of the file name from "By Field" of the extension.
+    if (auto* group = buddy ? qobject_cast<TRadioGroup*>(buddy->parentWidget()) : nullptr;
+        group && group->title().isEmpty() && group->accessibleName().isEmpty())
+        group->setAccessibleName(QString(caption).remove('&').remove(':').trimmed());
     return label;
 }
 

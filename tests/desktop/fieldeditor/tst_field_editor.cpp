@@ -27,6 +27,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 
 #include <Qsci/qsciscintilla.h>
@@ -513,6 +514,9 @@ private slots:
                     replace->trigger();  // the search bar with both its rows
                 for (const QString& name : ControlsWithoutAccessibleName(dlg))
                     missing << pages->tabText(i) + ": " + name;
+                for (QToolBar* bar : dlg->findChildren<QToolBar*>())
+                    if (bar->isVisible() && bar->accessibleName().isEmpty())
+                        missing << pages->tabText(i) + ": " + bar->objectName();
             }
             QCOMPARE(editor.Selector()->ViewOfClass<TJsonDBViewForm>()->Editor()->accessibleName(), QStringLiteral("JSON"));
         });

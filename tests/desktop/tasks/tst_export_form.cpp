@@ -16,6 +16,7 @@
 #include "support/DesktopTest.h"
 #include "TaskTestKit.h"
 
+#include <QSet>
 #include <Qsci/qsciscintilla.h>
 
 #include <QComboBox>
@@ -105,6 +106,13 @@ private slots:
         form.SelectTable("", "docs");
         form.show();
         QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
+        // Each choice is told apart by its row's name, though two rows offer "By Field".
+        QStringList choices;
+        for (QRadioButton* r : form.findChildren<QRadioButton*>())
+            choices << r->parentWidget()->accessibleName() + ": " + r->text();
+        QCOMPARE(QSet<QString>(choices.begin(), choices.end()).size(), choices.size());
+        QVERIFY2(choices.contains("File Name: By Field") && choices.contains("File Extension: By Field"),
+                 qPrintable(choices.join(", ")));
         const QString out = FDir.filePath("out");
         QDir().mkpath(out);
         form.rgName->Button(0)->click();

@@ -17,6 +17,7 @@
 
 #include <QCheckBox>
 #include <QMenu>
+#include <QSet>
 #include <QToolButton>
 
 using namespace TaskTestKit;
@@ -76,6 +77,11 @@ private slots:
         QAction* item = dlg.pmImportLobTasks->actions().first();
         QCOMPARE(item->text(), MenuCaptionOfPath(task));
         QCOMPARE(ControlsWithoutAccessibleName(&dlg), QStringList());
+        QStringList names;  // one name for one thing: the two columns are told apart
+        for (QAbstractButton* b : dlg.findChildren<QAbstractButton*>())
+            names << (b->accessibleName().isEmpty() ? b->text() : b->accessibleName()).remove('&');
+        QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), names.size());
+        QCOMPARE(dlg.alblLoadImportLobTask->accessibleName(), QString("Load saved Import LOB From Files task"));
 
         QString loadedFolder;
         TScriptedAnswers answers;
