@@ -235,6 +235,9 @@ void TTaskForm::FillSchemasAndTables()
 {
     TDBDictionary* dictionary = FDatabase.Dictionary;
     FillCombo(cbbSchema, dictionary->GetSchemas(), false);
+    // A database without schemas (SQLite, Access, ...) leaves nothing to choose: the empty
+    // list is shown switched off rather than as a choice that offers nothing.
+    cbbSchema->setEnabled(cbbSchema->count() > 0);
     const std::string schema = dictionary->GetDefaultSchema();
     if (!SelectExact(cbbSchema, schema) && cbbSchema->count() > 0)
         cbbSchema->setCurrentIndex(0);

@@ -66,6 +66,7 @@ private slots:
         QCOMPARE(form.cbImportField->currentText(), QString("content"));
         QCOMPARE(form.cbNameField->currentText(), QString("name"));
         QCOMPARE(form.cbbFolderField->currentIndex(), -1);
+        QVERIFY(!form.cbbSchema->isEnabled());  // SQLite has no schemas to choose
         form.show();
         QCOMPARE(ControlsWithoutAccessibleName(&form), QStringList());
 
