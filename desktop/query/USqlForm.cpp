@@ -27,6 +27,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
@@ -52,6 +53,25 @@ QAction* NewAction(QObject* owner, const char* name, const QString& caption, con
     a->setToolTip(hint);
     a->setStatusTip(hint);
     return a;
+}
+
+// The style's standard icon of that kind, asked of the style once: the window's thirteen
+// icons cost its making a few milliseconds every time when asked afresh.
+QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap kind)
+{
+    struct TCache {
+        QPointer<QStyle> Style;  // another style gets icons of its own
+        std::map<QStyle::StandardPixmap, QIcon> Icons;
+    };
+    static TCache cache;
+    if (cache.Style != style) {
+        cache.Style = style;
+        cache.Icons.clear();
+    }
+    auto found = cache.Icons.find(kind);
+    if (found == cache.Icons.end())
+        found = cache.Icons.emplace(kind, style->standardIcon(kind)).first;
+    return found->second;
 }
 
 }  // namespace
@@ -216,10 +236,10 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     tbLoad = NewAction(this, "tbLoad", QStringLiteral("Open"), QStringLiteral("Open Sql File"));
     tbSave = NewAction(this, "tbSave", QStringLiteral("Save"), QStringLiteral("Save Sql"));
     QStyle* st = style();
-    tbLoad->setIcon(st->standardIcon(QStyle::SP_DialogOpenButton));
-    tbSave->setIcon(st->standardIcon(QStyle::SP_DialogSaveButton));
-    actClear->setIcon(st->standardIcon(QStyle::SP_DialogResetButton));
-    actRunSql->setIcon(st->standardIcon(QStyle::SP_MediaPlay));
+    tbLoad->setIcon(StandardIcon(st, QStyle::SP_DialogOpenButton));
+    tbSave->setIcon(StandardIcon(st, QStyle::SP_DialogSaveButton));
+    actClear->setIcon(StandardIcon(st, QStyle::SP_DialogResetButton));
+    actRunSql->setIcon(StandardIcon(st, QStyle::SP_MediaPlay));
     addAction(actRunSql);
 
     ToolBar2 = new QToolBar(this);
@@ -457,7 +477,7 @@ void TSqlForm::BuildNavigator()
         {"nbRefresh", "Refresh data", QStyle::SP_BrowserReload, [this](TEditableQuery&) { OpenQuery(); }},
     };
     for (const TButton& b : buttons) {
-        QAction* a = dbnvgr1->addAction(st->standardIcon(b.Icon), QString::fromLatin1(b.Hint));
+        QAction* a = dbnvgr1->addAction(StandardIcon(st, b.Icon), QString::fromLatin1(b.Hint));
         a->setObjectName(QString::fromLatin1(b.Name));
         auto run = b.Run;
         const bool refresh = QByteArray(b.Name) == "nbRefresh";  // OpenQuery is busy on its own
