@@ -69,6 +69,38 @@ TEST_F(SQLiteFile, AQueryRunsOneStatementOnly) {
   EXPECT_EQ(q.Fields(4).DataType, ftLargeint);
 }
 
+// Savepoint statements are kept prepared for the next record: an engine error still comes
+// through, and a disconnect still closes the file.
+TEST_F(SQLiteFile, KeptSavepointStatementsFailAsTheEngineSaysAndLetTheFileGo) {
+  std::string path = (dir / "sp.db").string();
+  Open(path, {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (a int)");
+  conn.StartTransaction();
+  conn.Savepoint("vk_sp");
+  conn.ExecSQL("insert into t values (1)");
+  conn.ReleaseSavepoint("vk_sp");
+  try {
+    conn.ReleaseSavepoint("vk_sp");
+    ADD_FAILURE() << "released a savepoint twice";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(std::string(e.what()), "no such savepoint: vk_sp");
+  }
+  conn.Savepoint("vk_sp");  // set again by the statement kept from the first time
+  conn.ExecSQL("insert into t values (2)");
+  conn.RollbackToSavepoint("vk_sp");
+  conn.Commit();
+  TUniQuery q(&conn);
+  q.SetSQL("select group_concat(a) from t");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "1");
+  q.Close();
+  conn.Disconnect();
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    EXPECT_NE(std::filesystem::read_symlink(fd.path(), ec).string(), path);
+  }
+}
+
 TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   Open((dir / "p.db").string(), {{"ForceCreateDatabase", "True"}});
   conn.ExecSQL("create table t (id integer primary key, b)");

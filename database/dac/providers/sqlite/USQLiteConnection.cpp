@@ -194,6 +194,26 @@ std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {
   return std::make_unique<TSQLiteStatement>(Db(), FStreamTargets);
 }
 
+void TSQLiteConnection::ExecSavepoint(const char* verb, const std::string& name) {
+  CheckPlainIdentifier(name, "savepoint");
+  const std::string sql = verb + name;
+  sqlite3* db = Db();
+  sqlite3_stmt* st = nullptr;
+  for (const auto& [text, statement] : FSavepointStatements)
+    if (text == sql) st = statement.get();
+  if (!st) {
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    FSavepointStatements.emplace_back(sql, TSQLiteStmtHandle(st));
+  }
+  if (sqlite3_step(st) != SQLITE_DONE) {
+    EDatabaseError error = SQLiteError(sqlite3_errmsg(db), sqlite3_extended_errcode(db));
+    sqlite3_reset(st);
+    throw error;
+  }
+  sqlite3_reset(st);
+}
+
 void TSQLiteConnection::ExecDirect(const std::string& sql) {
   char* raw = nullptr;
   int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &raw);

@@ -110,7 +110,13 @@ class TSQLiteConnection : public TSQLiteHandleDriver {
 public:
   TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
   void Connect(TUniConnection& connection) override;
-  void Disconnect() override { FDb.reset(); }
+  void Disconnect() override {
+    FSavepointStatements.clear();  // before the handle, which closes only without them
+    FDb.reset();
+  }
+  // An import sets a savepoint per file: each statement is prepared once, not parsed again.
+  void Savepoint(const std::string& name) override { ExecSavepoint("SAVEPOINT ", name); }
+  void ReleaseSavepoint(const std::string& name) override { ExecSavepoint("RELEASE SAVEPOINT ", name); }
   std::string ServerVersion() override { return sqlite3_libversion(); }
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void ExecDirect(const std::string& sql) override;
@@ -131,4 +137,6 @@ public:
 
 private:
   std::shared_ptr<TSQLiteStreamTargets> FStreamTargets = std::make_shared<TSQLiteStreamTargets>();
+  void ExecSavepoint(const char* verb, const std::string& name);
+  std::vector<std::pair<std::string, TSQLiteStmtHandle>> FSavepointStatements;  // by text
 };
