@@ -142,6 +142,7 @@ TEST_F(ExportFaults, BothWaysOfWritingAFileKeepThePromises) {
   Insert(3, "link", "bin", "not through the link");
   Insert(4, "first", "bin", big);
   Insert(5, "second", "bin", big);
+  Insert(6, "third", "bin", big);  // a new name that does not fit either
   TLobExportSession task;
   task.Table = "docs";
   task.ExportField = "data";
@@ -159,7 +160,7 @@ TEST_F(ExportFaults, BothWaysOfWritingAFileKeepThePromises) {
     exporter.SetExportSession(&task);
     exporter.SetUnnamedFiles(unnamed);
     exporter.Run();
-    EXPECT_EQ(exporter.GetStatus()->Errors, 1);
+    EXPECT_EQ(exporter.GetStatus()->Errors, 2);
     auto files = Tree(out);
     std::string first = files["first.bin"];
     files["first.bin"] = first == big ? "the large value" : "not the large value";
