@@ -395,3 +395,51 @@ TEST(LargeFilesPostgreSQL, TextTheServerRefusesFailsThatFileAsWhenSentWhole) {
     EXPECT_EQ(Matches(s.Values(), {{"3", kLargeText}}), (TMatches{{"3", true}}));
   }
 }
+
+// JSON, JSONB and XML columns take a file in pieces as they take it whole: the same value
+// stored, and a document the type refuses failing that file alone with the same message.
+TEST(LargeFilesPostgreSQL, DocumentColumnsStorePiecesAsAWholeValue) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  std::string json = "[", xml = "<list>";
+  for (int i = 0; json.size() <= (2 << 20); ++i) {
+    json += (i ? ", {\"n\": " : "{\"n\": ") + std::to_string(i) + ", \"s\": \"caf\xc3\xa9  x\"}";
+    xml += "<item n=\"" + std::to_string(i) + "\">caf\xc3\xa9</item>";
+  }
+  json += "]";
+  xml += "</list>";
+  struct TCase {
+    const char* Type;
+    std::string Valid, Refused;  // a document the type takes, and one it refuses
+    const char* Message;
+  };
+  const TCase cases[] = {
+      {"json", json, json.substr(0, json.size() - 1), "invalid input syntax for type json"},
+      {"jsonb", json, json.substr(0, json.size() - 1), "invalid input syntax for type json"},
+      {"xml", xml, xml.substr(0, xml.size() - 1), "invalid XML content"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Type);
+    LargeImport s(kProviders[1], std::string("create table vk_large (id integer primary key, data ") + c.Type + ")");
+    for (int64_t streamFrom : {int64_t{0}, int64_t{1} << 20}) {
+      SCOPED_TRACE(streamFrom ? "in pieces" : "whole");
+      for (const auto& entry : fs::directory_iterator(s.in)) fs::remove(entry.path());
+      const int first = streamFrom ? 3 : 1;  // the whole run stores rows 1 and 2, the other 3 and 4
+      WriteFile(s.in / (std::to_string(first) + ".doc"), c.Valid);
+      WriteFile(s.in / (std::to_string(first + 1) + ".doc"), c.Refused);
+      // A file that shrinks while it is read fails only where it is read in pieces.
+      WriteFile(s.in / "5.doc", c.Valid);
+      TTaskRun run = s.Run("5.doc", TImportType::Insert, streamFrom);
+      EXPECT_EQ(run.Done, streamFrom ? 1 : 2) << run.Log;
+      EXPECT_EQ(run.Errors, streamFrom ? 2 : 1) << run.Log;
+      EXPECT_TRUE(HasLine(run, c.Message)) << run.Log;
+      EXPECT_EQ(HasLine(run, "became shorter while it was read"), streamFrom != 0) << run.Log;
+      s.db.Exec("delete from " + s.table + " where id = 5");
+    }
+    const std::vector<Row> rows = s.db.Rows("select id, data::text from " + s.table + " order by id");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][0], "3");
+    ASSERT_TRUE(rows[0][1] && rows[1][1]);
+    EXPECT_GT(rows[0][1]->size(), size_t{1} << 20);
+    EXPECT_TRUE(*rows[0][1] == *rows[1][1]) << "the document in pieces is stored as another than the whole one";
+  }
+}

@@ -142,7 +142,8 @@ bool TPgConnectionDriver::CanStreamValue(const std::string& schema, const std::s
   CatalogQuery("SELECT 1 FROM pg_attribute "
                "WHERE attrelid = to_regclass(CASE WHEN $1 = '' THEN quote_ident($2) "
                "ELSE quote_ident($1) || '.' || quote_ident($2) END) "
-               "AND attname = $3 AND atttypid IN ('bytea'::regtype, 'text'::regtype, 'varchar'::regtype) AND NOT attisdropped "
+               "AND attname = $3 AND NOT attisdropped AND atttypid IN ('bytea'::regtype, 'text'::regtype, "
+               "'varchar'::regtype, 'json'::regtype, 'jsonb'::regtype, 'xml'::regtype) "
                "AND has_database_privilege(current_database(), 'TEMP')",
                {schema, table, column}, rows);
   return !rows.empty();

@@ -10,7 +10,20 @@
 namespace vkpg {
 
 namespace {
-constexpr Oid kByteaOid = 17, kTextOid = 25, kVarcharOid = 1043;
+constexpr Oid kByteaOid = 17;
+
+// How a stream for a parameter of a text type is read from its stage, where the bytes
+// wait: converted from the client encoding and read by the type's input, as a value sent
+// whole is; null for a type that is not text.
+const char* StagedTextOf(Oid type) {
+  switch (type) {
+    case 25: case 1043: return "(SELECT convert_from(v, pg_client_encoding()) FROM pg_temp.vk_stream)";  // text, varchar
+    case 114: return "(SELECT convert_from(v, pg_client_encoding())::json FROM pg_temp.vk_stream)";
+    case 3802: return "(SELECT convert_from(v, pg_client_encoding())::jsonb FROM pg_temp.vk_stream)";
+    case 142: return "(SELECT convert_from(v, pg_client_encoding())::xml FROM pg_temp.vk_stream)";
+    default: return nullptr;
+  }
+}
 
 // The rows a finished command touched ("INSERT 0 3" gives 3), 0 when it does not say.
 int64_t RowsOf(PGresult* result) {
@@ -199,9 +212,10 @@ bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, siz
     if (params[i]->Stream()) RaiseMessage(s, "A statement takes one stream at most");
   if (!FColumns.empty()) RaiseMessage(s, "A statement with a result set does not take a stream");
   const Oid type = stream < FParamTypes.size() ? FParamTypes[stream] : 0;
-  const bool text = type == kTextOid || type == kVarcharOid;
+  const char* stagedText = StagedTextOf(type);
+  const bool text = stagedText != nullptr;
   if (type != kByteaOid && !text)
-    RaiseMessage(s, "Parameter " + param.Name + " is a stream, which only a bytea, text or varchar value takes");
+    RaiseMessage(s, "Parameter " + param.Name + " is a stream, which only a bytea or a text value takes");
   if (value.Size > 0x7FFFFFFF) RaiseMessage(s, "Parameter " + param.Name + " is larger than 2 GB");
   s.Claim(this);
   PGconn* conn = s.Get();
@@ -263,10 +277,8 @@ bool TPgStatement::ExecuteStreamed(const std::vector<const TParam*>& params, siz
     const std::string name = "vk_" + std::to_string(++s.NextStatementId);
     // Text is converted as the server converts text sent whole, which also checks it: an
     // invalid byte sequence fails with the server's own message.
-    const std::string sql = ReplaceNumberedPlaceholder(
-        FSql, stream + 1,
-        text ? "(SELECT convert_from(v, pg_client_encoding()) FROM pg_temp.vk_stream)"
-             : "(SELECT v FROM pg_temp.vk_stream)");
+    const std::string sql =
+        ReplaceNumberedPlaceholder(FSql, stream + 1, text ? stagedText : "(SELECT v FROM pg_temp.vk_stream)");
     TPgResult prepared(PQprepare(conn, name.c_str(), sql.c_str(), static_cast<int>(FParamTypes.size()),
                                  FParamTypes.data()));
     CheckResult(s, prepared, PGRES_COMMAND_OK);
