@@ -14,18 +14,22 @@ QUrl WebSiteUrl()
     return url;
 }
 
-static QUrl UnderWebSite(const QString& path)
+QUrl UrlUnder(QUrl site, const QString& path)
 {
-    QUrl url = WebSiteUrl();
-    if (!url.isValid())
+    if (!site.isValid())
         return QUrl();
-    QString base = url.path();
+    QString base = site.path();
     while (base.endsWith('/'))
         base.chop(1);
-    url.setPath(base + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url;
+    site.setPath(base + path);
+    site.setQuery(QString());
+    site.setFragment(QString());
+    return site;
+}
+
+static QUrl UnderWebSite(const QString& path)
+{
+    return UrlUnder(WebSiteUrl(), path);
 }
 
 QUrl HelpPageUrl()

@@ -1,6 +1,7 @@
 #include "desktop/dialogs/UVersion.h"
 
 #include "core/UAppDataFolder.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/UVersionInfo.h"
 
@@ -86,14 +87,5 @@ QUrl RequestSiteUrl()
 
 QUrl RequestPageUrl(const QString& path)
 {
-    QUrl url = RequestSiteUrl();
-    if (!url.isValid())
-        return QUrl();
-    QString base = url.path();
-    while (base.endsWith('/'))
-        base.chop(1);
-    url.setPath(base + path);
-    url.setQuery(QString());
-    url.setFragment(QString());
-    return url;
+    return UrlUnder(RequestSiteUrl(), path);
 }

@@ -6,7 +6,6 @@
 
 #include <QAction>
 #include <QBuffer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -135,10 +134,7 @@ void TAlterImageDBViewForm::LoadFromFile()
     const QString path = ChooseOpen();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadFileOrRaise(path);
     if (!ShowPicture(bytes))
         throw std::runtime_error("\"" + StdStr(path) + "\" is not a picture");
     FFileBytes = bytes;  // the field takes it when the view is applied
@@ -166,9 +162,7 @@ void TAlterImageDBViewForm::SaveToFile()
             const std::string value = FieldBytes();
             bytes = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
         }
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-            throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+        WriteFileOrRaise(path, bytes);
     }
     ShowSaved(path);
 }

@@ -5,6 +5,7 @@
 #include "desktop/data/UFieldDataLink.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 TDBViewForm::TDBViewForm(QWidget* parent) : QWidget(parent) {}
@@ -53,6 +54,21 @@ QString TDBViewForm::ChooseOpen() const
 QString TDBViewForm::ChooseSave() const
 {
     return TGUIAgent::Get()->ChooseSaveFile(QString(), QString(), GetFileFilter(), QString(), window());
+}
+
+QByteArray TDBViewForm::ReadFileOrRaise(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
+    return file.readAll();
+}
+
+void TDBViewForm::WriteFileOrRaise(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+        throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
 }
 
 void TDBViewForm::ShowSaved(const QString& path) const

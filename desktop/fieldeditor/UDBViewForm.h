@@ -43,6 +43,10 @@ protected:
     QString ChooseOpen() const;
     QString ChooseSave() const;
     void ShowSaved(const QString& path) const;
+    // The whole file, or "Unable to open file ..." raised.
+    static QByteArray ReadFileOrRaise(const QString& path);
+    // The bytes as the whole file, or "Unable to write file ..." raised.
+    static void WriteFileOrRaise(const QString& path, const QByteArray& bytes);
     // The user's file into the field as it is; false when the choice was cancelled.
     bool LoadBlobFromFile();
     bool SaveBlobToFile();

@@ -8,7 +8,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFile>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -19,7 +18,6 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include <fstream>
 
 namespace {
 
@@ -181,11 +179,7 @@ void TMemoDBViewForm::SaveToFile()
     if (path.isEmpty())
         return;
     const std::string text = JoinLines(f->AsString());
-    std::ofstream out(StdStr(path), std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+    WriteFileOrRaise(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
     ShowSaved(path);
 }
 
@@ -197,10 +191,7 @@ void TMemoDBViewForm::LoadFromFile()
     const QString path = ChooseOpen();
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadFileOrRaise(path);
     FDataLink->Edit();
     f->SetAsString(JoinLines(std::string(bytes.constData(), static_cast<size_t>(bytes.size()))));
     LoadText();
