@@ -50,8 +50,8 @@ TTarrowind* Application()
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
-    // The product's name from the start, as after a log off; never the design name.
-    setWindowTitle(QStringLiteral("Vendrakolith -- Not Logged On"));
+    // The form's design caption until the first log off, which sets the product's.
+    setWindowTitle(QStringLiteral("Tarrowind"));
     CreateActions();
     CreateClientArea();
     CreateMenus();

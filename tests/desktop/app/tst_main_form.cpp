@@ -97,7 +97,7 @@ private slots:
             });
         QCOMPARE(dialogs, 1);
         QCOMPARE(dialogTitle, QString("Vendrakolith Logon"));
-        QCOMPARE(form.windowTitle(), QString("Vendrakolith -- Not Logged On"));
+        QCOMPARE(form.windowTitle(), QString("Tarrowind"));
         QCOMPARE(EnabledOf(form, DatabaseActions), QStringList());
         QVERIFY(form.actLogon->isEnabled());
         QVERIFY(form.actExit->isEnabled());
