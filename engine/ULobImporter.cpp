@@ -182,6 +182,14 @@ void TLobImporter::Start() {
       EngineLogDebug(std::string("Large files are read whole: ") + e.what());
     }
   }
+  InsertUndoneAlone = false;
+  if (ImportSession->ImportType == TImportType::Insert) {
+    try {
+      InsertUndoneAlone = Connection->UndoesRefusedInsert(ImportSession->Schema, TableName);
+    } catch (const std::exception& e) {
+      EngineLogDebug(std::string("Each file gets its own savepoint: ") + e.what());
+    }
+  }
   BeginRunTransaction();
   Stopped = false;
   PendingCount = 0;
@@ -379,7 +387,9 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
     if (batchFailure) std::rethrow_exception(batchFailure);
     int64_t rows = batchRows;
     if (rows < 0) {
-      if (UseSavepoints) savepoint = SetRecordSavepoint();
+      const bool inPieces =
+          std::any_of(record.Params.begin(), record.Params.end(), [](const TParam& p) { return p.Stream() != nullptr; });
+      if (UseSavepoints && (!InsertUndoneAlone || inPieces)) savepoint = SetRecordSavepoint();
       std::vector<TParam>& params = Query->Params();
       for (size_t i = 0; i < params.size(); ++i) std::swap(params[i], record.Params[i]);
       try {

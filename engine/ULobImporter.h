@@ -140,6 +140,9 @@ protected:
   bool OwnTransaction = false;
   bool UseSavepoints = false;
   bool SavepointSet = false;
+  // The database undoes a refused one-row INSERT by itself: a record stored whole in one
+  // statement needs no savepoint, only one whose value goes in pieces.
+  bool InsertUndoneAlone = false;
   int SinceCommit = 0;
   int64_t BytesSinceCommit = 0;
 };

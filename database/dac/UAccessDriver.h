@@ -99,6 +99,9 @@ public:
     return false;
   }
 
+  // See TUniConnection::UndoesRefusedInsert.
+  virtual bool UndoesRefusedInsert(const std::string& /*schema*/, const std::string& /*table*/) { return false; }
+
   // See TUniConnection::CanStreamValue; the statements of a driver that says yes take
   // TParam streams.
   virtual bool CanStreamValue(const std::string& /*schema*/, const std::string& /*table*/,

@@ -229,6 +229,10 @@ int64_t TUniConnection::MaxValueSize(std::string* limitName) {
   return size;
 }
 
+bool TUniConnection::UndoesRefusedInsert(const std::string& schema, const std::string& table) {
+  return Driver().UndoesRefusedInsert(schema, table);
+}
+
 bool TUniConnection::CanStreamValue(const std::string& schema, const std::string& table,
                                     const std::string& column, bool insert) {
   return Driver().CanStreamValue(schema, table, column, insert);

@@ -279,6 +279,11 @@ public:
   // generated column on it). `insert`: the statement inserts; false: it updates.
   bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
                       bool insert);
+  // Whether a one-row INSERT into this table that the database refuses leaves the
+  // transaction as it was before it, so a record needs no savepoint of its own. SQLite
+  // undoes a refused statement itself, unless a trigger or an ON CONFLICT FAIL clause
+  // keeps what the statement did before the refusal; such a table says no.
+  bool UndoesRefusedInsert(const std::string& schema, const std::string& table);
 
   IConnectionDriver& Driver();  // raises when not connected
 

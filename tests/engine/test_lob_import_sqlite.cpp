@@ -163,6 +163,43 @@ TEST_F(SqliteImport, FailingFilesAreUndoneAloneAndListedWithTheSummary) {
   EXPECT_TRUE(HasLine(run, ".    2 records can not convert.")) << run.Log;
 }
 
+// A refused file leaves nothing behind, also where the engine alone would keep part of the
+// statement: a trigger that wrote before it raised FAIL.
+TEST_F(SqliteImport, ARefusedFileLeavesNothingWhateverTheTableDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> schema;
+    std::string refusedName, refusedBytes;  // imported after 1.bin and 3.bin
+    std::vector<Row> log;
+  };
+  const std::vector<Case> cases = {
+      {"plain table", {"create table docs (id integer primary key, data blob check (cast(data as text) <> 'bad'))"}, "5.bin", "bad", {}},
+      {"trigger that raises FAIL",
+       {"create table docs (id integer primary key, data blob)",
+        "create trigger docs_log after insert on docs begin insert into log values (new.id); "
+        "select raise(fail, 'refused') where cast(new.data as text) = 'bad'; end"},
+       "5.bin", "bad", {{"1"}, {"3"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    db.Exec("drop table if exists docs");
+    db.Exec("drop table if exists log");
+    db.Exec("create table log (id integer)");
+    for (const std::string& sql : c.schema) db.Exec(sql);
+    WriteFile(in / "1.bin", "one");
+    WriteFile(in / "3.bin", "three");
+    WriteFile(in / c.refusedName, c.refusedBytes);
+    WriteFile(dir / "list.txt", (in / "1.bin").string() + "\n" + (in / "3.bin").string() + "\n" +
+                                    (in / c.refusedName).string() + "\n");
+    TTaskRun run = Run({{"Table", "docs"}, {"ImportField", "data"}, {"NameField", "id"},
+                        {"LoadFromType", "1"}, {"LoadListFile", (dir / "list.txt").string()}});
+    ASSERT_TRUE(run.Ok) << run.Log;
+    EXPECT_EQ(run.Errors, 1) << run.Log;
+    EXPECT_EQ(db.Rows("select id, data from docs order by id"), (std::vector<Row>{{"1", "one"}, {"3", "three"}}));
+    EXPECT_EQ(db.Rows("select id from log order by id"), c.log);
+  }
+}
+
 TEST_F(SqliteImport, TasksThatCannotRunAreRefusedBeforeAnyRow) {
   db.Exec("create table docs (id integer, data blob)");
   WriteFile(in / "1.bin", "x");

@@ -81,6 +81,25 @@ std::string SQLiteStreamKey(const std::string& schema, const std::string& table,
   return UpperCase(schema.empty() ? "main" : schema) + '\0' + UpperCase(table) + '\0' + UpperCase(column);
 }
 
+bool TSQLiteConnection::UndoesRefusedInsert(const std::string& schemaName, const std::string& table) {
+  const std::string schema = schemaName.empty() ? "main" : schemaName;
+  TSQLiteStatement statement(Db());
+  TMetaRows rows;
+  FetchTextRows(statement,
+                "SELECT sql FROM " + SQLiteQuoteName(schema) + ".sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE",
+                {table}, rows);
+  // FAIL keeps the statement's earlier changes (a row REPLACE removed); any doubt says no.
+  if (rows.size() != 1 || !rows[0][0] || UpperCase(*rows[0][0]).find("FAIL") != std::string::npos) return false;
+  // A trigger of this schema or of the temporary one may have written before it raised.
+  const std::string triggers = "SELECT 1 FROM {}.sqlite_master WHERE type = 'trigger' AND tbl_name = ? COLLATE NOCASE";
+  for (const std::string& where : {SQLiteQuoteName(schema), std::string("temp")}) {
+    rows.clear();
+    FetchTextRows(statement, fmt::format(fmt::runtime(triggers), where), {table}, rows);
+    if (!rows.empty()) return false;
+  }
+  return true;
+}
+
 bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std::string& table,
                                        const std::string& column, bool /*insert*/) {
   const std::string key = SQLiteStreamKey(schemaName, table, column);

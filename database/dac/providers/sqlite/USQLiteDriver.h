@@ -123,6 +123,7 @@ public:
   int64_t MaxValueSize(std::string& limitName) override;
   bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
                       bool insert) override;
+  bool UndoesRefusedInsert(const std::string& schema, const std::string& table) override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
                     int64_t rowid, int64_t wholeSize, char* out, int64_t count) override;
 protected:
