@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
@@ -281,7 +282,7 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     connect(FModel, &QAbstractItemModel::rowsInserted, this, sizeBlocks);
     connect(FModel, &QAbstractItemModel::modelReset, this, sizeBlocks);
     FDelegate = new TQueryGridDelegate(this);
-    FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index, true); };
+    FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index); };
     FDelegate->OnEditorOpened = [this](int row) { CellEditorOpened(row); };
     FDelegate->OnEditorClosed = [this] { CellEditorClosed(); };
     grdData->setItemDelegate(FDelegate);
@@ -307,14 +308,10 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
     Font1 = pmGrid->addAction(QStringLiteral("Font"));
     Font1->setObjectName(QStringLiteral("Font1"));
     connect(grdData, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = grdData->indexAt(pos).isValid() ? grdData->indexAt(pos) : grdData->currentIndex();
-        const auto k = FDelegate->Kinds.find(index.column());
-        mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second == TFieldEditorKind::String);
-        if (index.isValid())
-            grdData->setCurrentIndex(index);
-        pmGrid->popup(grdData->viewport()->mapToGlobal(pos));
+        const QModelIndex at = grdData->indexAt(pos);
+        ShowGridMenu(at.isValid() ? at : grdData->currentIndex(), pos);
     });
-    connect(mniEditCell, &QAction::triggered, this, [this] { OpenFieldEditor(grdData->currentIndex(), false); });
+    connect(mniEditCell, &QAction::triggered, this, [this] { OpenFieldEditor(grdData->currentIndex()); });
     connect(Font1, &QAction::triggered, this, &TSqlForm::ChooseFont);
     // Escape outside a cell's editor gives up the edits of the current record.
     auto* cancelRecord = new QAction(grdData);
@@ -325,7 +322,8 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent
         if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
             LeaveRecord([this] { FDataSet->Cancel(); });
     });
-    connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index, true); });
+    connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index); });
+    grdData->installEventFilter(this);  // the field editor from the keyboard
 
     // info panel
     pnlInfo = new QWidget(this);
@@ -633,6 +631,32 @@ void TSqlForm::ShowRecordCount()
 
 bool TSqlForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grdData && event->type() == QEvent::KeyPress) {
+        // F2 and Return open the field editor of a cell that is not edited in place as a
+        // whole (bytes, BLOB, long text), as its button does; typing still edits a long
+        // text in place. While a cell's editor closes, its Return comes here too.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool opens = key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const QModelIndex index = grdData->currentIndex();
+        if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            FCellEditorRow < 0 && index.isValid()) {
+            const auto k = FDelegate->Kinds.find(index.column());
+            if (k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None &&
+                k->second != TFieldEditorKind::String) {
+                OpenFieldEditor(index);
+                return true;
+            }
+        }
+    }
+    if (watched == grdData && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key's menu is about the current cell and shows beside it; the event's
+        // point is not one in the cells.
+        const QModelIndex index = grdData->currentIndex();
+        const QRect cell = grdData->visualRect(index);
+        ShowGridMenu(index, cell.isValid() ? cell.center() : grdData->viewport()->rect().center());
+        return true;
+    }
     if (event->type() == QEvent::Paint && watched == grdData->viewport() && std::exchange(FCountWaitsForPaint, false))
         QMetaObject::invokeMethod(this, [this, run = FRun] { CountRecords(run); }, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
@@ -738,12 +762,21 @@ void TSqlForm::ApplyDisplayFormats()
     }
 }
 
-void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)
+void TSqlForm::ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos)
+{
+    const auto k = FDelegate->Kinds.find(index.column());
+    mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None);
+    if (index.isValid())
+        grdData->setCurrentIndex(index);
+    pmGrid->popup(grdData->viewport()->mapToGlobal(viewportPos));
+}
+
+void TSqlForm::OpenFieldEditor(const QModelIndex& index)
 {
     if (!index.isValid() || !FDataSet->Active() || index.column() >= FDataSet->FieldCount())
         return;
     const TFieldEditorKind kind = FieldEditorKindOf(FDataSet->Fields(index.column()).DataType);
-    if (kind == TFieldEditorKind::None || (!fromButton && kind != TFieldEditorKind::String))
+    if (kind == TFieldEditorKind::None)
         return;
     try {
         if (FDataSet->RecNo() != index.row() + 1 &&
@@ -754,6 +787,9 @@ void TSqlForm::OpenFieldEditor(const QModelIndex& index, bool fromButton)
     } catch (const std::exception& e) {
         AddError(QStr(e.what()), true);
     }
+    // The grid was disabled under the dialog, which moved the focus away; the user goes on
+    // from the cell.
+    grdData->setFocus(Qt::OtherFocusReason);
 }
 
 void TSqlForm::LoadFile(const QString& path)

@@ -87,7 +87,10 @@ private:
     void CountRecords(quint64 run);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void SetCaption();
-    void OpenFieldEditor(const QModelIndex& index, bool fromButton);
+    // The field editor of the cell's kind on the cell's record; nothing for a cell without one.
+    void OpenFieldEditor(const QModelIndex& index);
+    // The grid's menu on that cell; "Edit Cell" only where a field editor opens.
+    void ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos);
     void CellEditorOpened(int row);
     void CellEditorClosed();
     void SyncCurrentRow();

@@ -17,6 +17,7 @@
 #include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -357,8 +358,8 @@ private slots:
         QCOMPARE(Stored("select count(*) from t"), std::string("3"));
     }
 
-    // Each kind of cell opens its own one of the window's three field editors: the button
-    // of a byte or BLOB cell, a double click or "Edit Cell" on a string cell.
+    // Each kind of cell opens its own one of the window's three field editors: its button,
+    // a double click or "Edit Cell".
     void cellsOpenTheirKindOfFieldEditor_data()
     {
         QTest::addColumn<int>("column");
@@ -368,7 +369,7 @@ private slots:
         QTest::newRow("varchar, Edit Cell") << 1 << "menu" << int(TFieldEditorKind::String);
         QTest::newRow("varbinary, button") << 2 << "button" << int(TFieldEditorKind::Binary);
         QTest::newRow("blob, button") << 3 << "button" << int(TFieldEditorKind::Blob);
-        QTest::newRow("blob, Edit Cell opens nothing") << 3 << "menu" << int(TFieldEditorKind::None);
+        QTest::newRow("blob, Edit Cell") << 3 << "menu" << int(TFieldEditorKind::Blob);
         QTest::newRow("integer, double click opens nothing") << 0 << "double" << int(TFieldEditorKind::None);
     }
     void cellsOpenTheirKindOfFieldEditor()
@@ -410,6 +411,67 @@ private slots:
         QVERIFY(!gridEnabled);
         QVERIFY(grid->isEnabled());
         QVERIFY(!form.FieldEditor(TFieldEditorKind(kind))->DataSource());  // unbound again
+    }
+
+    // From the keyboard alone: arrows to the cell, F2 or Return opens the field editor of a
+    // byte or BLOB cell on that row, Escape comes back to the grid; F2 on a short text cell
+    // still edits it in place.
+    void keysOpenTheFieldEditorOfTheCurrentCell_data()
+    {
+        QTest::addColumn<int>("rights");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("blob, F2") << 3 << int(Qt::Key_F2) << int(TFieldEditorKind::Blob);
+        QTest::newRow("varbinary, Return") << 2 << int(Qt::Key_Return) << int(TFieldEditorKind::Binary);
+        QTest::newRow("varchar, F2 edits in place") << 1 << int(Qt::Key_F2) << int(TFieldEditorKind::None);
+    }
+    void keysOpenTheFieldEditorOfTheCurrentCell()
+    {
+        QFETCH(int, rights);
+        QFETCH(int, key);
+        QFETCH(int, kind);
+        TSqlForm form(nullptr, &FConn);
+        form.resize(900, 500);
+        form.SetSql("select id, code, raw, b from k order by id");
+        form.show();
+        form.Run();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QTableView* grid = form.grdData;
+        grid->setFocus();
+        QTRY_VERIFY(grid->hasFocus());
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_Down);
+        for (int i = 0; i < rights; ++i)
+            QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
+        QString shown;
+        QDialog* opened = nullptr;
+        const int seen = DriveModal([&] { QTest::keyClick(grid, Qt::Key(key)); }, [&](QDialog* dlg) {
+            opened = dlg;
+            QCOMPARE(form.DataSet()->RecNo(), 2);
+            if (auto* bar = Child<QStatusBar>(dlg, "StatusBar1"))
+                shown = bar->currentMessage();
+            QTRY_VERIFY(dlg->isAncestorOf(QApplication::focusWidget()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QVERIFY(!dlg->isVisible());
+        });
+        if (kind == int(TFieldEditorKind::None)) {
+            QCOMPARE(seen, 0);
+            QVERIFY(grid->indexWidget(grid->currentIndex()));  // its editor in the cell
+            return;
+        }
+        QCOMPARE(seen, 1);
+        QCOMPARE(opened, static_cast<QDialog*>(form.FieldEditor(TFieldEditorKind(kind))->EditForm()));
+        QCOMPARE(shown, QLocale().toString(2) + " bytes");  // row 2's value, not row 1's single byte
+        QCOMPARE(form.focusWidget(), grid);  // the window's focus, whenever it is active again
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
+        // The menu key's menu is on the current cell, whatever its event's point hits.
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QApplication::sendEvent(grid, &menuKey);
+        QVERIFY(form.pmGrid->isVisible());
+        QVERIFY(form.mniEditCell->isVisible());
+        QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
+        form.pmGrid->close();
     }
 
     void blobEditedInTheFieldEditorIsPostedAndShown()
