@@ -24,6 +24,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
+#include <QScreen>
 #include <QPainter>
 #include <QTableView>
 #include <QComboBox>
@@ -297,6 +299,34 @@ QString SqlText(const char* text) { return "cast(" + SqlBytes(text) + " as text)
 // The field editor on each kind of value, opened as a user does: the table's data from the
 // tree, then a double click on the cell. `Find` (optional) is searched for with the
 // text view's find and replace bar open.
+// The menu key's menu on a BLOB cell of the table's data, taken from the screen: a popup is
+// a window of its own.
+void ShootCellMenu(TMainForm& main)
+{
+    const auto forms = main.findChildren<TSqlForm*>();
+    TSqlForm* form = forms.isEmpty() ? nullptr : forms.last();
+    const QModelIndex cell = form ? form->grdData->model()->index(1, 2) : QModelIndex();
+    if (!cell.isValid()) {
+        std::fprintf(stderr, "query-cell-menu: no BLOB cell\n");
+        ++gFailures;
+        return;
+    }
+    form->grdData->setFocus();
+    form->grdData->setCurrentIndex(cell);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QApplication::sendEvent(form->grdData, &menuKey);
+    QTest::qWait(300);
+    const QRect area(main.mapToGlobal(QPoint(0, 0)), main.size());
+    const QString file = gOut + "/query-cell-menu.png";
+    if (!form->pmGrid->isVisible() || !main.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file)) {
+        std::fprintf(stderr, "query-cell-menu: no menu to picture\n");
+        ++gFailures;
+    } else {
+        std::printf("%s\n", qPrintable(file));
+    }
+    form->pmGrid->close();
+}
+
 void ShootFieldEditors(TMainForm& main)
 {
     struct TCell {
@@ -474,6 +504,7 @@ int main(int argc, char** argv)
         main.tvDB->setCurrentItem(main.tvDB->findItems("documents", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     main.actEditData->trigger();
     Save(&main, "query-blob");
+    ShootCellMenu(main);
     // New query windows: SQL in colour with its result (numbers, a BLOB column), a script's
     // elapsed line and a failed statement in the info panel.
     const std::pair<const char*, const char*> queries[] = {
