@@ -483,26 +483,14 @@ int RenameIn(int folder, const std::string& from, const std::string& to) {
 
 }  // namespace
 
-// A failed write leaves no partial file under the final name. A name not yet taken is
-// created as it is (O_EXCL, which never follows a link) and removed again when its write
-// fails: the system's cheapest way, as the sqlite3 shell's writefile, where an unnamed
-// file linked under its name afterwards costs a seventh more system time. A name already
-// taken keeps its older file until the new one is complete: where the file system has
-// unnamed files (O_TMPFILE) the bytes go to one, else to a temporary name in the same
-// folder, and that is renamed over it, so a link already there is replaced, not followed.
-// No sync: the file is as safe as any other written by a program, and a sync per file
-// would cost more than the write.
+// No partial file ever carries the final name. Where the file system has unnamed files
+// (O_TMPFILE), the bytes go to one and it is linked under its name once complete: one
+// directory change per file, and a killed run leaves nothing behind. Else, and when the
+// name is already taken, the file is written under a temporary name in the same folder
+// and renamed over it, so a link already there is replaced, not followed. No sync: the
+// file is as safe as any other written by a program, and a sync per file would cost
+// more than the write.
 void TLobExporter::WriteFileOnce(int folder, const TExportName& name, std::string_view bytes) {
-  int fresh = ::openat(folder, name.FileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fresh >= 0) {
-    int err = WriteAll(fresh, bytes);
-    if (::close(fresh) != 0 && err == 0) err = errno;
-    if (err == 0) return;
-    ::unlinkat(folder, name.FileName.c_str(), 0);
-    throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
-  }
-  if (errno != EEXIST)
-    throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
   if (UnnamedFiles) {
     int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {

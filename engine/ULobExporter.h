@@ -61,9 +61,8 @@ public:
   // file of the connection is added by the run itself.
   void AddProtectedFile(const std::string& path, const std::string& what);
   void ClearProtectedFiles() { ProtectedPaths.clear(); }
-  // Whether a file that replaces one of the same name may be written as an unnamed file
-  // first (O_TMPFILE, where the file system has them); off, it is written under a
-  // temporary name. Either is renamed over the older file once complete.
+  // Whether files may be written as unnamed files first (O_TMPFILE, where the file system
+  // has them); off, each is written under a temporary name and renamed.
   void SetUnnamedFiles(bool allowed) { AllowUnnamed = allowed; }
 
 protected:
