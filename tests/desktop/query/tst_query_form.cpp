@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(form.focusWidget(), grid);  // the window's focus, whenever it is active again
         QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
         // The menu key's menu is on the current cell, whatever its event's point hits.
-        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+        QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(grid, &menuKey);
         QVERIFY(form.pmGrid->isVisible());
         QVERIFY(form.mniEditCell->isVisible());

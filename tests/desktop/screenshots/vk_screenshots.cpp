@@ -313,7 +313,7 @@ void ShootCellMenu(TMainForm& main)
     }
     form->grdData->setFocus();
     form->grdData->setCurrentIndex(cell);
-    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), form->grdData->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(form->grdData, &menuKey);
     QTest::qWait(300);
     const QRect area(main.mapToGlobal(QPoint(0, 0)), main.size());
