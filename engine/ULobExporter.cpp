@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
@@ -149,7 +150,10 @@ TExportName BuildExportName(const TExportNameInput& in) {
 TLobExporter::TLobExporter(TUniConnection* connection, TDBDictionary* dictionary)
     : TLobConverter(connection, dictionary) {}
 
-TLobExporter::~TLobExporter() { CloseFolders(); }
+TLobExporter::~TLobExporter() {
+  Writers.reset();
+  CloseFolders();
+}
 
 void TLobExporter::AddProtectedFile(const std::string& path, const std::string& what) {
   if (!path.empty()) ProtectedPaths.emplace_back(path, what);
@@ -210,6 +214,7 @@ void TLobExporter::Prepare() {
   static std::atomic<unsigned> runs{0};
   TempName = fmt::format(".vk-export-{}-{}.tmp", ::getpid(), ++runs);
   LinkByProc = false;
+  Writers.reset();
   for (const auto& [path, what] : ProtectedPaths) AddFolderEntries(path, what, Protected);
   struct stat dbFile;
   if (Connection && !Connection->Database.empty() && ::stat(Connection->Database.c_str(), &dbFile) == 0 &&
@@ -338,13 +343,82 @@ void TLobExporter::ReadValues() {
   }
 }
 
+void TLobExporter::Start() {
+  TLobConverter::Start();
+  // Small files are written by a few threads while the next rows are read: the time of a
+  // small file is mostly the kernel's, and it overlaps. A short run (a thread costs more
+  // than a few files take) and a machine of one core write each file on the reading
+  // thread, as does SetWriterThreads(0). An unknown total may be long.
+  constexpr int64_t kFewFiles = 64;
+  // A file waits in memory until a writer is done with it; the queue holds at most this
+  // many bytes and files, and a value larger than kQueuedValue is written here instead
+  // of copied.
+  constexpr size_t kQueueBytes = 4 << 20, kQueueFiles = 256;
+  if (WriterThreads > 0 && std::thread::hardware_concurrency() > 1 &&
+      (Status->Total < 0 || Status->Total >= kFewFiles))
+    Writers = std::make_unique<TExportWriters>(WriterThreads, kQueueBytes, kQueueFiles, TempName, LinkByProc,
+                                               [this](const TExportRecord& r) { ReportRecord(r); });
+}
+
 void TLobExporter::ConvertOneRecord() {
+  if (!Writers) {
+    try {
+      SaveRecord();
+    } catch (const std::exception& e) {
+      Status->Errors += 1;
+      RecordError("Serial: " + std::to_string(RecordIndex), e.what());
+    }
+    return;
+  }
+  TExportRecord& record = Writers->Begin(RecordIndex);
   try {
     SaveRecord();
   } catch (const std::exception& e) {
-    Status->Errors += 1;
-    RecordError("Serial: " + std::to_string(RecordIndex), e.what());
+    record.Folder.reset();
+    record.Lines.push_back({true, e.what()});
   }
+  Writers->End();
+}
+
+void TLobExporter::Warn(const std::string& message) {
+  if (Writers)
+    Writers->Current().Lines.push_back({false, message});
+  else
+    RecordWarning("Serial: " + std::to_string(RecordIndex), message);
+}
+
+void TLobExporter::ReportRecord(const TExportRecord& record) {
+  std::string item = "Serial: " + std::to_string(record.Serial);
+  for (const TExportRecord::TLine& line : record.Lines) {
+    if (line.Error) {
+      Status->Errors += 1;
+      RecordError(item, line.Message);
+    } else {
+      RecordWarning(item, line.Message);
+    }
+  }
+}
+
+void TLobExporter::StopWriters(bool drain) {
+  if (!Writers) return;
+  std::unique_ptr<TExportWriters> writers = std::move(Writers);
+  int64_t unwritten = 0;
+  if (drain)
+    writers->Drain();
+  else
+    unwritten = writers->Abandon();
+  writers.reset();  // joined
+  // The errors of the last files came after their records were counted as done.
+  int64_t done = std::max<int64_t>(0, ProcessedCount - unwritten - Status->Errors);
+  if (done != Status->Done) {
+    Status->Done = done;
+    Status->FireProgress();
+  }
+}
+
+void TLobExporter::AfterLoop() {
+  // A stopped run too: every queued file is written and logged before the run ends.
+  StopWriters(true);
 }
 
 void TLobExporter::SaveRecord() {
@@ -368,168 +442,97 @@ void TLobExporter::SaveRecord() {
   BuildExportName(in, RecordName);
   const TExportName& name = RecordName;
   if (name.Cleaned)
-    RecordWarning("Serial: " + std::to_string(RecordIndex),
-                  "written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +
+    Warn("written as \"" + name.Path + "\" (name \"" + NameValue + "\", extension \"" +
                       (s.ExtType == TExportExtType::Fixed ? s.Ext : ExtValue) + "\")");
-  int folder = FolderHandle(name);
+  TExportFolder& folder = FolderHandle(name);
   if (!Protected.empty())
-    if (auto p = Protected.find(TFolderEntry(FolderDev, FolderIno, name.FileName)); p != Protected.end())
+    if (auto p = Protected.find(TFolderEntry(folder.Dev, folder.Ino, name.FileName)); p != Protected.end())
       throw Exception(fmt::format("\"{}\" is {}; it is not written over.", name.Path, p->second));
   if (Written.empty()) Written.reserve(static_cast<size_t>(std::clamp<int64_t>(Status->Total, 0, 1 << 20)));
   auto [it, fresh] = Written.emplace(name.Path, RecordIndex);
   if (!fresh) {
-    RecordWarning("Serial: " + std::to_string(RecordIndex),
-                  fmt::format("\"{}\" was written by serial {} of this run; it now holds serial {}.",
-                              name.Path, it->second, RecordIndex));
+    Warn(fmt::format("\"{}\" was written by serial {} of this run; it now holds serial {}.", name.Path,
+                     it->second, RecordIndex));
     it->second = RecordIndex;
+    // The later record's file must be the one that stays.
+    if (Writers) Writers->Drain();
   }
   if (StringField) {
     StringValue += '\n';  // a text file ends with its line end
-    WriteFileOnce(folder, name, StringValue);
+    WriteFile(name, StringValue, "");
   } else {
-    try {
-      WriteFileOnce(folder, name, BlobField->View());
-    } catch (const std::exception& e) {
-      throw Exception(std::string(e.what()) + ". On Save LOB to file.");
-    }
+    WriteFile(name, BlobField->View(), ". On Save LOB to file.");
   }
 }
 
-int TLobExporter::FolderHandle(const TExportName& name) {
-  if (BaseFd < 0 || name.Base != BasePath) {
+void TLobExporter::WriteFile(const TExportName& name, std::string_view bytes, const char* errorSuffix) {
+  // A larger value is written from where the provider holds it, not copied again.
+  constexpr size_t kQueuedValue = 256 << 10;
+  if (Writers && bytes.size() <= kQueuedValue) {
+    TExportRecord& r = Writers->Current();
+    if (StringField)
+      r.Bytes = std::move(StringValue);
+    else
+      r.Bytes.assign(bytes);
+    r.FileName = name.FileName;
+    r.Path = name.Path;
+    r.ErrorSuffix = errorSuffix;
+    r.Folder = Folder == SubFolder.get() ? SubFolder : BaseFolder;
+    return;
+  }
+  try {
+    WriteExportFile(*Folder, name.FileName, name.Path, bytes, TempName, LinkByProc);
+  } catch (const std::exception& e) {
+    throw Exception(e.what() + std::string(errorSuffix));
+  }
+}
+
+TExportFolder& TLobExporter::FolderHandle(const TExportName& name) {
+  // A folder let go here stays open while a writer still has a file queued for it.
+  if (!BaseFolder || name.Base != BasePath) {
     CloseFolders();
     if (!name.Sub.empty()) ForceDirectoryPath(name.Base);
     // The unload folder is the user's choice and may itself be a link.
-    BaseFd = ::open(name.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (BaseFd < 0)
-      throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Base, std::strerror(errno)));
+    int fd = ::open(name.Base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Base, std::strerror(errno)));
+    BaseFolder = std::make_shared<TExportFolder>(fd, AllowUnnamed);
     BasePath = name.Base;
-    UnnamedFiles = AllowUnnamed;
-    struct stat st;
-    if (::fstat(BaseFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
   }
   if (name.Sub.empty()) {
-    if (SubFd >= 0) {
-      ::close(SubFd);
-      SubFd = -1;
-      SubName.clear();
-      struct stat st;
-      if (::fstat(BaseFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
-    }
-    return BaseFd;
+    SubFolder.reset();
+    SubName.clear();
+    return *(Folder = BaseFolder.get());
   }
-  if (SubFd >= 0 && SubName == name.Sub) return SubFd;
-  if (SubFd >= 0) ::close(SubFd);
-  SubFd = -1;
+  if (SubFolder && SubName == name.Sub) return *(Folder = SubFolder.get());
+  SubFolder.reset();
   SubName.clear();
-  if (::mkdirat(BaseFd, name.Sub.c_str(), 0777) != 0 && errno != EEXIST)
+  if (::mkdirat(BaseFolder->Fd, name.Sub.c_str(), 0777) != 0 && errno != EEXIST)
     throw Exception(fmt::format("Cannot create folder \"{}\": {}", name.Folder, std::strerror(errno)));
   // A link already in the target is not followed, whatever it points to.
-  SubFd = ::openat(BaseFd, name.Sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (SubFd < 0) {
+  int fd = ::openat(BaseFolder->Fd, name.Sub.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
     int err = errno;
     if (err == ELOOP || err == ENOTDIR)
       throw Exception(fmt::format("\"{}\" is a link or no folder; it is not followed.", name.Folder));
     throw Exception(fmt::format("Cannot open folder \"{}\": {}", name.Folder, std::strerror(err)));
   }
+  SubFolder = std::make_shared<TExportFolder>(fd, AllowUnnamed);
   SubName = name.Sub;
-  UnnamedFiles = AllowUnnamed;
-  struct stat st;
-  if (::fstat(SubFd, &st) == 0) FolderDev = st.st_dev, FolderIno = st.st_ino;
-  return SubFd;
+  return *(Folder = SubFolder.get());
 }
 
 void TLobExporter::CloseFolders() {
-  if (SubFd >= 0) ::close(SubFd);
-  if (BaseFd >= 0) ::close(BaseFd);
-  SubFd = BaseFd = -1;
+  SubFolder.reset();
+  BaseFolder.reset();
+  Folder = nullptr;
   BasePath.clear();
   SubName.clear();
 }
 
-namespace {
-
-// Writes all of `bytes`; 0 or the errno of the write that failed.
-int WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
-
-// Gives the unnamed file `fd` the name `name` in `folder`; 0 or the errno. Linking the
-// descriptor itself is the cheap way; kernels before 6.10 allow it only with a
-// capability, and then the link through /proc, open to any user, serves. `byProc`
-// remembers which of the two works.
-int LinkUnnamed(int fd, int folder, const char* name, bool& byProc) {
-  if (!byProc) {
-    if (::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
-    if (errno != ENOENT && errno != EPERM) return errno;
-  }
-  char proc[40];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
-  if (::linkat(AT_FDCWD, proc, folder, name, AT_SYMLINK_FOLLOW) != 0) return errno;
-  byProc = true;
-  return 0;
-}
-
-int RenameIn(int folder, const std::string& from, const std::string& to) {
-  return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? 0 : errno;
-}
-
-}  // namespace
-
-// No partial file ever carries the final name. Where the file system has unnamed files
-// (O_TMPFILE), the bytes go to one and it is linked under its name once complete: one
-// directory change per file, and a killed run leaves nothing behind. Else, and when the
-// name is already taken, the file is written under a temporary name in the same folder
-// and renamed over it, so a link already there is replaced, not followed. No sync: the
-// file is as safe as any other written by a program, and a sync per file would cost
-// more than the write.
-void TLobExporter::WriteFileOnce(int folder, const TExportName& name, std::string_view bytes) {
-  if (UnnamedFiles) {
-    int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      int err = WriteAll(fd, bytes);
-      if (err != 0) {
-        ::close(fd);
-        throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
-      }
-      err = LinkUnnamed(fd, folder, name.FileName.c_str(), LinkByProc);
-      if (err == EEXIST) {
-        ::unlinkat(folder, TempName.c_str(), 0);
-        err = LinkUnnamed(fd, folder, TempName.c_str(), LinkByProc);
-        if (err == 0 && (err = RenameIn(folder, TempName, name.FileName)) != 0)
-          ::unlinkat(folder, TempName.c_str(), 0);
-      }
-      ::close(fd);
-      if (err == 0) return;
-      if (err != ENOENT && err != EPERM && err != EOPNOTSUPP)
-        throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
-      // No way to name an unnamed file here (no /proc): write it again the other way.
-      UnnamedFiles = false;
-    } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-      UnnamedFiles = false;  // a file system or kernel without unnamed files
-    } else {
-      throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
-    }
-  }
-  int fd = ::openat(folder, TempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\": {}", name.Path, std::strerror(errno)));
-  int err = WriteAll(fd, bytes);
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0) err = RenameIn(folder, TempName, name.FileName);
-  if (err != 0) {
-    ::unlinkat(folder, TempName.c_str(), 0);
-    throw Exception(fmt::format("Cannot write file \"{}\": {}", name.Path, std::strerror(err)));
-  }
-}
-
 void TLobExporter::Cleanup() {
+  // Reached with writers still running only when the run raised: the files not yet
+  // started are left unwritten and uncounted, the ones written are logged.
+  StopWriters(false);
   CloseFolders();
   Written.clear();
   Query->Close();

@@ -6,13 +6,16 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 
 #include "core/UTypes.h"
+#include "engine/UExportWriters.h"
 #include "engine/ULobConverter.h"
 #include "engine/UTaskSession.h"
 
@@ -64,9 +67,14 @@ public:
   // Whether files may be written as unnamed files first (O_TMPFILE, where the file system
   // has them); off, each is written under a temporary name and renamed.
   void SetUnnamedFiles(bool allowed) { AllowUnnamed = allowed; }
+  // How many threads write small files while the run reads on; 0 writes every file on
+  // the reading thread.
+  void SetWriterThreads(int threads) { WriterThreads = threads; }
 
 protected:
   void Prepare() override;
+  void Start() override;
+  void AfterLoop() override;
   void Cleanup() override;
   bool HasNext() override;
   void Next() override;
@@ -80,9 +88,14 @@ protected:
   void SaveRecord();
   // The folder handle the record's file goes into, opened once per folder: the unload
   // folder as given, a sub-folder below it created when missing and never a link.
-  int FolderHandle(const TExportName& name);
+  TExportFolder& FolderHandle(const TExportName& name);
   void CloseFolders();
-  void WriteFileOnce(int folder, const TExportName& name, std::string_view bytes);
+  // The current record's file: to a writer thread when it is small, else written here.
+  void WriteFile(const TExportName& name, std::string_view bytes, const char* errorSuffix);
+  // A remark on the current record, logged in record order.
+  void Warn(const std::string& message);
+  void ReportRecord(const TExportRecord& record);
+  void StopWriters(bool drain);
 
   TStringList WhereList;
   const TLobExportSession* ExportSession = nullptr;  // borrowed; never changed by the run
@@ -109,13 +122,12 @@ protected:
   std::map<TFolderEntry, std::string> Protected;
   // The path each file of the run was written to, with the serial that wrote it.
   std::unordered_map<std::string, int64_t> Written;
-  std::string TempName;  // the name each file is written under before its rename
+  std::string TempName;  // the name the reading thread writes a file under before its rename
   bool AllowUnnamed = true;
-  // The current folder takes unnamed files (O_TMPFILE); tried again for each folder.
-  bool UnnamedFiles = true;
-  bool LinkByProc = false;  // unnamed files are linked through /proc, not by descriptor
-  int BaseFd = -1, SubFd = -1;
+  std::atomic<bool> LinkByProc = false;  // unnamed files are linked through /proc, not by descriptor
+  std::shared_ptr<TExportFolder> BaseFolder, SubFolder;
+  TExportFolder* Folder = nullptr;  // the current record's
   std::string BasePath, SubName;
-  dev_t FolderDev = 0;
-  ino_t FolderIno = 0;
+  int WriterThreads = 3;
+  std::unique_ptr<TExportWriters> Writers;  // none: every file is written on the reading thread
 };

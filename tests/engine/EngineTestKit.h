@@ -38,27 +38,29 @@ struct TTaskRun {
   int64_t Done = 0, Errors = 0, Total = 0;
 };
 
-// Runs an importer that has its session, with a fresh log at `logFile` (its lines kept
-// whole); `onRecord` is called after each record. An exception ends the run, not the test.
-inline TTaskRun RunImporter(TLobImporter& importer, const std::filesystem::path& logFile,
-                            std::function<void(TLobImporter&, int)> onRecord = {}) {
+// Runs an importer or exporter that has its session, with a fresh log at `logFile` (its
+// lines kept whole); `onRecord` is called after each record. An exception ends the run,
+// not the test.
+template <class TConverter>
+TTaskRun RunConverter(TConverter& converter, const std::filesystem::path& logFile,
+                      std::type_identity_t<std::function<void(TConverter&, int)>> onRecord = {}) {
   std::filesystem::remove(logFile);
   TLogConvertOutputer out;
   out.SetLogFile(logFile.string());
-  out.SetStatus(importer.GetStatus());
+  out.SetStatus(converter.GetStatus());
   out.Attach();
   int seen = 0;
   if (onRecord)
-    importer.GetStatus()->OnProgress = [&](TConvertStatus*) { onRecord(importer, ++seen); };
+    converter.GetStatus()->OnProgress = [&](TConvertStatus*) { onRecord(converter, ++seen); };
   TTaskRun run;
   try {
-    importer.Run();
+    converter.Run();
     run.Ok = true;
   } catch (const std::exception& e) {
     run.Log = std::string("raised: ") + e.what() + "\n";
   }
-  run.Done = importer.GetStatus()->Done;
-  run.Errors = importer.GetStatus()->Errors;
+  run.Done = converter.GetStatus()->Done;
+  run.Errors = converter.GetStatus()->Errors;
   if (std::filesystem::exists(logFile)) run.Log += vktest::ReadFile(logFile);
   std::istringstream lines(run.Log);
   for (std::string l; std::getline(lines, l);) run.Lines.push_back(l);

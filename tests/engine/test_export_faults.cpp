@@ -173,3 +173,125 @@ TEST_F(ExportFaults, BothWaysOfWritingAFileKeepThePromises) {
     EXPECT_EQ(ReadFile(dir / "victim"), "keep me");
   }
 }
+
+namespace {
+
+// Two thousand small rows, f0001.bin .. f2000.bin holding "value 1" .. "value 2000", so
+// that the run hands its files to writer threads.
+class ExportWriters : public ExportFaults {
+protected:
+  void SetUp() override {
+    ExportFaults::SetUp();
+    db.Exec("begin");
+    db.Exec("with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+            "insert into docs select i, printf('f%04d', i), 'bin', cast(printf('value %d', i) as blob) from n");
+    db.Exec("commit");
+    task.Table = "docs";
+    task.ExportField = "data";
+    task.NameField = "name";
+    task.ExtField = "ext";
+    task.UnloadFolder = out.string();
+    fs::create_directories(out);
+  }
+  TTaskRun Export(int threads, std::function<void(TLobExporter&, int)> onRecord = {}) {
+    TLobExporter exporter(&db.Connection, db.Dictionary.get());
+    exporter.SetExportSession(&task);
+    exporter.SetWriterThreads(threads);
+    return enginetest::RunConverter(exporter, dir / "run.log", onRecord);
+  }
+  // The log's lines without their time stamps, and the summary without its time.
+  static std::vector<std::string> Lines(const TTaskRun& run) {
+    std::vector<std::string> lines;
+    for (const std::string& l : run.Lines)
+      lines.push_back(l.substr(l.find(']') + 2, l.find("Elapsed") - l.find(']') - 2));
+    return lines;
+  }
+  // Whole files only, each holding the value of the row it is named for; no temporary file.
+  void ExpectOnlyWholeFiles() {
+    for (const auto& [name, bytes] : Tree(out)) {
+      ASSERT_EQ(name.size(), 9u) << name;
+      EXPECT_EQ(bytes, "value " + std::to_string(std::stoi(name.substr(1, 4)))) << name;
+    }
+  }
+  static size_t Threads() {
+    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+  }
+
+  fs::path out = dir / "out";
+  TLobExportSession task;
+};
+
+}  // namespace
+
+// Failed writes among many, warnings, a value too large for the queue and a new
+// sub-folder every hundred files: the threads log, count and write exactly what a run
+// that writes each file itself does, in record order.
+TEST_F(ExportWriters, ARunLogsCountsAndWritesAsOneWriterDoes) {
+  db.Exec("update docs set name = 'q?' || name where id in (300, 1500)");
+  db.Exec("update docs set name = 'f0699' where id = 700");
+  db.Exec("update docs set data = zeroblob(300000) where id = 1000");
+  task.SubFolderCreateType = TSubFolderCreateType::PerSubCount;
+  task.SubCount = 100;
+  std::map<int, TTaskRun> runs;
+  std::map<int, std::map<std::string, std::string>> trees;
+  for (int threads : {0, 3}) {
+    fs::remove_all(out);
+    // A folder where a file should go: its write fails on whichever thread writes it.
+    for (const char* blocked : {"401-500/f0499.bin", "401-500/f0500.bin", "1201-1300/f1203.bin"})
+      fs::create_directories(out / blocked);
+    runs[threads] = Export(threads);
+    trees[threads] = Tree(out);
+  }
+  EXPECT_EQ(Lines(runs[3]), Lines(runs[0])) << runs[3].Log;
+  EXPECT_EQ(trees[3], trees[0]);
+  const TTaskRun& run = runs[3];
+  EXPECT_TRUE(run.Ok) << run.Log;
+  EXPECT_EQ(run.Errors, 3);
+  EXPECT_EQ(run.Done, 1997);
+  std::vector<std::string> serials;
+  for (const std::string& l : run.Lines)
+    if (auto at = l.find("Serial: "); at != std::string::npos)
+      serials.push_back(l.substr(at + 8, l.find(':', at + 8) - at - 8));
+  EXPECT_EQ(serials, (std::vector<std::string>{"300", "499", "500", "700", "1203", "1500"})) << run.Log;
+  EXPECT_TRUE(HasLine(run, "Serial: 500: Cannot write file \"" + (out / "401-500/f0500.bin").string()))
+      << run.Log;
+  EXPECT_EQ(trees[3]["601-700/f0699.bin"], "value 700");
+  EXPECT_EQ(trees[3]["901-1000/f1000.bin"], std::string(300000, '\0'));
+  EXPECT_EQ(trees[3]["1901-2000/f2000.bin"], "value 2000");
+}
+
+// Each name twice in a row: the later record's file is the one that stays.
+TEST_F(ExportWriters, TheLaterOfTwoRecordsOfOneNameStays) {
+  db.Exec("update docs set name = printf('f%04d', (id + 1) / 2 * 2)");
+  TTaskRun run = Export(3);
+  EXPECT_EQ(run.Errors, 0) << run.Log;
+  auto files = Tree(out);
+  EXPECT_EQ(files.size(), 1000u);
+  ExpectOnlyWholeFiles();
+}
+
+// A stopped run and one whose reading fails halfway: every file the run counts is there
+// and whole, nothing stays under a temporary name, and no writer outlives the run.
+TEST_F(ExportWriters, AnEndedRunLeavesWholeFilesAndNoThread) {
+  std::string list;
+  for (int i = 1; i <= 2000; ++i) list += i == 1200 ? "id = )\n" : "id = " + std::to_string(i) + "\n";
+  WriteFile(dir / "where.txt", list);
+  for (bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "failed reading");
+    fs::remove_all(out);
+    fs::create_directories(out);
+    task.WhereType = stop ? TWhereType::Clause : TWhereType::ListFile;
+    task.WhereListFile = stop ? "" : (dir / "where.txt").string();
+    size_t before = Threads();
+    TTaskRun run = Export(3, [stop](TLobExporter& e, int record) {
+      if (stop && record == 1000) e.Cancel();
+    });
+    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(run.Ok, stop) << run.Log;
+    auto files = Tree(out);
+    EXPECT_EQ(run.Done, static_cast<int64_t>(files.size()));
+    EXPECT_GE(files.size(), stop ? 1000u : 1u);
+    EXPECT_LT(files.size(), stop ? 2000u : 1200u);
+    ExpectOnlyWholeFiles();
+  }
+}

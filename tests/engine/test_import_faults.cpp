@@ -228,7 +228,7 @@ public:
     importer.CommitEvery = CommitEvery;
     importer.BatchRows = BatchRows;
     importer.SetImportSession(&session);
-    return enginetest::RunImporter(importer, dir / "run.log", onRecord);
+    return enginetest::RunConverter(importer, dir / "run.log", onRecord);
   }
   int64_t Stored() {
     TUniConnection c;

@@ -115,7 +115,7 @@ public:
     importer.Victim = victim;
     importer.StreamFrom = streamFrom;  // by default the pieces' size: a value of one piece is streamed too
     importer.SetImportSession(&session);
-    return enginetest::RunImporter(importer, dir / "run.log");
+    return enginetest::RunConverter(importer, dir / "run.log");
   }
 
   // The stored value of each row, by id.
