@@ -3,8 +3,11 @@
 // last row the way a user drags its scroll bar to the bottom, block by block.
 //
 //   vk_bench_querywindow first FILE TABLE     until the first rows are painted
+//   vk_bench_querywindow cold FILE TABLE      the same without what the program prepares
+//                                             at idle (a click before it was idle)
 //   vk_bench_querywindow count FILE TABLE     and on until the record count is shown
 //   vk_bench_querywindow scroll FILE TABLE    and on to the last row
+// The window opens in a tab of a stand-in for the main window, as the program's does.
 // Prints to stderr the time to the first rows and how many rows had been read then, for
 // count the time to the count's status text, and for scroll the time to the end and the
 // rows reached; prints the last row's id to stdout.
@@ -13,6 +16,8 @@
 #include <QEvent>
 #include <QLabel>
 #include <QStyle>
+#include <QTabWidget>
+#include <QVBoxLayout>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -61,8 +66,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::string mode = argc == 4 ? argv[1] : "";
-    if (mode != "first" && mode != "count" && mode != "scroll") {
-        std::fprintf(stderr, "usage: vk_bench_querywindow first|count|scroll FILE TABLE\n");
+    if (mode != "first" && mode != "cold" && mode != "count" && mode != "scroll") {
+        std::fprintf(stderr, "usage: vk_bench_querywindow first|cold|count|scroll FILE TABLE\n");
         return 2;
     }
     const bool scroll = mode == "scroll";
@@ -73,7 +78,10 @@ int main(int argc, char** argv)
 
     // The running program has painted its main window before a user asks for a table's
     // data: the fonts, the style and its standard icons (the main window's tool bar) are
-    // loaded by then, and not timed here.
+    // loaded by then, and not timed here; the main window's tabs stand in for it. Once it
+    // is idle it prepares the query windows, as the program does a moment after showing.
+    QTabWidget pages;
+    pages.resize(1000, 700);
     {
         QToolButton warm;
         warm.setText(QStringLiteral("warm"));
@@ -81,14 +89,34 @@ int main(int argc, char** argv)
         warm.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         warm.show();
         warm.repaint();
+        pages.show();
+        pages.repaint();
         QApplication::processEvents();
+    }
+    if (mode != "cold") {
+        QElapsedTimer prepare;
+        prepare.start();
+        TSqlForm::PrepareAhead(pages.contentsRect().size());
+        const double warm = static_cast<double>(prepare.nsecsElapsed()) / 1e6;
+        prepare.restart();
+        while (!TSqlForm::Spare() && prepare.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        std::fprintf(stderr, "prepared at idle: %.1f ms, then the spare window %.1f ms\n", warm,
+                     static_cast<double>(prepare.nsecsElapsed()) / 1e6);
     }
     QElapsedTimer clock;
     clock.start();
-    TSqlForm form(nullptr, &connection);
+    // As the main window's View/Edit Data: a new tab holding the window, shown, its select
+    // run.
+    auto* sheet = new QWidget;
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    TSqlForm& form = *TSqlForm::Open(sheet, &connection);
+    form.setWindowFlags(Qt::Widget);
+    layout->addWidget(&form);
+    pages.setCurrentIndex(pages.addTab(sheet, QStringLiteral("Edit t")));
     QTableView* grid = form.grdData;
     TFirstRowsPainted painted(grid, clock);
-    form.resize(1000, 700);
     form.show();
     form.SetSql(std::string("select * from \"") + argv[3] + "\"");
     form.Run();
@@ -101,7 +129,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no rows: %s\n", qPrintable(form.memInfo->toPlainText()));
         return 1;
     }
-    if (mode != "first") {
+    if (mode == "count" || scroll) {
         // The count is asked right after the first rows are painted.
         while (form.lblStatus->text() == QLatin1String("Counting records...") && clock.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -125,5 +153,6 @@ int main(int argc, char** argv)
     }
     const int last = grid->model()->rowCount() - 1;
     std::printf("%s\n", qPrintable(grid->model()->index(last, 0).data().toString()));
+    TSqlForm::FreeSpare();
     return 0;
 }

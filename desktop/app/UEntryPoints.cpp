@@ -89,7 +89,17 @@ void EditTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::stri
 
 QWidget* CreateQueryForm(QWidget* sheet)
 {
-    return new TSqlForm(sheet);
+    return TSqlForm::Open(sheet);
+}
+
+void PrepareQueryForms(const QSize& size)
+{
+    TSqlForm::PrepareAhead(size);
+}
+
+void FreePreparedQueryForm()
+{
+    TSqlForm::FreeSpare();
 }
 
 void QuerySetSql(QWidget* queryForm, const std::string& sql)

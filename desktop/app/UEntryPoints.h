@@ -8,6 +8,7 @@
 #include <string>
 
 class QComboBox;
+class QSize;
 class QLabel;
 class QMenu;
 class QTreeWidget;
@@ -57,6 +58,11 @@ void EditTableStruct(QWidget* parent, TDBObjectFactory* factory, const std::stri
 // --- query window (a child form in a tab) ---
 // A new query window inside `sheet` (its owner); nullptr when it cannot be made.
 QWidget* CreateQueryForm(QWidget* sheet);
+// At an idle moment after the main window is shown: what the first query window needs,
+// and a window of about `size` made ahead for the next one.
+void PrepareQueryForms(const QSize& size);
+// Frees the window made ahead (the main window is going).
+void FreePreparedQueryForm();
 void QuerySetSql(QWidget* queryForm, const std::string& sql);
 void QueryRun(QWidget* queryForm);
 

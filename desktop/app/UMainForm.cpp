@@ -96,6 +96,7 @@ TMainForm::~TMainForm()
     FFacade.reset();
     FFormManager.reset();
     EntryPoints::FreeLogonForms();
+    EntryPoints::FreePreparedQueryForm();
 }
 
 static QAction* NewAction(QObject* owner, const char* name, const QString& caption, const QString& hint = QString())
@@ -389,6 +390,12 @@ void TMainForm::closeEvent(QCloseEvent* e)
 
 bool TMainForm::event(QEvent* e)
 {
+    if (e->type() == QEvent::Show && !FPrepareScheduled) {
+        FPrepareScheduled = true;
+        // Once the window is painted and the user reads it (or the logon dialog over it),
+        // the first query window is made ready, so View/Edit Data does not wait for it.
+        QTimer::singleShot(300, this, [this] { EntryPoints::PrepareQueryForms(pgcChild->contentsRect().size()); });
+    }
     if (e->type() == QEvent::WindowActivate && !FActivated) {
         FActivated = true;
         // Out of the activation event: the logon dialog runs its own event loop.

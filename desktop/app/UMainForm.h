@@ -124,6 +124,7 @@ private:
     std::string SelectedTable();
 
     bool FActivated = false;
+    bool FPrepareScheduled = false;
     TDBObjectFactory* FDBObjectFactory = nullptr;
     TDBDictionary* FDictionary = nullptr;
     // Freed in this order: object view, dialog factory, facade, form manager.

@@ -23,6 +23,8 @@
 #include <QKeyEvent>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
+#include <QStandardItemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -214,14 +216,131 @@ private:
     TSqlForm* FForm;
 };
 
-TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection) : QWidget(parent), FConnection(connection)
+namespace {
+
+TUniConnection* CurrentConnection()
+{
+    TDBObjectFactory* factory = TTarrowind::GetTarrowind()->DBObjectFactory();
+    return factory ? factory->GetConnection() : nullptr;
+}
+
+// The window made ahead for the next View/Edit Data or New Query.
+struct TSpareWindow {
+    QPointer<TSqlForm> Form;
+    QPointer<QTimer> Later;  // the idle moment the next spare is made at
+    QSize Size;
+    bool Wanted = false;     // windows are prepared ahead in this process
+    bool Warm = false;       // the once-per-process set-up is done
+};
+TSpareWindow gSpare;
+
+// Paints a window into an image once: the style's pixmaps, the fonts and the glyphs it
+// paints with are loaded then, not when a user waits for a window.
+void RenderOffscreen(QWidget* window, const QSize& size)
+{
+    window->resize(size);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    window->render(&image);
+}
+
+}  // namespace
+
+TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection)
+    : QWidget(parent), FConnection(connection ? connection : CurrentConnection())
+{
+    Build();
+}
+
+TSqlForm::TSqlForm(TUnconnected) : QWidget(nullptr), FConnection(nullptr)
+{
+    Build();
+}
+
+TSqlForm* TSqlForm::Open(QWidget* parent, TUniConnection* connection)
+{
+    TSqlForm* form = gSpare.Form.data();
+    if (!form)
+        return new TSqlForm(parent, connection);
+    gSpare.Form.clear();
+    form->FConnection = connection ? connection : CurrentConnection();
+    form->FDataSet->Connection = form->FConnection;
+    form->setParent(parent);
+    // Not while the window just taken makes its first paint and asks its count.
+    SpareLater(400);
+    return form;
+}
+
+void TSqlForm::PrepareAhead(const QSize& size)
+{
+    if (!gSpare.Wanted) {
+        gSpare.Wanted = true;
+        // Before the application object goes: a widget must not outlive it.
+        qAddPostRoutine(&TSqlForm::FreeSpare);
+    }
+    gSpare.Size = size.isValid() ? size : QSize(800, 560);
+    if (!gSpare.Warm) {
+        gSpare.Warm = true;
+        // A window that is thrown away paints once what the first one would: SQL in each
+        // style of the lexer (the keywords' bold font too), and cells with text and with
+        // the field editor's button.
+        TSqlForm warm{TUnconnected()};
+        warm.edtSql->SetText("select a, 'b', 1.5 from t -- c\n/* d */ where x = 0123456789");
+        QStandardItemModel rows(2, 2);
+        for (int r = 0; r < rows.rowCount(); ++r)
+            for (int c = 0; c < rows.columnCount(); ++c)
+                rows.setItem(r, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
+        warm.grdData->setModel(&rows);
+        warm.FDelegate->Kinds[1] = TFieldEditorKind::Blob;
+        RenderOffscreen(&warm, gSpare.Size);
+    }
+    // The spare at the next idle moment: each step holds the program only briefly.
+    SpareLater(0);
+}
+
+void TSqlForm::SpareLater(int ms)
+{
+    if (!gSpare.Wanted || gSpare.Form)
+        return;
+    if (!gSpare.Later) {
+        auto* timer = new QTimer(qApp);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
+            if (BusyOperationRunning())
+                timer->start(100);  // not inside an operation that lets events through
+            else
+                MakeSpare();
+        });
+        gSpare.Later = timer;
+    }
+    if (!gSpare.Later->isActive())
+        gSpare.Later->start(ms);
+}
+
+void TSqlForm::MakeSpare()
+{
+    if (!gSpare.Wanted || gSpare.Form)
+        return;
+    auto* form = new TSqlForm(TUnconnected());
+    RenderOffscreen(form, gSpare.Size);
+    gSpare.Form = form;
+}
+
+void TSqlForm::FreeSpare()
+{
+    gSpare.Wanted = false;
+    delete gSpare.Later.data();
+    delete gSpare.Form.data();
+}
+
+const TSqlForm* TSqlForm::Spare()
+{
+    return gSpare.Form.data();
+}
+
+void TSqlForm::Build()
 {
     setObjectName(QStringLiteral("SqlForm"));
     setWindowTitle(QStringLiteral("Query"));
-    if (!FConnection) {
-        TDBObjectFactory* factory = TTarrowind::GetTarrowind()->DBObjectFactory();
-        FConnection = factory ? factory->GetConnection() : nullptr;
-    }
     FDataSet = std::make_unique<TEditableQuery>(FConnection);
     FDataSet->QueryRecCount = true;
     FDataSet->CountAfterOpen = true;  // the rows show first

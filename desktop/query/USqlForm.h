@@ -38,6 +38,20 @@ public:
     explicit TSqlForm(QWidget* parent = nullptr, TUniConnection* connection = nullptr);
     ~TSqlForm() override;
 
+    // A query window inside `parent` on `connection` (nullptr: the current one): the spare
+    // made ahead when there is one, else a new one. Once windows are prepared ahead, a
+    // taken spare is replaced when the program is next idle.
+    static TSqlForm* Open(QWidget* parent, TUniConnection* connection = nullptr);
+    // For a program that has shown its main window and is idle: sets up what the first
+    // query window waits for (the editor, its lexer and fonts, the style's pixmaps) and
+    // makes a spare window of about `size`, not shown, on no connection and in no window
+    // list. Called again it only makes a spare when there is none.
+    static void PrepareAhead(const QSize& size);
+    // Frees the spare and makes no more (the program is going).
+    static void FreeSpare();
+    // The spare window not yet taken, if any.
+    static const TSqlForm* Spare();
+
     void SetSql(const std::string& text);
     void Run();                     // actRunSql
     double Elapsed() const { return FElapsed; }
@@ -73,6 +87,11 @@ public slots:
     void SaveFile(const QString& path);
 
 private:
+    struct TUnconnected {};
+    explicit TSqlForm(TUnconnected);
+    void Build();
+    static void SpareLater(int ms);
+    static void MakeSpare();
     void BuildNavigator();
     void ShowGrid();
     void ShowInfo();

@@ -5,16 +5,19 @@
 #include "database/UDBDictionary.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
+#include "database/dac/UEditableQuery.h"
 #include "desktop/app/UDialogFactory.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UTarrowindFormManager.h"
+#include "desktop/query/USqlForm.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPointer>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
@@ -169,6 +172,41 @@ private slots:
         QCOMPARE(form.tvDB->topLevelItemCount(), 0);
         QCOMPARE(form.cbbSchema->count(), 0);
         QVERIFY(!form.cbbSchema->isEnabled());
+    }
+
+    // Once the window is shown and idle, a query window is made ahead: View/Edit Data takes
+    // it, a New Query right after gets one of its own, both on the connection; the window
+    // made ahead next goes with the main window.
+    void queryWindowsAreMadeAheadWhileIdle()
+    {
+        WriteAppSetting("ShowTaskListOnLaunch", "0");
+        QPointer<const TSqlForm> next;
+        {
+            TMainForm form;
+            form.Logon = [&] { return LogonSqlite(FDb); };
+            DriveModal([&] {
+                form.show();
+                QVERIFY(QTest::qWaitFor([] { return TSqlForm::Spare() != nullptr; }, 5000));
+            }, [](QDialog*) {});
+            QPointer<const TSqlForm> spare = TSqlForm::Spare();
+            QVERIFY(spare);
+            form.tvDB->setCurrentItem(FindItem(form.tvDB, "documents"));
+            form.actEditData->trigger();
+            form.actNewSql->trigger();
+            QCOMPARE(form.pgcChild->count(), 2);
+            auto* data = form.pgcChild->widget(0)->findChild<TSqlForm*>();
+            auto* query = form.pgcChild->widget(1)->findChild<TSqlForm*>();
+            QCOMPARE(data, spare.data());
+            QVERIFY(query && query != data);
+            QVERIFY(data->DataSet()->Active());
+            QCOMPARE(data->Connection(), Factory()->GetConnection());
+            QCOMPARE(query->Connection(), Factory()->GetConnection());
+            QVERIFY(query->isVisible());
+            QTRY_VERIFY(TSqlForm::Spare() && TSqlForm::Spare() != data && TSqlForm::Spare() != query);
+            next = TSqlForm::Spare();
+            QVERIFY(!next->parent());
+        }
+        QVERIFY(!next);
     }
 
     void viewDataNeedsATableOrView()

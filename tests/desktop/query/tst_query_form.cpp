@@ -733,6 +733,67 @@ private slots:
         QVERIFY(!gone);
     }
 
+    // The window made ahead is on no connection and in no window list (no native window for
+    // a screen reader either) until one opener takes it; an opener right after gets a
+    // window of its own, and the next spare comes at idle. A taken spare shows what a new
+    // window shows. Freed, the spare is gone and no more are made.
+    void windowMadeAheadIsTakenOnce()
+    {
+        const auto free = qScopeGuard([] { TSqlForm::FreeSpare(); });
+        const auto picture = [this](bool ahead) {
+            QWidget sheet;
+            auto* layout = new QVBoxLayout(&sheet);
+            layout->setContentsMargins(0, 0, 0, 0);
+            TSqlForm* form = ahead ? TSqlForm::Open(&sheet, &FConn) : new TSqlForm(&sheet, &FConn);
+            layout->addWidget(form);
+            sheet.resize(760, 520);
+            sheet.show();
+            form->SetSql("select * from t order by id");
+            form->Run();
+            // An inactive window paints its current cell in other colours.
+            const bool settled = QTest::qWaitForWindowActive(&sheet) &&
+                                 QTest::qWaitFor([form] { return form->grdData->hasFocus(); });
+            form->lblStatus->setText(form->lblStatus->text().section(',', 0, 0));  // not the seconds
+            return settled ? sheet.grab().toImage() : QImage();
+        };
+        const QImage fresh = picture(false);
+        QVERIFY(!fresh.isNull());
+
+        TSqlForm::PrepareAhead(QSize(700, 500));
+        QTRY_VERIFY(TSqlForm::Spare());
+        QPointer<const TSqlForm> spare = TSqlForm::Spare();
+        QVERIFY(!spare->isVisible());
+        QVERIFY(!spare->parent());
+        QVERIFY(!spare->Connection());
+        QVERIFY(!spare->windowHandle());
+        QCOMPARE(picture(true), fresh);
+        QVERIFY(!spare);  // went with its sheet
+
+        QTRY_VERIFY(TSqlForm::Spare());
+        QWidget one, two;
+        TSqlForm* first = TSqlForm::Open(&one, &FConn);
+        TSqlForm* second = TSqlForm::Open(&two, &FConn);
+        QCOMPARE(first->parentWidget(), &one);
+        QVERIFY(second != first);
+        QVERIFY(!TSqlForm::Spare());
+        for (TSqlForm* form : {first, second}) {
+            QCOMPARE(form->Connection(), &FConn);
+            form->SetSql("select id, name from t order by id");
+            form->Run();
+            QCOMPARE(form->grdData->model()->rowCount(), 3);
+            QVERIFY(form->DataSet()->CanModify());
+        }
+        QTRY_VERIFY(TSqlForm::Spare());
+        QPointer<const TSqlForm> next = TSqlForm::Spare();
+        QVERIFY(next != first && next != second);
+
+        TSqlForm::FreeSpare();
+        QVERIFY(!next);
+        QVERIFY(TSqlForm::Open(&one, &FConn) != nullptr);
+        QTest::qWait(600);
+        QVERIFY(!TSqlForm::Spare());
+    }
+
     void accessBracketRuleAndFiles()
     {
         TUniConnection access;
