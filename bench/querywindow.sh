@@ -11,7 +11,8 @@
 #     View/Edit Data command (window made, query run) to the first rows painted, timed
 #     inside the process (start-up of Qt left out), against the shell's whole run; and
 #     from the same command to the record count in the status bar, against the shell's
-#     "select count(*)".
+#     "select count(*)". The program prepares its query windows once it is idle after
+#     showing its main window; "cold" is a click before that.
 # Our program also says how many rows it had read when the first rows showed.
 #
 #   bench/querywindow.sh             BENCH_RUNS=n repetitions (default 3)
@@ -31,11 +32,11 @@ if [ ! -s "$db" ]; then
 fi
 
 echo "vk_bench_querywindow against sqlite3 $(sqlite3 --version | cut -d' ' -f1), $runs runs each"
-"$ours" first "$db" t1m 2>&1 >/dev/null
+"$ours" cold "$db" t1m 2>&1 >/dev/null
 last=$("$ours" scroll "$db" t1m 2>"$work/scroll.err")
 cat "$work/scroll.err"
 [ "$last" = 1000000 ] || { echo "MISMATCH: the grid's last row is '$last', not 1000000" >&2; exit 1; }
-o=("$ours" first "$db" t1m); p=(sqlite3 "$db" "select * from t1m limit 100")
+o=("$ours" cold "$db" t1m); p=(sqlite3 "$db" "select * from t1m limit 100")
 pair "first rows of 1M" : o p
 o=("$ours" scroll "$db" t1m); p=(sqlite3 "$db" "select * from t1m")
 pair "scroll to end of 1M" : o p
@@ -52,8 +53,12 @@ peer_run() { local t0=$EPOCHREALTIME; "$@" >/dev/null; awk -v a="$t0" -v b="$EPO
 if wanted "first rows in process"; then
   # The count is asked after the first rows are painted: its text shows later, beside the
   # shell's own count.
-  ot="" pt="" oc="" pc=""
+  ot="" pt="" oc="" pc="" ok=""
   for ((i = 0; i < runs; i++)); do
+    out=$("$ours" cold "$db" t1m 2>&1 >/dev/null)
+    ms=$(sed -n 's/^first rows shown after \([0-9.]*\) ms.*/\1/p' <<< "$out")
+    [ -n "$ms" ] || { echo "FAILED: no time to the first rows: $out" >&2; exit 1; }
+    ok+=" $(awk -v m="$ms" 'BEGIN { printf "%.4f", m / 1000 }')"
     out=$("$ours" count "$db" t1m 2>&1 >/dev/null)
     ms=$(sed -n 's/^first rows shown after \([0-9.]*\) ms.*/\1/p' <<< "$out")
     cms=$(sed -n 's/^record count shown after \([0-9.]*\) ms: 1000000 records.*/\1/p' <<< "$out")
@@ -64,5 +69,6 @@ if wanted "first rows in process"; then
     pc+=" $(peer_run sqlite3 "$db" "select count(*) from t1m")"
   done
   in_process "first rows in process" "$ot" "$pt"
+  in_process "first rows, cold" "$ok" "$pt"
   in_process "count shown in process" "$oc" "$pc"
 fi
