@@ -128,15 +128,22 @@ void CheckRegularFile(const std::string& file, int64_t maxSize, const std::strin
   CheckRegular(file, st, maxSize, limitName);
 }
 
-void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
-                          const std::string& limitName) {
+bool ReadRegularFileBytesIf(const std::string& file, std::string& data, int64_t maxSize,
+                            const std::string& limitName, const std::function<bool(int64_t size)>& admit) {
   // Opened without waiting: a FIFO put in place of the file must not block the run.
   TFdCloser f{::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (f.Fd < 0) throw Exception(FileErrorText("Unable to open file", file, errno));
   struct stat st{};
   if (::fstat(f.Fd, &st) != 0) throw Exception(FileErrorText("Unable to read file", file, errno));
   CheckRegular(file, st, maxSize, limitName);
+  if (admit && !admit(static_cast<int64_t>(st.st_size))) return false;
   ReadAll(f.Fd, st, file, data);
+  return true;
+}
+
+void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
+                          const std::string& limitName) {
+  ReadRegularFileBytesIf(file, data, maxSize, limitName, {});
 }
 
 TRegularFileReader::TRegularFileReader(const std::string& file, int64_t maxSize, const std::string& limitName)

@@ -2,6 +2,7 @@
 // Whole-file reads and writes shared by every layer.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "core/UTypes.h"
@@ -36,6 +37,10 @@ void ReadFileBytes(const std::string& file, std::string& data);
 // that names the limit (limitName).
 void ReadRegularFileBytes(const std::string& file, std::string& data, int64_t maxSize,
                           const std::string& limitName);
+// The same, but once the file is open and checked, `admit` is given its size and decides
+// whether it is read: false leaves `data` as it was and returns false.
+bool ReadRegularFileBytesIf(const std::string& file, std::string& data, int64_t maxSize,
+                            const std::string& limitName, const std::function<bool(int64_t size)>& admit);
 // The checks of ReadRegularFileBytes alone, for a reader of its own.
 void CheckRegularFile(const std::string& file, int64_t maxSize, const std::string& limitName);
 

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/UFileReadAhead.h"
 #include "core/UFileUtils.h"
 #include "core/UStrUtils.h"
 #include "database/UDBDictionary.h"
@@ -198,6 +199,13 @@ void TLobImporter::Start() {
   Batching = UseSavepoints && BatchRows > 1 && Query->BatchSavesRoundTrips();
   // A value that fails half-written is undone by the record's savepoint.
   Streaming = UseSavepoints && canStream;
+  // Text is decoded as it is read, in its turn; only bytes are read ahead.
+  ReadAhead.reset();
+  const bool bytes = LobFieldType != ftString && LobFieldType != ftWideString && LobFieldType != ftWideMemo;
+  if (ReadAheadBytes > 0 && bytes && ReadableCount > 1) {
+    const int64_t budget = Streaming ? std::min(ReadAheadBytes, StreamFrom) : ReadAheadBytes;
+    ReadAhead = std::make_unique<TFileReadAhead>(FileList, ReadableCount, MaxValue, MaxValueName, budget);
+  }
 }
 
 void TLobImporter::BeginRunTransaction() {
@@ -291,6 +299,7 @@ void TLobImporter::Cleanup() {
   }
   // The last file's bytes stay in the bound parameter until they are let go here.
   if (DataParam) DataParam->Clear();
+  ReadAhead.reset();
   Pending.clear();
   PendingCount = 0;
   NameParam = DataParam = ExtParam = FolderParam = nullptr;
@@ -332,6 +341,7 @@ void TLobImporter::ConvertOneRecord() {
 
 void TLobImporter::BindRecord(int index, TPendingRecord& record) {
   record.Index = index;
+  BindingIndex = index;
   record.Failure = nullptr;
   record.Warnings.clear();
   record.Key.clear();
@@ -590,6 +600,7 @@ void TLobImporter::BindFile(const std::string& path, TPendingRecord& record) {
 }
 
 void TLobImporter::BindFileBytes(const std::string& path) {
+  if (ReadAhead && ReadAhead->Take(static_cast<size_t>(BindingIndex), DataParam->BlobBuffer(LobFieldType))) return;
   if (!Streaming) {
     // One buffer for every file of the run: a fresh one per file would cost the system
     // a page fault per 4 KB read.

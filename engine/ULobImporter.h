@@ -16,6 +16,7 @@
 
 class TFolderScanner;
 class TDateFormatParser;
+class TFileReadAhead;
 
 // The statement text of an import: insert, or update by the name column. Names are
 // quoted by `quote` and the table is already qualified; parameters are :p_name,
@@ -54,6 +55,10 @@ public:
   // client library copies a value bound whole). Smaller files go whole: on PostgreSQL a
   // value in pieces costs a staging copy on the server.
   int64_t StreamFrom = int64_t{16} << 20;
+  // Files are read on a thread of their own, up to this many bytes ahead of the one being
+  // stored, so the reading overlaps the database's work; a file of this size or more is
+  // read when its turn comes. 0: every file is read in its turn.
+  int64_t ReadAheadBytes = int64_t{8} << 20;
 
 protected:
   void Prepare() override;
@@ -145,4 +150,7 @@ protected:
   bool InsertUndoneAlone = false;
   int SinceCommit = 0;
   int64_t BytesSinceCommit = 0;
+  int BindingIndex = 0;  // the file BindRecord reads
+  // Declared last: its thread reads FileList until it is gone.
+  std::unique_ptr<TFileReadAhead> ReadAhead;
 };

@@ -2,6 +2,8 @@
 // string columns, update mode, failing files and the checks made before a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestKit.h"
 #include "core/UApp.h"
 #include "core/UAppDataFolder.h"
@@ -267,4 +269,37 @@ TEST_F(SqliteImport, CancelledRunKeepsWhatItWrote) {
   EXPECT_FALSE(db.Connection.InTransaction());
   EXPECT_EQ(importer.GetStatus()->Total, 5);
   EXPECT_EQ(importer.GetStatus()->Done, 2);
+}
+
+// Files are read ahead of the one being stored: a file that cannot be read, among many,
+// still fails in its turn, and every other file is stored with its own bytes.
+TEST_F(SqliteImport, FilesThatCannotBeReadAmongManyFailInTheirTurn) {
+  db.Exec("create table docs (id integer primary key, data blob)");
+  std::string list;
+  std::vector<Row> stored;
+  const std::vector<int> failing = {40, 41, 150};
+  fs::create_directories(in / "150.bin");  // a folder named as a file
+  for (int i = 1; i <= 200; ++i) {
+    const fs::path file = in / (std::to_string(i) + ".bin");
+    list += file.string() + "\n";
+    if (std::find(failing.begin(), failing.end(), i) != failing.end()) continue;
+    std::string bytes = RandomBytes(static_cast<size_t>(i * 97 % 9000), static_cast<unsigned>(i));
+    WriteFile(file, bytes);
+    stored.push_back({std::to_string(i), bytes});
+  }
+  WriteFile(dir / "list.txt", list);
+  TTaskRun run = Run({{"Table", "docs"}, {"ImportField", "data"}, {"NameField", "id"},
+                      {"LoadFromType", "1"}, {"LoadListFile", (dir / "list.txt").string()}});
+  ASSERT_TRUE(run.Ok) << run.Log;
+  EXPECT_TRUE(db.Rows("select id, data from docs order by id") == stored) << "stored rows differ from the files";
+  EXPECT_EQ(run.Errors, 3);
+  std::vector<size_t> at;
+  for (int i : failing) {
+    const std::string name = (in / (std::to_string(i) + ".bin")).string();
+    auto line = std::find_if(run.Lines.begin(), run.Lines.end(),
+                             [&](const std::string& l) { return l.find(name) != std::string::npos; });
+    ASSERT_NE(line, run.Lines.end()) << name << "\n" << run.Log;
+    at.push_back(static_cast<size_t>(line - run.Lines.begin()));
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << run.Log;
 }
