@@ -193,6 +193,7 @@ void TLobImporter::Start() {
   }
   BeginRunTransaction();
   Stopped = false;
+  BytesSinceWriteBack = 0;
   PendingCount = 0;
   PendingBytes = 0;
   // A refused batch is undone by its savepoint, so only a run with savepoints batches.
@@ -414,6 +415,10 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
     if (ImportSession->ImportType == TImportType::Update && rows == 0)
       RecordWarning(path, "No row has the key \"" + record.Key + "\"; nothing was updated.");
     if (OwnTransaction) Uncommitted.push_back(record.Index);
+    if (WriteBackEvery > 0 && (BytesSinceWriteBack += record.Bytes) >= WriteBackEvery) {
+      BytesSinceWriteBack = 0;
+      Connection->StartWriteBack();
+    }
   } catch (const std::exception& e) {
     const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
     // SQLite undoes the whole transaction on a full disk or an I/O error, InnoDB on a

@@ -59,6 +59,9 @@ public:
   // stored, so the reading overlaps the database's work; a file of this size or more is
   // read when its turn comes. 0: every file is read in its turn.
   int64_t ReadAheadBytes = int64_t{8} << 20;
+  // After this many bytes stored the database is asked to start writing them to disk, so
+  // that the disk works while the run goes on and a commit does not wait for all at once.
+  int64_t WriteBackEvery = int64_t{16} << 20;
 
 protected:
   void Prepare() override;
@@ -150,6 +153,7 @@ protected:
   bool InsertUndoneAlone = false;
   int SinceCommit = 0;
   int64_t BytesSinceCommit = 0;
+  int64_t BytesSinceWriteBack = 0;
   int BindingIndex = 0;  // the file BindRecord reads
   // Declared last: its thread reads FileList until it is gone.
   std::unique_ptr<TFileReadAhead> ReadAhead;

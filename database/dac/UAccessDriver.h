@@ -99,6 +99,9 @@ public:
     return false;
   }
 
+  // See TUniConnection::StartWriteBack.
+  virtual void StartWriteBack() {}
+
   // See TUniConnection::UndoesRefusedInsert.
   virtual bool UndoesRefusedInsert(const std::string& /*schema*/, const std::string& /*table*/) { return false; }
 

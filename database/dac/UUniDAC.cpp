@@ -229,6 +229,10 @@ int64_t TUniConnection::MaxValueSize(std::string* limitName) {
   return size;
 }
 
+void TUniConnection::StartWriteBack() {
+  if (driver_) driver_->StartWriteBack();
+}
+
 bool TUniConnection::UndoesRefusedInsert(const std::string& schema, const std::string& table) {
   return Driver().UndoesRefusedInsert(schema, table);
 }

@@ -284,6 +284,10 @@ public:
   // undoes a refused statement itself, unless a trigger or an ON CONFLICT FAIL clause
   // keeps what the statement did before the refusal; such a table says no.
   bool UndoesRefusedInsert(const std::string& schema, const std::string& table);
+  // Asks the system to start writing to disk what the database file has taken so far,
+  // without waiting for it, so that a commit's sync finds less left to write. A long run
+  // of writes calls it now and then; a database on a server or not in a file does nothing.
+  void StartWriteBack();
 
   IConnectionDriver& Driver();  // raises when not connected
 

@@ -1,5 +1,8 @@
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <memory>
@@ -168,6 +171,25 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
   }
   (*FStreamTargets)[key] = std::move(target);
   return true;
+}
+
+void TSQLiteConnection::StartWriteBack() {
+  if (!FDb || FWriteBackFd == -2) return;
+  if (FWriteBackFd == -1) {
+    const char* file = sqlite3_db_filename(FDb.get(), "main");
+    FWriteBackFd = file && *file ? ::open(file, O_RDONLY | O_CLOEXEC) : -1;
+    if (FWriteBackFd < 0) {
+      FWriteBackFd = -2;
+      return;
+    }
+  }
+  // Only a hint: a file system that cannot take it writes the pages at the sync as before.
+  ::sync_file_range(FWriteBackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+void TSQLiteConnection::CloseWriteBack() {
+  if (FWriteBackFd >= 0) ::close(FWriteBackFd);
+  FWriteBackFd = -1;
 }
 
 void TSQLiteConnection::Connect(TUniConnection& connection) {
