@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -208,7 +209,7 @@ void TExportWriters::ReportWritten(bool all) {
       if (target->State == TExportRecord::TState::Written) target = Pending.front().get();
       std::unique_lock<std::mutex> lock(M);
       // Files held back for a batch must not wait for a reader that waits for them.
-      if (Idle > 0 && !Waiting.empty()) WorkReady.notify_all();
+      for (size_t i = std::min<size_t>(Idle, Waiting.size()); i > 0; --i) WorkReady.notify_one();
       WaitFor = target;
       FileDone.wait(lock, [target] { return target->State == TExportRecord::TState::Written; });
       WaitFor = nullptr;

@@ -270,6 +270,20 @@ TEST_F(ExportWriters, TheLaterOfTwoRecordsOfOneNameStays) {
   ExpectOnlyWholeFiles();
 }
 
+// A text column's values go to the writers without a copy: each file is its value and a
+// line end.
+TEST_F(ExportWriters, TextFilesToo) {
+  task.ExportFieldType = "String";
+  task.ExportField = "name";
+  task.ExtType = TExportExtType::Fixed;
+  task.Ext = "txt";
+  TTaskRun run = Export(3);
+  EXPECT_EQ(run.Done, 2000) << run.Log;
+  auto files = Tree(out);
+  ASSERT_EQ(files.size(), 2000u);
+  for (const auto& [name, text] : files) EXPECT_EQ(text, name.substr(0, 5) + "\n");
+}
+
 // A stopped run and one whose reading fails halfway: every file the run counts is there
 // and whole, nothing stays under a temporary name, and no writer outlives the run.
 TEST_F(ExportWriters, AnEndedRunLeavesWholeFilesAndNoThread) {
