@@ -37,7 +37,12 @@ void TFileReadAhead::ReadLoop() {
     slot.Index = i;
     {
       std::unique_lock<std::mutex> hold(Lock);
-      ForReader.wait(hold, [&] { return Stopping || Ready.size() < MaxFiles; });
+      if (Ready.size() >= MaxFiles) {
+        ReaderWants = -1;
+        ReaderWaiting = true;
+        ForReader.wait(hold, [&] { return ReaderMayGo(); });
+        ReaderWaiting = false;
+      }
       if (Stopping) return;
       if (!Spare.empty()) {
         slot.Data = std::move(Spare.back());
@@ -49,7 +54,12 @@ void TFileReadAhead::ReadLoop() {
     auto admit = [&](int64_t size) {
       if (size >= Budget) return false;
       std::unique_lock<std::mutex> hold(Lock);
-      ForReader.wait(hold, [&] { return Stopping || Ready.empty() || Held + size <= Budget; });
+      ReaderWants = size;
+      if (!ReaderMayGo()) {
+        ReaderWaiting = true;
+        ForReader.wait(hold, [&] { return ReaderMayGo(); });
+        ReaderWaiting = false;
+      }
       return !Stopping;
     };
     try {
@@ -62,6 +72,7 @@ void TFileReadAhead::ReadLoop() {
       if (Stopping) return;
       if (slot.Read) Held += static_cast<int64_t>(slot.Data.size());
       Ready.push_back(std::move(slot));
+      if (!TakerWaiting) continue;
     }
     ForTaker.notify_one();
   }
@@ -78,12 +89,16 @@ bool TFileReadAhead::Take(size_t index, std::string& data) {
   {
     std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
-      ForTaker.wait(hold, [&] { return !Ready.empty() || Finished; });
+      if (Ready.empty() && !Finished) {
+        TakerWaiting = true;
+        ForTaker.wait(hold, [&] { return !Ready.empty() || Finished; });
+        TakerWaiting = false;
+      }
       if (Ready.empty()) return false;
       slot = std::move(Ready.front());
       Ready.pop_front();
       if (slot.Read) Held -= static_cast<int64_t>(slot.Data.size());
-      ForReader.notify_one();
+      if (ReaderWaiting && ReaderMayGo()) ForReader.notify_one();
       if (slot.Index >= index) break;
       Recycle(std::move(slot.Data));  // a file the caller passed over
     }

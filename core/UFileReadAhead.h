@@ -36,6 +36,11 @@ private:
     std::exception_ptr Error;
   };
   void ReadLoop();
+  // Under the lock: whether the reader, waiting, may go on. It waits for room until half
+  // the slots are free again, so that each file taken does not wake it for one more.
+  bool ReaderMayGo() const {
+    return Stopping || (ReaderWants < 0 ? Ready.size() <= MaxFiles / 2 : Ready.empty() || Held + ReaderWants <= Budget);
+  }
   // Under the lock: the slot's storage goes back for later files, unless it is large.
   void Recycle(std::string&& data);
 
@@ -53,6 +58,8 @@ private:
   int64_t Held = 0;  // bytes in Ready
   int64_t SpareBytes = 0;
   bool Stopping = false;
+  bool ReaderWaiting = false, TakerWaiting = false;
+  int64_t ReaderWants = -1;  // -1: a slot; else the bytes of the file it holds open
   bool Finished = false;  // the reader has passed the last file
   std::thread Reader;
 };

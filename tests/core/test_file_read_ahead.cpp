@@ -65,7 +65,9 @@ TEST(FileReadAhead, GivesEachFileAsAPlainReadInOrder) {
     }
     // Compared as a whole: the bytes would flood the output.
     EXPECT_TRUE(got == (i == 150 ? "left" : PlainRead(files[i], kMax))) << got.substr(0, 80);
-    if (!taken) EXPECT_EQ(data, before) << "a file not taken changed the caller's bytes";
+    if (!taken) {
+      EXPECT_EQ(data, before) << "a file not taken changed the caller's bytes";
+    }
   }
   EXPECT_FALSE(ahead.Take(files.size(), data));
 }
