@@ -42,14 +42,20 @@ struct DirCloser {
   void operator()(DIR* d) const { closedir(d); }
 };
 
+struct TEntry {
+  std::string Name;
+  bool Regular;  // the listing says so: no stat needed
+};
+
 // Entries of a folder in the order the system lists them, without "." and "..". Returns 0,
 // or the errno of a folder that cannot be listed.
-int ListEntries(const std::string& folder, std::vector<std::string>& names) {
+int ListEntries(const std::string& folder, std::vector<TEntry>& entries) {
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return errno;
   errno = 0;
   while (dirent* e = readdir(dir.get())) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      entries.push_back({e->d_name, e->d_type == DT_REG});
     errno = 0;
   }
   return errno;
@@ -119,16 +125,20 @@ void TFolderScanner::ScanFolder(const std::string& folderIn, const std::string& 
     return;
   }
 
-  std::vector<std::string> entries;
+  std::vector<TEntry> entries;
   if (int err = ListEntries(folder, entries); err != 0) {
     problem(folder, fmt::format("Unable to read folder: {}", std::strerror(err)), true);
     if (entries.empty()) return;
   }
   std::vector<std::string> subFolders;
-  for (const std::string& name : entries) {
-    struct stat st;
+  for (const auto& [name, regular] : entries) {
+    struct stat st{};
     std::string full = folder + name;
-    if (::stat(full.c_str(), &st) != 0) {
+    // A file the listing calls regular is no link, so a stat would say the same; anything
+    // else (a link, a folder, a file system that does not tell) is asked.
+    if (regular) {
+      st.st_mode = S_IFREG;
+    } else if (::stat(full.c_str(), &st) != 0) {
       int err = errno;
       struct stat link;
       if (::lstat(full.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
