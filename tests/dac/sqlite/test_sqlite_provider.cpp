@@ -101,6 +101,33 @@ TEST_F(SQLiteFile, KeptSavepointStatementsFailAsTheEngineSaysAndLetTheFileGo) {
   }
 }
 
+// A connection that asked for write-back and went away must leave the locks of the
+// others alone: another process is still kept from writing under a running read.
+TEST_F(SQLiteFile, WriteBackLeavesTheLocksOfOtherConnectionsAlone) {
+  std::string path = (dir / "wb.db").string();
+  Open(path, {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (a int)");
+  conn.ExecSQL("insert into t values (1)");
+  conn.StartTransaction();
+  TUniQuery q(&conn);
+  q.SetSQL("select count(*) from t");
+  q.Open();  // the read holds the file's shared lock until the transaction ends
+  for (int i = 0; i < 2; ++i) {  // the second time on the descriptor kept from the first
+    TUniConnection other;
+    other.ProviderName = "SQLite";
+    other.Database = path;
+    other.Connect();
+    other.StartWriteBack();
+    other.Disconnect();
+  }
+  // Another process: a forked copy would share this one's view of the locks.
+  vktest::ProcessResult r = vktest::RunProcess({"/usr/bin/sqlite3", "-bail", path, "insert into t values (2)"});
+  EXPECT_NE(r.exitCode, 0) << "another process wrote under the read";
+  EXPECT_NE(r.err.find("locked"), std::string::npos) << r.err;
+  q.Close();
+  conn.Commit();
+}
+
 TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   Open((dir / "p.db").string(), {{"ForceCreateDatabase", "True"}});
   conn.ExecSQL("create table t (id integer primary key, b)");

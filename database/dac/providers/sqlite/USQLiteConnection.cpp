@@ -1,11 +1,14 @@
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "database/dac/providers/sqlite/USQLiteDriver.h"
 #include "database/dac/providers/sqlite/USQLiteProvider.h"
@@ -173,11 +176,34 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
   return true;
 }
 
+namespace {
+
+// A descriptor of `file` for write-back hints, opened once per file and process and never
+// closed: closing any descriptor of a file drops every POSIX lock the process holds on it,
+// the engine's own among them, which would let another process write under a connection
+// that still reads. -1 when the file cannot be opened.
+int WriteBackDescriptor(const char* file) {
+  static std::mutex lock;
+  static std::map<std::pair<dev_t, ino_t>, int> kept;
+  std::lock_guard<std::mutex> hold(lock);
+  struct stat st;
+  if (::stat(file, &st) != 0) return -1;
+  // A file replaced under the same path has another inode: the old one cannot be reused
+  // while a descriptor of it is kept.
+  if (auto it = kept.find({st.st_dev, st.st_ino}); it != kept.end()) return it->second;
+  int fd = ::open(file, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0) return fd;  // kept open all the same: closing it is the harm
+  return kept.emplace(std::make_pair(st.st_dev, st.st_ino), fd).first->second;
+}
+
+}  // namespace
+
 void TSQLiteConnection::StartWriteBack() {
   if (!FDb || FWriteBackFd == -2) return;
   if (FWriteBackFd == -1) {
     const char* file = sqlite3_db_filename(FDb.get(), "main");
-    FWriteBackFd = file && *file ? ::open(file, O_RDONLY | O_CLOEXEC) : -1;
+    FWriteBackFd = file && *file ? WriteBackDescriptor(file) : -1;
     if (FWriteBackFd < 0) {
       FWriteBackFd = -2;
       return;
@@ -185,11 +211,6 @@ void TSQLiteConnection::StartWriteBack() {
   }
   // Only a hint: a file system that cannot take it writes the pages at the sync as before.
   ::sync_file_range(FWriteBackFd, 0, 0, SYNC_FILE_RANGE_WRITE);
-}
-
-void TSQLiteConnection::CloseWriteBack() {
-  if (FWriteBackFd >= 0) ::close(FWriteBackFd);
-  FWriteBackFd = -1;
 }
 
 void TSQLiteConnection::Connect(TUniConnection& connection) {

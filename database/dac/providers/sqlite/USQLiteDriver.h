@@ -110,11 +110,10 @@ class TSQLiteConnection : public TSQLiteHandleDriver {
 public:
   TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
   void Connect(TUniConnection& connection) override;
-  ~TSQLiteConnection() override { CloseWriteBack(); }
   void Disconnect() override {
     FSavepointStatements.clear();  // before the handle, which closes only without them
     FDb.reset();
-    CloseWriteBack();
+    FWriteBackFd = -1;
   }
   // An import sets a savepoint per file: each statement is prepared once, not parsed again.
   void Savepoint(const std::string& name) override { ExecSavepoint("SAVEPOINT ", name); }
@@ -143,9 +142,8 @@ private:
   std::shared_ptr<TSQLiteStreamTargets> FStreamTargets = std::make_shared<TSQLiteStreamTargets>();
   void ExecSavepoint(const char* verb, const std::string& name);
   std::vector<std::pair<std::string, TSQLiteStmtHandle>> FSavepointStatements;  // by text
-  // A descriptor of the database file of its own, opened at the first write-back: the
+  // A descriptor of the database file of its own, taken at the first write-back: the
   // engine's is not reachable, and the system writes a file back through any of them.
-  // -1: not opened yet; -2: the database has no file to open.
+  // -1: not taken yet; -2: the database has no file to open.
   int FWriteBackFd = -1;
-  void CloseWriteBack();
 };
