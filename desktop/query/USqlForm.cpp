@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QFile>
+#include <QHash>
 #include <QHeaderView>
 #include <QImage>
 #include <QStandardItemModel>
@@ -32,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
@@ -181,9 +183,25 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
+        // The header measures every row number each time the grid is laid out, a few times
+        // as a window opens; a number's size stays until the font or the style changes.
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        const auto known = FSizes.constFind(text);
+        if (known != FSizes.cend())
+            return *known;
         QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
         size.rwidth() += GlyphWidth;
+        if (FSizes.size() >= 1000)
+            FSizes.clear();  // the numbers of a scroll through a long table
+        FSizes.insert(text, size);
         return size;
+    }
+
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            FSizes.clear();
+        QHeaderView::changeEvent(event);
     }
 
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
@@ -214,6 +232,7 @@ protected:
 
 private:
     TSqlForm* FForm;
+    mutable QHash<QString, QSize> FSizes;  // row header text -> its section size
 };
 
 namespace {
@@ -873,12 +892,19 @@ void TSqlForm::ApplyDisplayFormats()
             FModel->Formats[i] = *fmt;
         FDelegate->Kinds[i] = FieldEditorKindOf(f.DataType);
     }
-    grdData->viewport()->update();
-    grdData->resizeColumnsToContents();
-    for (int i = 0; i < FModel->columnCount(); ++i) {
-        const int button = FDelegate->Kinds[i] != TFieldEditorKind::None ? 20 : 0;
-        grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20 + button, 60, 320 + button));
+    {
+        // The view hears of each new width by a signal and lays itself out and repaints on
+        // a timer, after the first paint, painting the rows twice: once here instead.
+        const QSignalBlocker quiet(grdData->horizontalHeader());
+        grdData->resizeColumnsToContents();
+        for (int i = 0; i < FModel->columnCount(); ++i) {
+            const int button = FDelegate->Kinds[i] != TFieldEditorKind::None ? 20 : 0;
+            grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20 + button, 60, 320 + button));
+        }
     }
+    // The scroll bars follow the rows and the widths before the first paint, which would
+    // otherwise show the rows without them.
+    grdData->doItemsLayout();
 }
 
 void TSqlForm::ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos)

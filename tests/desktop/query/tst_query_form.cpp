@@ -697,6 +697,47 @@ private slots:
         QVERIFY(!IsRed(form.memInfo));
     }
 
+    // A window made ahead already has its size when its rows come: their first paint has
+    // the scroll bar they need, not a bar added and the rows painted again. The row
+    // numbers' column follows the grid's font.
+    void takenWindowPaintsItsRowsLaidOut()
+    {
+        FConn.ExecSQL("create table big as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 1000) select i as id, 'row ' || i as name from s");
+        const auto dropBig = qScopeGuard([this] { FConn.ExecSQL("drop table big"); });
+        const auto free = qScopeGuard([] { TSqlForm::FreeSpare(); });
+        TSqlForm::PrepareAhead(QSize(700, 400));
+        QTRY_VERIFY(TSqlForm::Spare());
+        QWidget sheet;
+        auto* layout = new QVBoxLayout(&sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        TSqlForm* form = TSqlForm::Open(&sheet, &FConn);
+        layout->addWidget(form);
+        sheet.resize(700, 400);
+        int rowPaints = 0;
+        bool barAtFirst = false;
+        TEventSpy spy([&](QObject* o, QEvent* e) {
+            if (e->type() == QEvent::Paint && o == form->grdData->viewport() &&
+                form->grdData->model()->rowCount() > 0 && rowPaints++ == 0)
+                barAtFirst = form->grdData->verticalScrollBar()->isVisible();
+        });
+        sheet.show();
+        form->SetSql("select * from big");
+        form->Run();
+        QTRY_VERIFY2(form->lblStatus->text().startsWith("1000 records, "), qPrintable(form->lblStatus->text()));
+        QVERIFY(rowPaints > 0);
+        QVERIFY(barAtFirst);
+
+        // A row number's measure is kept until the font changes.
+        QHeaderView* numbers = form->grdData->verticalHeader();
+        const int narrow = numbers->sizeHint().width();
+        QFont large = form->grdData->font();
+        large.setPointSizeF(large.pointSizeF() * 3);
+        form->grdData->setFont(large);
+        form->Run();
+        QVERIFY2(numbers->sizeHint().width() > narrow, qPrintable(QString::number(narrow)));
+    }
+
     // A run or a close while a count is pending: the old count writes nothing, and a window
     // deleted before its count does not crash.
     void pendingCountGivesWayToANewRunOrTheClose()
