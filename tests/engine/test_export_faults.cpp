@@ -197,6 +197,7 @@ protected:
     TLobExporter exporter(&db.Connection, db.Dictionary.get());
     exporter.SetExportSession(&task);
     exporter.SetWriterThreads(threads);
+    exporter.SetUnnamedFiles(unnamedFiles);
     return enginetest::RunConverter(exporter, dir / "run.log", onRecord);
   }
   // The log's lines without their time stamps, and the summary without its time.
@@ -219,6 +220,7 @@ protected:
 
   fs::path out = dir / "out";
   TLobExportSession task;
+  bool unnamedFiles = true;
 };
 
 }  // namespace
@@ -232,19 +234,24 @@ TEST_F(ExportWriters, ARunLogsCountsAndWritesAsOneWriterDoes) {
   db.Exec("update docs set data = zeroblob(300000) where id = 1000");
   task.SubFolderCreateType = TSubFolderCreateType::PerSubCount;
   task.SubCount = 100;
-  std::map<int, TTaskRun> runs;
-  std::map<int, std::map<std::string, std::string>> trees;
-  for (int threads : {0, 3}) {
+  // One writer; three with unnamed files; three with temporary names, one for each.
+  std::vector<TTaskRun> runs;
+  std::vector<std::map<std::string, std::string>> trees;
+  for (auto [threads, unnamed] : {std::pair{0, true}, {3, true}, {3, false}}) {
     fs::remove_all(out);
     // A folder where a file should go: its write fails on whichever thread writes it.
     for (const char* blocked : {"401-500/f0499.bin", "401-500/f0500.bin", "1201-1300/f1203.bin"})
       fs::create_directories(out / blocked);
-    runs[threads] = Export(threads);
-    trees[threads] = Tree(out);
+    unnamedFiles = unnamed;
+    runs.push_back(Export(threads));
+    trees.push_back(Tree(out));
   }
-  EXPECT_EQ(Lines(runs[3]), Lines(runs[0])) << runs[3].Log;
-  EXPECT_EQ(trees[3], trees[0]);
-  const TTaskRun& run = runs[3];
+  for (size_t i : {1, 2}) {
+    SCOPED_TRACE(i == 1 ? "unnamed files" : "temporary names");
+    EXPECT_EQ(Lines(runs[i]), Lines(runs[0])) << runs[i].Log;
+    EXPECT_EQ(trees[i], trees[0]);
+  }
+  const TTaskRun& run = runs[1];
   EXPECT_TRUE(run.Ok) << run.Log;
   EXPECT_EQ(run.Errors, 3);
   EXPECT_EQ(run.Done, 1997);
@@ -255,9 +262,9 @@ TEST_F(ExportWriters, ARunLogsCountsAndWritesAsOneWriterDoes) {
   EXPECT_EQ(serials, (std::vector<std::string>{"300", "499", "500", "700", "1203", "1500"})) << run.Log;
   EXPECT_TRUE(HasLine(run, "Serial: 500: Cannot write file \"" + (out / "401-500/f0500.bin").string()))
       << run.Log;
-  EXPECT_EQ(trees[3]["601-700/f0699.bin"], "value 700");
-  EXPECT_EQ(trees[3]["901-1000/f1000.bin"], std::string(300000, '\0'));
-  EXPECT_EQ(trees[3]["1901-2000/f2000.bin"], "value 2000");
+  EXPECT_EQ(trees[1]["601-700/f0699.bin"], "value 700");
+  EXPECT_EQ(trees[1]["901-1000/f1000.bin"], std::string(300000, '\0'));
+  EXPECT_EQ(trees[1]["1901-2000/f2000.bin"], "value 2000");
 }
 
 // Each name twice in a row: the later record's file is the one that stays.
