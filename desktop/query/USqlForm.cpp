@@ -45,6 +45,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -107,6 +109,29 @@ public:
     std::function<void(int row)> OnEditorOpened;
     std::function<void()> OnEditorClosed;
 
+    // While the columns are sized to their rows: a cell's measure depends only on its
+    // column and its text here, so each text of a column is measured once.
+    void SizeColumns(QTableView* grid)
+    {
+        FMeasured.emplace();
+        const auto done = qScopeGuard([this] { FMeasured.reset(); });
+        grid->resizeColumnsToContents();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!FMeasured)
+            return QStyledItemDelegate::sizeHint(option, index);
+        const QVariant text = index.data(Qt::DisplayRole);
+        const auto key = std::make_tuple(index.column(), text.isNull(), text.toString());
+        const auto known = FMeasured->find(key);
+        if (known != FMeasured->end())
+            return known->second;
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        FMeasured->emplace(key, size);
+        return size;
+    }
+
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
@@ -164,6 +189,7 @@ public:
 
 private:
     TSqlForm* FForm;
+    mutable std::optional<std::map<std::tuple<int, bool, QString>, QSize>> FMeasured;
 };
 
 // The grid's row headers: the row number, and at their left the indicator of the current
@@ -280,9 +306,10 @@ TSqlForm* TSqlForm::Open(QWidget* parent, TUniConnection* connection)
     TSqlForm* form = gSpare.Form.data();
     if (!form)
         return new TSqlForm(parent, connection);
+    TUniConnection* on = connection ? connection : CurrentConnection();
     gSpare.Form.clear();
-    form->FConnection = connection ? connection : CurrentConnection();
-    form->FDataSet->Connection = form->FConnection;
+    form->FConnection = on;
+    form->FDataSet->Connection = on;
     form->setParent(parent);
     // Not while the window just taken makes its first paint and asks its count.
     SpareLater(400);
@@ -896,7 +923,7 @@ void TSqlForm::ApplyDisplayFormats()
         // The view hears of each new width by a signal and lays itself out and repaints on
         // a timer, after the first paint, painting the rows twice: once here instead.
         const QSignalBlocker quiet(grdData->horizontalHeader());
-        grdData->resizeColumnsToContents();
+        FDelegate->SizeColumns(grdData);
         for (int i = 0; i < FModel->columnCount(); ++i) {
             const int button = FDelegate->Kinds[i] != TFieldEditorKind::None ? 20 : 0;
             grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20 + button, 60, 320 + button));

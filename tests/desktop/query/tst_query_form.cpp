@@ -738,6 +738,27 @@ private slots:
         QVERIFY2(numbers->sizeHint().width() > narrow, qPrintable(QString::number(narrow)));
     }
 
+    // Columns are as wide as Qt's own measure of their cells says, also where texts repeat
+    // or are empty or NULL (each text is measured once), plus the room the window adds.
+    void columnsAreAsWideAsTheirCells()
+    {
+        FConn.ExecSQL("create table w (id integer primary key, kind text, note text, b blob)");
+        FConn.ExecSQL("insert into w (kind, note, b) values ('a repeated kind of row', 'x', x'01'), "
+                      "('a repeated kind of row', 'a much longer note than the others', null), "
+                      "(null, '', x'0203'), ('', null, null), ('a repeated kind of row', 'mid-size note', x'04')");
+        const auto dropW = qScopeGuard([this] { FConn.ExecSQL("drop table w"); });
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select kind, note, b from w");
+        form.Run();
+        QTableView plain;
+        plain.setModel(form.grdData->model());
+        plain.setFont(form.grdData->font());
+        plain.resizeColumnsToContents();
+        const int button = 20;  // each of these columns opens a field editor
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(form.grdData->columnWidth(i), std::clamp(plain.columnWidth(i) + 20 + button, 60, 320 + button));
+    }
+
     // A run or a close while a count is pending: the old count writes nothing, and a window
     // deleted before its count does not crash.
     void pendingCountGivesWayToANewRunOrTheClose()
