@@ -391,6 +391,12 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
     }
   } release{record.Params};
   for (const std::string& warning : record.Warnings) RecordWarning(path, warning);
+  // Asked before a record, not after: what goes to disk early is the records' before it,
+  // and a run's last record is not followed by writing its commit would wait for anyway.
+  if (WriteBackEvery > 0 && BytesSinceWriteBack >= WriteBackEvery) {
+    BytesSinceWriteBack = 0;
+    Connection->StartWriteBack();
+  }
   BytesSinceCommit += record.Bytes;
   bool savepoint = false;
   try {
@@ -415,10 +421,7 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
     if (ImportSession->ImportType == TImportType::Update && rows == 0)
       RecordWarning(path, "No row has the key \"" + record.Key + "\"; nothing was updated.");
     if (OwnTransaction) Uncommitted.push_back(record.Index);
-    if (WriteBackEvery > 0 && (BytesSinceWriteBack += record.Bytes) >= WriteBackEvery) {
-      BytesSinceWriteBack = 0;
-      Connection->StartWriteBack();
-    }
+    BytesSinceWriteBack += record.Bytes;
   } catch (const std::exception& e) {
     const auto* dbError = dynamic_cast<const EDatabaseError*>(&e);
     // SQLite undoes the whole transaction on a full disk or an I/O error, InnoDB on a
