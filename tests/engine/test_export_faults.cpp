@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "EngineTestKit.h"
 #include "engine/ULobExporter.h"
@@ -214,8 +216,16 @@ protected:
       EXPECT_EQ(bytes, "value " + std::to_string(std::stoi(name.substr(1, 4)))) << name;
     }
   }
-  static size_t Threads() {
-    return static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+  // The threads of this process once no more than `want` are left, or after a second: a
+  // joined thread can stay listed for a moment while the kernel lets it go.
+  static size_t Threads(size_t want = SIZE_MAX) {
+    size_t n = 0;
+    for (int i = 0; i < 100; ++i) {
+      n = static_cast<size_t>(std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+      if (n <= want) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return n;
   }
 
   fs::path out = dir / "out";
@@ -307,7 +317,7 @@ TEST_F(ExportWriters, AnEndedRunLeavesWholeFilesAndNoThread) {
     TTaskRun run = Export(3, [stop](TLobExporter& e, int record) {
       if (stop && record == 1000) e.Cancel();
     });
-    EXPECT_EQ(Threads(), before);
+    EXPECT_EQ(Threads(before), before);
     EXPECT_EQ(run.Ok, stop) << run.Log;
     auto files = Tree(out);
     EXPECT_EQ(run.Done, static_cast<int64_t>(files.size()));
