@@ -7,6 +7,9 @@
 //                                             at idle (a click before it was idle)
 //   vk_bench_querywindow count FILE TABLE     and on until the record count is shown
 //   vk_bench_querywindow scroll FILE TABLE    and on to the last row
+//   vk_bench_querywindow main                 the main window until its first paint, and
+//                                             when and how long it then prepares the
+//                                             query windows (HOME is a scratch folder)
 // The window opens in a tab of a stand-in for the main window, as the program's does.
 // Prints to stderr the time to the first rows and how many rows had been read then, for
 // count the time to the count's status text, and for scroll the time to the end and the
@@ -16,18 +19,22 @@
 #include <QEvent>
 #include <QLabel>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "database/dac/UEditableQuery.h"
 #include "database/dac/UUniDAC.h"
+#include "desktop/app/UMainForm.h"
 #include "desktop/query/USqlForm.h"
 
 namespace {
@@ -58,6 +65,61 @@ private:
     bool FInside = false;
 };
 
+// The end of the first paint of a window (its backing store's first update).
+class TWindowPainted : public QObject {
+public:
+    TWindowPainted(QWidget* window, const QElapsedTimer& clock) : FClock(clock) { window->installEventFilter(this); }
+    double Ms = -1;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (Ms >= 0 || FInside || event->type() != QEvent::UpdateRequest)
+            return false;
+        FInside = true;
+        QCoreApplication::sendEvent(watched, event);
+        FInside = false;
+        Ms = static_cast<double>(FClock.nsecsElapsed()) / 1e6;
+        return true;
+    }
+
+private:
+    const QElapsedTimer& FClock;
+    bool FInside = false;
+};
+
+// The main window made and shown, to its first paint; then the wait for the query windows
+// it prepares once idle, and how long that held the event loop.
+int MainWindow(QApplication& app)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    QElapsedTimer clock;
+    clock.start();
+    TMainForm main;
+    main.Logon = [] { return false; };
+    TWindowPainted painted(&main, clock);
+    main.show();
+    while (painted.Ms < 0 && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The longest gap between two ticks of a 5 ms timer while the query windows are made.
+    QTimer tick;
+    QElapsedTimer gap;
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, &app, [&] {
+        longest = std::max(longest, static_cast<double>(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    });
+    gap.start();
+    tick.start(5);
+    while (!TSqlForm::Spare() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    std::fprintf(stderr, "main window painted after %.1f ms; query windows prepared %.1f ms later, holding the "
+                 "event loop %.1f ms at most\n", painted.Ms, static_cast<double>(clock.nsecsElapsed()) / 1e6 - painted.Ms,
+                 longest);
+    return TSqlForm::Spare() && painted.Ms >= 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,9 +127,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 2 && std::string(argv[1]) == "main")
+        return MainWindow(app);
     const std::string mode = argc == 4 ? argv[1] : "";
     if (mode != "first" && mode != "cold" && mode != "count" && mode != "scroll") {
-        std::fprintf(stderr, "usage: vk_bench_querywindow first|cold|count|scroll FILE TABLE\n");
+        std::fprintf(stderr, "usage: vk_bench_querywindow first|cold|count|scroll FILE TABLE | main\n");
         return 2;
     }
     const bool scroll = mode == "scroll";

@@ -13,6 +13,8 @@
 #     from the same command to the record count in the status bar, against the shell's
 #     "select count(*)". The program prepares its query windows once it is idle after
 #     showing its main window; "cold" is a click before that.
+#  4. main window paint: the main window's first paint, and when after it (and how long
+#     at most in one step) the query windows are prepared.
 # Our program also says how many rows it had read when the first rows showed.
 #
 #   bench/querywindow.sh             BENCH_RUNS=n repetitions (default 3)
@@ -71,4 +73,11 @@ if wanted "first rows in process"; then
   in_process "first rows in process" "$ot" "$pt"
   in_process "first rows, cold" "$ok" "$pt"
   in_process "count shown in process" "$oc" "$pc"
+fi
+
+if wanted "main window paint"; then
+  # The query windows are prepared after the main window's first paint, never before it.
+  for ((i = 0; i < runs; i++)); do
+    "$ours" main 2>&1 >/dev/null | grep '^main window' || { echo "FAILED: main window mode" >&2; exit 1; }
+  done
 fi

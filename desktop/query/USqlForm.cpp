@@ -273,11 +273,15 @@ TUniConnection* CurrentConnection()
 struct TSpareWindow {
     QPointer<TSqlForm> Form;
     QPointer<QTimer> Later;  // the idle moment the next spare is made at
+    QPointer<TSqlForm> Warming;  // the window painted once and thrown away
     QSize Size;
     bool Wanted = false;     // windows are prepared ahead in this process
     bool Warm = false;       // the once-per-process set-up is done
 };
 TSpareWindow gSpare;
+// Between two steps of the preparation: long enough for the input that came meanwhile to be
+// handled first (a zero timer can run in the same pass as the step before).
+constexpr int StepPause = 20;
 
 // Paints a window into an image once: the style's pixmaps, the fonts and the glyphs it
 // paints with are loaded then, not when a user waits for a window.
@@ -328,19 +332,26 @@ void TSqlForm::PrepareAhead(const QSize& size)
         gSpare.Warm = true;
         // A window that is thrown away paints once what the first one would: SQL in each
         // style of the lexer (the keywords' bold font too), and cells with text and with
-        // the field editor's button.
-        TSqlForm warm{TUnconnected()};
-        warm.edtSql->SetText("select a, 'b', 1.5 from t -- c\n/* d */ where x = 0123456789");
-        QStandardItemModel rows(2, 2);
-        for (int r = 0; r < rows.rowCount(); ++r)
-            for (int c = 0; c < rows.columnCount(); ++c)
-                rows.setItem(r, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
-        warm.grdData->setModel(&rows);
-        warm.FDelegate->Kinds[1] = TFieldEditorKind::Blob;
-        RenderOffscreen(&warm, gSpare.Size);
+        // the field editor's button. It is made now and painted at the next idle moment,
+        // and the spare is made at the one after, so no step holds the program long.
+        auto* warm = new TSqlForm(TUnconnected());
+        warm->edtSql->SetText("select a, 'b', 1.5 from t -- c\n/* d */ where x = 0123456789");
+        auto* rows = new QStandardItemModel(2, 2, warm);
+        for (int r = 0; r < rows->rowCount(); ++r)
+            for (int c = 0; c < rows->columnCount(); ++c)
+                rows->setItem(r, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
+        warm->grdData->setModel(rows);
+        warm->FDelegate->Kinds[1] = TFieldEditorKind::Blob;
+        gSpare.Warming = warm;
+        QTimer::singleShot(StepPause, warm, [warm] {
+            RenderOffscreen(warm, gSpare.Size);
+            warm->deleteLater();
+            SpareLater(StepPause);
+        });
+        return;
     }
-    // The spare at the next idle moment: each step holds the program only briefly.
-    SpareLater(0);
+    if (!gSpare.Warming)
+        SpareLater(StepPause);
 }
 
 void TSqlForm::SpareLater(int ms)
@@ -374,6 +385,7 @@ void TSqlForm::MakeSpare()
 void TSqlForm::FreeSpare()
 {
     gSpare.Wanted = false;
+    delete gSpare.Warming.data();
     delete gSpare.Later.data();
     delete gSpare.Form.data();
 }
