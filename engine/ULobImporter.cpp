@@ -391,8 +391,9 @@ void TLobImporter::StoreRecord(TPendingRecord& record, int64_t batchRows,
     }
   } release{record.Params};
   for (const std::string& warning : record.Warnings) RecordWarning(path, warning);
-  // Asked before a record, not after: what goes to disk early is the records' before it,
-  // and a run's last record is not followed by writing its commit would wait for anyway.
+  // Asked before a record, not after it: what goes to disk early is what the records
+  // before it wrote, and a run's last record is not followed by writing that its commit
+  // would wait for anyway.
   if (WriteBackEvery > 0 && BytesSinceWriteBack >= WriteBackEvery) {
     BytesSinceWriteBack = 0;
     Connection->StartWriteBack();
