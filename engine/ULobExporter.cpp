@@ -531,8 +531,12 @@ void TLobExporter::CloseFolders() {
 
 void TLobExporter::Cleanup() {
   // Reached with writers still running only when the run raised: the files not yet
-  // started are left unwritten and uncounted, the ones written are logged.
-  StopWriters(false);
+  // started are left unwritten and uncounted, the ones written are logged. A log that
+  // fails now must not hide why the run ended.
+  try {
+    StopWriters(false);
+  } catch (const std::exception&) {
+  }
   CloseFolders();
   Written.clear();
   Query->Close();
