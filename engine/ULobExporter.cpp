@@ -353,7 +353,7 @@ void TLobExporter::Start() {
   // A file waits in memory until a writer is done with it; the queue holds at most this
   // many bytes and files, and a value larger than kQueuedValue is written here instead
   // of copied.
-  constexpr size_t kQueueBytes = 4 << 20, kQueueFiles = 256;
+  constexpr size_t kQueueBytes = 16 << 20, kQueueFiles = 256;
   if (WriterThreads > 0 && std::thread::hardware_concurrency() > 1 &&
       (Status->Total < 0 || Status->Total >= kFewFiles))
     Writers = std::make_unique<TExportWriters>(WriterThreads, kQueueBytes, kQueueFiles, TempName, LinkByProc,
@@ -467,7 +467,7 @@ void TLobExporter::SaveRecord() {
 
 void TLobExporter::WriteFile(const TExportName& name, std::string_view bytes, const char* errorSuffix) {
   // A larger value is written from where the provider holds it, not copied again.
-  constexpr size_t kQueuedValue = 256 << 10;
+  constexpr size_t kQueuedValue = 8 << 20;
   if (Writers && bytes.size() <= kQueuedValue) {
     TExportRecord& r = Writers->Current();
     if (StringField)

@@ -241,7 +241,7 @@ protected:
 TEST_F(ExportWriters, ARunLogsCountsAndWritesAsOneWriterDoes) {
   db.Exec("update docs set name = 'q?' || name where id in (300, 1500)");
   db.Exec("update docs set name = 'f0699' where id = 700");
-  db.Exec("update docs set data = zeroblob(300000) where id = 1000");
+  db.Exec("update docs set data = zeroblob(9000000) where id = 1000");
   task.SubFolderCreateType = TSubFolderCreateType::PerSubCount;
   task.SubCount = 100;
   // One writer; three with unnamed files; three with temporary names, one for each.
@@ -273,7 +273,7 @@ TEST_F(ExportWriters, ARunLogsCountsAndWritesAsOneWriterDoes) {
   EXPECT_TRUE(HasLine(run, "Serial: 500: Cannot write file \"" + (out / "401-500/f0500.bin").string()))
       << run.Log;
   EXPECT_EQ(trees[1]["601-700/f0699.bin"], "value 700");
-  EXPECT_EQ(trees[1]["901-1000/f1000.bin"], std::string(300000, '\0'));
+  EXPECT_EQ(trees[1]["901-1000/f1000.bin"], std::string(9000000, '\0'));
   EXPECT_EQ(trees[1]["1901-2000/f2000.bin"], "value 2000");
 }
 
