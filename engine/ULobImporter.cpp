@@ -342,7 +342,6 @@ void TLobImporter::ConvertOneRecord() {
 
 void TLobImporter::BindRecord(int index, TPendingRecord& record) {
   record.Index = index;
-  BindingIndex = index;
   record.Failure = nullptr;
   record.Warnings.clear();
   record.Key.clear();
@@ -601,15 +600,15 @@ void TLobImporter::BindFile(const std::string& path, TPendingRecord& record) {
       }
       break;
     default:
-      BindFileBytes(path);
+      BindFileBytes(path, record.Index);
       break;
   }
   record.Key = key;
   record.Bytes = DataParam->Stream() ? DataParam->Stream()->Size : static_cast<int64_t>(DataParam->Data().size());
 }
 
-void TLobImporter::BindFileBytes(const std::string& path) {
-  if (ReadAhead && ReadAhead->Take(static_cast<size_t>(BindingIndex), DataParam->BlobBuffer(LobFieldType))) return;
+void TLobImporter::BindFileBytes(const std::string& path, int index) {
+  if (ReadAhead && ReadAhead->Take(static_cast<size_t>(index), DataParam->BlobBuffer(LobFieldType))) return;
   if (!Streaming) {
     // One buffer for every file of the run: a fresh one per file would cost the system
     // a page fault per 4 KB read.

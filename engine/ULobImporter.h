@@ -85,8 +85,9 @@ protected:
   // Reads the file of FileList[index] and binds its values into `record`.
   void BindRecord(int index, TPendingRecord& record);
   void BindFile(const std::string& path, TPendingRecord& record);
-  // Binds the file's bytes as the import value, in pieces where it is large.
-  virtual void BindFileBytes(const std::string& path);
+  // Binds the bytes of the file FileList[index] as the import value, in pieces where it is
+  // large.
+  virtual void BindFileBytes(const std::string& path, int index);
   // Stores one record with its own savepoint and reports it. With `batchRows` set, the
   // batch already stored it, touching that many rows; with `batchFailure` set, the batch
   // failed on it and the transaction is lost.
@@ -154,7 +155,6 @@ protected:
   int SinceCommit = 0;
   int64_t BytesSinceCommit = 0;
   int64_t BytesSinceWriteBack = 0;
-  int BindingIndex = 0;  // the file BindRecord reads
   // Declared last: its thread reads FileList until it is gone.
   std::unique_ptr<TFileReadAhead> ReadAhead;
 };

@@ -52,8 +52,8 @@ public:
   std::string Victim;
 
 protected:
-  void BindFileBytes(const std::string& path) override {
-    TLobImporter::BindFileBytes(path);
+  void BindFileBytes(const std::string& path, int index) override {
+    TLobImporter::BindFileBytes(path, index);
     if (fs::path(path).filename() == Victim) fs::resize_file(path, fs::file_size(path) / 2);
   }
 };
