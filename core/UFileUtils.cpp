@@ -49,6 +49,17 @@ void ReadAll(int fd, const struct stat& st, const std::string& file, std::string
 
 }  // namespace
 
+int WriteAllBytes(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
 void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes, int mode) {
   std::string fileName = fileNameIn;
   struct stat lst;
@@ -80,14 +91,9 @@ void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes
     ::unlink(tmp.c_str());
     throw Exception("Cannot " + std::string(what) + " file \"" + fileName + "\": " + std::strerror(err));
   };
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      fail("write");
-    }
-    done += static_cast<size_t>(n);
+  if (int err = WriteAllBytes(fd, bytes); err != 0) {
+    errno = err;
+    fail("write");
   }
   if (::fchmod(fd, static_cast<mode_t>(targetMode)) != 0) fail("set the mode of");
   // The data reaches the disk before the name does: without it a crash soon after the

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/UTypes.h"
 
@@ -15,6 +16,10 @@ struct TFdCloser {
 
 // "<what> "<file>": <reason of errno err>", the message of a failed file operation.
 std::string FileErrorText(const char* what, const std::string& file, int err);
+
+// Writes all of `bytes` to `fd`, again after an interrupted write; 0, or the errno of the
+// write that failed (EIO for one that wrote nothing).
+int WriteAllBytes(int fd, std::string_view bytes);
 
 // Permission bits that keep an existing file's mode (a new file gets 0666 less the umask).
 constexpr int kKeepFileMode = -1;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <map>
 
+#include "core/UFileUtils.h"
 #include "core/USysUtils.h"
 #include "core/UTimeUtils.h"
 
@@ -27,17 +28,7 @@ bool AppendLogLine(const std::string& fileName, const std::string& text) {
   // line into a write to the file it points at.
   int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (done < line.size()) {
-    ssize_t n = ::write(fd, line.data() + done, line.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  bool ok = WriteAllBytes(fd, line) == 0;
   if (::close(fd) != 0) ok = false;
   return ok;
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/UException.h"
+#include "core/UFileUtils.h"
 
 TExportFolder::TExportFolder(int fd, bool unnamedFiles) : Fd(fd), UnnamedFiles(unnamedFiles) {
   struct stat st;
@@ -21,18 +22,6 @@ TExportFolder::TExportFolder(int fd, bool unnamedFiles) : Fd(fd), UnnamedFiles(u
 TExportFolder::~TExportFolder() { ::close(Fd); }
 
 namespace {
-
-// Writes all of `bytes`; 0 or the errno of the write that failed.
-int WriteAll(int fd, std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : EIO;
-    done += static_cast<size_t>(n);
-  }
-  return 0;
-}
 
 // Gives the unnamed file `fd` the name `name` in `folder`; 0 or the errno. Linking the
 // descriptor itself is the cheap way; kernels before 6.10 allow it only with a
@@ -69,7 +58,7 @@ void WriteExportFile(TExportFolder& folder, const std::string& fileName, const s
   if (folder.UnnamedFiles.load(std::memory_order_relaxed)) {
     int fd = ::openat(folder.Fd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0) {
-      int err = WriteAll(fd, bytes);
+      int err = WriteAllBytes(fd, bytes);
       if (err != 0) {
         ::close(fd);
         throw Exception(fmt::format("Cannot write file \"{}\": {}", path, std::strerror(err)));
@@ -95,7 +84,7 @@ void WriteExportFile(TExportFolder& folder, const std::string& fileName, const s
   }
   int fd = ::openat(folder.Fd, tempName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw Exception(fmt::format("Cannot create file \"{}\": {}", path, std::strerror(errno)));
-  int err = WriteAll(fd, bytes);
+  int err = WriteAllBytes(fd, bytes);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0) err = RenameIn(folder.Fd, tempName, fileName);
   if (err != 0) {

@@ -276,15 +276,8 @@ void WriteTextFile(const std::string& text, const std::string& file) {
   TFdCloser f{::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)};
   if (f.Fd < 0) throw Exception(FileErrorText("Unable to create file", file, errno));
   std::string data = text + "\n";
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(f.Fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw Exception(FileErrorText("Unable to write file", file, errno));
-    }
-    done += static_cast<size_t>(n);
-  }
+  if (int err = WriteAllBytes(f.Fd, data); err != 0)
+    throw Exception(FileErrorText("Unable to write file", file, err));
   int fd = f.Fd;
   f.Fd = -1;
   if (::close(fd) != 0) throw Exception(FileErrorText("Unable to write file", file, errno));

@@ -1,6 +1,7 @@
 #include "desktop/tasks/UBatchFileCreator.h"
 
 #include "core/UException.h"
+#include "core/UFileUtils.h"
 #include "core/UShellQuote.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
@@ -98,17 +99,9 @@ void TBatchOptions::Save()
     const int fd = ::open(ShellFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
     if (fd < 0)
         throw Exception("Can not create file " + ShellFile + ": " + std::strerror(errno));
-    size_t written = 0;
-    while (written < text.size()) {
-        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int err = errno;
-            ::close(fd);
-            throw Exception("Can not write file " + ShellFile + ": " + std::strerror(err));
-        }
-        written += static_cast<size_t>(n);
+    if (const int err = WriteAllBytes(fd, text); err != 0) {
+        ::close(fd);
+        throw Exception("Can not write file " + ShellFile + ": " + std::strerror(err));
     }
     // A file that was there keeps its mode; it becomes executable for whoever may read it.
     struct stat st {};
