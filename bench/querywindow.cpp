@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "database/dac/UEditableQuery.h"
@@ -39,18 +40,22 @@
 
 namespace {
 
-// The time at which the grid has painted its first rows: the end of that paint.
-class TFirstRowsPainted : public QObject {
+// The end of the first event of one type that an object handles once `ready` says so: the
+// grid's first paint with rows, or a window's first paint (its backing store's first
+// update).
+class TFirstEventDone : public QObject {
 public:
-    TFirstRowsPainted(QTableView* grid, const QElapsedTimer& clock) : FGrid(grid), FClock(clock)
+    TFirstEventDone(QObject* watched, QEvent::Type type, const QElapsedTimer& clock,
+                    std::function<bool()> ready = [] { return true; })
+        : FType(type), FClock(clock), FReady(std::move(ready))
     {
-        grid->viewport()->installEventFilter(this);
+        watched->installEventFilter(this);
     }
     double Ms = -1;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (Ms >= 0 || FInside || event->type() != QEvent::Paint || FGrid->model()->rowCount() == 0)
+        if (Ms >= 0 || FInside || event->type() != FType || !FReady())
             return false;
         FInside = true;
         QCoreApplication::sendEvent(watched, event);
@@ -60,30 +65,9 @@ public:
     }
 
 private:
-    QTableView* FGrid;
+    const QEvent::Type FType;
     const QElapsedTimer& FClock;
-    bool FInside = false;
-};
-
-// The end of the first paint of a window (its backing store's first update).
-class TWindowPainted : public QObject {
-public:
-    TWindowPainted(QWidget* window, const QElapsedTimer& clock) : FClock(clock) { window->installEventFilter(this); }
-    double Ms = -1;
-
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (Ms >= 0 || FInside || event->type() != QEvent::UpdateRequest)
-            return false;
-        FInside = true;
-        QCoreApplication::sendEvent(watched, event);
-        FInside = false;
-        Ms = static_cast<double>(FClock.nsecsElapsed()) / 1e6;
-        return true;
-    }
-
-private:
-    const QElapsedTimer& FClock;
+    const std::function<bool()> FReady;
     bool FInside = false;
 };
 
@@ -98,7 +82,7 @@ int MainWindow(QApplication& app)
     clock.start();
     TMainForm main;
     main.Logon = [] { return false; };
-    TWindowPainted painted(&main, clock);
+    TFirstEventDone painted(&main, QEvent::UpdateRequest, clock);
     main.show();
     while (painted.Ms < 0 && clock.elapsed() < 10000)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -180,7 +164,8 @@ int main(int argc, char** argv)
     layout->addWidget(&form);
     pages.setCurrentIndex(pages.addTab(sheet, QStringLiteral("Edit t")));
     QTableView* grid = form.grdData;
-    TFirstRowsPainted painted(grid, clock);
+    TFirstEventDone painted(grid->viewport(), QEvent::Paint, clock,
+                            [grid] { return grid->model()->rowCount() > 0; });
     form.show();
     form.SetSql(std::string("select * from \"") + argv[3] + "\"");
     form.Run();
