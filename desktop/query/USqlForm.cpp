@@ -12,6 +12,7 @@
 #include "desktop/data/UDataSetModel.h"
 #include "desktop/data/UDataSource.h"
 #include "desktop/fieldeditor/UFieldEditor.h"
+#include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
 
@@ -157,20 +158,17 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        if (!HasButton(index) || option.rect.width() < 40) {
-            QStyledItemDelegate::paint(painter, option, index);
-            return;
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const bool button = HasButton(index) && option.rect.width() >= 40;
+        if (button)
+            cell.rect.setRight(ButtonRect(option.rect).left() - 1);  // the text ends where the button begins
+        if (!GridCellPainter::PaintPlainCell(painter, cell)) {
+            const QWidget* view = option.widget;
+            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
         }
-        // The text ends where the button begins.
-        QStyleOptionViewItem text = option;
-        text.rect.setRight(ButtonRect(option.rect).left() - 1);
-        QStyledItemDelegate::paint(painter, text, index);
-        QStyleOptionButton button;
-        button.rect = ButtonRect(option.rect);
-        button.text = QStringLiteral("...");
-        button.state = QStyle::State_Enabled;
-        QWidget* view = const_cast<QWidget*>(option.widget);
-        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_PushButton, &button, painter, view);
+        if (button)
+            GridCellPainter::PaintButton(painter, ButtonRect(option.rect), QStringLiteral("..."), option.widget);
     }
 
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,

@@ -4,6 +4,7 @@
 #include "desktop/app/UUIHelpers.h"
 #include "desktop/data/UDataSource.h"
 #include "desktop/data/UDataSetModel.h"
+#include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
@@ -20,7 +21,10 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QPainter>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QTableView>
 
@@ -31,6 +35,7 @@
 #include "engine/UVendrakolithApp.h"
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -50,6 +55,23 @@ public:
 
 private:
     std::function<void(QObject*, QEvent*)> FSeen;
+};
+
+// A table view's own options for its cells, and a delegate's for one cell.
+class TOptionView : public QTableView
+{
+public:
+    QStyleOptionViewItem Option() const
+    {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        return option;
+    }
+};
+class TOptionDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::initStyleOption;
 };
 
 class TstQueryForm : public QObject
@@ -757,6 +779,116 @@ private slots:
         const int button = 20;  // each of these columns opens a field editor
         for (int i = 0; i < 3; ++i)
             QCOMPARE(form.grdData->columnWidth(i), std::clamp(plain.columnWidth(i) + 20 + button, 60, 320 + button));
+    }
+
+    // The grid's own painting of its common cells and of their button gives the pixels
+    // the style gives; the cells it leaves to the style (elided, several lines, the
+    // focused one) it does not touch.
+    void cellsPaintAsTheStyleDoes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<bool>("own");  // painted by the grid, not left to the style
+        const int left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter;
+        QTest::newRow("text") << "name 12345" << left << 120 << "" << true;
+        QTest::newRow("number right") << "-1234.5" << right << 120 << "" << true;
+        QTest::newRow("centred") << "mid" << int(Qt::AlignCenter) << 90 << "" << true;
+        QTest::newRow("top left") << "top" << int(Qt::AlignLeft | Qt::AlignTop) << 90 << "" << true;
+        QTest::newRow("trailing blanks right") << "ab  " << right << 90 << "" << true;
+        QTest::newRow("leading blanks") << "   ab" << left << 90 << "" << true;
+        QTest::newRow("kerning and ligatures") << "WAVE office Tj" << left << 160 << "" << true;
+        QTest::newRow("accents, Greek, CJK") << QString::fromUtf8("Grüße Ελλάδα 中文") << left << 200 << "" << true;
+        QTest::newRow("right-to-left text") << QString::fromUtf8("עברית 12 abc") << left << 160 << "" << true;
+        QTest::newRow("just fits") << "exactly" << left << 0 << "" << true;
+        QTest::newRow("empty") << "" << left << 80 << "" << true;
+        QTest::newRow("NULL") << QString() << left << 80 << "" << true;
+        QTest::newRow("selected") << "chosen" << left << 100 << "selected" << true;
+        QTest::newRow("selected, window inactive") << "chosen" << right << 100 << "selected inactive" << true;
+        QTest::newRow("disabled") << "grey" << left << 100 << "disabled" << true;
+        QTest::newRow("no word wrap") << "plain line" << left << 120 << "nowrap" << true;
+        QTest::newRow("decoration not selected") << "chosen" << right << 100 << "selected narrow-highlight" << true;
+        QTest::newRow("bold large font") << "Heavy" << left << 120 << "bold" << true;
+        QTest::newRow("elided") << "a text much too long for its narrow cell" << left << 70 << "" << false;
+        QTest::newRow("elided, no wrap") << "a text much too long for its narrow cell" << left << 70 << "nowrap" << false;
+        QTest::newRow("two lines") << "first\nsecond" << left << 120 << "" << false;
+        QTest::newRow("focused") << "current" << left << 100 << "focus" << false;
+    }
+    void cellsPaintAsTheStyleDoes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, align);
+        QFETCH(int, width);
+        QFETCH(QString, variant);
+        QFETCH(bool, own);
+        QStandardItemModel model(1, 1);
+        if (!text.isNull())
+            model.setData(model.index(0, 0), text);
+        model.setData(model.index(0, 0), align, Qt::TextAlignmentRole);
+        if (variant.contains("bold")) {
+            QFont heavy = QApplication::font();
+            heavy.setBold(true);
+            heavy.setPointSizeF(heavy.pointSizeF() * 1.7);
+            model.setData(model.index(0, 0), heavy, Qt::FontRole);
+        }
+        TOptionView view;
+        view.setModel(&model);
+        view.setWordWrap(!variant.contains("nowrap"));
+        TOptionDelegate delegate;
+        QStyleOptionViewItem option = view.Option();
+        delegate.initStyleOption(&option, model.index(0, 0));
+        const int natural = static_cast<int>(std::ceil(QFontMetricsF(option.font).horizontalAdvance(option.text)));
+        option.rect = QRect(3, 2, width > 0 ? width : natural + 6, view.verticalHeader()->defaultSectionSize());
+        option.state |= QStyle::State_Active;
+        if (variant.contains("selected"))
+            option.state |= QStyle::State_Selected;
+        if (variant.contains("inactive"))
+            option.state &= ~QStyle::State_Active;
+        if (variant.contains("disabled"))
+            option.state &= ~QStyle::State_Enabled;
+        if (variant.contains("focus"))
+            option.state |= QStyle::State_HasFocus;
+        if (variant.contains("narrow-highlight"))
+            option.showDecorationSelected = !option.showDecorationSelected;
+
+        auto paint = [&](bool ours, bool* painted) {
+            QImage image(option.rect.width() + 8, option.rect.height() + 6, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(view.font());
+            *painted = ours && GridCellPainter::PaintPlainCell(&painter, option);
+            if (!ours)
+                view.style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, &view);
+            return image;
+        };
+        bool styles = false, grids = false;
+        const QImage want = paint(false, &styles);
+        const QImage got = paint(true, &grids);
+        QCOMPARE(grids, own);
+        if (own)
+            QVERIFY2(got == want, "the grid's cell differs from the style's");
+        else
+            QVERIFY(got.pixelColor(1, 1) == Qt::white && got.pixelColor(got.width() / 2, got.height() / 2) == Qt::white);
+
+        // The field editor's button, over the cell, from its kept picture as drawn anew.
+        QImage styled = want, kept = want, first = want;
+        const QRect at(option.rect.right() - 17, option.rect.top() + 1, 17, option.rect.height() - 2);
+        for (QImage* image : {&styled, &first, &kept}) {
+            QPainter painter(image);
+            painter.setFont(view.font());
+            if (image == &styled) {
+                QStyleOptionButton button;
+                button.rect = at;
+                button.text = QStringLiteral("...");
+                button.state = QStyle::State_Enabled;
+                view.style()->drawControl(QStyle::CE_PushButton, &button, &painter, &view);
+            } else {
+                GridCellPainter::PaintButton(&painter, at, QStringLiteral("..."), &view);  // drawn, then kept
+            }
+        }
+        QVERIFY(styled != want);
+        QVERIFY2(first == styled && kept == styled, "the kept button differs from the style's");
     }
 
     // A run or a close while a count is pending: the old count writes nothing, and a window
