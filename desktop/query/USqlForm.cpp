@@ -466,6 +466,9 @@ void TSqlForm::Build()
     grdData->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed |
                              QAbstractItemView::SelectedClicked);
     grdData->horizontalHeader()->setSectionsMovable(true);
+    // Columns fit the rows on the screen: measuring every row read cost the first rows of
+    // a table a few milliseconds more.
+    grdData->horizontalHeader()->setResizeContentsPrecision(0);
     FIndicator = new TGridIndicator(this);
     grdData->setVerticalHeader(FIndicator);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);

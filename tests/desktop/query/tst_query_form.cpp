@@ -781,6 +781,29 @@ private slots:
             QCOMPARE(form.grdData->columnWidth(i), std::clamp(plain.columnWidth(i) + 20 + button, 60, 320 + button));
     }
 
+    // A shown window's columns fit the rows on its screen, not a longer text further down.
+    void columnsFitTheRowsOnTheScreen()
+    {
+        FConn.ExecSQL("create table far as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 300) select i as id, case i when 80 then 'a name far longer than any on the "
+                      "first screen of rows' else 'row ' || i end as name from s");
+        const auto dropFar = qScopeGuard([this] { FConn.ExecSQL("drop table far"); });
+        QWidget sheet;
+        auto* layout = new QVBoxLayout(&sheet);
+        auto* form = new TSqlForm(&sheet, &FConn);
+        layout->addWidget(form);
+        sheet.resize(800, 500);
+        sheet.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&sheet));
+        form->SetSql("select name from far");
+        form->Run();
+        const QFontMetrics metrics(form->grdData->font());
+        const int width = form->grdData->columnWidth(0);
+        QVERIFY2(width >= metrics.horizontalAdvance("row 99") + 20, qPrintable(QString::number(width)));
+        QVERIFY2(width < metrics.horizontalAdvance("a name far longer than any on the first screen of rows"),
+                 qPrintable(QString::number(width)));
+    }
+
     // The grid's own painting of its common cells and of their button gives the pixels
     // the style gives; the cells it leaves to the style (elided, several lines, the
     // focused one) it does not touch.
