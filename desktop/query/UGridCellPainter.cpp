@@ -7,6 +7,7 @@
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextLayout>
+#include <QTextOption>
 #include <QWidget>
 
 #include <cmath>
@@ -35,37 +36,76 @@ bool LayOutOneLine(QTextLayout& layout, int width)
     return one;
 }
 
-}  // namespace
-
-bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option)
+// The cells this module measures and paints itself: the Fusion style's plain text cells.
+bool IsPlain(const QStyleOptionViewItem& option, const QStyle* style)
 {
     using TOption = QStyleOptionViewItem;
-    const QWidget* view = option.widget;
-    QStyle* style = StyleOf(view);
     // The layout below is the Fusion style's own; another style (or a style sheet's) may
     // lay cells out its way.
-    if (std::strcmp(style->metaObject()->className(), "QFusionStyle") != 0)
-        return false;
-    if (option.features & (TOption::HasCheckIndicator | TOption::HasDecoration) ||
-        option.state & (QStyle::State_HasFocus | QStyle::State_Editing) || option.direction != Qt::LeftToRight ||
-        (option.decorationPosition != TOption::Left && option.decorationPosition != TOption::Right))
+    return std::strcmp(style->metaObject()->className(), "QFusionStyle") == 0 &&
+           !(option.features & (TOption::HasCheckIndicator | TOption::HasDecoration)) &&
+           option.direction == Qt::LeftToRight &&
+           (option.decorationPosition == TOption::Left || option.decorationPosition == TOption::Right);
+}
+
+}  // namespace
+
+TShapedTexts::TShapedTexts() = default;
+TShapedTexts::~TShapedTexts() = default;
+
+QTextLayout* TShapedTexts::Shaped(const QString& text, const QFont& font, bool wrap)
+{
+    auto found = FTexts.find(text);
+    if (found != FTexts.end() && (*found)->font() == font &&
+        ((*found)->textOption().wrapMode() == QTextOption::WordWrap) == wrap)
+        return (*found)->lineCount() == 1 ? found->get() : nullptr;
+    if (FTexts.size() >= 2000)
+        FTexts.clear();  // the texts of a scroll through a long table
+    auto layout = std::make_shared<QTextLayout>(text, font);
+    QTextOption option;
+    option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout->setTextOption(option);
+    const bool one = LayOutOneLine(*layout, UnboundedWidth);
+    FTexts.insert(text, layout);
+    return one ? layout.get() : nullptr;
+}
+
+std::optional<QSize> PlainCellSize(const QStyleOptionViewItem& option, TShapedTexts* shaped)
+{
+    const QWidget* view = option.widget;
+    QStyle* style = StyleOf(view);
+    if (!IsPlain(option, style) || option.text.isEmpty())
+        return std::nullopt;
+    TShapedTexts own;
+    const bool wrap = option.features & QStyleOptionViewItem::WrapText;
+    const QTextLayout* layout = (shaped ? shaped : &own)->Shaped(option.text, option.font, wrap);
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
+    // A wrapped text is measured at the width it may take.
+    if (!layout || (wrap && option.rect.isValid() && layout->lineAt(0).naturalTextWidth() > option.rect.width() - 2 * margin))
+        return std::nullopt;
+    return QSize(static_cast<int>(std::ceil(layout->lineAt(0).naturalTextWidth())) + 2 * margin,
+                 static_cast<int>(std::ceil(layout->lineAt(0).height())));
+}
+
+bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShapedTexts* shaped)
+{
+    const QWidget* view = option.widget;
+    QStyle* style = StyleOf(view);
+    if (!IsPlain(option, style) || option.state & (QStyle::State_HasFocus | QStyle::State_Editing))
         return false;
 
     const QString& text = option.text;
-    QTextLayout layout(text, option.font);
+    TShapedTexts own;
+    QTextLayout* layout = nullptr;
     QRect textRect;  // where the style draws the text, its margins left out
     qreal lineHeight = 0;
     if (!text.isEmpty()) {
-        QTextOption textOption;
-        textOption.setWrapMode(option.features & TOption::WrapText ? QTextOption::WordWrap : QTextOption::ManualWrap);
-        textOption.setTextDirection(option.direction);
-        textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-        layout.setTextOption(textOption);
-        // The text's natural width sizes its rectangle; it is shaped once, laid out twice.
-        if (!LayOutOneLine(layout, UnboundedWidth))
+        layout = (shaped ? shaped : &own)->Shaped(text, option.font, option.features & QStyleOptionViewItem::WrapText);
+        if (!layout)
             return false;
-        const qreal natural = layout.lineAt(0).naturalTextWidth();
-        lineHeight = layout.lineAt(0).height();
+        const qreal natural = layout->lineAt(0).naturalTextWidth();
+        lineHeight = layout->lineAt(0).height();
         const int sizeMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, view) + 1;
         textRect = option.rect;
         if (!option.showDecorationSelected) {
@@ -75,28 +115,36 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option)
         }
         const int drawMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         textRect.adjust(drawMargin, 0, -drawMargin, 0);
-        // An elided text, and a line the cell does not reach, are the style's to paint.
-        if (natural > textRect.width() || !LayOutOneLine(layout, textRect.width()))
+        // An elided text is the style's to paint.
+        if (natural > textRect.width())
+            return false;
+        QTextOption textOption = layout->textOption();
+        textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
+        layout->setTextOption(textOption);
+        // Laid out again at the width the style lays it out at, which places it; its
+        // shaping, natural width and height stay.
+        if (!LayOutOneLine(*layout, textRect.width()))
             return false;
     }
     const QRect lineRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
                                                QSize(textRect.width(), static_cast<int>(std::ceil(lineHeight))), textRect);
-    if (!text.isEmpty() && lineHeight + lineRect.top() <= textRect.top())
-        return false;
-
-    painter->save();
-    painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & option.rect : QRegion(option.rect));
-    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, view);
-    if (!text.isEmpty()) {
-        QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
-        if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
-            group = QPalette::Inactive;
-        painter->setPen(option.palette.color(group, option.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                                         : QPalette::Text));
-        layout.draw(painter, QPointF(textRect.x(), lineRect.top()));
+    // A line the cell does not reach is the style's to leave out.
+    const bool unseen = layout && lineHeight + lineRect.top() <= textRect.top();
+    if (!unseen) {
+        painter->save();
+        painter->setClipRegion(painter->hasClipping() ? painter->clipRegion() & option.rect : QRegion(option.rect));
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &option, painter, view);
+        if (layout) {
+            QPalette::ColorGroup group = option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+            if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+                group = QPalette::Inactive;
+            painter->setPen(option.palette.color(
+                group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+            layout->draw(painter, QPointF(textRect.x(), lineRect.top()));
+        }
+        painter->restore();
     }
-    painter->restore();
-    return true;
+    return !unseen;
 }
 
 void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view)

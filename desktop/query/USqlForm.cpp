@@ -114,6 +114,7 @@ public:
     // column and its text here, so each text of a column is measured once.
     void SizeColumns(QTableView* grid)
     {
+        FShaped.Clear();
         FMeasured.emplace();
         const auto done = qScopeGuard([this] { FMeasured.reset(); });
         grid->resizeColumnsToContents();
@@ -128,7 +129,11 @@ public:
         const auto known = FMeasured->find(key);
         if (known != FMeasured->end())
             return known->second;
-        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        // The texts measured are those on the screen, painted next: each is shaped once.
+        const std::optional<QSize> plain = GridCellPainter::PlainCellSize(cell, &FShaped);
+        const QSize size = plain ? *plain : QStyledItemDelegate::sizeHint(option, index);
         FMeasured->emplace(key, size);
         return size;
     }
@@ -163,7 +168,7 @@ public:
         const bool button = HasButton(index) && option.rect.width() >= 40;
         if (button)
             cell.rect.setRight(ButtonRect(option.rect).left() - 1);  // the text ends where the button begins
-        if (!GridCellPainter::PaintPlainCell(painter, cell)) {
+        if (!GridCellPainter::PaintPlainCell(painter, cell, &FShaped)) {
             const QWidget* view = option.widget;
             (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
         }
@@ -188,6 +193,7 @@ public:
 private:
     TSqlForm* FForm;
     mutable std::optional<std::map<std::tuple<int, bool, QString>, QSize>> FMeasured;
+    mutable GridCellPainter::TShapedTexts FShaped;
 };
 
 // The grid's row headers: the row number, and at their left the indicator of the current

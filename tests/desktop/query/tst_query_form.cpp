@@ -38,6 +38,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 // Sees every event of the application, for as long as it lives.
 class TEventSpy : public QObject
@@ -804,9 +805,9 @@ private slots:
                  qPrintable(QString::number(width)));
     }
 
-    // The grid's own painting of its common cells and of their button gives the pixels
-    // the style gives; the cells it leaves to the style (elided, several lines, the
-    // focused one) it does not touch.
+    // The grid's own measuring and painting of its common cells and of their button gives
+    // the sizes and the pixels the style gives; the cells it leaves to the style (elided,
+    // several lines, the focused one) it does not touch.
     void cellsPaintAsTheStyleDoes_data()
     {
         QTest::addColumn<QString>("text");
@@ -875,24 +876,38 @@ private slots:
         if (variant.contains("narrow-highlight"))
             option.showDecorationSelected = !option.showDecorationSelected;
 
-        auto paint = [&](bool ours, bool* painted) {
+        // Measured as the style measures it, for the column's width, and shaped once for
+        // its painting.
+        GridCellPainter::TShapedTexts shaped;
+        QStyleOptionViewItem sizing = view.Option();
+        delegate.initStyleOption(&sizing, model.index(0, 0));
+        const std::optional<QSize> size = GridCellPainter::PlainCellSize(sizing, &shaped);
+        QCOMPARE(size.has_value(), !option.text.isEmpty() && !option.text.contains(QChar::LineSeparator));
+        if (size)
+            QCOMPARE(*size, delegate.sizeHint(view.Option(), model.index(0, 0)));
+
+        auto paint = [&](bool ours, GridCellPainter::TShapedTexts* texts, bool* painted) {
             QImage image(option.rect.width() + 8, option.rect.height() + 6, QImage::Format_ARGB32_Premultiplied);
             image.fill(Qt::white);
             QPainter painter(&image);
             painter.setFont(view.font());
-            *painted = ours && GridCellPainter::PaintPlainCell(&painter, option);
+            *painted = ours && GridCellPainter::PaintPlainCell(&painter, option, texts);
             if (!ours)
                 view.style()->drawControl(QStyle::CE_ItemViewItem, &option, &painter, &view);
             return image;
         };
-        bool styles = false, grids = false;
-        const QImage want = paint(false, &styles);
-        const QImage got = paint(true, &grids);
-        QCOMPARE(grids, own);
-        if (own)
-            QVERIFY2(got == want, "the grid's cell differs from the style's");
-        else
-            QVERIFY(got.pixelColor(1, 1) == Qt::white && got.pixelColor(got.width() / 2, got.height() / 2) == Qt::white);
+        bool styles = false;
+        const QImage want = paint(false, nullptr, &styles);
+        // Shaped afresh, then from the measure, then again from the text as the last paint left it.
+        for (GridCellPainter::TShapedTexts* texts : {static_cast<GridCellPainter::TShapedTexts*>(nullptr), &shaped, &shaped}) {
+            bool grids = false;
+            const QImage got = paint(true, texts, &grids);
+            QCOMPARE(grids, own);
+            if (own)
+                QVERIFY2(got == want, "the grid's cell differs from the style's");
+            else
+                QVERIFY(got.pixelColor(1, 1) == Qt::white && got.pixelColor(got.width() / 2, got.height() / 2) == Qt::white);
+        }
 
         // The field editor's button, over the cell, from its kept picture as drawn anew.
         QImage styled = want, kept = want, first = want;
