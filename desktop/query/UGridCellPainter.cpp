@@ -1,6 +1,7 @@
 #include "desktop/query/UGridCellPainter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -10,8 +11,10 @@
 #include <QTextOption>
 #include <QWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace GridCellPainter {
 
@@ -149,18 +152,34 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
 
 void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view)
 {
+    // The pictures are few (one per size, font, palette and style in use) and found by
+    // their parts: building a text key for each cell cost more than drawing its picture.
+    struct TPicture {
+        const QStyle* Style;
+        QSize Size;
+        qreal Ratio;
+        qint64 Palette;
+        QFont Font;
+        QString Text;
+        QPixmapCache::Key Key;  // the cache owns the picture, and frees it with the application
+    };
+    static std::vector<TPicture> pictures;
+    static const bool freed = [] {
+        qAddPostRoutine([] { pictures.clear(); });  // their fonts go before the application
+        return true;
+    }();
+    Q_UNUSED(freed);
     QStyle* style = StyleOf(view);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     QStyleOptionButton button;
-    const QString key = QStringLiteral("vk-cell-button:%1:%2x%3:%4:%5:%6:%7")
-                            .arg(quintptr(style))
-                            .arg(rect.width())
-                            .arg(rect.height())
-                            .arg(ratio)
-                            .arg(button.palette.cacheKey())
-                            .arg(painter->font().key(), text);
+    const qint64 palette = button.palette.cacheKey();
+    auto same = [&](const TPicture& p) {
+        return p.Style == style && p.Size == rect.size() && p.Ratio == ratio && p.Palette == palette &&
+               p.Text == text && p.Font == painter->font();
+    };
+    auto found = std::find_if(pictures.begin(), pictures.end(), same);
     QPixmap picture;
-    if (!QPixmapCache::find(key, &picture)) {
+    if (found == pictures.end() || !QPixmapCache::find(found->Key, &picture)) {
         picture = QPixmap(rect.size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
@@ -171,7 +190,11 @@ void PaintButton(QPainter* painter, const QRect& rect, const QString& text, cons
         button.state = QStyle::State_Enabled;
         style->drawControl(QStyle::CE_PushButton, &button, &onPicture, const_cast<QWidget*>(view));
         onPicture.end();
-        QPixmapCache::insert(key, picture);
+        if (found != pictures.end())
+            pictures.erase(found);
+        if (pictures.size() >= 16)
+            pictures.erase(pictures.begin());
+        pictures.push_back({style, rect.size(), ratio, palette, painter->font(), text, QPixmapCache::insert(picture)});
     }
     painter->drawPixmap(rect.topLeft(), picture);
 }
