@@ -10,7 +10,8 @@
 //   vk_bench_querywindow main                 the main window until its first paint, and
 //                                             when and how long it then prepares the
 //                                             query windows (HOME is a scratch folder)
-// The window opens in a tab of a stand-in for the main window, as the program's does.
+// The window opens in a tab of a stand-in for the main window, through the program's own
+// tab pager.
 // Prints to stderr the time to the first rows and how many rows had been read then, for
 // count the time to the count's status text, and for scroll the time to the end and the
 // rows reached; prints the last row's id to stdout.
@@ -21,7 +22,6 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTabWidget>
-#include <QVBoxLayout>
 #include <QToolButton>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -35,6 +35,7 @@
 
 #include "database/dac/UEditableQuery.h"
 #include "database/dac/UUniDAC.h"
+#include "desktop/app/UMDIPager.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/query/USqlForm.h"
 
@@ -152,17 +153,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "prepared at idle: %.1f ms, then the spare window %.1f ms\n", warm,
                      static_cast<double>(prepare.nsecsElapsed()) / 1e6);
     }
+    TMDIPager pager(&pages, &pages);
     QElapsedTimer clock;
     clock.start();
     // As the main window's View/Edit Data: a new tab holding the window, shown, its select
     // run.
-    auto* sheet = new QWidget;
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
-    TSqlForm& form = *TSqlForm::Open(sheet, &connection);
-    form.setWindowFlags(Qt::Widget);
-    layout->addWidget(&form);
-    pages.setCurrentIndex(pages.addTab(sheet, QStringLiteral("Edit t")));
+    TSqlForm& form = *static_cast<TSqlForm*>(pager.AddForm(
+        [&connection](QWidget* sheet) { return TSqlForm::Open(sheet, &connection); }, QStringLiteral("Edit t")));
     QTableView* grid = form.grdData;
     TFirstEventDone painted(grid->viewport(), QEvent::Paint, clock,
                             [grid] { return grid->model()->rowCount() > 0; });
