@@ -199,4 +199,75 @@ void PaintButton(QPainter* painter, const QRect& rect, const QString& text, cons
     painter->drawPixmap(rect.topLeft(), picture);
 }
 
+namespace {
+
+struct TSectionKey {
+    QString Text;
+    QSize Size;
+    int State, Position, Selected, Sort, Align, Orientation, Elide;
+    qint64 Palette;
+    QFont Font;
+    const QStyle* Style;
+    qreal Ratio;
+    bool operator==(const TSectionKey& o) const
+    {
+        return Text == o.Text && Size == o.Size && State == o.State && Position == o.Position &&
+               Selected == o.Selected && Sort == o.Sort && Align == o.Align && Orientation == o.Orientation && Elide == o.Elide &&
+               Palette == o.Palette && Style == o.Style && Ratio == o.Ratio && Font == o.Font;
+    }
+};
+
+size_t qHash(const TSectionKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Text, key.Size.width(), key.Size.height(), key.State, key.Position, key.Selected);
+}
+
+}  // namespace
+
+void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, const QWidget* header)
+{
+    QStyle* style = StyleOf(header);
+    if (!option.icon.isNull() || option.isSectionDragTarget || !option.rect.isValid()) {
+        style->drawControl(QStyle::CE_Header, &option, painter, header);
+        return;
+    }
+    static QHash<TSectionKey, QPixmapCache::Key> pictures;
+    static const bool freed = [] {
+        qAddPostRoutine([] { pictures.clear(); });  // their fonts go before the application
+        return true;
+    }();
+    Q_UNUSED(freed);
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const TSectionKey key{option.text,
+                          option.rect.size(),
+                          int(option.state),
+                          option.position,
+                          option.selectedPosition,
+                          option.sortIndicator,
+                          int(option.textAlignment),
+                          option.orientation,
+                          option.textElideMode,
+                          option.palette.cacheKey(),
+                          painter->font(),
+                          style,
+                          ratio};
+    QPixmap picture;
+    const auto found = pictures.constFind(key);
+    if (found == pictures.cend() || !QPixmapCache::find(*found, &picture)) {
+        picture = QPixmap(option.rect.size() * ratio);
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter onPicture(&picture);
+        onPicture.setFont(painter->font());
+        QStyleOptionHeaderV2 at = option;
+        at.rect.moveTo(0, 0);
+        style->drawControl(QStyle::CE_Header, &at, &onPicture, header);
+        onPicture.end();
+        if (pictures.size() >= 400)
+            pictures.clear();  // the numbers of a scroll through a long table
+        pictures.insert(key, QPixmapCache::insert(picture));
+    }
+    painter->drawPixmap(option.rect.topLeft(), picture);
+}
+
 }  // namespace GridCellPainter

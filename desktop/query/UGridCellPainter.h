@@ -12,6 +12,7 @@ class QFont;
 class QPainter;
 class QRect;
 class QSize;
+class QStyleOptionHeaderV2;
 class QStyleOptionViewItem;
 class QTextLayout;
 class QWidget;
@@ -45,5 +46,10 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
 // The style's push button with `text` at `rect`, as the style draws it with the painter's
 // font, from a picture kept per size, font, palette and style.
 void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view);
+
+// A header section as the style draws it (`option` as the header's initStyleOption and
+// initStyleOptionForIndex left it, at its place), from a picture kept per text, size,
+// state, font, palette and style: a grid's row numbers are the same in every window.
+void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, const QWidget* header);
 
 }  // namespace GridCellPainter

@@ -236,9 +236,14 @@ protected:
 
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
-        painter->save();
-        QHeaderView::paintSection(painter, rect, logicalIndex);
-        painter->restore();
+        if (rect.isValid()) {
+            // As the header paints a section, from a kept picture.
+            QStyleOptionHeaderV2 section;
+            initStyleOption(&section);
+            initStyleOptionForIndex(&section, logicalIndex);
+            section.rect = rect;
+            GridCellPainter::PaintHeaderSection(painter, section, this);
+        }
         const TSqlForm::TRowIndicator what = FForm->RowIndicator(logicalIndex);
         if (what == TSqlForm::TRowIndicator::None)
             return;

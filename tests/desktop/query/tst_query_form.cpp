@@ -75,6 +75,36 @@ public:
     using QStyledItemDelegate::initStyleOption;
 };
 
+// A header that paints its sections as Qt does, or from the grid's kept pictures.
+class TProbeHeader : public QHeaderView
+{
+public:
+    TProbeHeader() : QHeaderView(Qt::Vertical) {}
+    bool Kept = false;
+    QStyleOptionHeaderV2 Option(int logicalIndex) const
+    {
+        QStyleOptionHeaderV2 section;
+        initStyleOption(&section);
+        initStyleOptionForIndex(&section, logicalIndex);
+        section.rect = QRect(2, 2, width(), sectionSize(logicalIndex));
+        return section;
+    }
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
+    {
+        if (!Kept) {
+            QHeaderView::paintSection(painter, rect, logicalIndex);
+            return;
+        }
+        QStyleOptionHeaderV2 section;
+        initStyleOption(&section);
+        initStyleOptionForIndex(&section, logicalIndex);
+        section.rect = rect;
+        GridCellPainter::PaintHeaderSection(painter, section, this);
+    }
+};
+
 class TstQueryForm : public QObject
 {
     Q_OBJECT
@@ -927,6 +957,72 @@ private slots:
         }
         QVERIFY(styled != want);
         QVERIFY2(first == styled && kept == styled, "the kept button differs from the style's");
+    }
+
+    // Row numbers painted from kept pictures are those the header paints itself: plain,
+    // the current row's highlighted (also when the current row moves to a number already
+    // kept), and after a change of font that keeps their size.
+    void headerSectionsPaintAsTheHeaderDoes()
+    {
+        QStandardItemModel model(40, 2);
+        QTableView view;
+        view.setModel(&model);
+        auto* header = new TProbeHeader;
+        view.setVerticalHeader(header);
+        header->setSectionsClickable(true);
+        header->setHighlightSections(true);
+        view.resize(300, 420);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        view.setFocus();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto picture = [header](bool kept) {
+            header->Kept = kept;
+            return header->grab().toImage();
+        };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int current : {3, 4, 3}) {
+                view.setCurrentIndex(model.index(current, 1));
+                view.selectRow(current);
+                const QImage own = picture(false);
+                QVERIFY2(picture(true) == own, "drawn into the kept pictures");
+                QVERIFY2(picture(true) == own, "from the kept pictures");
+            }
+            QFont italic = view.font();
+            italic.setItalic(true);  // the sections keep their size
+            view.setFont(italic);
+        }
+
+        // One thing changed at a time: a picture kept for one section is not taken for another.
+        using TChange = std::function<void(QStyleOptionHeaderV2&, QFont&)>;
+        const TChange changes[] = {
+            [](QStyleOptionHeaderV2&, QFont&) {},
+            [](QStyleOptionHeaderV2& o, QFont&) { o.state |= QStyle::State_On | QStyle::State_Sunken; },
+            [](QStyleOptionHeaderV2&, QFont& f) { f.setBold(true); },
+            [](QStyleOptionHeaderV2& o, QFont&) { o.palette.setColor(QPalette::Button, Qt::yellow); },
+            [](QStyleOptionHeaderV2& o, QFont&) { o.textAlignment = Qt::AlignLeft | Qt::AlignVCenter; },
+            [](QStyleOptionHeaderV2& o, QFont&) { o.sortIndicator = QStyleOptionHeader::SortDown; },
+            [](QStyleOptionHeaderV2& o, QFont&) { o.rect.setHeight(o.rect.height() + 6); },
+        };
+        const QStyleOptionHeaderV2 base = header->Option(7);
+        for (const TChange& change : changes) {
+            QStyleOptionHeaderV2 section = base;
+            QFont font = view.font();
+            change(section, font);
+            QImage styled(section.rect.size() + QSize(4, 4), QImage::Format_ARGB32_Premultiplied), kept;
+            styled.fill(Qt::white);
+            kept = styled;
+            for (QImage* image : {&styled, &kept}) {
+                QPainter painter(image);
+                painter.setFont(font);
+                if (image == &styled)
+                    header->style()->drawControl(QStyle::CE_Header, &section, &painter, header);
+                else
+                    GridCellPainter::PaintHeaderSection(&painter, section, header);
+            }
+            QVERIFY2(kept == styled, "a kept section differs from the style's");
+        }
     }
 
     // A run or a close while a count is pending: the old count writes nothing, and a window
