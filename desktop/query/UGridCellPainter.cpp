@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHash>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -11,10 +13,8 @@
 #include <QTextOption>
 #include <QWidget>
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 
 namespace GridCellPainter {
 
@@ -150,56 +150,67 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
     return !unseen;
 }
 
-void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view)
+namespace {
+
+qreal RatioOf(const QPainter* painter) { return painter->device() ? painter->device()->devicePixelRatioF() : 1.0; }
+
+// The keys of pictures of what the style draws, of one kind. The pixel cache owns the
+// pictures; the keys go before the application does, and the fonts in them with them.
+template <class TKey>
+QHash<TKey, QPixmapCache::Key>& KeptPictures()
 {
-    // The pictures are few (one per size, font, palette and style in use) and found by
-    // their parts: building a text key for each cell cost more than drawing its picture.
-    struct TPicture {
-        const QStyle* Style;
-        QSize Size;
-        qreal Ratio;
-        qint64 Palette;
-        QFont Font;
-        QString Text;
-        QPixmapCache::Key Key;  // the cache owns the picture, and frees it with the application
-    };
-    static std::vector<TPicture> pictures;
+    static QHash<TKey, QPixmapCache::Key> keys;
     static const bool freed = [] {
-        qAddPostRoutine([] { pictures.clear(); });  // their fonts go before the application
+        qAddPostRoutine([] { KeptPictures<TKey>().clear(); });
         return true;
     }();
     Q_UNUSED(freed);
-    QStyle* style = StyleOf(view);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    QStyleOptionButton button;
-    const qint64 palette = button.palette.cacheKey();
-    auto same = [&](const TPicture& p) {
-        return p.Style == style && p.Size == rect.size() && p.Ratio == ratio && p.Palette == palette &&
-               p.Text == text && p.Font == painter->font();
-    };
-    auto found = std::find_if(pictures.begin(), pictures.end(), same);
+    return keys;
+}
+
+// Paints at `rect` what `draw(painter, rect)` paints with the painter's font, from the
+// picture kept under `key` (which holds all the drawing depends on, the pixel ratio
+// too); at most `most` pictures of the kind are kept.
+template <class TKey, class TDraw>
+void PaintKept(QPainter* painter, const QRect& rect, const TKey& key, qsizetype most, const TDraw& draw)
+{
+    QHash<TKey, QPixmapCache::Key>& keys = KeptPictures<TKey>();
     QPixmap picture;
-    if (found == pictures.end() || !QPixmapCache::find(found->Key, &picture)) {
+    const auto found = keys.constFind(key);
+    if (found == keys.cend() || !QPixmapCache::find(*found, &picture)) {
+        const qreal ratio = RatioOf(painter);
         picture = QPixmap(rect.size() * ratio);
         picture.setDevicePixelRatio(ratio);
         picture.fill(Qt::transparent);
         QPainter onPicture(&picture);
         onPicture.setFont(painter->font());
-        button.rect = QRect(QPoint(0, 0), rect.size());
-        button.text = text;
-        button.state = QStyle::State_Enabled;
-        style->drawControl(QStyle::CE_PushButton, &button, &onPicture, const_cast<QWidget*>(view));
+        draw(&onPicture, QRect(QPoint(0, 0), rect.size()));
         onPicture.end();
-        if (found != pictures.end())
-            pictures.erase(found);
-        if (pictures.size() >= 16)
-            pictures.erase(pictures.begin());
-        pictures.push_back({style, rect.size(), ratio, palette, painter->font(), text, QPixmapCache::insert(picture)});
+        if (keys.size() >= most)
+            keys.clear();  // the pictures of a scroll through a long table, or of old fonts
+        keys.insert(key, QPixmapCache::insert(picture));
     }
     painter->drawPixmap(rect.topLeft(), picture);
 }
 
-namespace {
+struct TButtonKey {
+    QString Text;
+    QSize Size;
+    qint64 Palette;
+    QFont Font;
+    const QStyle* Style;
+    qreal Ratio;
+    bool operator==(const TButtonKey& o) const
+    {
+        return Text == o.Text && Size == o.Size && Palette == o.Palette && Style == o.Style && Ratio == o.Ratio &&
+               Font == o.Font;
+    }
+};
+
+size_t qHash(const TButtonKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Text, key.Size.width(), key.Size.height());
+}
 
 struct TSectionKey {
     QString Text;
@@ -212,8 +223,8 @@ struct TSectionKey {
     bool operator==(const TSectionKey& o) const
     {
         return Text == o.Text && Size == o.Size && State == o.State && Position == o.Position &&
-               Selected == o.Selected && Sort == o.Sort && Align == o.Align && Orientation == o.Orientation && Elide == o.Elide &&
-               Palette == o.Palette && Style == o.Style && Ratio == o.Ratio && Font == o.Font;
+               Selected == o.Selected && Sort == o.Sort && Align == o.Align && Orientation == o.Orientation &&
+               Elide == o.Elide && Palette == o.Palette && Style == o.Style && Ratio == o.Ratio && Font == o.Font;
     }
 };
 
@@ -224,6 +235,21 @@ size_t qHash(const TSectionKey& key, size_t seed = 0)
 
 }  // namespace
 
+void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view)
+{
+    QStyle* style = StyleOf(view);
+    // A button option's palette is the application's.
+    const TButtonKey key{text, rect.size(), QGuiApplication::palette().cacheKey(), painter->font(), style,
+                         RatioOf(painter)};
+    PaintKept(painter, rect, key, 16, [&](QPainter* onPicture, const QRect& at) {
+        QStyleOptionButton button;
+        button.rect = at;
+        button.text = text;
+        button.state = QStyle::State_Enabled;
+        style->drawControl(QStyle::CE_PushButton, &button, onPicture, const_cast<QWidget*>(view));
+    });
+}
+
 void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, const QWidget* header)
 {
     QStyle* style = StyleOf(header);
@@ -231,13 +257,6 @@ void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, c
         style->drawControl(QStyle::CE_Header, &option, painter, header);
         return;
     }
-    static QHash<TSectionKey, QPixmapCache::Key> pictures;
-    static const bool freed = [] {
-        qAddPostRoutine([] { pictures.clear(); });  // their fonts go before the application
-        return true;
-    }();
-    Q_UNUSED(freed);
-    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const TSectionKey key{option.text,
                           option.rect.size(),
                           int(option.state),
@@ -250,24 +269,12 @@ void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, c
                           option.palette.cacheKey(),
                           painter->font(),
                           style,
-                          ratio};
-    QPixmap picture;
-    const auto found = pictures.constFind(key);
-    if (found == pictures.cend() || !QPixmapCache::find(*found, &picture)) {
-        picture = QPixmap(option.rect.size() * ratio);
-        picture.setDevicePixelRatio(ratio);
-        picture.fill(Qt::transparent);
-        QPainter onPicture(&picture);
-        onPicture.setFont(painter->font());
-        QStyleOptionHeaderV2 at = option;
-        at.rect.moveTo(0, 0);
-        style->drawControl(QStyle::CE_Header, &at, &onPicture, header);
-        onPicture.end();
-        if (pictures.size() >= 400)
-            pictures.clear();  // the numbers of a scroll through a long table
-        pictures.insert(key, QPixmapCache::insert(picture));
-    }
-    painter->drawPixmap(option.rect.topLeft(), picture);
+                          RatioOf(painter)};
+    PaintKept(painter, option.rect, key, 400, [&](QPainter* onPicture, const QRect& at) {
+        QStyleOptionHeaderV2 section = option;
+        section.rect = at;
+        style->drawControl(QStyle::CE_Header, &section, onPicture, header);
+    });
 }
 
 }  // namespace GridCellPainter
