@@ -10,8 +10,8 @@
 //   vk_bench_querywindow main                 the main window until its first paint, and
 //                                             when and how long it then prepares the
 //                                             query windows (HOME is a scratch folder)
-// The window opens in a tab of a stand-in for the main window, through the program's own
-// tab pager.
+// The program's own main window is logged on to the file, the table chosen in its tree and
+// its View/Edit Data command triggered, as a user does.
 // Prints to stderr the time to the first rows and how many rows had been read then, for
 // count the time to the count's status text, and for scroll the time to the end and the
 // rows reached; prints the last row's id to stdout.
@@ -22,7 +22,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTabWidget>
-#include <QToolButton>
+#include <QTreeWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTableView>
@@ -33,30 +33,38 @@
 #include <functional>
 #include <string>
 
+#include "core/UAppDataFolder.h"
+#include "core/USysUtils.h"
+#include "core/UTarrowind.h"
+#include "database/UDBLogon.h"
+#include "database/UDBObjectFactory.h"
 #include "database/dac/UEditableQuery.h"
-#include "database/dac/UUniDAC.h"
-#include "desktop/app/UMDIPager.h"
 #include "desktop/app/UMainForm.h"
+#include "desktop/app/UVendrakolith.h"
 #include "desktop/query/USqlForm.h"
+#include "engine/UVendrakolithApp.h"
 
 namespace {
 
 // The end of the first event of one type that an object handles once `ready` says so: the
 // grid's first paint with rows, or a window's first paint (its backing store's first
-// update).
+// update). Without an object, the first such event of any object `ready` accepts.
 class TFirstEventDone : public QObject {
 public:
     TFirstEventDone(QObject* watched, QEvent::Type type, const QElapsedTimer& clock,
-                    std::function<bool()> ready = [] { return true; })
+                    std::function<bool(QObject*)> ready = [](QObject*) { return true; })
         : FType(type), FClock(clock), FReady(std::move(ready))
     {
-        watched->installEventFilter(this);
+        if (watched)
+            watched->installEventFilter(this);
+        else
+            qApp->installEventFilter(this);
     }
     double Ms = -1;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (Ms >= 0 || FInside || event->type() != FType || !FReady())
+        if (Ms >= 0 || FInside || event->type() != FType || !FReady(watched))
             return false;
         FInside = true;
         QCoreApplication::sendEvent(watched, event);
@@ -68,7 +76,7 @@ public:
 private:
     const QEvent::Type FType;
     const QElapsedTimer& FClock;
-    const std::function<bool()> FReady;
+    const std::function<bool(QObject*)> FReady;
     bool FInside = false;
 };
 
@@ -76,9 +84,6 @@ private:
 // it prepares once idle, and how long that held the event loop.
 int MainWindow(QApplication& app)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     QElapsedTimer clock;
     clock.start();
     TMainForm main;
@@ -105,13 +110,55 @@ int MainWindow(QApplication& app)
     return TSqlForm::Spare() && painted.Ms >= 0 ? 0 : 1;
 }
 
+// The main window shown and logged on to the SQLite file, to its first paint after that.
+bool ShowLoggedOn(TMainForm& main, const std::string& file)
+{
+    main.Logon = [&file] {
+        TTarrowind* app = TTarrowind::GetTarrowind();
+        SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "SQLite");
+        TDBLogon* logon = app->DBObjectFactory()->GetLogon();
+        return logon->LogonByParams({"sqlite_database=" + file}) && logon->IsConnected();
+    };
+    QElapsedTimer clock;
+    clock.start();
+    main.show();
+    while (main.actLogon->isEnabled() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QApplication::processEvents();
+    return !main.actLogon->isEnabled();
+}
+
+QTreeWidgetItem* FindItem(QTreeWidget* tree, const QString& text)
+{
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.first();
+}
+
+// Whether `watched` is the viewport of a query window's grid with rows to show.
+bool IsGridWithRows(QObject* watched)
+{
+    auto* view = qobject_cast<QTableView*>(watched->parent());
+    if (!view || view->viewport() != watched || !view->model() || view->model()->rowCount() == 0)
+        return false;
+    for (QObject* up = view->parent(); up; up = up->parent())
+        if (auto* form = qobject_cast<TSqlForm*>(up))
+            return form->grdData == view;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The program's settings start empty and stay out of the user's.
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
     QApplication app(argc, argv);
+    SetCommandLine(TStringList{"Vendrakolith"});
+    TVendrakolith::GetInstance();
     if (argc == 2 && std::string(argv[1]) == "main")
         return MainWindow(app);
     const std::string mode = argc == 4 ? argv[1] : "";
@@ -120,67 +167,51 @@ int main(int argc, char** argv)
         return 2;
     }
     const bool scroll = mode == "scroll";
-    TUniConnection connection;
-    connection.ProviderName = "SQLite";
-    connection.Database = argv[2];
-    connection.Connect();
-
-    // The running program has painted its main window before a user asks for a table's
-    // data: the fonts, the style and its standard icons (the main window's tool bar) are
-    // loaded by then, and not timed here; the main window's tabs stand in for it. Once it
-    // is idle it prepares the query windows, as the program does a moment after showing.
-    QTabWidget pages;
-    pages.resize(1000, 700);
-    {
-        QToolButton warm;
-        warm.setText(QStringLiteral("warm"));
-        warm.setIcon(warm.style()->standardIcon(QStyle::SP_DialogOpenButton));
-        warm.setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        warm.show();
-        warm.repaint();
-        pages.show();
-        pages.repaint();
-        QApplication::processEvents();
+    WriteAppSetting("ShowTaskListOnLaunch", "0");
+    TMainForm main;
+    if (!ShowLoggedOn(main, argv[2])) {
+        std::fprintf(stderr, "cannot log on to %s\n", argv[2]);
+        return 1;
     }
+    QTreeWidgetItem* table = FindItem(main.tvDB, QString::fromLocal8Bit(argv[3]));
+    if (!table) {
+        std::fprintf(stderr, "no table %s in the tree\n", argv[3]);
+        return 1;
+    }
+    main.tvDB->setCurrentItem(table);
+    // A user asks for the data once the program is idle, after it has prepared its first
+    // query window; "cold" is a click before that.
     if (mode != "cold") {
         QElapsedTimer prepare;
         prepare.start();
-        TSqlForm::PrepareAhead(pages.contentsRect().size());
-        const double warm = static_cast<double>(prepare.nsecsElapsed()) / 1e6;
-        prepare.restart();
         while (!TSqlForm::Spare() && prepare.elapsed() < 5000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        std::fprintf(stderr, "prepared at idle: %.1f ms, then the spare window %.1f ms\n", warm,
-                     static_cast<double>(prepare.nsecsElapsed()) / 1e6);
-    }
-    TMDIPager pager(&pages, &pages);
-    QElapsedTimer clock;
-    clock.start();
-    // As the main window's View/Edit Data: a new tab holding the window, shown, its select
-    // run.
-    TSqlForm& form = *static_cast<TSqlForm*>(pager.AddForm(
-        [&connection](QWidget* sheet) { return TSqlForm::Open(sheet, &connection); }, QStringLiteral("Edit t")));
-    QTableView* grid = form.grdData;
-    TFirstEventDone painted(grid->viewport(), QEvent::Paint, clock,
-                            [grid] { return grid->model()->rowCount() > 0; });
-    form.show();
-    form.SetSql(std::string("select * from \"") + argv[3] + "\"");
-    form.Run();
-    // As the program's event loop does after the View/Edit Data command.
-    while (painted.Ms < 0 && clock.elapsed() < 30000 && form.DataSet()->Active())
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    std::fprintf(stderr, "first rows shown after %.1f ms, %lld rows read, %s\n", painted.Ms,
-                 static_cast<long long>(form.DataSet()->RowsFetched()), qPrintable(form.lblStatus->text()));
-    if (!form.DataSet()->Active() || grid->model()->rowCount() == 0 || painted.Ms < 0) {
-        std::fprintf(stderr, "no rows: %s\n", qPrintable(form.memInfo->toPlainText()));
+        QApplication::processEvents();
+    } else if (TSqlForm::Spare()) {
+        std::fprintf(stderr, "the query window was prepared before the cold click\n");
         return 1;
     }
+    QElapsedTimer clock;
+    clock.start();
+    TFirstEventDone painted(nullptr, QEvent::Paint, clock, IsGridWithRows);
+    main.actEditData->trigger();
+    // As the program's event loop does after the View/Edit Data command.
+    auto* form = main.pgcChild->currentWidget() ? main.pgcChild->currentWidget()->findChild<TSqlForm*>() : nullptr;
+    while (form && painted.Ms < 0 && clock.elapsed() < 30000 && form->DataSet()->Active())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!form || !form->DataSet()->Active() || form->grdData->model()->rowCount() == 0 || painted.Ms < 0) {
+        std::fprintf(stderr, "no rows: %s\n", form ? qPrintable(form->memInfo->toPlainText()) : "no query window");
+        return 1;
+    }
+    QTableView* grid = form->grdData;
+    std::fprintf(stderr, "first rows shown after %.1f ms, %lld rows read, %s\n", painted.Ms,
+                 static_cast<long long>(form->DataSet()->RowsFetched()), qPrintable(form->lblStatus->text()));
     if (mode == "count" || scroll) {
         // The count is asked right after the first rows are painted.
-        while (form.lblStatus->text() == QLatin1String("Counting records...") && clock.elapsed() < 30000)
+        while (form->lblStatus->text() == QLatin1String("Counting records...") && clock.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         std::fprintf(stderr, "record count shown after %.1f ms: %s\n", static_cast<double>(clock.nsecsElapsed()) / 1e6,
-                     qPrintable(form.lblStatus->text()));
+                     qPrintable(form->lblStatus->text()));
     }
     if (scroll) {
         QScrollBar* bar = grid->verticalScrollBar();
