@@ -103,6 +103,7 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
     QTextLayout* layout = nullptr;
     QRect textRect;  // where the style draws the text, its margins left out
     qreal lineHeight = 0;
+    qreal alignOffset = 0;
     if (!text.isEmpty()) {
         layout = (shaped ? shaped : &own)->Shaped(text, option.font, option.features & QStyleOptionViewItem::WrapText);
         if (!layout)
@@ -118,16 +119,17 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
         }
         const int drawMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         textRect.adjust(drawMargin, 0, -drawMargin, 0);
-        // An elided text is the style's to paint.
-        if (natural > textRect.width())
+        // An elided text is the style's to paint, and so is a justified one.
+        if (natural > textRect.width() || option.displayAlignment & Qt::AlignJustify)
             return false;
-        QTextOption textOption = layout->textOption();
-        textOption.setAlignment(QStyle::visualAlignment(option.direction, option.displayAlignment));
-        layout->setTextOption(textOption);
-        // Laid out again at the width the style lays it out at, which places it; its
-        // shaping, natural width and height stay.
-        if (!LayOutOneLine(*layout, textRect.width()))
-            return false;
+        // The line is placed where a layout at the style's width would align it, in the
+        // layout's 1/64 pixel steps; laying it out again would shape it again.
+        const int spare = textRect.width() * 64 - static_cast<int>(std::lround(layout->lineAt(0).horizontalAdvance() * 64));
+        const Qt::Alignment horizontal = QStyle::visualAlignment(option.direction, option.displayAlignment);
+        if (horizontal & Qt::AlignRight)
+            alignOffset = spare / 64.0;
+        else if (horizontal & Qt::AlignHCenter)
+            alignOffset = (spare / 2) / 64.0;
     }
     const QRect lineRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, option.displayAlignment,
                                                QSize(textRect.width(), static_cast<int>(std::ceil(lineHeight))), textRect);
@@ -143,7 +145,7 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
                 group = QPalette::Inactive;
             painter->setPen(option.palette.color(
                 group, option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-            layout->draw(painter, QPointF(textRect.x(), lineRect.top()));
+            layout->draw(painter, QPointF(textRect.x() + alignOffset, lineRect.top()));
         }
         painter->restore();
     }
