@@ -156,18 +156,18 @@ namespace {
 
 qreal RatioOf(const QPainter* painter) { return painter->device() ? painter->device()->devicePixelRatioF() : 1.0; }
 
-// The keys of pictures of what the style draws, of one kind. The pixel cache owns the
-// pictures; the keys go before the application does, and the fonts in them with them.
-template <class TKey>
-QHash<TKey, QPixmapCache::Key>& KeptPictures()
+// What is kept of one kind, under keys holding all it depends on. The keys go before the
+// application does, and the fonts in them with them.
+template <class TKey, class TValue>
+QHash<TKey, TValue>& Kept()
 {
-    static QHash<TKey, QPixmapCache::Key> keys;
+    static QHash<TKey, TValue> kept;
     static const bool freed = [] {
-        qAddPostRoutine([] { KeptPictures<TKey>().clear(); });
+        qAddPostRoutine([] { Kept<TKey, TValue>().clear(); });
         return true;
     }();
     Q_UNUSED(freed);
-    return keys;
+    return kept;
 }
 
 // Paints at `rect` what `draw(painter, rect)` paints with the painter's font, from the
@@ -176,7 +176,8 @@ QHash<TKey, QPixmapCache::Key>& KeptPictures()
 template <class TKey, class TDraw>
 void PaintKept(QPainter* painter, const QRect& rect, const TKey& key, qsizetype most, const TDraw& draw)
 {
-    QHash<TKey, QPixmapCache::Key>& keys = KeptPictures<TKey>();
+    // The pixel cache owns the pictures.
+    QHash<TKey, QPixmapCache::Key>& keys = Kept<TKey, QPixmapCache::Key>();
     QPixmap picture;
     const auto found = keys.constFind(key);
     if (found == keys.cend() || !QPixmapCache::find(*found, &picture)) {
@@ -235,6 +236,15 @@ size_t qHash(const TSectionKey& key, size_t seed = 0)
     return qHashMulti(seed, key.Text, key.Size.width(), key.Size.height(), key.State, key.Position, key.Selected);
 }
 
+struct TSectionSizeKey {
+    QString Text;
+    QFont Font;
+    const QStyle* Style;
+    bool operator==(const TSectionSizeKey& o) const { return Text == o.Text && Style == o.Style && Font == o.Font; }
+};
+
+size_t qHash(const TSectionSizeKey& key, size_t seed = 0) { return qHashMulti(seed, key.Text, key.Style); }
+
 }  // namespace
 
 void PaintButton(QPainter* painter, const QRect& rect, const QString& text, const QWidget* view)
@@ -277,6 +287,20 @@ void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, c
         section.rect = at;
         style->drawControl(QStyle::CE_Header, &section, onPicture, header);
     });
+}
+
+QSize KeptSectionSize(const QString& text, const QWidget* header, const std::function<QSize()>& measure)
+{
+    QHash<TSectionSizeKey, QSize>& sizes = Kept<TSectionSizeKey, QSize>();
+    TSectionSizeKey key{text, header->font(), header->style()};
+    const auto known = sizes.constFind(key);
+    if (known != sizes.cend())
+        return *known;
+    const QSize size = measure();
+    if (sizes.size() >= 1000)
+        sizes.clear();  // the numbers of a scroll through a long table
+    sizes.insert(std::move(key), size);
+    return size;
 }
 
 }  // namespace GridCellPainter

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,5 +52,10 @@ void PaintButton(QPainter* painter, const QRect& rect, const QString& text, cons
 // initStyleOptionForIndex left it, at its place), from a picture kept per text, size,
 // state, font, palette and style: a grid's row numbers are the same in every window.
 void PaintHeaderSection(QPainter* painter, const QStyleOptionHeaderV2& option, const QWidget* header);
+
+// The size `measure` gives a header section of `text`, kept per text, font and style: a
+// header measures its sections each time it is laid out, and every grid numbers its rows
+// alike.
+QSize KeptSectionSize(const QString& text, const QWidget* header, const std::function<QSize()>& measure);
 
 }  // namespace GridCellPainter

@@ -213,25 +213,10 @@ public:
 protected:
     QSize sectionSizeFromContents(int logicalIndex) const override
     {
-        // The header measures every row number each time the grid is laid out, a few times
-        // as a window opens; a number's size stays until the font or the style changes.
         const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-        const auto known = FSizes.constFind(text);
-        if (known != FSizes.cend())
-            return *known;
-        QSize size = QHeaderView::sectionSizeFromContents(logicalIndex);
-        size.rwidth() += GlyphWidth;
-        if (FSizes.size() >= 1000)
-            FSizes.clear();  // the numbers of a scroll through a long table
-        FSizes.insert(text, size);
-        return size;
-    }
-
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            FSizes.clear();
-        QHeaderView::changeEvent(event);
+        return GridCellPainter::KeptSectionSize(text, this, [&] {
+            return QHeaderView::sectionSizeFromContents(logicalIndex) + QSize(GlyphWidth, 0);
+        });
     }
 
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
@@ -267,7 +252,6 @@ protected:
 
 private:
     TSqlForm* FForm;
-    mutable QHash<QString, QSize> FSizes;  // row header text -> its section size
 };
 
 namespace {

@@ -781,7 +781,8 @@ private slots:
         QVERIFY(rowPaints > 0);
         QVERIFY(barAtFirst);
 
-        // A row number's measure is kept until the font changes.
+        // A row number's measure is kept until the font changes, and is its font's: another
+        // window numbering the same rows in the first font is as narrow as the first was.
         QHeaderView* numbers = form->grdData->verticalHeader();
         const int narrow = numbers->sizeHint().width();
         QFont large = form->grdData->font();
@@ -789,6 +790,10 @@ private slots:
         form->grdData->setFont(large);
         form->Run();
         QVERIFY2(numbers->sizeHint().width() > narrow, qPrintable(QString::number(narrow)));
+        TSqlForm other(nullptr, &FConn);
+        other.SetSql("select * from big");
+        other.Run();
+        QCOMPARE(other.grdData->verticalHeader()->sizeHint().width(), narrow);
     }
 
     // Columns are as wide as Qt's own measure of their cells says, also where texts repeat
