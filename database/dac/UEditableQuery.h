@@ -116,7 +116,8 @@ public:
   // With QueryRecCount: where the engine can count beside the open read, Open does not wait
   // for the count; CountRecords asks for it. Elsewhere Open counts first, as without it.
   bool CountAfterOpen = false;
-  int FetchRows = 100;                    // rows per block
+  static constexpr int DefaultFetchRows = 100;
+  int FetchRows = DefaultFetchRows;       // rows per block
   // Larger values are not kept in memory: a row with a key keeps their first KeptPrefix
   // bytes and reads them again by key when asked for; a row without one keeps them in the
   // temporary file.

@@ -324,20 +324,29 @@ void TSqlForm::PrepareAhead(const QSize& size)
     if (!gSpare.Warm) {
         gSpare.Warm = true;
         // A window that is thrown away paints once what the first one would: SQL in each
-        // style of the lexer (the keywords' bold font too), and cells with text and with
-        // the field editor's button. It is made now and painted at the next idle moment,
-        // and the spare is made at the one after, so no step holds the program long.
+        // style of the lexer (the keywords' bold font too), cells with text and with the
+        // field editor's button, and the numbers of a first block of rows, which the header
+        // measures. It is made now and painted at the next idle moment, and the spare is
+        // made at the one after, so no step holds the program long.
         auto* warm = new TSqlForm(TUnconnected());
         warm->edtSql->SetText("select a, 'b', 1.5 from t -- c\n/* d */ where x = 0123456789");
-        auto* rows = new QStandardItemModel(2, 2, warm);
-        for (int r = 0; r < rows->rowCount(); ++r)
-            for (int c = 0; c < rows->columnCount(); ++c)
-                rows->setItem(r, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
+        auto* rows = new QStandardItemModel(TEditableQuery::DefaultFetchRows, 2, warm);
+        for (int c = 0; c < rows->columnCount(); ++c)
+            rows->setItem(0, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
         warm->grdData->setModel(rows);
         warm->FDelegate->Kinds[1] = TFieldEditorKind::Blob;
         gSpare.Warming = warm;
         QTimer::singleShot(StepPause, warm, [warm] {
             RenderOffscreen(warm, gSpare.Size);
+            // The close button of the tab a window comes in: the style reads its icon's
+            // files the first time it draws one.
+            QImage button(16, 16, QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&button);
+            QStyleOption option;
+            option.initFrom(warm);
+            option.rect = button.rect();
+            warm->style()->drawPrimitive(QStyle::PE_IndicatorTabClose, &option, &painter, warm);
+            painter.end();
             warm->deleteLater();
             SpareLater(StepPause);
         });
