@@ -125,14 +125,30 @@ PortHolder::PortHolder(int port) {
 
 PortHolder::~PortHolder() { ::close(fd_); }
 
-int FreePort() { return PortHolder(0).port(); }
+namespace {
+
+// The lowest port the kernel gives outgoing connections: the tests running beside this one
+// connect to their servers all the time, and any of them may take a port of that range
+// between the moment it is found free and the moment it is bound.
+int EphemeralLow() {
+  std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+  int low = 0;
+  return range >> low && low > 11000 ? low : 32768;
+}
+
+}  // namespace
+
+int FreePort() { return FreePortBlock(1); }
 
 int FreePortBlock(int count) {
-  for (int tries = 0; tries < 50; ++tries) {
-    const int candidate = FreePort();
-    if (candidate <= 0 || candidate + count > 65535) continue;
+  constexpr int first = 10000;
+  const int span = EphemeralLow() - first - count;
+  // Each test process starts its search elsewhere, so processes rarely try the same block.
+  const int start = static_cast<int>((static_cast<unsigned>(::getpid()) * 7919u) % static_cast<unsigned>(span));
+  for (int tries = 0; tries < 200; ++tries) {
+    const int candidate = first + (start + tries * count) % span;
     bool free = true;
-    for (int i = 1; i < count && free; ++i) free = PortHolder(candidate + i).ok();
+    for (int i = 0; i < count && free; ++i) free = PortHolder(candidate + i).ok();
     if (free) return candidate;
   }
   ADD_FAILURE() << "no block of " << count << " free loopback ports";

@@ -53,11 +53,12 @@ private:
   int port_ = 0;
 };
 
-// A free loopback port: taken from the kernel and released again.
+// A loopback port that is free at the moment, below the range the kernel gives outgoing
+// connections; fails the test (returns 0) when none is found.
 int FreePort();
-// The first of `count` consecutive loopback ports that are free at the moment; fails the
-// test (returns 0) when none is found. Tests that take fixed ports collide with whatever
-// else runs on the machine.
+// The first of `count` consecutive loopback ports that are free at the moment, below that
+// range; fails the test (returns 0) when none is found. Tests that take fixed ports collide
+// with whatever else runs on the machine.
 int FreePortBlock(int count);
 
 struct ProcessResult {
