@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QLabel>
-#include <QStyle>
 #include <QTemporaryDir>
 #include <QTabWidget>
 #include <QTreeWidget>

@@ -25,20 +25,6 @@ constexpr int UnboundedWidth = INT_MAX / 256;
 
 QStyle* StyleOf(const QWidget* view) { return view ? view->style() : QApplication::style(); }
 
-// Lays the text out as one line of that width; false when it takes more lines.
-bool LayOutOneLine(QTextLayout& layout, int width)
-{
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    if (line.isValid()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, 0));
-    }
-    const bool one = line.isValid() && !layout.createLine().isValid();
-    layout.endLayout();
-    return one;
-}
-
 // The cells this module measures and paints itself: the Fusion style's plain text cells.
 bool IsPlain(const QStyleOptionViewItem& option, const QStyle* style)
 {
@@ -56,7 +42,7 @@ bool IsPlain(const QStyleOptionViewItem& option, const QStyle* style)
 TShapedTexts::TShapedTexts() = default;
 TShapedTexts::~TShapedTexts() = default;
 
-QTextLayout* TShapedTexts::Shaped(const QString& text, const QFont& font, bool wrap)
+const QTextLayout* TShapedTexts::Shaped(const QString& text, const QFont& font, bool wrap)
 {
     auto found = FTexts.find(text);
     if (found != FTexts.end() && (*found)->font() == font &&
@@ -69,7 +55,14 @@ QTextLayout* TShapedTexts::Shaped(const QString& text, const QFont& font, bool w
     option.setWrapMode(wrap ? QTextOption::WordWrap : QTextOption::ManualWrap);
     option.setTextDirection(Qt::LeftToRight);
     layout->setTextOption(option);
-    const bool one = LayOutOneLine(*layout, UnboundedWidth);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    if (line.isValid()) {
+        line.setLineWidth(UnboundedWidth);
+        line.setPosition(QPointF(0, 0));
+    }
+    const bool one = line.isValid() && !layout->createLine().isValid();
+    layout->endLayout();
     FTexts.insert(text, layout);
     return one ? layout.get() : nullptr;
 }
@@ -100,7 +93,7 @@ bool PaintPlainCell(QPainter* painter, const QStyleOptionViewItem& option, TShap
 
     const QString& text = option.text;
     TShapedTexts own;
-    QTextLayout* layout = nullptr;
+    const QTextLayout* layout = nullptr;
     QRect textRect;  // where the style draws the text, its margins left out
     qreal lineHeight = 0;
     qreal alignOffset = 0;

@@ -27,8 +27,8 @@ public:
     TShapedTexts();
     ~TShapedTexts();
     // The text in that font shaped and laid out as one line of unbounded width; nullptr
-    // when it takes more lines.
-    QTextLayout* Shaped(const QString& text, const QFont& font, bool wrap);
+    // when it takes more lines. Laying it out again would throw the shaping away.
+    const QTextLayout* Shaped(const QString& text, const QFont& font, bool wrap);
     void Clear() { FTexts.clear(); }
 
 private:
