@@ -185,14 +185,14 @@ TDBInfoDlg::TDBInfoDlg(QWidget* parent) : QDialog(parent)
         auto* b = new QToolButton(tlbInfo);
         b->setObjectName(QString::fromLatin1(name));
         b->setText(caption);
-        b->setToolTip(caption);
+        b->setToolTip(QString(caption).remove(QLatin1Char('&')));
         b->setIcon(style()->standardIcon(icon));
         b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         tlbInfo->addWidget(b);
         return b;
     };
-    btnClose = addButton("btnClose", QStringLiteral("Close"), QStyle::SP_DialogCloseButton);
-    btnCopy = addButton("btnCopy", QStringLiteral("Copy"), QStyle::SP_FileDialogDetailedView);
+    btnClose = addButton("btnClose", QStringLiteral("C&lose"), QStyle::SP_DialogCloseButton);
+    btnCopy = addButton("btnCopy", QStringLiteral("&Copy"), QStyle::SP_FileDialogDetailedView);
     connect(btnClose, &QToolButton::clicked, this, &QDialog::accept);
     connect(btnCopy, &QToolButton::clicked, this, &TDBInfoDlg::btnCopyClick);
 

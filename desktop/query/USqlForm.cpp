@@ -830,6 +830,16 @@ bool TSqlForm::eventFilter(QObject* watched, QEvent* event)
             }
         }
     }
+    if (watched == grdData && event->type() == QEvent::KeyPress) {
+        // Ctrl+End goes to the last record, as the navigator's Last does, not to the last
+        // row read so far; the grid's own move then finds it loaded.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_End && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+            FCellEditorRow < 0 && grdData->model() && grdData->model()->canFetchMore(QModelIndex())) {
+            if (auto* last = dbnvgr1->findChild<QAction*>(QStringLiteral("nbLast")))
+                last->trigger();
+        }
+    }
     if (watched == grdData && event->type() == QEvent::ContextMenu &&
         static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
         // The menu key's menu is about the current cell and shows beside it; the event's

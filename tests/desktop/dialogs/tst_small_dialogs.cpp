@@ -39,9 +39,13 @@ QString CopiedInfo()
         const QStringList unnamed = ControlsWithoutAccessibleName(dlg);
         QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(", ")));
         QApplication::clipboard()->clear();
-        Child<QToolButton>(dlg, "btnCopy")->click();
+        // By the keyboard; a button pressed by its shortcut clicks after its short animation.
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        QTest::keyClick(dlg, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(!QApplication::clipboard()->text().isEmpty());
         copied = QApplication::clipboard()->text();
-        Child<QToolButton>(dlg, "btnClose")->click();
+        QTest::keyClick(dlg, Qt::Key_L, Qt::AltModifier);
+        QTRY_VERIFY(!dlg->isVisible());
     });
     return copied;
 }

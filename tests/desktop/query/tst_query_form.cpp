@@ -709,6 +709,33 @@ private slots:
         FConn.ExecSQL("drop table many");
     }
 
+    // Ctrl+End reads the rest of the result, as the navigator's Last does, and lands on the
+    // last record, in the last column.
+    void ctrlEndGoesToTheLastRecord()
+    {
+        FConn.ExecSQL("create table many as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < 3000) select i as id, 'row ' || i as name from s");
+        TSqlForm form(nullptr, &FConn);
+        form.resize(700, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select * from many");
+        form.Run();
+        QApplication::processEvents();
+        QTableView* grid = form.grdData;
+        QVERIFY(grid->model()->rowCount() < 3000);
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->model()->rowCount(), 3000);
+        QCOMPARE(grid->currentIndex().row(), 2999);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QCOMPARE(grid->currentIndex().data().toString(), QStringLiteral("row 3000"));
+        QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 0);
+        FConn.ExecSQL("drop table many");
+    }
+
     // A long result's rows are painted before its count is asked; the count's text then
     // comes with the query's own time. Nothing is painted before the rows are in.
     void recordCountComesAfterTheFirstRows()
