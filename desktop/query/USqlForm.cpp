@@ -38,6 +38,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
@@ -118,6 +119,14 @@ public:
         FMeasured.emplace();
         const auto done = qScopeGuard([this] { FMeasured.reset(); });
         grid->resizeColumnsToContents();
+    }
+
+    // What SizeColumns gives one column, for the rows now on the screen.
+    int ContentWidth(QTableView* grid, int column)
+    {
+        FMeasured.emplace();
+        const auto done = qScopeGuard([this] { FMeasured.reset(); });
+        return std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -473,6 +482,9 @@ void TSqlForm::Build()
     // Columns fit the rows on the screen: measuring every row read cost the first rows of
     // a table a few milliseconds more.
     grdData->horizontalHeader()->setResizeContentsPrecision(0);
+    // The view has scrolled when this is heard (it connected first): the rows measured
+    // are the ones about to be painted.
+    connect(grdData->verticalScrollBar(), &QScrollBar::valueChanged, this, &TSqlForm::GrowColumns);
     FIndicator = new TGridIndicator(this);
     grdData->setVerticalHeader(FIndicator);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
@@ -752,6 +764,7 @@ void TSqlForm::Run()
     if (!PostPending())
         return;
     ++FRun;
+    FFittedWidths.clear();  // the old columns are not grown while the new rows come
     FCountWaitsForPaint = false;
     if (std::exchange(FCountPending, false))
         lblStatus->clear();  // its count will not come
@@ -950,15 +963,40 @@ void TSqlForm::ApplyDisplayFormats()
         // The view hears of each new width by a signal and lays itself out and repaints on
         // a timer, after the first paint, painting the rows twice: once here instead.
         const QSignalBlocker quiet(grdData->horizontalHeader());
+        // A run's rows show from the first, wherever the last run's were scrolled to.
+        grdData->verticalScrollBar()->setValue(0);
+        grdData->horizontalScrollBar()->setValue(0);
         FDelegate->SizeColumns(grdData);
+        FFittedWidths.assign(FModel->columnCount(), 0);
         for (int i = 0; i < FModel->columnCount(); ++i) {
-            const int button = FDelegate->Kinds[i] != TFieldEditorKind::None ? 20 : 0;
-            grdData->setColumnWidth(i, std::clamp(grdData->columnWidth(i) + 20 + button, 60, 320 + button));
+            FFittedWidths[i] = FittedWidth(i, grdData->columnWidth(i));
+            grdData->setColumnWidth(i, FFittedWidths[i]);
         }
     }
     // The scroll bars follow the rows and the widths before the first paint, which would
     // otherwise show the rows without them.
     grdData->doItemsLayout();
+}
+
+int TSqlForm::FittedWidth(int column, int content) const
+{
+    const auto k = FDelegate->Kinds.find(column);
+    const int button = k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None ? 20 : 0;
+    return std::clamp(content + 20 + button, 60, 320 + button);
+}
+
+void TSqlForm::GrowColumns()
+{
+    const int columns = std::min<int>(FModel->columnCount(), static_cast<int>(FFittedWidths.size()));
+    for (int i = 0; i < columns; ++i) {
+        if (grdData->isColumnHidden(i) || grdData->columnWidth(i) != FFittedWidths[i])
+            continue;  // resized by the user: the width is theirs
+        const int width = FittedWidth(i, FDelegate->ContentWidth(grdData, i));
+        if (width > FFittedWidths[i]) {
+            FFittedWidths[i] = width;
+            grdData->setColumnWidth(i, width);
+        }
+    }
 }
 
 void TSqlForm::ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos)

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/fieldeditor/UFieldEditor.h"
 
@@ -100,6 +101,10 @@ private:
     void RunScript();
     void RunScriptText(const std::string& text);
     void ApplyDisplayFormats();
+    // Widens the columns the user has not resized to the texts of the rows now on the
+    // screen, further down a long result; never narrows them.
+    void GrowColumns();
+    int FittedWidth(int column, int content) const;
     // The status text "%d records, %.3f seconds." of the open rows; when their count is
     // still to be asked of the server it comes after the rows are painted.
     void ShowRecordCount();
@@ -139,6 +144,7 @@ private:
     QSplitter* FSplitter;
     double FElapsed = 0;
     quint64 FRun = 0;               // a count answers only the run it was asked by
+    std::vector<int> FFittedWidths;  // per column the width it was last fitted to
     bool FCountWaitsForPaint = false;
     bool FCountPending = false;
     bool FSyncing = false;

@@ -844,12 +844,13 @@ private slots:
             QCOMPARE(form.grdData->columnWidth(i), std::clamp(plain.columnWidth(i) + 20 + button, 60, 320 + button));
     }
 
-    // A shown window's columns fit the rows on its screen, not a longer text further down.
+    // A shown window's columns fit the rows on its screen, not a longer text further down;
+    // they widen when it scrolls into view, and never narrow, unless the user has set the
+    // width.
     void columnsFitTheRowsOnTheScreen()
     {
         FConn.ExecSQL("create table far as with recursive s(i) as (select 1 union all select i + 1 from s "
-                      "where i < 300) select i as id, case i when 80 then 'a name far longer than any on the "
-                      "first screen of rows' else 'row ' || i end as name from s");
+                      "where i < 300) select i as id, case i when 80 then 'a name longer than the first rows' else 'row ' || i end as name from s");
         const auto dropFar = qScopeGuard([this] { FConn.ExecSQL("drop table far"); });
         QWidget sheet;
         auto* layout = new QVBoxLayout(&sheet);
@@ -860,11 +861,27 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&sheet));
         form->SetSql("select name from far");
         form->Run();
-        const QFontMetrics metrics(form->grdData->font());
-        const int width = form->grdData->columnWidth(0);
+        QTableView* grid = form->grdData;
+        const QFontMetrics metrics(grid->font());
+        const int width = grid->columnWidth(0);
         QVERIFY2(width >= metrics.horizontalAdvance("row 99") + 20, qPrintable(QString::number(width)));
-        QVERIFY2(width < metrics.horizontalAdvance("a name far longer than any on the first screen of rows"),
-                 qPrintable(QString::number(width)));
+        const int far = metrics.horizontalAdvance("a name longer than the first rows");
+        QVERIFY2(width < far, qPrintable(QString::number(width)));
+
+        grid->scrollTo(grid->model()->index(79, 0));
+        QVERIFY2(grid->columnWidth(0) >= far + 20, qPrintable(QString::number(grid->columnWidth(0))));
+        const int grown = grid->columnWidth(0);
+        grid->scrollToTop();
+        QCOMPARE(grid->columnWidth(0), grown);
+
+        grid->horizontalHeader()->resizeSection(0, 70);  // as the user drags it
+        grid->scrollTo(grid->model()->index(79, 0));
+        QCOMPARE(grid->columnWidth(0), 70);
+
+        form->Run();  // fitted anew, and grown again
+        QCOMPARE(grid->columnWidth(0), width);
+        grid->scrollTo(grid->model()->index(79, 0));
+        QCOMPARE(grid->columnWidth(0), grown);
     }
 
     // The grid's own measuring and painting of its common cells and of their button gives
