@@ -119,6 +119,19 @@ class TstQueryForm : public QObject
         return q.Eof() || q.Fields(0).IsNull() ? std::string("<null>") : q.Fields(0).AsString();
     }
 
+    // A shown window with the rows of a new table "many": id 1.. and name "row 1"...
+    void RunOnManyRows(TSqlForm& form, int count)
+    {
+        FConn.ExecSQL("create table many as with recursive s(i) as (select 1 union all select i + 1 from s "
+                      "where i < " + std::to_string(count) + ") select i as id, 'row ' || i as name from s");
+        form.resize(700, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select * from many");
+        form.Run();
+        QApplication::processEvents();
+    }
+
     static bool IsRed(const QPlainTextEdit* memo) { return memo->palette().color(QPalette::Text) == Qt::red; }
 
 private slots:
@@ -685,15 +698,11 @@ private slots:
     // long table is reached in a few drags of the scroll bar.
     void rowsComeInGrowingBlocksAsTheGridScrolls()
     {
-        FConn.ExecSQL("create table many as with recursive s(i) as (select 1 union all select i + 1 from s "
-                      "where i < 20000) select i as id, 'row ' || i as name from s");
+        const auto drop = qScopeGuard([this] { FConn.ExecSQL("drop table if exists many"); });
         TSqlForm form(nullptr, &FConn);
-        form.resize(700, 400);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.SetSql("select * from many");
-        form.Run();
-        QApplication::processEvents();
+        RunOnManyRows(form, 20000);
+        if (QTest::currentTestFailed())
+            return;
         QTableView* grid = form.grdData;
         QVERIFY2(grid->model()->rowCount() <= 256, qPrintable(QString::number(grid->model()->rowCount())));
         QTRY_VERIFY2(form.lblStatus->text().startsWith("20000 records, "), qPrintable(form.lblStatus->text()));
@@ -706,22 +715,17 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 20000);
         QVERIFY2(drags < 30, qPrintable(QString::number(drags)));
         QCOMPARE(grid->model()->index(19999, 1).data().toString(), QStringLiteral("row 20000"));
-        FConn.ExecSQL("drop table many");
     }
 
     // Ctrl+End reads the rest of the result, as the navigator's Last does, and lands on the
     // last record, in the last column.
     void ctrlEndGoesToTheLastRecord()
     {
-        FConn.ExecSQL("create table many as with recursive s(i) as (select 1 union all select i + 1 from s "
-                      "where i < 3000) select i as id, 'row ' || i as name from s");
+        const auto drop = qScopeGuard([this] { FConn.ExecSQL("drop table if exists many"); });
         TSqlForm form(nullptr, &FConn);
-        form.resize(700, 400);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        form.SetSql("select * from many");
-        form.Run();
-        QApplication::processEvents();
+        RunOnManyRows(form, 3000);
+        if (QTest::currentTestFailed())
+            return;
         QTableView* grid = form.grdData;
         QVERIFY(grid->model()->rowCount() < 3000);
         grid->setFocus();
@@ -733,7 +737,6 @@ private slots:
         QCOMPARE(grid->currentIndex().data().toString(), QStringLiteral("row 3000"));
         QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(grid->currentIndex().row(), 0);
-        FConn.ExecSQL("drop table many");
     }
 
     // A long result's rows are painted before its count is asked; the count's text then
