@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -189,7 +190,14 @@ QStringList ControlsWithoutAccessibleName(QWidget* form)
             && w->parent()->inherits("QAbstractSpinBox"))
             continue;
         QAccessibleInterface* ai = QAccessible::queryAccessibleInterface(w);
-        const QString name = ai ? ai->text(QAccessible::Name) : QString();
+        QString name = ai ? ai->text(QAccessible::Name) : QString();
+        // A drop-down list without a label or a name of its own is read by the item it
+        // shows, which says nothing of what it chooses.
+        if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->accessibleName().isEmpty()) {
+            const QList<QLabel*> labels = form->findChildren<QLabel*>();
+            if (std::none_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->buddy() == combo; }))
+                name.clear();
+        }
         if (name.trimmed().isEmpty())
             missing << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     }
