@@ -598,6 +598,8 @@ TSqlForm::~TSqlForm()
     FBinaryEditor.reset();
     FBlobEditor.reset();
     dsQuery->SetDataSet(nullptr);
+    // The grid outlives this part of the window and moves its scroll bar as it is hidden.
+    disconnect(grdData->verticalScrollBar(), nullptr, this, nullptr);
 }
 
 TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind)
