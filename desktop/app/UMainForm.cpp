@@ -103,7 +103,7 @@ static QAction* NewAction(QObject* owner, const char* name, const QString& capti
 {
     auto* a = new QAction(caption, owner);
     a->setObjectName(QString::fromLatin1(name));
-    const QString tip = hint.isEmpty() ? caption : hint;
+    const QString tip = hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint;
     a->setToolTip(tip);
     a->setStatusTip(tip);
     return a;
@@ -111,22 +111,22 @@ static QAction* NewAction(QObject* owner, const char* name, const QString& capti
 
 void TMainForm::CreateActions()
 {
-    actLogon = NewAction(this, "actLogon", "Log On");
-    actLogoff = NewAction(this, "actLogoff", "Log Off");
-    actNewSql = NewAction(this, "actNewSql", "Query");
-    actEditData = NewAction(this, "actEditData", "View/Edit Data");
-    actOpen = NewAction(this, "actOpen", "Open Sql", "Open Sql File");
-    actExit = NewAction(this, "actExit", "Exit");
-    actImportLob = NewAction(this, "actImportLob", "Import LOB");
-    actExportLob = NewAction(this, "actExportLob", "Export LOB");
-    actImportString = NewAction(this, "actImportString", "Import String");
-    actExportString = NewAction(this, "actExportString", "Export String");
-    actMergeLOBs = NewAction(this, "actMergeLOBs", "Merge LOBs to a file");
-    actOpenImportLobTask = NewAction(this, "actOpenImportLobTask", "Import Lob Task");
-    actOpenExportLobTask = NewAction(this, "actOpenExportLobTask", "Export Lob Task");
-    actOpenImportStringTask = NewAction(this, "actOpenImportStringTask", "Import String Task");
-    actOpenExportStringTask = NewAction(this, "actOpenExportStringTask", "Export String Task");
-    actCreateBatchFile = NewAction(this, "actCreateBatchFile", "Create Batch File");
+    actLogon = NewAction(this, "actLogon", "Log &On");
+    actLogoff = NewAction(this, "actLogoff", "Lo&g Off");
+    actNewSql = NewAction(this, "actNewSql", "&Query");
+    actEditData = NewAction(this, "actEditData", "Vie&w/Edit Data");
+    actOpen = NewAction(this, "actOpen", "&Open Sql", "Open Sql File");
+    actExit = NewAction(this, "actExit", "E&xit");
+    actImportLob = NewAction(this, "actImportLob", "&Import LOB");
+    actExportLob = NewAction(this, "actExportLob", "E&xport LOB");
+    actImportString = NewAction(this, "actImportString", "Import &String");
+    actExportString = NewAction(this, "actExportString", "Export St&ring");
+    actMergeLOBs = NewAction(this, "actMergeLOBs", "&Merge LOBs to a file");
+    actOpenImportLobTask = NewAction(this, "actOpenImportLobTask", "&Import Lob Task");
+    actOpenExportLobTask = NewAction(this, "actOpenExportLobTask", "&Export Lob Task");
+    actOpenImportStringTask = NewAction(this, "actOpenImportStringTask", "Import &String Task");
+    actOpenExportStringTask = NewAction(this, "actOpenExportStringTask", "Export St&ring Task");
+    actCreateBatchFile = NewAction(this, "actCreateBatchFile", "Create &Batch File");
 
     actNewSql->setShortcut(QKeySequence::New);
     actOpen->setShortcut(QKeySequence::Open);
@@ -260,7 +260,7 @@ void TMainForm::CreateMenus()
     mniFile->setObjectName(QStringLiteral("mniFile"));
     mniFile->addAction(actNewSql);
     mniFile->addAction(actOpen);
-    mniLoadTask = mniFile->addMenu(QStringLiteral("Load Task"));
+    mniLoadTask = mniFile->addMenu(QStringLiteral("Load &Task"));
     mniLoadTask->setObjectName(QStringLiteral("mniLoadTask"));
     mniLoadTask->menuAction()->setObjectName(QStringLiteral("mniLoadTask"));
     mniLoadTask->addAction(actOpenImportLobTask);
@@ -268,7 +268,7 @@ void TMainForm::CreateMenus()
     mniLoadTask->addAction(actOpenImportStringTask);
     mniLoadTask->addAction(actOpenExportStringTask);
     // The tool bar's Task List, so that the keyboard reaches it too.
-    mniTaskList = mniFile->addAction(QStringLiteral("Task List"), this, [this] { FDialogFactory->ShowStartTaskDialog(); });
+    mniTaskList = mniFile->addAction(QStringLiteral("Task &List"), this, [this] { FDialogFactory->ShowStartTaskDialog(); });
     mniTaskList->setObjectName(QStringLiteral("mniTaskList"));
     mniTaskList->setStatusTip(QStringLiteral("Select Task"));
     mniTaskList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
@@ -279,7 +279,7 @@ void TMainForm::CreateMenus()
     mniDatabase->setObjectName(QStringLiteral("mniDatabase"));
     mniDatabase->addAction(actLogon);
     mniDatabase->addAction(actLogoff);
-    mniDBInfo = mniDatabase->addAction(QStringLiteral("Database Information"), this,
+    mniDBInfo = mniDatabase->addAction(QStringLiteral("Database &Information"), this,
                                        [this] { EntryPoints::ShowDBInfo(this); });
     mniDBInfo->setObjectName(QStringLiteral("mniDBInfo"));
 
@@ -292,33 +292,33 @@ void TMainForm::CreateMenus()
     mniTools->addAction(actMergeLOBs);
     mniTools->addSeparator();
     mniTools->addAction(actCreateBatchFile);
-    ScheduledTasks1 = mniTools->addAction(QStringLiteral("Scheduled Tasks"), this, &TMainForm::ScheduledTasksClick);
+    ScheduledTasks1 = mniTools->addAction(QStringLiteral("S&cheduled Tasks"), this, &TMainForm::ScheduledTasksClick);
     ScheduledTasks1->setObjectName(QStringLiteral("ScheduledTasks1"));
     mniTools->addSeparator();
-    Options1 = mniTools->addAction(QStringLiteral("Options"), this, [this] { EntryPoints::ShowOptions(this); });
+    Options1 = mniTools->addAction(QStringLiteral("&Options"), this, [this] { EntryPoints::ShowOptions(this); });
     Options1->setObjectName(QStringLiteral("Options1"));
 
     mniHelp = bar->addMenu(QStringLiteral("&Help"));
     mniHelp->setObjectName(QStringLiteral("mniHelp"));
-    mniContent = mniHelp->addAction(QStringLiteral("Content"), this,
+    mniContent = mniHelp->addAction(QStringLiteral("&Content"), this,
                                     [] { TGUIAgent::Get()->OpenUrl(HelpPageUrl()); });
     mniContent->setObjectName(QStringLiteral("mniContent"));
     mniContent->setShortcut(QKeySequence::HelpContents);
     mniHelp->addSeparator();
-    mniHomepage = mniHelp->addAction(QStringLiteral("Homepage"), this,
+    mniHomepage = mniHelp->addAction(QStringLiteral("&Homepage"), this,
                                      [] { TGUIAgent::Get()->OpenUrl(HomePageUrl()); });
     mniHomepage->setObjectName(QStringLiteral("mniHomepage"));
-    mniEmail = mniHelp->addAction(QStringLiteral("Support Email"), this, [] {
+    mniEmail = mniHelp->addAction(QStringLiteral("Support &Email"), this, [] {
         TGUIAgent::Get()->OpenUrl(QUrl(QStringLiteral("mailto:") + SupportEmail()));
     });
     mniEmail->setObjectName(QStringLiteral("mniEmail"));
     mniHelp->addSeparator();
-    ShowLog1 = mniHelp->addAction(QStringLiteral("Show Log"), this, [this] { FFormManager->ShowLogViewer(); });
+    ShowLog1 = mniHelp->addAction(QStringLiteral("Show &Log"), this, [this] { FFormManager->ShowLogViewer(); });
     ShowLog1->setObjectName(QStringLiteral("ShowLog1"));
-    Upgrade1 = mniHelp->addAction(QStringLiteral("Check Latest Version"), this,
+    Upgrade1 = mniHelp->addAction(QStringLiteral("Check Latest &Version"), this,
                                   [this] { FDialogFactory->CheckUpdateNow(); });
     Upgrade1->setObjectName(QStringLiteral("Upgrade1"));
-    mniAbout = mniHelp->addAction(QStringLiteral("About"), this, [this] { FDialogFactory->ShowAbout(); });
+    mniAbout = mniHelp->addAction(QStringLiteral("&About"), this, [this] { FDialogFactory->ShowAbout(); });
     mniAbout->setObjectName(QStringLiteral("mniAbout"));
     // The settings may change while the program runs (the options dialog).
     connect(mniHelp, &QMenu::aboutToShow, this, &TMainForm::UpdateHelpItems);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -172,6 +173,51 @@ private slots:
         QCOMPARE(form.tvDB->topLevelItemCount(), 0);
         QCOMPARE(form.cbbSchema->count(), 0);
         QVERIFY(!form.cbbSchema->isEnabled());
+    }
+
+    // Each item of the menus has its own letter in its menu, for Alt and the letters; the
+    // tool bar's buttons show the same texts without the marks.
+    void menuItemsHaveTheirOwnLetters()
+    {
+        TMainForm form;
+        QVERIFY(LogonSqlite(FDb));
+        form.AfterLogon();
+        QList<QMenu*> menus{form.findChild<QMenu*>("pmTree")};
+        QStringList titles;
+        for (QAction* a : form.menuBar()->actions()) {
+            titles << a->text();
+            menus << a->menu();
+        }
+        const auto clashes = [](const QStringList& texts) {
+            QStringList wrong;
+            QSet<int> seen;
+            for (const QString& text : texts) {
+                const QKeySequence letter = QKeySequence::mnemonic(text);
+                if (letter.isEmpty() || seen.contains(letter[0].toCombined()))
+                    wrong << text;
+                else
+                    seen.insert(letter[0].toCombined());
+            }
+            return wrong;
+        };
+        QCOMPARE(clashes(titles), QStringList());
+        while (!menus.isEmpty()) {
+            QMenu* menu = menus.takeFirst();
+            QVERIFY(menu);
+            QStringList texts;
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                texts << a->text();
+                if (a->menu())
+                    menus << a->menu();
+            }
+            QVERIFY2(!texts.isEmpty(), qPrintable(menu->title()));
+            QVERIFY2(clashes(texts).isEmpty(), qPrintable(menu->title() + ": " + clashes(texts).join(", ")));
+        }
+        QCOMPARE(form.findChild<QToolButton*>("tbLogoff")->text(), QString("Log Off"));
+        QCOMPARE(form.findChild<QToolButton*>("btnImportString")->text(), QString("Import String"));
+        QCOMPARE(form.actImportString->toolTip(), QString("Import String"));
     }
 
     // Once the window is shown and idle, a query window is made ahead: View/Edit Data takes
