@@ -32,9 +32,9 @@ TMDIPager::TMDIPager(QWidget* mainWindow, QTabWidget* pageControl)
 
     FTabMenu = new QMenu(mainWindow);
     FTabMenu->setObjectName(QStringLiteral("pmTab"));
-    FCloseItem = FTabMenu->addAction(QStringLiteral("Close"), this, &TMDIPager::CloseTab);
+    FCloseItem = FTabMenu->addAction(QStringLiteral("&Close"), this, &TMDIPager::CloseTab);
     FCloseItem->setObjectName(QStringLiteral("mniCloseTab"));
-    FRenameItem = FTabMenu->addAction(QStringLiteral("Rename"), this, &TMDIPager::RenameTab);
+    FRenameItem = FTabMenu->addAction(QStringLiteral("&Rename"), this, &TMDIPager::RenameTab);
     FRenameItem->setObjectName(QStringLiteral("mniRenameTab"));
     FRenameDlg = new TTabRenameDlg(mainWindow);
 

@@ -23,11 +23,11 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget* parent) : TFieldEditForm(par
     setSizeGripEnabled(true);
     QStyle* st = style();
 
-    FLoad = new QAction(st->standardIcon(QStyle::SP_DialogOpenButton), "Load", this);
+    FLoad = new QAction(st->standardIcon(QStyle::SP_DialogOpenButton), "&Load", this);
     FLoad->setObjectName("acLoad");
     FLoad->setToolTip("Load form file");
     FLoad->setShortcut(QKeySequence::Open);
-    auto* save = new QAction(st->standardIcon(QStyle::SP_DialogSaveButton), "Save", this);
+    auto* save = new QAction(st->standardIcon(QStyle::SP_DialogSaveButton), "&Save", this);
     save->setObjectName("acSave");
     save->setToolTip("Save to file");
     save->setShortcut(QKeySequence::Save);
@@ -71,13 +71,13 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget* parent) : TFieldEditForm(par
     }
     QMenu* view = menu->addMenu("&View");
     view->setObjectName("View1");
-    QAction* font = view->addAction("Font");
+    QAction* font = view->addAction("&Font");
     font->setObjectName("mniFont");
     connect(font, &QAction::triggered, this, &TCommonFieldEditForm::OnFont);
     FSearchMenu = menu->addMenu("&Search");
     FSearchMenu->setObjectName("Search1");
     const char* searchNames[3] = {"mniSearchFind", "mniSearchFindNext", "mniSearchReplace"};
-    const char* searchTexts[3] = {"Find", "Find Next", "Replace"};
+    const char* searchTexts[3] = {"&Find", "Find &Next", "&Replace"};
     const char* buttonNames[3] = {"btnSearchFind", "btnSearchFindNext", "btnSearchReplace"};
     const QStyle::StandardPixmap searchIcons[3] = {QStyle::SP_FileDialogContentsView, QStyle::SP_ArrowForward,
                                                    QStyle::SP_BrowserReload};

@@ -496,10 +496,10 @@ void TSqlForm::Build()
 
     pmGrid = new QMenu(this);
     pmGrid->setObjectName(QStringLiteral("pmGrid"));
-    mniEditCell = pmGrid->addAction(QStringLiteral("Edit Cell"));
+    mniEditCell = pmGrid->addAction(QStringLiteral("&Edit Cell"));
     mniEditCell->setObjectName(QStringLiteral("mniEditCell"));
     pmGrid->addSeparator();
-    Font1 = pmGrid->addAction(QStringLiteral("Font"));
+    Font1 = pmGrid->addAction(QStringLiteral("&Font"));
     Font1->setObjectName(QStringLiteral("Font1"));
     connect(grdData, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex at = grdData->indexAt(pos);

@@ -182,39 +182,11 @@ private slots:
         TMainForm form;
         QVERIFY(LogonSqlite(FDb));
         form.AfterLogon();
-        QList<QMenu*> menus{form.findChild<QMenu*>("pmTree")};
-        QStringList titles;
-        for (QAction* a : form.menuBar()->actions()) {
-            titles << a->text();
-            menus << a->menu();
-        }
-        const auto clashes = [](const QStringList& texts) {
-            QStringList wrong;
-            QSet<int> seen;
-            for (const QString& text : texts) {
-                const QKeySequence letter = QKeySequence::mnemonic(text);
-                if (letter.isEmpty() || seen.contains(letter[0].toCombined()))
-                    wrong << text;
-                else
-                    seen.insert(letter[0].toCombined());
-            }
-            return wrong;
-        };
-        QCOMPARE(clashes(titles), QStringList());
-        while (!menus.isEmpty()) {
-            QMenu* menu = menus.takeFirst();
-            QVERIFY(menu);
-            QStringList texts;
-            for (QAction* a : menu->actions()) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                texts << a->text();
-                if (a->menu())
-                    menus << a->menu();
-            }
-            QVERIFY2(!texts.isEmpty(), qPrintable(menu->title()));
-            QVERIFY2(clashes(texts).isEmpty(), qPrintable(menu->title() + ": " + clashes(texts).join(", ")));
-        }
+        QMenu bar;  // the menu bar's titles as the items of one menu
+        QList<QMenu*> menus{form.findChild<QMenu*>("pmTree"), &bar};
+        for (QAction* a : form.menuBar()->actions())
+            bar.addAction(a);
+        QCOMPARE(MenuItemsWithoutOwnLetter(menus), QStringList());
         QCOMPARE(form.findChild<QToolButton*>("tbLogoff")->text(), QString("Log Off"));
         QCOMPARE(form.findChild<QToolButton*>("btnImportString")->text(), QString("Import String"));
         QCOMPARE(form.actImportString->toolTip(), QString("Import String"));

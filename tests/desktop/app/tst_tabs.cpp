@@ -118,6 +118,7 @@ private slots:
         w.tabs->currentWidget()->setFocus();
         QTest::keySequence(w.tabs->currentWidget(), QKeySequence::Close);
         QCOMPARE(w.Captions(), QStringList{"d"});
+        QCOMPARE(MenuItemsWithoutOwnLetter({w.manager.Pager()->TabMenu()}), QStringList());
     }
 
     void closeAllFreesTheLastFirst()

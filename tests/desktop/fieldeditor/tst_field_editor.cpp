@@ -25,6 +25,7 @@
 #include <QTabBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QToolBar>
@@ -519,6 +520,7 @@ private slots:
                         missing << pages->tabText(i) + ": " + bar->objectName();
             }
             QCOMPARE(editor.Selector()->ViewOfClass<TJsonDBViewForm>()->Editor()->accessibleName(), QStringLiteral("JSON"));
+            QCOMPARE(MenuItemsWithoutOwnLetter(dlg->findChildren<QMenu*>()), QStringList());
         });
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(", ")));
     }

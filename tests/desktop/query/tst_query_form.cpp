@@ -536,6 +536,7 @@ private slots:
         QApplication::sendEvent(grid, &menuKey);
         QVERIFY(form.pmGrid->isVisible());
         QVERIFY(form.mniEditCell->isVisible());
+        QCOMPARE(MenuItemsWithoutOwnLetter({form.pmGrid}), QStringList());
         QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
         form.pmGrid->close();
     }

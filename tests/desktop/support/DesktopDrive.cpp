@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -202,4 +203,26 @@ QStringList ControlsWithoutAccessibleName(QWidget* form)
             missing << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
     }
     return missing;
+}
+
+QStringList MenuItemsWithoutOwnLetter(const QList<QMenu*>& menus)
+{
+    QStringList wrong;
+    QList<QMenu*> todo = menus;
+    while (!todo.isEmpty()) {
+        QMenu* menu = todo.takeFirst();
+        QSet<int> seen;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            if (a->menu())
+                todo << a->menu();
+            const QKeySequence letter = QKeySequence::mnemonic(a->text());
+            if (letter.isEmpty() || seen.contains(letter[0].toCombined()))
+                wrong << menu->title() + ": " + a->text();
+            else
+                seen.insert(letter[0].toCombined());
+        }
+    }
+    return wrong;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 class QDialog;
+class QMenu;
 
 // Installs itself on the agent for as long as it lives.
 class TScriptedAnswers : public TPromptAnswerer {
@@ -70,3 +71,7 @@ T* Child(QObject* form, const QString& name)
 // Names of the focusable controls of the form that have no accessible name of their own
 // and no buddy label (what a screen reader could not announce).
 QStringList ControlsWithoutAccessibleName(QWidget* form);
+
+// The texts of the shown items of the menus (and of their sub-menus) that have no letter
+// of their own in their menu for the keyboard, each after its menu's title and ": ".
+QStringList MenuItemsWithoutOwnLetter(const QList<QMenu*>& menus);
