@@ -126,7 +126,8 @@ public:
     {
         FMeasured.emplace();
         const auto done = qScopeGuard([this] { FMeasured.reset(); });
-        return std::max(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column), grid->horizontalHeader()->sectionSizeHint(column));
+        const int cells = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column);  // public there
+        return std::max(cells, grid->horizontalHeader()->sectionSizeHint(column));
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
