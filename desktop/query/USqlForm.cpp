@@ -165,11 +165,14 @@ public:
 
     static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
 
-    bool HasButton(const QModelIndex& index) const
+    TFieldEditorKind KindOf(int column) const
     {
-        const auto k = Kinds.find(index.column());
-        return k != Kinds.end() && k->second != TFieldEditorKind::None;
+        const auto k = Kinds.find(column);
+        return k == Kinds.end() ? TFieldEditorKind::None : k->second;
     }
+
+    bool HasButton(int column) const { return KindOf(column) != TFieldEditorKind::None; }
+    bool HasButton(const QModelIndex& index) const { return HasButton(index.column()); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -838,18 +841,14 @@ bool TSqlForm::eventFilter(QObject* watched, QEvent* event)
         const QModelIndex index = grdData->currentIndex();
         if (opens && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
             FCellEditorRow < 0 && index.isValid()) {
-            const auto k = FDelegate->Kinds.find(index.column());
-            if (k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None &&
-                k->second != TFieldEditorKind::String) {
+            const TFieldEditorKind kind = FDelegate->KindOf(index.column());
+            if (kind != TFieldEditorKind::None && kind != TFieldEditorKind::String) {
                 OpenFieldEditor(index);
                 return true;
             }
         }
-    }
-    if (watched == grdData && event->type() == QEvent::KeyPress) {
         // Ctrl+End goes to the last record, as the navigator's Last does, not to the last
         // row read so far; the grid's own move then finds it loaded.
-        const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_End && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
             FCellEditorRow < 0 && grdData->model() && grdData->model()->canFetchMore(QModelIndex())) {
             if (auto* last = dbnvgr1->findChild<QAction*>(QStringLiteral("nbLast")))
@@ -983,8 +982,7 @@ void TSqlForm::ApplyDisplayFormats()
 
 int TSqlForm::FittedWidth(int column, int content) const
 {
-    const auto k = FDelegate->Kinds.find(column);
-    const int button = k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None ? 20 : 0;
+    const int button = FDelegate->HasButton(column) ? 20 : 0;
     return std::clamp(content + 20 + button, 60, 320 + button);
 }
 
@@ -1004,8 +1002,7 @@ void TSqlForm::GrowColumns()
 
 void TSqlForm::ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos)
 {
-    const auto k = FDelegate->Kinds.find(index.column());
-    mniEditCell->setVisible(index.isValid() && k != FDelegate->Kinds.end() && k->second != TFieldEditorKind::None);
+    mniEditCell->setVisible(index.isValid() && FDelegate->HasButton(index));
     if (index.isValid())
         grdData->setCurrentIndex(index);
     pmGrid->popup(grdData->viewport()->mapToGlobal(viewportPos));
