@@ -12,6 +12,57 @@
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+namespace {
+
+bool IsOwnReference(QStringView target)
+{
+    target = target.trimmed();
+    if (target.startsWith(u'"') || target.startsWith(u'\''))
+        target = target.mid(1).trimmed();
+    return target.startsWith(u'#') || target.startsWith(u"data:", Qt::CaseInsensitive);
+}
+
+// Every url( in a style text points into the document.
+bool StyleIsSelfContained(QStringView style)
+{
+    if (style.contains(u"@import", Qt::CaseInsensitive))
+        return false;
+    for (qsizetype at = style.indexOf(u"url(", 0, Qt::CaseInsensitive); at >= 0;
+         at = style.indexOf(u"url(", at + 4, Qt::CaseInsensitive))
+        if (!IsOwnReference(style.mid(at + 4)))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool SvgIsSelfContained(const QByteArray& svg)
+{
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::ProcessingInstruction:
+            return false;
+        case QXmlStreamReader::StartElement:
+            for (const QXmlStreamAttribute& a : xml.attributes()) {
+                if (a.name().compare(u"href", Qt::CaseInsensitive) == 0 && !IsOwnReference(a.value()))
+                    return false;
+                if (!StyleIsSelfContained(a.value()))
+                    return false;
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            if (!StyleIsSelfContained(xml.text()))
+                return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return !xml.hasError();
+}
 
 bool LooksLikePicture(std::string_view head)
 {
@@ -88,7 +139,10 @@ bool TAlterImageDBViewForm::ShowPicture(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
+    const QByteArray format = reader.format();
+    // Compressed SVG is not unpacked to be checked, so it is not drawn.
+    const bool sealed = format == "svgz" ? false : format == "svg" ? SvgIsSelfContained(bytes) : true;
+    const QImage image = sealed ? reader.read() : QImage();
     FFormat = image.isNull() ? QByteArray() : reader.format();
     FBox->SetImage(image);
     FBox->SetScale(100);

@@ -11,6 +11,10 @@ class QToolBar;
 
 // Whether the first bytes of a value are those of a picture format Qt reads.
 bool LooksLikePicture(std::string_view head);
+// Whether an SVG document refers to nothing outside itself (no href but to its own parts or
+// a data: URL, no url() but to its own parts, no style sheet instruction or @import): Qt's
+// SVG renderer reads a referred local file itself. A document that does not parse is not.
+bool SvgIsSelfContained(const QByteArray& svg);
 
 class TAlterImageDBViewForm : public TDBViewForm {
     Q_OBJECT

@@ -3,19 +3,52 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QVBoxLayout>
 
-TSealedTextBrowser::TSealedTextBrowser(QWidget* parent) : QTextBrowser(parent)
+namespace {
+
+// A grey frame where a picture would be.
+QImage PicturePlaceholder()
+{
+    QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(QColor(0x80, 0x80, 0x80));
+    p.drawRect(0, 0, 15, 15);
+    return image;
+}
+
+}  // namespace
+
+TSealedDocument::TSealedDocument(QObject* parent) : QTextDocument(parent) {}
+
+QVariant TSealedDocument::loadResource(int type, const QUrl&)
+{
+    ++FRequests;
+    // Never null nor an empty picture: either makes Qt read the name as a file.
+    if (type == QTextDocument::ImageResource) {
+        static const QImage placeholder = PicturePlaceholder();
+        return placeholder;
+    }
+    if (type == QTextDocument::StyleSheetResource)
+        return QString();
+    return QByteArray();
+}
+
+TSealedTextBrowser::TSealedTextBrowser(QWidget* parent)
+    : QTextBrowser(parent), FDocument(new TSealedDocument(this))
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
+    setDocument(FDocument);
 }
 
-QVariant TSealedTextBrowser::loadResource(int, const QUrl&)
+QVariant TSealedTextBrowser::loadResource(int type, const QUrl& name)
 {
-    ++FRequests;
-    // Empty, not null: on a null answer the document reads a local file itself.
-    return QVariant(QByteArray());
+    // Reached only through a document other than ours; it gets the same answers.
+    return FDocument->loadResource(type, name);
 }
 
 THtmlDBViewForm::THtmlDBViewForm(QWidget* parent) : TDBViewForm(parent)

@@ -4,6 +4,22 @@
 #include "desktop/fieldeditor/UDBViewForm.h"
 
 #include <QTextBrowser>
+#include <QTextDocument>
+
+// A document that reads nothing it refers to: every picture is a placeholder, every style
+// sheet and other resource empty. The document itself must answer: when its answer is null,
+// Qt reads a local path or file: URL itself, and the picture handler loads the path again
+// after an empty or unreadable answer.
+class TSealedDocument : public QTextDocument {
+    Q_OBJECT
+public:
+    explicit TSealedDocument(QObject* parent = nullptr);
+    int ResourceRequests() const { return FRequests; }
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    int FRequests = 0;
+};
 
 // A browser that loads nothing but the document it is given.
 class TSealedTextBrowser : public QTextBrowser {
@@ -11,10 +27,10 @@ class TSealedTextBrowser : public QTextBrowser {
 public:
     explicit TSealedTextBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
-    int ResourceRequests() const { return FRequests; }
+    int ResourceRequests() const { return FDocument->ResourceRequests(); }
 
 private:
-    int FRequests = 0;
+    TSealedDocument* FDocument;
 };
 
 class THtmlDBViewForm : public TDBViewForm {

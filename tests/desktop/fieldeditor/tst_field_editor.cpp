@@ -432,7 +432,7 @@ private slots:
             QVERIFY(html->Browser()->ResourceRequests() > 0);
             const QVariant got = html->Browser()->document()->resource(QTextDocument::ImageResource, QUrl(url));
             QVERIFY(got.toByteArray().isEmpty());
-            QVERIFY(qvariant_cast<QImage>(got).isNull());
+            QVERIFY(qvariant_cast<QImage>(got).size() != QSize(40, 30));  // a placeholder, not the file
         });
     }
 
