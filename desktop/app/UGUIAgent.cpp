@@ -127,6 +127,8 @@ TPromptAnswer TGUIAgent::AskForReal(const TPrompt& prompt)
     case TPromptKind::Message: {
         QMessageBox box(prompt.Icon, prompt.Title, prompt.Text, prompt.Buttons, prompt.Parent);
         box.setObjectName(QStringLiteral("MessageBox"));
+        // Messages carry a server's, a file's or an exception's text: never read as markup.
+        box.setTextFormat(Qt::PlainText);
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         if (prompt.DefaultButton != QMessageBox::NoButton)
             box.setDefaultButton(prompt.DefaultButton);

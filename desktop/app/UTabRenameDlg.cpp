@@ -14,6 +14,7 @@ TTabRenameDlg::TTabRenameDlg(QWidget* parent) : QDialog(parent)
     auto* form = new QFormLayout;
     lblCurrentName = new QLabel(this);
     lblCurrentName->setObjectName(QStringLiteral("lblCurrentName"));
+    lblCurrentName->setTextFormat(Qt::PlainText);  // a tab is named after a table
     lblCurrentName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     edtNewName = new QLineEdit(this);
     edtNewName->setObjectName(QStringLiteral("edtNewName"));

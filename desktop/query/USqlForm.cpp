@@ -556,6 +556,7 @@ void TSqlForm::Build()
     lblElapsed->setObjectName(QStringLiteral("lblElapsed"));
     lblStatus = new QLabel(SqlStatusBar);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);  // shows the database's error texts
     SqlStatusBar->addWidget(lblElapsed);
     SqlStatusBar->addWidget(lblStatus, 1);
 

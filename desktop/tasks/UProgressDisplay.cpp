@@ -61,6 +61,10 @@ void TGUIProgressMonitor::Bind(QProgressBar* bar, QLabel* statusLabel, QLabel* m
     FStatusLabel = statusLabel;
     FMessageLabel = messageLabel;
     FPercentLabel = percentLabel;
+    // The run's texts name tables, files and the database's errors.
+    for (QLabel* l : {FStatusLabel, FMessageLabel})
+        if (l)
+            l->setTextFormat(Qt::PlainText);
     if (FMessageLabel) {
         QPalette p = FMessageLabel->palette();
         p.setColor(QPalette::WindowText, Qt::blue);
@@ -149,7 +153,7 @@ void TGUIProgressMonitor::SetMessage(const std::string& text)
 {
     if (FMessageLabel) {
         FMessageLabel->setText(QStr(text));
-        FMessageLabel->setToolTip(QStr(text));
+        FMessageLabel->setToolTip(PlainToolTip(QStr(text)));
     }
 }
 
@@ -157,7 +161,7 @@ void TGUIProgressMonitor::SetStatus(const std::string& text)
 {
     if (FStatusLabel) {
         FStatusLabel->setText(QStr(text));
-        FStatusLabel->setToolTip(QStr(text));
+        FStatusLabel->setToolTip(PlainToolTip(QStr(text)));
     }
 }
 

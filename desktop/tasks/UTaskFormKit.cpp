@@ -341,6 +341,7 @@ QTabWidget* TTaskForm::CreateOutputPages(const QString& logCaption)
     tsProgress->setObjectName(QStringLiteral("tsProgress"));
     lblMessage = new QLabel(tsProgress);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    lblMessage->setTextFormat(Qt::PlainText);  // the run's messages carry names and errors
     lblMessage->setAlignment(Qt::AlignCenter);
     lblMessage->setWordWrap(true);
     lblPercent = new QLabel(QStringLiteral("0 %"), tsProgress);
@@ -348,6 +349,7 @@ QTabWidget* TTaskForm::CreateOutputPages(const QString& logCaption)
     lblPercent->setAlignment(Qt::AlignCenter);
     lblNotify = new QLabel(tsProgress);
     lblNotify->setObjectName(QStringLiteral("lblNotify"));
+    lblNotify->setTextFormat(Qt::PlainText);
     lblNotify->setAlignment(Qt::AlignCenter);
     pbSave = new QProgressBar(tsProgress);
     pbSave->setObjectName(QStringLiteral("pbSave"));
