@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -129,8 +130,19 @@ TField<S> ModeField(const char* key, E S::*member, E last) {
   return f;
 }
 
+// A yes/no value as task files hold it: "1"/"0" as written, and the Boolean texts
+// "-1", "True" and "False" (any case) that settings files take. Anything else ("no",
+// "off", "yes") is no answer: a first-character test would read "false" as yes.
+std::optional<bool> ParseTaskBool(const std::string& raw) {
+  const std::string v = LowerCase(Trim(raw));
+  if (v == "1" || v == "-1" || v == "true") return true;
+  if (v == "0" || v == "false") return false;
+  return std::nullopt;
+}
+
 template <class S>
 std::string AllowedValues(const TField<S>& f) {
+  if (f.Form == TField<S>::TForm::Bool) return "1 or 0 (True or False)";
   if (f.Form == TField<S>::TForm::Number && f.Max - f.Min > 2)
     return fmt::format("a whole number from {} to {}", f.Min, f.Max);
   std::vector<std::string> values = f.Words;
@@ -163,9 +175,16 @@ void ReadFields(const TIniFile& ini, const char* section, const std::string& fil
         if (given && std::find(f.Words.begin(), f.Words.end(), raw) == f.Words.end()) refuse();
         f.Set(s, given ? raw : f.Default);
         break;
-      case TField<S>::TForm::Bool:
-        f.Set(s, ini.ReadBool(section, f.Key, f.Default == "1") ? "1" : "0");
+      case TField<S>::TForm::Bool: {
+        if (!given) {
+          f.Set(s, f.Default);
+          break;
+        }
+        const std::optional<bool> value = ParseTaskBool(raw);
+        if (!value) refuse();
+        f.Set(s, *value ? "1" : "0");
         break;
+      }
       case TField<S>::TForm::Number: {
         if (!given) {
           f.Set(s, f.Default);
@@ -385,9 +404,15 @@ void TLobExportSession::ReadFromIni(const TIniFile& ini) {
   ReadFields(ini, SectionName(), FileName, *this);
   SetFieldType(ExportFieldType);
   // Older files kept only a Boolean: sub-folders per serial range or none.
-  if (Trim(ini.ReadString(SectionName(), "SubFolderCreateType", "")).empty())
-    SubFolderCreateType = ini.ReadBool(SectionName(), "CreateSubFolder", false) ? TSubFolderCreateType::PerSubCount
-                                                                                : TSubFolderCreateType::None;
+  if (Trim(ini.ReadString(SectionName(), "SubFolderCreateType", "")).empty()) {
+    const std::string older = ini.ReadString(SectionName(), "CreateSubFolder", "");
+    const std::optional<bool> value = Trim(older).empty() ? false : ParseTaskBool(older);
+    if (!value)
+      throw ETaskFileError(fmt::format("Invalid task file \"{}\": CreateSubFolder in section [{}] is \"{}\"; it must be "
+                                       "1 or 0 (True or False).",
+                                       FileName, SectionName(), older));
+    SubFolderCreateType = *value ? TSubFolderCreateType::PerSubCount : TSubFolderCreateType::None;
+  }
 }
 
 bool TLobExportSession::IsBlank() const {

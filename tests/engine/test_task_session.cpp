@@ -268,6 +268,10 @@ TEST(TaskSession, ValuesOutsideTheirSetAreRefusedNamingKeyAndValue) {
        "SubCount in section [Export] is \"-5\"; it must be a whole number from 0 to 2147483647."},
       {"Export", "SubCount=99999999999",
        "SubCount in section [Export] is \"99999999999\"; it must be a whole number from 0 to 2147483647."},
+      {"Import", "IncludeSubFolder=no", "IncludeSubFolder in section [Import] is \"no\"; it must be 1 or 0 (True or False)."},
+      {"Import", "IncludeNameExt=off", "IncludeNameExt in section [Import] is \"off\"; it must be 1 or 0 (True or False)."},
+      {"Import", "UseMoreOptions=yes", "UseMoreOptions in section [Import] is \"yes\"; it must be 1 or 0 (True or False)."},
+      {"Export", "CreateSubFolder=00", "CreateSubFolder in section [Export] is \"00\"; it must be 1 or 0 (True or False)."},
       // Forms the ini reader has always taken, and empty values, still read.
       {"Import", "ImportType=$1", ""},
       {"Export", "SubCount= 12 ", ""},
@@ -290,6 +294,30 @@ TEST(TaskSession, ValuesOutsideTheirSetAreRefusedNamingKeyAndValue) {
       EXPECT_EQ(e.what(), "Invalid task file \"" + file + "\": " + c.refusal) << c.line;
     }
   }
+}
+
+TEST(TaskSession, YesNoKeysReadAsWritten) {
+  TempDir dir;
+  const std::string file = (dir / "t.ilt").string();
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"0", false}, {"-1", true}, {"True", true}, {"false", false}, {"False", false}, {" 0 ", false},
+  };
+  for (const auto& [value, expected] : cases) {
+    WriteFile(file, std::string("[Import]\nTable=t\nIncludeSubFolder=") + value + "\nAfterLoadFolder=" + value +
+                        "\nUseMoreOptions=" + value + "\n");
+    TLobImportSession s;
+    s.SetMRUStore(nullptr);
+    s.LoadFromFile(file);
+    EXPECT_EQ(s.IncludeSubFolder, expected) << value;
+    EXPECT_EQ(s.AfterLoadFolder, expected) << value;
+    EXPECT_EQ(s.UseMoreOptions, expected) << value;
+  }
+  const std::string older = (dir / "t.elt").string();
+  WriteFile(older, "[Export]\nTable=t\nCreateSubFolder=False\n");
+  TLobExportSession e;
+  e.SetMRUStore(nullptr);
+  e.LoadFromFile(older);
+  EXPECT_EQ(e.SubFolderCreateType, TSubFolderCreateType::None);
 }
 
 TEST(TaskSession, ARunNeedsTheSectionOfItsKindWithSettingsInIt) {
