@@ -25,8 +25,9 @@ bool AppendLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return false;
   std::string line = "[" + FormatDateTime("yyyy-mm-dd hh.nn.ss.zzz", Now()) + "] " + text + "\n";
   // O_NOFOLLOW: a link planted where a log is kept (a shared folder) must not turn the
-  // line into a write to the file it points at.
-  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // line into a write to the file it points at. O_NONBLOCK: a FIFO put there must not
+  // hold the run waiting for a reader.
+  int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
   if (fd < 0) return false;
   bool ok = WriteAllBytes(fd, line) == 0;
   if (::close(fd) != 0) ok = false;

@@ -1,6 +1,7 @@
 #include "engine/UCmdLineProcessor.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,15 +33,25 @@
 
 namespace {
 
-// True when the log file can be appended to (it is created when missing).
+// True when the log file can be appended to (it is created when missing). Only a regular
+// file will do: opening a FIFO for writing waits for a reader, for ever under cron, and a
+// device or folder is no log. O_NONBLOCK makes that open return at once.
 bool CanAppend(const std::string& file, std::string& why) {
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
   if (fd < 0) {
-    why = errno == ELOOP ? "it is a symbolic link, which a log file must not be" : std::strerror(errno);
+    const int err = errno;
+    struct stat st {};
+    if (err == ENXIO || ((err == EISDIR || err == EACCES) && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)))
+      why = "it is not a regular file";
+    else
+      why = err == ELOOP ? "it is a symbolic link, which a log file must not be" : std::strerror(err);
     return false;
   }
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   ::close(fd);
-  return true;
+  if (!regular) why = "it is not a regular file";
+  return regular;
 }
 
 }  // namespace
@@ -69,8 +80,13 @@ bool TCmdLineProcessor::Init(const TStringList& args) {
 
   FLogFileName = Trim(ParamValue("logfile"));
   std::string why;
-  if (!FLogFileName.empty() && !CanAppend(FLogFileName, why))
-    std::fprintf(stderr, "VendrakolithCmd: cannot write the log file %s: %s\n", FLogFileName.c_str(), why.c_str());
+  if (!FLogFileName.empty() && !CanAppend(FLogFileName, why)) {
+    // Nothing runs without its log: a scheduled job's only record of what it did.
+    std::fprintf(stderr, "VendrakolithCmd: cannot write the log file %s: %s; nothing was run.\n",
+                 FLogFileName.c_str(), why.c_str());
+    Fail(ExitBadParameters);
+    return false;
+  }
   FAppender = std::make_unique<TFileLogAppender>(FLogFileName);
   FAppender->SetThresholdInfo();
   FLogger = TLog::GetLogger("cmdline");

@@ -235,6 +235,7 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
   std::string exportOnly = Write("export-only.ilt", "[Export]\nTable=files\n");
   std::string binary = Write("binary.elt", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   std::string badMode = Write("bad-mode.ilt", "[Import]\nTable=files\nImportType=update\n");
+  std::string badYesNo = Write("bad-yes-no.ilt", "[Import]\nTable=files\nIncludeSubFolder=no\n");
   std::string badCount = Write("bad-count.elt", "[Export]\nTable=files\nSubFolderCreateType=1\nSubCount=-3\n");
   struct Case {
     std::vector<std::string> args;
@@ -262,6 +263,9 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
        "[error]\tThe task file \"" + binary + "\" has no [Export] section.\n"},
       {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + badMode, "logfile=" + log}, 2,
        "[error]\tInvalid task file \"" + badMode + "\": ImportType in section [Import] is \"update\"; it must be 0 or 1.\n"},
+      {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + badYesNo, "logfile=" + log}, 2,
+       "[error]\tInvalid task file \"" + badYesNo +
+           "\": IncludeSubFolder in section [Import] is \"no\"; it must be 1 or 0 (True or False).\n"},
       {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + badCount, "logfile=" + log}, 2,
        "[error]\tInvalid task file \"" + badCount +
            "\": SubCount in section [Export] is \"-3\"; it must be a whole number from 0 to 2147483647.\n"},
@@ -317,14 +321,30 @@ TEST_F(Console, PasswordsNeverReachTheLog) {
   (void)r;
 }
 
-TEST_F(Console, UnwritableLogFileIsTheOneLineOnStandardError) {
-  auto r = Run({"source_db_type=SQLite", "sqlite_database=" + db, "sql=" + Write("a.sql", "insert into files(name) values ('x');"),
-                "logfile=/nonexistent-folder/run.log"});
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "");
-  EXPECT_NE(r.err.find("/nonexistent-folder/run.log"), std::string::npos) << r.err;
-  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
-  EXPECT_EQ(Query("select name from files"), "x\n");
+// A run without its log would leave a scheduled job with no record: it does nothing and
+// says why on standard error. A FIFO (no reader: the open would wait for ever), a folder or
+// a device at the path is refused at once.
+TEST_F(Console, ALogThatCannotBeWrittenRunsNothing) {
+  const std::string fifo = (dir / "log.fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::filesystem::create_directories(dir / "logdir");
+  const std::string script = Write("a.sql", "insert into files(name) values ('x');");
+  const std::pair<std::string, std::string> cases[] = {
+      {"/nonexistent-folder/run.log", "No such file or directory"},
+      {fifo, "it is not a regular file"},
+      {(dir / "logdir").string(), "it is not a regular file"},
+      {"/dev/null", "it is not a regular file"},
+  };
+  for (const auto& [path, why] : cases) {
+    // timeout stands in for a scheduler that would wait for ever.
+    auto r = vktest::RunProcess({"/usr/bin/timeout", "-s", "KILL", "10", VK_CONSOLE_EXE, "source_db_type=SQLite",
+                                 "sqlite_database=" + db, "sql=" + script, "logfile=" + path},
+                                {"HOME=" + dir.str(), "XDG_CONFIG_HOME=" + (dir / "config").string()}, dir.str());
+    EXPECT_EQ(r.exitCode, 2) << path << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "VendrakolithCmd: cannot write the log file " + path + ": " + why + "; nothing was run.\n");
+    EXPECT_EQ(Query("select name from files"), "") << path;
+  }
 }
 
 }  // namespace
