@@ -1,7 +1,10 @@
 #include "engine/UIterativeConverter.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
+
+#include <fmt/format.h>
 
 #include "engine/UEngineLog.h"
 
@@ -15,11 +18,24 @@ void TConvertStatus::StartRun() {
   Errors = 0;
   LastError.clear();
   LastWarning.clear();
+  Ending.clear();
+  StoppedNote.clear();
   StartTick = MonotonicTickMs();
   Fire(OnStart);
 }
 
 void TConvertStatus::EndRun() { Fire(OnFinish); }
+
+void TConvertStatus::SetStopped(int64_t processed) {
+  if (Total < 0) {
+    Ending = "The run was stopped before its end.";
+  } else {
+    const int64_t notTried = std::max<int64_t>(0, Total - processed);
+    Ending = fmt::format("The run was stopped: {} {} {} not tried.", notTried, notTried == 1 ? "record" : "records",
+                         notTried == 1 ? "was" : "were");
+  }
+  if (!StoppedNote.empty()) Ending += " " + StoppedNote;
+}
 
 void TConvertStatus::CorrectTotal() {
   if (Errors == 0) Total = Done;
@@ -88,7 +104,10 @@ void TIterativeConverter::UpdateProgress() {
 }
 
 void TIterativeConverter::Finish() {
-  if (!Cancelled) Status->CorrectTotal();
+  if (!Cancelled)
+    Status->CorrectTotal();
+  else
+    Status->SetStopped(ProcessedCount);
   Status->EndRun();
 }
 

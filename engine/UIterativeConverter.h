@@ -31,12 +31,21 @@ public:
   // The two parts of LastError or LastWarning, as given: the item and the message.
   std::string LastItem;
   std::string LastMessage;
+  // A run that did not reach its end says so after its summary: how it ended and how many
+  // records were not tried. Empty for a run that went through.
+  std::string Ending;
+  // Said after Ending when the run is stopped (what the stop left undone); set by the
+  // converter before its Finish.
+  std::string StoppedNote;
 
   void StartRun();
   void EndRun();
   void CorrectTotal();
   // Milliseconds since StartRun.
   double GetElapsed() const;
+
+  // The Ending of a run stopped after `processed` records (Total -1: unknown).
+  void SetStopped(int64_t processed);
 
   void FireError() { Fire(OnError); }
   void FireProgress() { Fire(OnProgress); }

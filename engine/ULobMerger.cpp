@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -16,6 +20,7 @@ TLobMerger::TLobMerger(TUniConnection* connection, TDBDictionary* dictionary)
 
 TLobMerger::~TLobMerger() {
   if (FileStream) std::fclose(FileStream);
+  if (!TempName.empty()) ::unlink(TempName.c_str());
 }
 
 std::string TLobMerger::BuildStatement(const std::string& quotedField,
@@ -51,9 +56,20 @@ void TLobMerger::Prepare() {
   Query->SetSQL(BuildStatement(Dictionary->QuoteName(column),
                                Dictionary->GetQualifiedTableName(Schema, TableName), Where));
   Query->Open();
-  FileStream = std::fopen(FileName.c_str(), "wb");
-  if (!FileStream)
-    throw Exception(fmt::format("Cannot create file \"{}\": {}", FileName, std::strerror(errno)));
+  const fs::path target(FileName);
+  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by a run that was killed: ours to replace, but never followed if a link.
+    ::unlink(temp.c_str());
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  }
+  if (fd < 0 || !(FileStream = ::fdopen(fd, "wb"))) {
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    throw Exception(fmt::format("Cannot create file \"{}\": {}", FileName, std::strerror(err)));
+  }
+  TempName = temp.string();
 }
 
 void TLobMerger::CountTotal() { Status->Total = CountRunTotal(*Query, Dictionary); }
@@ -93,11 +109,28 @@ void TLobMerger::AfterLoop() {
     throw Exception(fmt::format("Cannot write file \"{}\": {}", FileName, std::strerror(errno)));
 }
 
+void TLobMerger::Finish() {
+  if (IsCancelled()) {
+    Status->StoppedNote = fmt::format("The merge file \"{}\" was not written.", FileName);
+  } else if (FileStream) {
+    const bool closed = std::fclose(FileStream) == 0;
+    FileStream = nullptr;
+    if (!closed || std::rename(TempName.c_str(), FileName.c_str()) != 0)
+      throw Exception(fmt::format("Cannot write file \"{}\": {}", FileName, std::strerror(errno)));
+    TempName.clear();
+  }
+  TLobConverter::Finish();
+}
+
 void TLobMerger::Cleanup() {
   AdvancePending = false;
   if (FileStream) {
     std::fclose(FileStream);
     FileStream = nullptr;
+  }
+  if (!TempName.empty()) {
+    ::unlink(TempName.c_str());
+    TempName.clear();
   }
   Query->Close();
   MemoryStream.clear();

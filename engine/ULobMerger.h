@@ -26,6 +26,7 @@ public:
 protected:
   void Prepare() override;
   void AfterLoop() override;
+  void Finish() override;
   void Cleanup() override;
   bool HasNext() override;
   void Next() override;
@@ -34,6 +35,10 @@ protected:
 
   std::string Schema, Table, Where, LobField, FileName;
   FILE* FileStream = nullptr;  // owned during a run
+  // The file is written under this name in the target's folder and renamed to FileName
+  // only when the run went through: a stopped or failed merge leaves no partial file
+  // under the target name, and an older file there stays as it was.
+  std::string TempName;
   bool ValueIsNull = true;
   bool AdvancePending = false;  // the cursor still stands on the record just taken
 };

@@ -23,10 +23,12 @@ void TConvertOutputer::Attach() {
 }
 
 std::string TLogConvertOutputer::FormatSummary(int64_t done, int64_t errors,
-                                               const std::string& unitName, double elapsedMs) {
+                                               const std::string& unitName, double elapsedMs,
+                                               const std::string& ending) {
   std::string line = fmt::format("{} {},    Elapsed: {}", done, unitName,
                                  EngineFormatElapsed(elapsedMs));
   if (errors > 0) line += ".    " + fmt::format("{} {} can not convert.", errors, unitName);
+  if (!ending.empty()) line += (errors > 0 ? "    " : ".    ") + ending;
   return line;
 }
 
@@ -47,5 +49,5 @@ void TLogConvertOutputer::DoWarning(TConvertStatus* sender) {
 }
 
 void TLogConvertOutputer::DoFinish(TConvertStatus* sender) {
-  Output(FormatSummary(sender->Done, sender->Errors, UnitName, sender->GetElapsed()));
+  Output(FormatSummary(sender->Done, sender->Errors, UnitName, sender->GetElapsed(), sender->Ending));
 }

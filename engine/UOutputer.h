@@ -48,7 +48,7 @@ class TLogConvertOutputer : public TConvertOutputer {
 public:
   // The summary line written at the end of a run.
   static std::string FormatSummary(int64_t done, int64_t errors, const std::string& unitName,
-                                   double elapsedMs);
+                                   double elapsedMs, const std::string& ending = "");
 
 protected:
   void DoError(TConvertStatus* sender) override;

@@ -44,12 +44,15 @@ std::string ProgressStatusText(int64_t count, const std::string& totalText, cons
     return text;
 }
 
-std::string ProgressSummaryText(int64_t done, int64_t errors, const std::string& unitName, double elapsedMs)
+std::string ProgressSummaryText(int64_t done, int64_t errors, const std::string& unitName, double elapsedMs,
+                                const std::string& ending)
 {
     std::string text = fmt::format("{} {},    Elapsed: {}", done, unitName, FormatElapsedTime(elapsedMs, true));
     text += ".    ";
     if (errors > 0)
         text += fmt::format("{} {} can not convert.", errors, unitName);
+    if (!ending.empty())
+        text += (errors > 0 ? "    " : "") + ending;
     return text;
 }
 
@@ -263,14 +266,18 @@ void TProgressConvertOutputer::DoFinish(TConvertStatus* sender)
 {
     const int64_t total = sender->Total;
     const int64_t done = sender->Done;
-    const std::string summary = ProgressSummaryText(done, sender->Errors, UnitName, sender->GetElapsed());
+    const std::string summary =
+        ProgressSummaryText(done, sender->Errors, UnitName, sender->GetElapsed(), sender->Ending);
     const bool failed = !sender->LastError.empty();
-    Post([this, total, done, summary, failed] {
+    const std::string ending = sender->Ending;
+    Post([this, total, done, summary, failed, ending] {
         FMonitor->SetTotal(total);
         FMonitor->Finish(done);
         FMonitor->SetStatus(summary);
         if (failed)
             FMonitor->SetMessage("Error, please see log.    ");
+        else if (!ending.empty())
+            FMonitor->SetMessage(ending);
     });
     Output(summary);
 }

@@ -26,7 +26,8 @@ std::string ProgressStatusText(int64_t count, const std::string& totalText, cons
                                double elapsedMs, double remainingMs);
 // "%d %s,    Elapsed: %s" (long form with milliseconds) + ".    " + the failures, if any:
 // "%d %s can not convert.".
-std::string ProgressSummaryText(int64_t done, int64_t errors, const std::string& unitName, double elapsedMs);
+std::string ProgressSummaryText(int64_t done, int64_t errors, const std::string& unitName, double elapsedMs,
+                                const std::string& ending = std::string());
 
 // The desktop's progress monitor. Touches its widgets only on their thread.
 class TGUIProgressMonitor : public TProgressMonitor {

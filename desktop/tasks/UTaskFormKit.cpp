@@ -391,10 +391,43 @@ bool TTaskForm::RunTask(const std::function<void()>& work, const std::function<v
         if (FRunner.StopRequested())
             cancel();
     };
-    const TBusyControls running(FRunControls, {btnStop});
-    pgcOutput->setCurrentWidget(tsProgress);
-    btnStop->setFocus();
-    return FRunner.Run(work, cancel);
+    bool ran = false;
+    {
+        const TBusyControls running(FRunControls, {btnStop});
+        pgcOutput->setCurrentWidget(tsProgress);
+        btnStop->setFocus();
+        ran = FRunner.Run(work, cancel);
+    }
+    if (FCloseAfterRun) {
+        FCloseAfterRun = false;
+        // After the caller has seen the run end; the summary stays in the log file.
+        QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+    }
+    return ran;
+}
+
+void TTaskForm::AskStopAndClose()
+{
+    if (!FRunner.Running() || FAskingToStop || FCloseAfterRun)
+        return;
+    FAskingToStop = true;
+    TPrompt prompt;
+    prompt.Parent = this;
+    prompt.Title = windowTitle();
+    prompt.Text = QStringLiteral("The run is not finished. Stop it and close the window?");
+    prompt.Icon = QMessageBox::Question;
+    prompt.Buttons = QMessageBox::Yes | QMessageBox::No;
+    prompt.DefaultButton = QMessageBox::No;
+    const bool stop = TGUIAgent::Get()->Ask(prompt).Button == QMessageBox::Yes;
+    FAskingToStop = false;
+    if (!stop)
+        return;
+    if (FRunner.Running()) {
+        FCloseAfterRun = true;
+        Stop();
+    } else {
+        reject();  // the run ended while the question was open
+    }
 }
 
 void TTaskForm::Stop()
@@ -410,9 +443,9 @@ void TTaskForm::ValidationFailed(const QString& message, QWidget* control)
 
 void TTaskForm::reject()
 {
-    // Escape and the window's close button: during a run they mean Stop.
+    // Escape and the window's close button: during a run they ask first.
     if (FRunner.Running()) {
-        Stop();
+        AskStopAndClose();
         return;
     }
     if (!FClosing) {
@@ -429,8 +462,8 @@ void TTaskForm::reject()
 void TTaskForm::closeEvent(QCloseEvent* event)
 {
     if (FRunner.Running()) {
-        Stop();
         event->ignore();
+        AskStopAndClose();
         return;
     }
     QDialog::closeEvent(event);

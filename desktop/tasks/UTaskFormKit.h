@@ -172,6 +172,9 @@ protected:
     // called by Stop. False when a run was active already.
     bool RunTask(const std::function<void()>& work, const std::function<void()>& cancel);
     void closeEvent(QCloseEvent* event) override;
+    // During a run: asks whether to stop it and close; on yes the run is stopped and the
+    // window closes when it has ended. Nothing when no run is active.
+    void AskStopAndClose();
     void Stop();
 
     TCurrentDatabase FDatabase;
@@ -185,4 +188,7 @@ private:
     QList<QWidget*> FRunControls;
     std::unique_ptr<TSessionExecutor> FExecutor;
     bool FClosing = false;
+    // Closing was asked and confirmed during a run: the window closes once the run ends.
+    bool FCloseAfterRun = false;
+    bool FAskingToStop = false;
 };

@@ -228,6 +228,44 @@ TEST(LogConvertOutputer, WritesEachFailureThenOneSummaryPerRun) {
   EXPECT_EQ(Unstamped(lines[2]).find("can not convert"), std::string::npos);
 }
 
+// A stopped run must not read like a finished one: the summary says it was stopped and
+// how many records were never tried.
+TEST(LogConvertOutputer, AStoppedRunSaysSoAndCountsWhatWasNotTried) {
+  vktest::TempDir dir;
+  std::string logFile = (dir / "run.log").string();
+  TListConverter c;
+  c.Items = {"a", "b", "c", "d", "e"};
+  TLogConvertOutputer out;
+  out.SetLogFile(logFile);
+  out.SetStatus(c.GetStatus());
+  out.Attach();
+  struct Case {
+    int cancelAfter;
+    int64_t total;  // -2: the number of items
+    size_t failing;
+    std::string ending;
+  } cases[] = {
+      {1, -2, 99, ".    The run was stopped: 3 records were not tried."},
+      {3, -2, 0, ".    1 records can not convert.    The run was stopped: 1 record was not tried."},
+      {1, -1, 99, ".    The run was stopped before its end."},
+      {-1, -2, 99, ""},
+  };
+  for (const Case& k : cases) {
+    std::filesystem::remove(logFile);
+    c.CancelAfter = k.cancelAfter;
+    c.CountedTotal = k.total;
+    c.Failing = {k.failing};
+    c.Run();
+    std::vector<std::string> lines = FileLines(logFile);
+    ASSERT_FALSE(lines.empty());
+    const std::string summary = Unstamped(lines.back());
+    if (k.ending.empty())
+      EXPECT_EQ(summary.find("stopped"), std::string::npos) << summary;
+    else
+      EXPECT_TRUE(summary.ends_with(k.ending)) << summary;
+  }
+}
+
 TEST(LogConvertOutputer, SummaryFormat) {
   EXPECT_EQ(TLogConvertOutputer::FormatSummary(12, 0, "records", 3723004),
             "12 records,    Elapsed: 01:02:03.004");

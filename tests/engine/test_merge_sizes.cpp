@@ -81,6 +81,41 @@ const TMergeProvider kProviders[] = {
 
 TEST(MergeSizes, SQLite) { MergesEveryValueWhole(kProviders[0]); }
 
+// A merge stopped half way must not leave half a file under the target's name: the file
+// that stood there stays as it was, nothing else is left in the folder, and the summary
+// says the file was not written.
+TEST(MergeSizes, AStoppedMergeLeavesNoPartialFile) {
+  vktest::TempDir dir;
+  enginetest::TEngineDb db;
+  kProviders[0].Configure(db.Connection, dir.path());
+  db.Open("SQLite");
+  db.Exec("create table t (id integer primary key, data blob)");
+  for (int i = 1; i <= 5; ++i) db.Exec("insert into t values (" + std::to_string(i) + ", x'4142')");
+  const fs::path target = dir / "out" / "merged.bin";
+  fs::create_directories(target.parent_path());
+  vktest::WriteFile(target, "older");
+
+  TLobMerger merger(&db.Connection, db.Dictionary.get());
+  merger.SetTable("t");
+  merger.SetLobField("data");
+  merger.SetFileName(target.string());
+  int seen = 0;
+  merger.GetStatus()->OnProgress = [&](TConvertStatus*) {
+    if (++seen == 2) merger.Cancel();
+  };
+  merger.Run();
+  EXPECT_EQ(vktest::ReadFile(target), "older");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+  EXPECT_NE(merger.GetStatus()->Ending.find("The merge file \"" + target.string() + "\" was not written."),
+            std::string::npos)
+      << merger.GetStatus()->Ending;
+
+  merger.GetStatus()->OnProgress = nullptr;
+  merger.Run();
+  EXPECT_EQ(vktest::ReadFile(target), "AB\r\nAB\r\nAB\r\nAB\r\nAB\r\n");
+  EXPECT_EQ(std::distance(fs::directory_iterator(target.parent_path()), fs::directory_iterator()), 1);
+}
+
 TEST(MergeSizes, PostgreSQL) {
   VK_REQUIRE_SERVICE("PG_HOST");
   MergesEveryValueWhole(kProviders[1]);

@@ -235,25 +235,76 @@ private slots:
             if (!form.btnStop->isEnabled() || form.btnImport->isEnabled() || form.btnSave->isEnabled()
                 || !form.lblMessage->text().contains(" / 2000 records"))
                 return;
-            form.close();  // closing means Stop, and the form stays
-            closeRefused = form.isVisible();
+            form.close();  // asks first; No goes on with the run
+            closeRefused = form.isVisible() && form.Running();
             form.Import();  // a second run cannot start
             secondRefused = true;
+            form.btnStop->click();
             sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
             poke.stop();
         });
         poke.start();
         TScriptedAnswers answers;
+        answers.Button(QMessageBox::No);
         PressButton(&form, "btnImport");
         QVERIFY(sawRunning);
         QVERIFY(closeRefused);
         QVERIFY(secondRefused);
-        const int done = SummaryDone(form.lblMessage->text());
-        QVERIFY2(done >= 0 && done < 2000, qPrintable(form.lblMessage->text()));
+        QCOMPARE(answers.Messages(), QStringList{"The run is not finished. Stop it and close the window?"});
+        const QString summary = form.lblMessage->text();
+        const int done = SummaryDone(summary);
+        QVERIFY2(done >= 0 && done < 2000, qPrintable(summary));
         QCOMPARE(Count(FDb, "documents"), done);
+        // The summary says the run was stopped and how many files it never tried, on the
+        // progress page and on the output page.
+        const QString ending = QStringLiteral("The run was stopped: %1 records were not tried.").arg(2000 - done);
+        QVERIFY2(summary.endsWith(ending), qPrintable(summary));
+        QVERIFY2(form.memOutput->toPlainText().contains(ending), qPrintable(form.memOutput->toPlainText()));
         QVERIFY(form.isVisible());
         QVERIFY(form.btnImport->isEnabled());
         QVERIFY(!form.btnStop->isEnabled());
+    }
+
+    // Closing the window during a run asks; Yes stops the run, and the window closes once
+    // the run has ended (after the usual question about an unsaved task).
+    void closingDuringARunAsksThenStopsAndCloses()
+    {
+        ResetTable();
+        const QString files = FDir.filePath("many");
+        MakeNumberedFiles(files, 2000);
+        TLobImportForm form;
+        form.SetFieldType("LOB");
+        form.SelectTable("", "documents");
+        form.edtLoadFolder->SetText(files);
+        form.show();
+        sqlite3* holder = nullptr;
+        QCOMPARE(sqlite3_open(FDb.toUtf8().constData(), &holder), SQLITE_OK);
+        QCOMPARE(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
+        struct TClose {
+            sqlite3* H;
+            ~TClose() { sqlite3_close(H); }
+        } closeHolder{holder};
+        form.Outputer().Monitor().RefreshIntervalMs = 0;
+        bool stillRunningAfterYes = false;
+        QTimer poke;
+        poke.setInterval(5);
+        connect(&poke, &QTimer::timeout, &form, [&] {
+            if (!form.Running() || !form.lblMessage->text().contains(" / 2000 records"))
+                return;
+            poke.stop();
+            form.close();
+            stillRunningAfterYes = form.isVisible();  // closes only when the run has ended
+            sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
+        });
+        poke.start();
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes).Button(QMessageBox::No);
+        PressButton(&form, "btnImport");
+        QVERIFY(stillRunningAfterYes);
+        QTRY_VERIFY(!form.isVisible());
+        QCOMPARE(answers.Messages().value(0), QString("The run is not finished. Stop it and close the window?"));
+        QCOMPARE(answers.Pending(), 0);
+        QVERIFY(Count(FDb, "documents") < 2000);
     }
 
     void aSavedTaskReloadsAndAChangeAsksToSaveOnClose()
