@@ -1,14 +1,17 @@
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
 
+#include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/widgets/UImageBox.h"
 
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QLabel>
 #include <QStyle>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -72,6 +75,23 @@ bool LooksLikePicture(std::string_view head)
     return !QImageReader::imageFormat(&buffer).isEmpty();
 }
 
+QByteArray PictureTypeOfFileName(const QString& path)
+{
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
+        return {};
+    return suffix == "jpg" ? QByteArray("jpeg") : suffix == "tif" ? QByteArray("tiff") : suffix;
+}
+
+bool SamePictureType(const QByteArray& a, const QByteArray& b)
+{
+    auto canonical = [](QByteArray t) {
+        t = t.toLower();
+        return t == "jpg" ? QByteArray("jpeg") : t == "tif" ? QByteArray("tiff") : t;
+    };
+    return canonical(a) == canonical(b);
+}
+
 TAlterImageDBViewForm::TAlterImageDBViewForm(QWidget* parent) : TDBViewForm(parent)
 {
     setObjectName("TAlterImageDBViewForm");
@@ -94,9 +114,17 @@ TAlterImageDBViewForm::TAlterImageDBViewForm(QWidget* parent) : TDBViewForm(pare
     panel->setObjectName("Panel1");
     FBox = new TImageBox(panel);
     FBox->setAccessibleName("Image");
+    FNotice = new QLabel(panel);
+    FNotice->setObjectName("lblPictureNotice");
+    FNotice->setWordWrap(true);
+    FNotice->setTextFormat(Qt::PlainText);
+    FNotice->setContentsMargins(6, 4, 6, 4);
+    FNotice->hide();
     auto* pl = new QVBoxLayout(panel);
     pl->setContentsMargins(0, 0, 0, 0);
-    pl->addWidget(FBox);
+    pl->setSpacing(0);
+    pl->addWidget(FNotice);
+    pl->addWidget(FBox, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -139,14 +167,25 @@ bool TAlterImageDBViewForm::ShowPicture(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QByteArray format = reader.format();
+    // Asked before read(): Qt 6.4 forgets the format once it has read the picture.
+    FFormat = reader.format();
     // Compressed SVG is not unpacked to be checked, so it is not drawn.
-    const bool sealed = format == "svgz" ? false : format == "svg" ? SvgIsSelfContained(bytes) : true;
+    const bool sealed = FFormat == "svgz" ? false : FFormat == "svg" ? SvgIsSelfContained(bytes) : true;
     const QImage image = sealed ? reader.read() : QImage();
-    FFormat = image.isNull() ? QByteArray() : reader.format();
     FBox->SetImage(image);
     FBox->SetScale(100);
     FImageLoaded = !image.isNull();
+    if (FImageLoaded || bytes.isEmpty()) {
+        FNotice->hide();
+    } else {
+        const QString why = FFormat.isEmpty() ? QStringLiteral("the value is not a picture in a format this view reads")
+                          : !sealed ? "the " + QString::fromLatin1(FFormat.toUpper()) +
+                                          " picture is not drawn, since it refers to files outside itself"
+                                    : "the " + QString::fromLatin1(FFormat.toUpper()) +
+                                          " picture cannot be decoded: " + reader.errorString();
+        FNotice->setText("No picture to show: " + why + ". Save writes the value's bytes as they are stored.");
+        FNotice->show();
+    }
     ResetFit();
     AutoFit();
     return FImageLoaded;
@@ -164,7 +203,9 @@ void TAlterImageDBViewForm::SetDataLink(TFieldDataLink* link)
 void TAlterImageDBViewForm::ClearView()
 {
     FBox->SetImage(QImage());
+    FNotice->hide();
     FFileBytes.clear();
+    FFormat.clear();
     FImageLoaded = false;
     FModified = false;
     FDataLink = nullptr;
@@ -197,26 +238,35 @@ void TAlterImageDBViewForm::LoadFromFile()
 
 void TAlterImageDBViewForm::SaveToFile()
 {
-    if (!FImageLoaded)
+    if (!Field() || (FFileBytes.isEmpty() && FieldIsNull()))
         return;
     const QString path = ChooseSave();
     if (path.isEmpty())
         return;
-    // The picture's own bytes when the file's extension names its format (or none).
-    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-    const QList<QByteArray> writable = QImageWriter::supportedImageFormats();
-    const bool reencode = !suffix.isEmpty() && suffix != FFormat && !(suffix == "jpeg" && FFormat == "jpg") &&
-                          !(suffix == "jpg" && FFormat == "jpeg") && writable.contains(suffix);
-    if (reencode) {
-        if (!FBox->Image().save(path, suffix.constData()))
-            throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
-    } else {
+    // The stored bytes, whatever the view shows; a picture is converted only into the
+    // other type that the file name asks for.
+    const QByteArray wanted = PictureTypeOfFileName(path);
+    if (wanted.isEmpty() || FFormat.isEmpty() || SamePictureType(wanted, FFormat)) {
         QByteArray bytes = FFileBytes;
         if (bytes.isEmpty()) {
             const std::string value = FieldBytes();
             bytes = QByteArray(value.data(), static_cast<qsizetype>(value.size()));
         }
         WriteFileOrRaise(path, bytes);
+        ShowSaved(path);
+        return;
     }
-    ShowSaved(path);
+    const QString from = QString::fromLatin1(FFormat.toUpper());
+    const QString to = QString::fromLatin1(wanted.toUpper());
+    if (!FImageLoaded) {
+        TGUIAgent::Get()->ShowMessage("The " + from + " picture cannot be decoded, so it cannot be saved as " + to +
+                                          ". Save it under a name of its own type to keep its bytes.",
+                                      QMessageBox::Warning, QString(), window());
+        return;
+    }
+    if (!FBox->Image().save(path, wanted.constData()))
+        throw std::runtime_error("Unable to write file \"" + StdStr(path) + "\"");
+    TGUIAgent::Get()->ShowMessage("File " + QDir::toNativeSeparators(path) + " saved as " + to +
+                                      ", converted from the stored " + from + " picture.",
+                                  QMessageBox::Information, QString(), window());
 }

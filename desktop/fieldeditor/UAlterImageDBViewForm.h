@@ -1,5 +1,6 @@
 // The "Image" view: the value as a picture in any format Qt reads, fitted or zoomed. A file
-// loaded into it goes into the field byte for byte, not re-encoded.
+// loaded into it goes into the field byte for byte, not re-encoded, and Save writes the
+// value's own bytes unless the user names a file of another picture type.
 #pragma once
 #include "desktop/fieldeditor/UDBViewForm.h"
 
@@ -7,6 +8,7 @@
 #include <string_view>
 
 class TImageBox;
+class QLabel;
 class QToolBar;
 
 // Whether the first bytes of a value are those of a picture format Qt reads.
@@ -15,6 +17,11 @@ bool LooksLikePicture(std::string_view head);
 // a data: URL, no url() but to its own parts, no style sheet instruction or @import): Qt's
 // SVG renderer reads a referred local file itself. A document that does not parse is not.
 bool SvgIsSelfContained(const QByteArray& svg);
+// The picture type a file name asks for ("jpeg" for x.JPG, "tiff" for x.tif), or empty when
+// its extension names no type Qt writes.
+QByteArray PictureTypeOfFileName(const QString& path);
+// Whether two picture type names are one type ("jpg" and "jpeg", "tif" and "tiff").
+bool SamePictureType(const QByteArray& a, const QByteArray& b);
 
 class TAlterImageDBViewForm : public TDBViewForm {
     Q_OBJECT
@@ -29,6 +36,8 @@ public:
 
     bool ImageLoaded() const { return FImageLoaded; }
     TImageBox* ImageBox() const { return FBox; }
+    // Why a value that is there shows no picture; hidden otherwise.
+    QLabel* Notice() const { return FNotice; }
     void ResetFit();
     void AutoFit();
 
@@ -36,7 +45,8 @@ private:
     bool ShowPicture(const QByteArray& bytes);
     TImageBox* FBox;
     QToolBar* FToolBar;
+    QLabel* FNotice;
     bool FImageLoaded = false;
     QByteArray FFileBytes;   // the loaded file, as it is, until applied
-    QByteArray FFormat;      // the picture's own format
+    QByteArray FFormat;      // the value's own picture type, known also when it cannot be decoded
 };

@@ -1,0 +1,229 @@
+// The field editor's views change nothing the user did not change: Save writes the stored
+// bytes, and a view that cannot hold a value exactly does not write it back. Every check
+// reads the database or the saved file afterwards.
+#include "desktop/app/UQtText.h"
+#include "desktop/data/UDataSource.h"
+#include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UAlterImageDBViewForm.h"
+#include "desktop/fieldeditor/UDBViewFormSelector.h"
+#include "desktop/fieldeditor/UFieldEditor.h"
+#include "support/DesktopDrive.h"
+#include "support/DesktopTest.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QTabWidget>
+
+#include "database/dac/UEditableQuery.h"
+
+namespace {
+
+QImage Sample()
+{
+    // Detail a lossy or a different encoder would change.
+    QImage img(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+    return img;
+}
+
+QByteArray Encode(const QImage& img, const char* format, int compression = -1)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter w(&b, format);
+    if (compression >= 0) w.setCompression(compression);
+    if (!w.write(img)) qWarning("cannot write %s: %s", format, qPrintable(w.errorString()));
+    return bytes;
+}
+
+quint32 Crc32(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A PNG as another program writes one: stored without compression, with a comment and
+// its time of last change, a chunk Qt neither keeps nor writes.
+QByteArray PngWithChunks()
+{
+    QImage img = Sample();
+    img.setText("Comment", "kept by the database");
+    QByteArray png;
+    QBuffer b(&png);
+    b.open(QIODevice::WriteOnly);
+    QImageWriter w(&b, "png");
+    w.setQuality(100);
+    w.write(img);
+    const QByteArray body = QByteArray("tIME") + QByteArray::fromHex("07EA0C1102030400").left(7);
+    QByteArray chunk;
+    for (int shift : {24, 16, 8, 0}) chunk += static_cast<char>((body.size() - 4) >> shift);
+    chunk += body;
+    const quint32 crc = Crc32(body);
+    for (int shift : {24, 16, 8, 0}) chunk += static_cast<char>(crc >> shift);
+    png.insert(8 + 25, chunk);  // after the signature and the header chunk
+    return png;
+}
+
+QByteArray ReadFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
+}
+
+}  // namespace
+
+class TstFieldFidelity : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir FDir;
+    TUniConnection FConn;
+
+    struct TData {
+        TEditableQuery DataSet;
+        TDataSource Source;
+        TData(TUniConnection* c, const std::string& sql) : DataSet(c)
+        {
+            DataSet.SQL = sql;
+            DataSet.Open();
+            Source.SetDataSet(&DataSet);
+        }
+        ~TData() { Source.SetDataSet(nullptr); }
+    };
+
+    void Store(const std::string& table, const QByteArray& value)
+    {
+        FConn.ExecSQL("create table " + table + " (id integer primary key, v blob)");
+        TUniQuery q(&FConn);
+        q.SetSQL("insert into " + table + " values (1, :v)");
+        q.ParamByName("v").SetAsBlob(value.toStdString());
+        q.ExecSQL();
+    }
+
+    QByteArray Stored(const std::string& table)
+    {
+        TUniQuery q(&FConn);
+        q.SetSQL("select v from " + table);
+        q.Open();
+        return QByteArray::fromStdString(q.Fields(0).AsBytes());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(FDir.isValid());
+        FConn.ProviderName = "SQLite";
+        FConn.Database = StdStr(FDir.filePath("fidelity.db"));
+        FConn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
+        FConn.Connect();
+    }
+
+    // The picture view's Save writes the stored bytes when the file is of the picture's own
+    // type: a JPEG is not encoded again, an LZW TIFF not written uncompressed, a PNG keeps
+    // its text chunk. Another type the user names is converted, and the message says so.
+    void savingAPictureWritesItsStoredBytes_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("jpeg") << Encode(Sample(), "jpeg") << "photo.jpg";
+        QTest::newRow("lzw tiff") << Encode(Sample(), "tiff", 1) << "scan.TIF";
+        QTest::newRow("png with a text chunk") << PngWithChunks() << "note.png";
+        QTest::newRow("no extension") << Encode(Sample(), "jpeg") << "picture";
+    }
+
+    void savingAPictureWritesItsStoredBytes()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, fileName);
+        QVERIFY(!value.isEmpty());
+        const std::string table = "pic_" + std::to_string(QTest::currentDataTag()[0]) +
+                                  std::to_string(qHash(QString::fromLatin1(QTest::currentDataTag())) % 100000);
+        Store(table, value);
+        TData d(&FConn, "select * from " + table);
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        const QString path = FDir.filePath(fileName);
+        answers.Path(path).Button(QMessageBox::Ok);
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Image"));
+            Child<QAction>(dlg, "acSave")->trigger();
+        });
+        QCOMPARE(ReadFile(path), value);
+        QCOMPARE(answers.Messages(), QStringList{"File " + QDir::toNativeSeparators(path) + " saved."});
+        QCOMPARE(Stored(table), value);
+    }
+
+    void aPictureSavedAsAnotherTypeIsConvertedAndSaysSo()
+    {
+        const QByteArray png = Encode(Sample(), "png");
+        Store("pic_convert", png);
+        TData d(&FConn, "select * from pic_convert");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        const QString path = FDir.filePath("converted.jpg");
+        answers.Path(path).Button(QMessageBox::Ok);
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); },
+                   [&](QDialog* dlg) { Child<QAction>(dlg, "acSave")->trigger(); });
+        QCOMPARE(QImageReader::imageFormat(path), QByteArray("jpeg"));
+        QCOMPARE(answers.Messages(), QStringList{"File " + QDir::toNativeSeparators(path) +
+                                                 " saved as JPEG, converted from the stored PNG picture."});
+        QCOMPARE(Stored("pic_convert"), png);
+    }
+
+    // A picture Qt cannot decode (cut short, or larger than it will allocate) says so in the
+    // view, and Save still writes its bytes; converting it is refused with a reason.
+    void anUndecodablePictureSaysWhyAndStillSaves_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        const QByteArray png = Encode(Sample(), "png");
+        QTest::newRow("cut short") << png.left(png.size() / 2);
+        QImage huge(30000, 12000, QImage::Format_Mono);
+        huge.fill(0);
+        QTest::newRow("too large") << Encode(huge, "png");
+    }
+
+    void anUndecodablePictureSaysWhyAndStillSaves()
+    {
+        QFETCH(QByteArray, value);
+        const std::string table = std::string("broken_") + (QTest::currentDataTag()[0] == 'c' ? "cut" : "huge");
+        Store(table, value);
+        TData d(&FConn, "select * from " + table);
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        auto* view = editor.Selector()->ViewOfClass<TAlterImageDBViewForm>();
+        TScriptedAnswers answers;
+        const QString same = FDir.filePath(QString::fromStdString(table) + ".png");
+        answers.Path(same).Button(QMessageBox::Ok).Path(FDir.filePath("other.jpg")).Button(QMessageBox::Ok);
+        QString notice;
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            pages->setCurrentIndex(editor.Selector()->IndexOfView<TAlterImageDBViewForm>());
+            QVERIFY(!view->ImageLoaded());
+            QVERIFY(view->Notice()->isVisible());
+            notice = view->Notice()->text();
+            Child<QAction>(dlg, "acSave")->trigger();
+            Child<QAction>(dlg, "acSave")->trigger();  // as a JPEG: refused
+        });
+        QVERIFY2(notice.startsWith("No picture to show: the PNG picture cannot be decoded"), qPrintable(notice));
+        QCOMPARE(ReadFile(same), value);
+        QCOMPARE(answers.Messages().value(0), "File " + QDir::toNativeSeparators(same) + " saved.");
+        QVERIFY2(answers.Messages().value(1).startsWith("The PNG picture cannot be decoded, so it cannot be saved as JPEG"),
+                 qPrintable(answers.Messages().join(" | ")));
+        QVERIFY(!QFile::exists(FDir.filePath("other.jpg")));
+    }
+};
+
+VK_QTEST_MAIN(TstFieldFidelity)
+#include "tst_field_fidelity.moc"
