@@ -239,7 +239,8 @@ std::string TTableCreator::CheckName(const std::string& name, const char* what, 
   std::string found;
   for (const TStringList* list : {&InvalidChars, &SeparatorChars, &QuoteChars})
     for (const std::string& c : *list)
-      if (Contains(name, c)) found += c + " ";
+      // A blank or a tab in the message would read as nothing: it is named instead.
+      if (Contains(name, c)) found += (c == " " ? "a blank" : c == "\t" ? "a tab" : c) + " ";
   if (found.empty()) return {};
   return std::string(what) + " can not contain char \" " + found + " \".";
 }

@@ -244,7 +244,8 @@ TEST(TableCreator, NameChecksAndTheirMessages) {
   EXPECT_EQ(ms->CheckIndexName(std::string(129, 'a')), "Index Name length can not > 128.");
   EXPECT_EQ(ms->CheckTableName(std::string(256, 'a')), "Table Name length can not > 255.");
   EXPECT_EQ(ms->CheckTableName("x(y)"), "Table Name can not contain char \" ( )  \".");
-  EXPECT_EQ(ms->CheckFieldName("a b.c<br/>"), "Field Name can not contain char \"   / . <br/>  \".");
+  EXPECT_EQ(ms->CheckFieldName("a b.c<br/>"), "Field Name can not contain char \" a blank / . <br/>  \".");
+  EXPECT_EQ(ms->CheckFieldName("first\tname"), "Field Name can not contain char \" a tab  \".");
   EXPECT_EQ(ms->CheckIndexName("$#'"), "Index Name can not contain char \" ' # $  \".");
   EXPECT_EQ(ms->CheckTableName("ok_Name1"), "");
   // Quote characters would break the quoting of the name: refused as well.
