@@ -71,9 +71,95 @@ std::string TDBHelper::GetClobTypeNames() const { return "CLOB"; }
 std::string TDBHelper::GetWideClobTypeNames() const { return GetClobTypeNames(); }
 std::string TDBHelper::GetAutoIncrementClause() const { return {}; }
 
+namespace {
+
+bool IsNumberText(const std::string& t) {
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits = 0;
+  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t start = i;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i;
+    if (i == start) return false;
+  }
+  return i == t.size();
+}
+
+bool IsNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+// 'text' with its quotes doubled, optionally followed by a cast as PostgreSQL reports it
+// ('anon'::character varying).
+bool IsQuotedLiteral(const std::string& t) {
+  if (t.size() < 2 || t[0] != '\'') return false;
+  size_t i = 1;
+  for (;;) {
+    const size_t q = t.find('\'', i);
+    if (q == std::string::npos) return false;
+    if (q + 1 < t.size() && t[q + 1] == '\'') {
+      i = q + 2;
+      continue;
+    }
+    i = q + 1;
+    break;
+  }
+  if (i == t.size()) return true;
+  if (t.compare(i, 2, "::") != 0) return false;
+  for (size_t j = i + 2; j < t.size(); ++j)
+    if (!IsNameChar(t[j]) && t[j] != ' ' && t[j] != '(' && t[j] != ')' && t[j] != ',') return false;
+  return i + 2 < t.size();
+}
+
+// name(...) or (...), the parentheses balanced outside quoted text.
+bool IsCallOrParenthesised(const std::string& t) {
+  size_t i = 0;
+  while (i < t.size() && IsNameChar(t[i])) ++i;
+  if (i >= t.size() || t[i] != '(' || t.back() != ')') return false;
+  int depth = 0;
+  bool quoted = false;
+  for (size_t j = i; j < t.size(); ++j) {
+    const char c = t[j];
+    if (c == '\'') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == '(') ++depth;
+    else if (c == ')' && --depth == 0 && j + 1 != t.size()) return false;
+  }
+  return depth == 0 && !quoted;
+}
+
+bool IsTextType(const std::string& type) {
+  const std::string lower = LowerCase(type);
+  for (const char* word : {"char", "text", "clob", "memo", "string"})
+    if (lower.find(word) != std::string::npos) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string DefaultValueSQL(const std::string& value, const std::string& fieldType) {
+  const std::string t = Trim(value);
+  const std::string upper = UpperCase(t);
+  const bool text = IsTextType(fieldType);
+  if (IsQuotedLiteral(t) || IsCallOrParenthesised(t)) return t;
+  if (upper == "NULL" || upper == "CURRENT_TIMESTAMP" || upper == "CURRENT_DATE" || upper == "CURRENT_TIME" ||
+      upper == "LOCALTIMESTAMP" || upper == "LOCALTIME")
+    return t;
+  if (!text && (IsNumberText(t) || upper == "TRUE" || upper == "FALSE")) return t;
+  return "'" + ReplaceAll(value, "'", "''") + "'";
+}
+
 std::string TDBHelper::GetDefaultClause(const TFieldInfo& field) const {
   if (field.FieldType != "boolean")
-    return " DEFAULT '" + ReplaceAll(field.DefaultValue, "'", "''") + "' ";
+    return " DEFAULT " + DefaultValueSQL(field.DefaultValue, field.FieldType) + " ";
   if (Contains(field.DefaultValue, "1")) return " DEFAULT '1' ";
   if (field.DefaultValue == "0") return " DEFAULT '0' ";
   // Other spellings of a Boolean: read them the way flags are read, else no clause

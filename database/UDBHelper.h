@@ -22,6 +22,12 @@ public:
   EAbstractError() : Exception("Abstract method called") {}
 };
 
+// The SQL text of a column default the user typed or the catalog reported: a number, a
+// quoted string, a keyword such as NULL or CURRENT_TIMESTAMP, a function call or a
+// parenthesised expression stays as it is (a number is quoted for a text column); any
+// other text is a string and is quoted, its quotes doubled.
+std::string DefaultValueSQL(const std::string& value, const std::string& fieldType);
+
 class TDBHelper {
 public:
   virtual ~TDBHelper() = default;
@@ -89,6 +95,9 @@ public:
   virtual bool CanAlterColumnKey() const;
   virtual std::string GetDropIndexSQL(const std::string& table, const std::string& indexName) const;
   virtual bool CanAlterIndex() const;
+  // Whether the database undoes table changes (ALTER, CREATE/DROP INDEX) with the
+  // transaction they ran in, so a script of them can be all or nothing.
+  virtual bool CanUndoTableChanges() const { return false; }
   virtual bool CanCountRecords(TUniConnection* connection, const std::string& query) const;
   // Rewrites a list of column type texts in place.
   virtual void AdjustFieldTypes(TStringList& fieldTypes) const;

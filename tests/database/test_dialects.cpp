@@ -232,6 +232,8 @@ TEST(Dialect, AlterColumnWritesOneStatementPerChange) {
               "ALTER TABLE t ALTER COLUMN name TYPE varchar(10);\r\nA");
     EXPECT_EQ(h->GetAlterColumnSQL("t", Field("n", "integer"), intDefault),
               "ALTER TABLE t ALTER COLUMN n SET DEFAULT 0;");
+    EXPECT_EQ(h->GetAlterColumnSQL("t", Field("n", "text"), Field("n", "text", false, false, false, "'anon'")),
+              "ALTER TABLE t ALTER COLUMN n SET DEFAULT 'anon';");
     EXPECT_EQ(h->GetAlterColumnSQL("t", nullOnly, before), "ALTER TABLE t ALTER COLUMN name DROP NOT NULL;");
     EXPECT_EQ(h->GetAlterColumnSQL("t", before, keyOnly), "");
   }
@@ -274,10 +276,10 @@ TEST(Dialect, AutoIncrementAndDefaultClauses) {
       {"SQLite", "TEXT", "it's", " DEFAULT 'it''s' "},
       {"SQLite", "boolean", "1", " DEFAULT '1' "},
       {"SQLite", "boolean", "0", " DEFAULT '0' "},
-      {"SQL Server", "int", "5", " DEFAULT '5' "},
+      {"SQL Server", "int", "5", " DEFAULT 5 "},
       {"Access", "Text(255)", "x", ""},
       {"DBF", "Memo", "x", ""},
-      {"InterBase", "integer", "1", " DEFAULT '1' "},
+      {"InterBase", "integer", "1", " DEFAULT 1 "},
       {"InterBase", "boolean", "1", " DEFAULT TRUE "},
       {"InterBase", "BOOLEAN", "0", " DEFAULT FALSE "},
       {"InterBase", "boolean", "maybe", ""},
@@ -293,16 +295,31 @@ TEST(Dialect, AutoIncrementAndDefaultClauses) {
       {"MySQL", "boolean", "0", " DEFAULT 0 "},
       {"MySQL", "DATETIME", "x", " DEFAULT 'x' "},  // type tests are case-sensitive
       {"ODBC", "bit", "1", " DEFAULT 1 "},
-      {"ODBC", "int", "1", " DEFAULT '1' "},
+      {"ODBC", "int", "1", " DEFAULT 1 "},
       {"Oracle", "date", "x", " DEFAULT sysdate "},
       {"Oracle", "timestamp with time zone", "x", " DEFAULT CURRENT_TIMESTAMP "},
       {"Oracle", "number(1)", "true", " DEFAULT 1 "},
       {"Oracle", "number(1)", "false", " DEFAULT 0 "},
-      {"Oracle", "number(10)", "3", " DEFAULT '3' "},
+      {"Oracle", "number(10)", "3", " DEFAULT 3 "},
       {"PostgreSQL", "timestamp", "x", " DEFAULT now() "},
       {"PostgreSQL", "date", "x", " DEFAULT now() "},
       {"Redshift", "timestamptz", "x", " DEFAULT now() "},
       {"PostgreSQL", "text", "a'b", " DEFAULT 'a''b' "},
+      // A default as the catalog reports it, or as typed in SQL, is written as it is; a
+      // number is quoted only for a text column, and any other text is a string.
+      {"SQLite", "INTEGER", "0", " DEFAULT 0 "},
+      {"SQLite", "REAL", "-1.5e3", " DEFAULT -1.5e3 "},
+      {"SQLite", "TEXT", "0", " DEFAULT '0' "},
+      {"SQLite", "TEXT", "'anon'", " DEFAULT 'anon' "},
+      {"SQLite", "TEXT", "'it''s'", " DEFAULT 'it''s' "},
+      {"SQLite", "TEXT", "'a' or 'b'", " DEFAULT '''a'' or ''b''' "},
+      {"SQLite", "TEXT", "NULL", " DEFAULT NULL "},
+      {"SQLite", "TEXT", "CURRENT_TIMESTAMP", " DEFAULT CURRENT_TIMESTAMP "},
+      {"SQLite", "TEXT", "(lower('X'))", " DEFAULT (lower('X')) "},
+      {"SQLite", "TEXT", "f(x) + g(y)", " DEFAULT 'f(x) + g(y)' "},
+      {"SQLite", "TEXT", "1 2", " DEFAULT '1 2' "},
+      {"PostgreSQL", "varchar(20)", "'anon'::character varying", " DEFAULT 'anon'::character varying "},
+      {"PostgreSQL", "integer", "nextval('t_id_seq'::regclass)", " DEFAULT nextval('t_id_seq'::regclass) "},
   };
   for (const auto& r : rows)
     EXPECT_EQ(TDBObjectFactory::CreateDBHelper(r.type)->GetDefaultClause(Field("c", r.fieldType, false, false, false, r.value)),

@@ -58,8 +58,8 @@ std::string TDB2DBHelper::GetAlterColumnSQL(const std::string& table, const TFie
     result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} SET DATA TYPE {};", table,
                           newField.Name, newField.FieldType);
   if (newField.DefaultValue != oldField.DefaultValue)
-    result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} SET DEFAULT '{}';", table,
-                          newField.Name, ReplaceAll(newField.DefaultValue, "'", "''"));
+    result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} SET DEFAULT {};", table,
+                          newField.Name, DefaultValueSQL(newField.DefaultValue, newField.FieldType));
   return Trim(result);
 }
 

@@ -85,7 +85,7 @@ std::string TOracleDBHelper::GetAlterColumnSQL(const std::string& table, const T
                                                const TFieldInfo& newField) const {
   std::string column = newField.FieldType;
   if (newField.DefaultValue != oldField.DefaultValue)
-    column += fmt::format(" DEFAULT '{}'", ReplaceAll(newField.DefaultValue, "'", "''"));
+    column += " DEFAULT " + DefaultValueSQL(newField.DefaultValue, newField.FieldType);
   if (newField.NotNull != oldField.NotNull) column += newField.NotNull ? " NOT NULL" : " NULL";
   return fmt::format("ALTER TABLE {} MODIFY ({} {});", table, newField.Name, column);
 }

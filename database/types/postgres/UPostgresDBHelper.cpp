@@ -41,9 +41,8 @@ std::string TPostgresDBHelper::GetAlterColumnSQL(const std::string& table,
     if (newField.DefaultValue.empty()) {
       result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} DROP DEFAULT;", table, name);
     } else {
-      std::string value = newField.DefaultValue;
-      if (Contains(newField.FieldType, "char")) value = "'" + ReplaceAll(value, "'", "''") + "'";
-      result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} SET DEFAULT {};", table, name, value);
+      result += fmt::format("\r\nALTER TABLE {} ALTER COLUMN {} SET DEFAULT {};", table, name,
+                            DefaultValueSQL(newField.DefaultValue, newField.FieldType));
     }
   }
   if (newField.NotNull != oldField.NotNull)
