@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -61,6 +62,10 @@ public:
         auto* box = new QComboBox(parent);
         box->setEditable(true);
         box->addItems(FItems);
+        // Enter would otherwise take the list's entry that differs only in case ("integer"
+        // became "INTEGER"), a type change the user never made.
+        if (QCompleter* completer = box->completer())
+            completer->setCaseSensitivity(Qt::CaseSensitive);
         return box;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
@@ -69,7 +74,10 @@ public:
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
     {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText(), Qt::EditRole);
+        const QString text = static_cast<QComboBox*>(editor)->currentText();
+        // Type names differ only in case where they name the same type.
+        if (text.compare(index.data(Qt::EditRole).toString(), Qt::CaseInsensitive) != 0)
+            model->setData(index, text, Qt::EditRole);
     }
 
 private:
