@@ -13,6 +13,7 @@
 #include "database/UDBHelper.h"
 #include "database/UDBObjectFactory.h"
 #include "database/USqlExecutor.h"
+#include "database/dac/UUniDAC.h"
 #include "database/UTableCreator.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
@@ -146,13 +147,25 @@ void TEditTableDlg::Apply()
         return;
     }
     if (!TGUIAgent::Get()->ConfirmBox(QStringLiteral("Modify Table?"), this)) return;
+    const bool allOrNothing = FDialect->CanUndoTableChanges();
     try {
-        RunBusy([&] { FExecutor->Execute(script); });
+        RunBusy([&] { RunTableScript(*FExecutor, *FFactory->GetConnection(), *FDialect, script); });
     } catch (const std::exception& e) {
         TLogger* log = TLog::GetGlobalLogger();
         log->Error(script);
         log->Error(e.what());
-        TGUIAgent::Get()->ShowMessage(QStr(ScriptFailureMessage(e)), QMessageBox::Critical, QString(), this);
+        const auto* failed = dynamic_cast<const ESqlScriptError*>(&e);
+        const bool partly = !allOrNothing && failed && failed->Line > 1;
+        std::string message = ScriptFailureMessage(e, allOrNothing);
+        if (partly) {
+            // What ran stays: the dialog shows the table as it now stands, so the next
+            // Apply builds its script from there.
+            message += "\nThe table has been loaded again as it now is.";
+            // A rename is the script's first statement, so it ran.
+            const std::string typed = Trim(StdStr(edtTableName->text()));
+            LoadTable(FLoaded.Schema, typed == FLoaded.TableName ? FLoaded.TableName : FCreator->NormalizeNameCase(typed));
+        }
+        TGUIAgent::Get()->ShowMessage(QStr(message), QMessageBox::Critical, QString(), this);
         return;
     }
     Applied = true;

@@ -360,20 +360,57 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
 
 }  // namespace TableDesign
 
+#include "database/USqlExecutor.h"
 #include "database/dac/UUniDAC.h"
 
 namespace TableDesign {
 
-std::string ScriptFailureMessage(const std::exception& error)
+bool RunTableScript(TSqlExecutor& executor, TUniConnection& connection, const TDBHelper& dialect,
+                    const std::string& script)
+{
+    if (!dialect.CanUndoTableChanges()) {
+        executor.Execute(script);
+        return false;
+    }
+    static const std::string Savepoint = "vk_table_script";
+    const bool own = !connection.InTransaction();
+    if (own)
+        connection.StartTransaction();
+    else
+        connection.Savepoint(Savepoint);
+    try {
+        executor.Execute(script);
+    } catch (...) {
+        // The script's error is the one to show; a failing rollback only adds to it.
+        try {
+            if (own)
+                connection.Rollback();
+            else
+                connection.RollbackToSavepoint(Savepoint);
+        } catch (...) {
+        }
+        throw;
+    }
+    if (own)
+        connection.Commit();
+    else
+        connection.ReleaseSavepoint(Savepoint);
+    return true;
+}
+
+std::string ScriptFailureMessage(const std::exception& error, bool undone)
 {
     const auto* script = dynamic_cast<const ESqlScriptError*>(&error);
     if (!script) return error.what();
     std::string text = script->Located();
-    if (script->Line > 1)
+    if (script->Line <= 1)
+        text += "\nNo statement ran before it.";
+    else if (undone)
+        text += "\nThe statements before line " + std::to_string(script->Line) +
+                " were undone: the table is as it was.";
+    else
         text += "\nThe statements before line " + std::to_string(script->Line) +
                 " ran and stay applied.";
-    else
-        text += "\nNo statement ran before it.";
     return text;
 }
 

@@ -108,8 +108,17 @@ void BuildAlterScript(const TLoadedTable& loaded, const TAlteration& change, con
 
 }  // namespace TableDesign
 
+class TSqlExecutor;
+class TUniConnection;
+
 namespace TableDesign {
+// Runs a table's change script. Where the database undoes table changes, the script runs
+// in one transaction (a savepoint inside one already open), rolled back when a statement
+// fails, and the answer is true; elsewhere the statements before a failure stay applied.
+// Raises the script's error.
+bool RunTableScript(TSqlExecutor& executor, TUniConnection& connection, const TDBHelper& dialect,
+                    const std::string& script);
 // The message of a script the database stopped part-way: the statement's message and
-// line, and whether statements before it ran (they stay applied).
-std::string ScriptFailureMessage(const std::exception& error);
+// line, and whether statements before it ran and stay applied or were undone.
+std::string ScriptFailureMessage(const std::exception& error, bool undone = false);
 }  // namespace TableDesign

@@ -5,6 +5,7 @@
 class TInterbaseDBHelper : public TDBHelper {
 public:
   const char* ClassName() const override { return "TInterbaseDBHelper"; }
+  bool CanUndoTableChanges() const override { return true; }
   bool NeedsStringToDateFunction() const override { return false; }
   std::string LimitRows(const std::string& query, int rowCount,
                         TUniConnection* connection) const override;

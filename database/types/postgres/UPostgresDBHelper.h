@@ -4,6 +4,7 @@
 class TPostgresDBHelper : public TDBHelper {
 public:
   const char* ClassName() const override { return "TPostgresDBHelper"; }
+  bool CanUndoTableChanges() const override { return true; }
   std::string QuoteName(const std::string& name) const override;
   std::string GetUpsertSQL(const std::string& schema, const std::string& table,
                            const std::string& keyColumn, const TStringList& columns,

@@ -5,4 +5,6 @@
 class TRedshiftDBHelper : public TPostgresDBHelper {
 public:
   const char* ClassName() const override { return "TRedshiftDBHelper"; }
+  // Some of its ALTER TABLE forms refuse to run inside a transaction block.
+  bool CanUndoTableChanges() const override { return false; }
 };

@@ -4,6 +4,7 @@
 class TSqliteDBHelper : public TDBHelper {
 public:
   const char* ClassName() const override { return "TSqliteDBHelper"; }
+  bool CanUndoTableChanges() const override { return true; }
   std::string GetAllColumnsSelectList() const override { return "*,rowid"; }
   // Square brackets; a name holding "]" (which brackets cannot escape) gets double
   // quotes with its own double quotes doubled.

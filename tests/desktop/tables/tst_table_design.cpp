@@ -593,7 +593,10 @@ private slots:
         }
 
         // A change the database refuses keeps the dialog; a script the database stops
-        // part-way says which statement failed and that the ones before it stay applied.
+        // part-way says which statement failed. Where table changes can be undone, none of
+        // it stays and the user's edits remain to be corrected; elsewhere the statements
+        // before it stay applied and the dialog shows the table as it now stands.
+        const bool undone = type != "MySQL";
         DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, schema, catalogTable); }, [&](QDialog* d) {
             auto* dlg = qobject_cast<TEditTableDlg*>(d);
             QVERIFY(dlg);
@@ -619,19 +622,83 @@ private slots:
             answers.Button(QMessageBox::Ok);
             PressButton(dlg, "OKBtn");
             QVERIFY(!dlg->Applied);
-            QVERIFY(dlg->pnlSql->isVisibleTo(dlg));
             QVERIFY(dlg->synSql->text().contains("later", Qt::CaseInsensitive) && dlg->synSql->text().contains("ix_bad"));
             const QString failure = answers.Messages().last();
             QVERIFY2(failure.contains("(line 2: ") && failure.contains("nowhere") &&
-                         failure.endsWith("The statements before line 2 ran and stay applied."),
+                         failure.endsWith(undone ? "The statements before line 2 were undone: the table is as it was."
+                                                 : "The statements before line 2 ran and stay applied.\n"
+                                                   "The table has been loaded again as it now is."),
                      qPrintable(failure));
-            QCOMPARE(g->rowCount(), rows + 1);  // not reloaded: the user's edits stay
+            QCOMPARE(g->rowCount(), rows + 1);
+            // Undone: the user's rows stay to be corrected. Applied in part: the added column
+            // is now one of the table's, and the index row that failed is gone.
+            QCOMPARE(g->item(rows, ccColumnID)->text().isEmpty(), undone);
+            QCOMPARE(RowOf(x, "ix_bad") >= 0, undone);
+            QCOMPARE(dlg->pnlSql->isVisibleTo(dlg), undone);
             PressButton(dlg, "CloseBtn");
         });
         info = dict->GetTableInfo(schema, catalogTable);
-        QCOMPARE(QStr(info->Columns.back()), QStr(catalog("later")));
+        QCOMPARE(QStr(info->Columns.back()), QStr(catalog(undone ? "note" : "later")));
         QCOMPARE(IndexNamed(*info, catalog("ix_bad")), std::string());
         factory.GetConnection()->ExecSQL("drop table " + qualified);
+        factory.GetLogon()->Disconnect();
+    }
+
+    // Defaults are written as SQL where they are SQL (0, 'anon') and as strings where they
+    // are plain text, and opening a Data Type cell and leaving it changes nothing, so
+    // Apply has nothing to do.
+    void defaultsAndTypesStayAsTyped()
+    {
+        QTemporaryDir dir;
+        CreateSqliteDb(dir.path() + "/d.db", {});
+        TMultipleProxyDBObjectFactory factory;
+        factory.SetDBTypeName("SQLite");
+        factory.GetLogon()->LogonByParams({"sqlite_database=" + StdStr(dir.path() + "/d.db")});
+        TScriptedAnswers answers;
+        const QStringList spec = {"n:integer:0", "who:text:'anon'", "note:text:hello", "at:text:CURRENT_TIMESTAMP"};
+        DriveModal([&] { TableDialogs::CreateTable(nullptr, &factory, nullptr); }, [&](QDialog* d) {
+            auto* dlg = qobject_cast<TCreateTableDlg*>(d);
+            QVERIFY(dlg);
+            dlg->edtTableName->setText("defaults_t");
+            for (const QString& c : spec) {
+                PressButton(dlg, "btnInsertColumn");
+                const int r = dlg->grdColumns->currentRow();
+                SetCell(dlg->grdColumns, r, ccName, c.section(':', 0, 0));
+                SetCell(dlg->grdColumns, r, ccType, c.section(':', 1, 1));
+                SetCell(dlg->grdColumns, r, ccDefault, c.section(':', 2));
+            }
+            DriveModal([&] { PressButton(dlg, "OKBtn"); },
+                       [&](QDialog* execute) { PressButton(execute, "btnExecute"); });
+        });
+        QCOMPARE(answers.Messages().value(0), QStringLiteral("Table defaults_t created."));
+        factory.GetConnection()->ExecSQL("insert into defaults_t (rowid) values (1)");
+        {
+            TUniQuery q(factory.GetConnection());
+            q.SetSQL("select n, typeof(n), who, note from defaults_t");
+            q.Open();
+            QCOMPARE(QStr(q.Fields(0).AsString()), QStringLiteral("0"));
+            QCOMPARE(QStr(q.Fields(1).AsString()), QStringLiteral("integer"));
+            QCOMPARE(QStr(q.Fields(2).AsString()), QStringLiteral("anon"));
+            QCOMPARE(QStr(q.Fields(3).AsString()), QStringLiteral("hello"));
+        }
+        DriveModal([&] { TableDialogs::EditTable(nullptr, &factory, "", "defaults_t"); }, [&](QDialog* d) {
+            auto* dlg = qobject_cast<TEditTableDlg*>(d);
+            QVERIFY(dlg);
+            QTableWidget* g = dlg->grdColumns;
+            QCOMPARE(g->item(0, ccDefault)->text(), QStringLiteral("0"));
+            QCOMPARE(g->item(1, ccDefault)->text(), QStringLiteral("anon"));  // the literal's value
+            // Open the type cell's pick list editor and leave it with Enter.
+            g->setFocus();
+            g->setCurrentCell(0, ccType);
+            g->editItem(g->item(0, ccType));
+            QWidget* editor = QApplication::focusWidget();
+            QVERIFY(editor && editor != g);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCOMPARE(g->item(0, ccType)->text(), QStringLiteral("integer"));
+            PressButton(dlg, "OKBtn");
+            PressButton(dlg, "CloseBtn");
+        });
+        QCOMPARE(answers.Messages().mid(1), QStringList{"Nothing to change."});
         factory.GetLogon()->Disconnect();
     }
 
