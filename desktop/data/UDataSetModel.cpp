@@ -4,6 +4,10 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UDataSource.h"
 
+#include <QColor>
+
+#include <algorithm>
+
 namespace {
 
 bool IsBinaryType(TFieldType t)
@@ -60,6 +64,7 @@ TDataSetModel::TDataSetModel(TDataSource* source, QObject* parent)
 
 void TDataSetModel::Reset()
 {
+    FRefused = false;
     FChanging = true;
     beginResetModel();
     TEditableQuery* ds = FSource->DataSet();
@@ -78,6 +83,12 @@ void TDataSetModel::OnEvent(const TDataEvent& e)
     case K::Opened:
     case K::Closed:
         Reset();
+        break;
+    case K::BeforePost:
+    case K::AfterPost:
+    case K::AfterCancel:
+    case K::AfterDelete:
+        SetRefused(false);
         break;
     // Rows read while the dataset opens are part of the reset that Opened brings.
     case K::RowsAboutToBeInserted:
@@ -131,12 +142,39 @@ int TDataSetModel::columnCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : FColumns;
 }
 
+int TDataSetModel::RefusedRow() const
+{
+    const TEditableQuery* ds = FSource->DataSet();
+    if (!FRefused || !ds || (ds->State() != dsEdit && ds->State() != dsInsert) || ds->CurrentRow() >= FRows)
+        return -1;
+    return static_cast<int>(ds->CurrentRow());
+}
+
+void TDataSetModel::MarkRefused()
+{
+    SetRefused(true);
+}
+
+void TDataSetModel::SetRefused(bool refused)
+{
+    const int before = RefusedRow();
+    FRefused = refused;
+    const int row = std::max(before, RefusedRow());
+    if (row >= 0 && FColumns > 0 && before != RefusedRow())
+        emit dataChanged(index(row, 0), index(row, FColumns - 1), {Qt::ForegroundRole, Qt::BackgroundRole});
+}
+
 QVariant TDataSetModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= FRows || index.column() >= FColumns)
         return {};
     TEditableQuery& ds = *FSource->DataSet();
     const int row = index.row(), col = index.column();
+    if (role == Qt::ForegroundRole || role == Qt::BackgroundRole) {
+        if (row != RefusedRow())
+            return {};
+        return role == Qt::ForegroundRole ? QColor(Qt::red) : QColor(255, 228, 228);
+    }
     TEditField& field = ds.Fields(col);
     const bool binary = IsBinaryType(field.DataType);
     if (role == Qt::TextAlignmentRole)
@@ -198,11 +236,11 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         return false;
     TEditableQuery& ds = *FSource->DataSet();
     // A new record collects its values and is posted when the user leaves it; so does a
-    // record being edited when the view posts rows, not cells.
-    const bool editing = ds.State() == dsInsert || (PostOnLeavingRow && ds.State() == dsEdit);
-    const bool collecting = editing && index.row() == ds.CurrentRow();
+    // record being edited when the view posts rows, not cells. A cell of the record being
+    // edited (one the database refused, say) goes into that record.
+    const bool sameRecord = (ds.State() == dsEdit || ds.State() == dsInsert) && index.row() == ds.CurrentRow();
     try {
-        if (!collecting) {
+        if (!sameRecord) {
             int64_t row = index.row();
             // Leaving a record being edited posts it when modified, else drops it; an
             // untouched new record goes away, and the rows after it move up by one.
@@ -224,12 +262,14 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
             field.Clear();
         else
             field.SetAsString(StdStr(value.toString()));
-        if (!collecting && !PostOnLeavingRow)
+        if (!PostOnLeavingRow && ds.State() == dsEdit)
             ds.Post();
         return true;
     } catch (const Exception& e) {
-        if (!collecting && ds.State() == dsEdit)
-            ds.Cancel();
+        // What the user typed stays in the record, to be corrected, posted again or
+        // cancelled; nothing of it is thrown away unasked.
+        if (ds.State() == dsEdit || ds.State() == dsInsert)
+            SetRefused(true);
         emit DataError(QStr(e.what()));
         return false;
     }

@@ -2,8 +2,9 @@
 // (fetchMore). data() never reads the database: a text is cut to what a cell shows, a
 // binary value shows a marker with its size, and only EditRole gives a whole value.
 // Cells are editable only where the dataset can write them back; a grid edit of a row
-// posts at once (or when the view leaves the row: PostOnLeavingRow), and a post the
-// database refuses is abandoned and reported by DataError.
+// posts at once (or when the view leaves the row: PostOnLeavingRow). A post the database
+// refuses keeps the record in edit state with what the user typed, its row marked
+// (RefusedRow, painted red) until it is posted or cancelled, and is reported by DataError.
 #pragma once
 #include <QAbstractTableModel>
 
@@ -32,14 +33,23 @@ public:
     // (the view moves it), instead of each cell at once.
     bool PostOnLeavingRow = false;
 
+    // The row of the record whose post the database refused, -1 when none. Its cells are
+    // red until the record is posted or cancelled.
+    int RefusedRow() const;
+    // The current record's post was refused (by whoever posted it).
+    void MarkRefused();
+
 signals:
-    // The database refused a grid edit (the edit was abandoned) or reading more rows failed.
+    // The database refused a grid edit (the record keeps its edits) or reading more rows
+    // failed.
     void DataError(const QString& message);
 
 private:
     void OnEvent(const TDataEvent& event);
     void Reset();
+    void SetRefused(bool refused);
     TDataSource* FSource;
+    bool FRefused = false;
     bool FOpen = false;
     bool FChanging = false;  // between the begin and end of a reset, row insertion or removal
     int FRows = 0;

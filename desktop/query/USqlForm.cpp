@@ -151,6 +151,7 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        Editor = editor;
         if (editor && OnEditorOpened)
             OnEditorOpened(index.row());
         return editor;
@@ -158,10 +159,15 @@ public:
 
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override
     {
+        if (Editor == editor)
+            Editor = nullptr;
         QStyledItemDelegate::destroyEditor(editor, index);
         if (OnEditorClosed)
             OnEditorClosed();
     }
+
+    // The cell editor open now, if any.
+    mutable QPointer<QWidget> Editor;
 
     static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
 
@@ -494,7 +500,15 @@ void TSqlForm::Build()
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
     grdData->setContextMenuPolicy(Qt::CustomContextMenu);
     grdData->viewport()->installEventFilter(this);
+    lblPostError = new QLabel(pnlGrid);
+    lblPostError->setObjectName(QStringLiteral("lblPostError"));
+    lblPostError->setWordWrap(true);
+    lblPostError->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblPostError->setContentsMargins(4, 2, 4, 2);
+    lblPostError->setStyleSheet(QStringLiteral("color: #c00000; background: #ffe4e4;"));
+    lblPostError->hide();
     gridLayout->addWidget(dbnvgr1);
+    gridLayout->addWidget(lblPostError);
     gridLayout->addWidget(grdData, 1);
     BuildNavigator();
 
@@ -517,7 +531,7 @@ void TSqlForm::Build()
     cancelRecord->setShortcutContext(Qt::WidgetShortcut);
     grdData->addAction(cancelRecord);
     connect(cancelRecord, &QAction::triggered, this, [this] {
-        if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
+        if (Editing())
             LeaveRecord([this] { FDataSet->Cancel(); });
     });
     connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index); });
@@ -574,23 +588,30 @@ void TSqlForm::Build()
     connect(actRunSql, &QAction::triggered, this, &TSqlForm::Run);
     connect(tbLoad, &QAction::triggered, this, &TSqlForm::ChooseLoad);
     connect(tbSave, &QAction::triggered, this, &TSqlForm::ChooseSave);
-    connect(FModel, &TDataSetModel::DataError, this, [this](const QString& message) {
-        AddError(message, true);
-        SqlStatusBar->showMessage(QStringLiteral("Not saved: ") + message);
-    });
-    // The row the user leaves is posted as the dataset follows the grid to the new one.
+    connect(FModel, &TDataSetModel::DataError, this, &TSqlForm::ShowRefused);
+    // The row the user leaves is posted as the dataset follows the grid to the new one; a
+    // refused row keeps the grid on it, so the user sees what to correct.
     connect(grdData->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (FSyncing || !current.isValid() || !FDataSet->Active())
                     return;
                 if (!LeaveRecord([&] { FDataSet->SetRecNo(current.row() + 1); }))
-                    LeaveRecord([&] { FDataSet->SetRecNo(current.row() + 1); });
+                    QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
             });
     connect(dsQuery, &TDataSource::DataSetEvent, this, [this](const TDataEvent& e) {
-        if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::RowsInserted)
+        using K = TDataEvent::Kind;
+        if (e.What == K::Scrolled || e.What == K::RowsInserted)
             QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
-        if (e.What == TDataEvent::Kind::Scrolled || e.What == TDataEvent::Kind::StateChanged)
+        if (e.What == K::Scrolled || e.What == K::StateChanged)
             FIndicator->viewport()->update();
+        if (e.What == K::AfterPost || e.What == K::AfterCancel || e.What == K::Opened || e.What == K::Closed)
+            HideRefused();
+        if (e.What == K::Opened || e.What == K::Closed || e.What == K::StateChanged || e.What == K::RowsInserted ||
+            e.What == K::RowsRemoved)
+            UpdateNavigator();
+        // A record written or deleted changes the count the status bar shows.
+        if (e.What == K::AfterDelete || e.What == K::AfterPost)
+            ShowRecordCountNow();
     });
     setTabOrder(edtSql, grdData);
     resize(800, 560);
@@ -673,23 +694,31 @@ void TSqlForm::BuildNavigator()
          }},
         {"nbPost", "Post edit", QStyle::SP_DialogApplyButton, [](TEditableQuery& d) { d.Post(); }},
         {"nbCancel", "Cancel edit", QStyle::SP_DialogCancelButton, [](TEditableQuery& d) { d.Cancel(); }},
-        {"nbRefresh", "Refresh data", QStyle::SP_BrowserReload, [this](TEditableQuery&) { OpenQuery(); }},
+        {"nbRefresh", "Refresh data", QStyle::SP_BrowserReload, [this](TEditableQuery&) { Refresh(); }},
     };
     for (const TButton& b : buttons) {
         QAction* a = dbnvgr1->addAction(StandardIcon(st, b.Icon), QString::fromLatin1(b.Hint));
         a->setObjectName(QString::fromLatin1(b.Name));
         auto run = b.Run;
-        const bool refresh = QByteArray(b.Name) == "nbRefresh";  // OpenQuery is busy on its own
-        connect(a, &QAction::triggered, this, [this, run, refresh] {
+        const bool refresh = QByteArray(b.Name) == "nbRefresh";  // Refresh is busy on its own
+        const bool cancel = QByteArray(b.Name) == "nbCancel";
+        connect(a, &QAction::triggered, this, [this, run, refresh, cancel] {
             if (!FDataSet->Active())
                 return;
-            const auto step = [&] { LeaveRecord([&] { run(*FDataSet); }); };
-            if (refresh)
-                step();
+            // What is typed in a cell belongs to the record: Cancel drops it with the
+            // record's other changes, every other button takes it in first.
+            if (cancel)
+                DiscardCellEditor();
             else
-                RunBusy(step);  // Last reads every row
+                CommitCellEditor();
+            if (refresh) {
+                run(*FDataSet);
+                return;
+            }
+            RunBusy([&] { LeaveRecord([&] { run(*FDataSet); }); });  // Last reads every row
         });
     }
+    UpdateNavigator();
 }
 
 bool TSqlForm::LeaveRecord(const std::function<void()>& move)
@@ -698,19 +727,73 @@ bool TSqlForm::LeaveRecord(const std::function<void()>& move)
         move();
         return true;
     } catch (const std::exception& e) {
-        // A refused post is abandoned. The grid stays in front of the info panel, so the
-        // status bar says it too, until the next run.
-        AddError(QStr(e.what()), true);
-        SqlStatusBar->showMessage(QStringLiteral("Not saved: ") + QStr(e.what()));
-        if (FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert))
-            FDataSet->Cancel();
+        // A refused post keeps the record with what the user typed, to be corrected,
+        // posted again or cancelled.
+        if (Editing())
+            FModel->MarkRefused();
+        ShowRefused(QStr(e.what()));
         return false;
     }
 }
 
+bool TSqlForm::Editing() const
+{
+    return FDataSet->Active() && (FDataSet->State() == dsEdit || FDataSet->State() == dsInsert);
+}
+
+void TSqlForm::CommitCellEditor()
+{
+    if (QWidget* editor = FDelegate->Editor) {
+        emit FDelegate->commitData(editor);
+        emit FDelegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+void TSqlForm::DiscardCellEditor()
+{
+    if (QWidget* editor = FDelegate->Editor)
+        emit FDelegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TSqlForm::ShowRefused(const QString& message)
+{
+    // The grid stays in front of the info panel: the line above the rows and the status
+    // bar say it where the user looks, the info panel keeps it for the run.
+    AddError(message, true);
+    SqlStatusBar->showMessage(QStringLiteral("Not saved: ") + message);
+    lblPostError->setText(QStringLiteral("Not saved: ") + message);
+    lblPostError->show();
+}
+
+void TSqlForm::HideRefused()
+{
+    lblPostError->hide();
+    lblPostError->clear();
+}
+
+void TSqlForm::UpdateNavigator()
+{
+    const bool writable = FDataSet->CanModify();
+    const auto enable = [this](const char* name, bool on) {
+        if (auto* a = dbnvgr1->findChild<QAction*>(QString::fromLatin1(name)))
+            a->setEnabled(on);
+    };
+    enable("nbInsert", writable);
+    enable("nbDelete", writable && !FDataSet->IsEmpty());
+    enable("nbPost", writable);
+    enable("nbCancel", writable);
+}
+
+void TSqlForm::ShowRecordCountNow()
+{
+    if (!FCountPending && FDataSet->Active())
+        lblStatus->setText(QStr(SqlText::RecordsText(FDataSet->RecordCount(), FElapsed / 1000)));
+}
+
 bool TSqlForm::PostPending()
 {
-    if (!FDataSet->Active() || (FDataSet->State() != dsEdit && FDataSet->State() != dsInsert))
+    CommitCellEditor();
+    if (!Editing())
         return true;
     return LeaveRecord([this] {
             if (FDataSet->Modified())
@@ -718,6 +801,33 @@ bool TSqlForm::PostPending()
             else
                 FDataSet->Cancel();
         });
+}
+
+bool TSqlForm::CanClose()
+{
+    CommitCellEditor();
+    if (!Editing())
+        return true;
+    if (!FDataSet->Modified()) {  // an edit state with nothing in it has nothing to ask about
+        FDataSet->Cancel();
+        return true;
+    }
+    grdData->setFocus(Qt::OtherFocusReason);
+    TPrompt p;
+    p.Kind = TPromptKind::Message;
+    p.Parent = this;
+    p.Title = QStringLiteral("Save");
+    p.Text = QStringLiteral("Save Changes?");
+    p.Icon = QMessageBox::Question;
+    p.Buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    const QMessageBox::StandardButton answer = TGUIAgent::Get()->Ask(p).Button;
+    if (answer == QMessageBox::No) {
+        FDataSet->Cancel();
+        return true;
+    }
+    if (answer != QMessageBox::Yes)
+        return false;  // Cancel, or the box closed: nothing decided, nothing lost
+    return LeaveRecord([this] { FDataSet->Post(); });
 }
 
 void TSqlForm::SyncCurrentRow()
@@ -885,9 +995,36 @@ void TSqlForm::CountRecords(quint64 run)
     lblStatus->setText(QStr(SqlText::RecordsText(count, FElapsed / 1000)));
 }
 
+void TSqlForm::Refresh()
+{
+    if (!PostPending())
+        return;
+    ++FRun;
+    FCountWaitsForPaint = false;
+    FCountPending = false;
+    SqlStatusBar->clearMessage();
+    const std::string text = FDataSet->SQL;
+    QElapsedTimer timer;
+    timer.start();
+    FDataSet->Close();
+    RunBusyQuietly([&] {
+        try {
+            FDataSet->SQL = text;
+            FDataSet->Open();
+        } catch (const std::exception& e) {
+            ShowInfo();
+            AddError(QStr(e.what()), false);
+        }
+    });
+    if (!FDataSet->Active())
+        return;
+    ApplyDisplayFormats();
+    FElapsed = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    ShowRecordCount();
+}
+
 void TSqlForm::OpenQuery()
 {
-    PostPending();
     FDataSet->Close();
     FDataSet->SQL.clear();
     FModel->Formats.clear();
@@ -1119,10 +1256,13 @@ void TSqlForm::FocusWhereTheWorkIs()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
+    if (!CanClose()) {
+        event->ignore();
+        return;
+    }
     ++FRun;
     FCountWaitsForPaint = false;
     FCountPending = false;
-    PostPending();
     FDataSet->Close();
     QWidget::closeEvent(event);
 }

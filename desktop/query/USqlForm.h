@@ -62,6 +62,10 @@ public:
     // window lives.
     TFieldEditor* FieldEditor(TFieldEditorKind kind);
     TRowIndicator RowIndicator(int row) const;
+    // Whether the window may go: with a record being edited (or a cell's editor open) the
+    // user is asked "Save Changes?"; Yes posts it (a refused post keeps the window, with
+    // the record and the database's message), No drops it, Cancel keeps everything.
+    bool CanClose();
     // What a cell shows: numbers in their display formats, with "." as decimal separator.
     QString CellText(const QModelIndex& index) const;
 
@@ -73,6 +77,7 @@ public:
     QPlainTextEdit* memInfo;
     QToolBar* ToolBar2;
     QStatusBar* SqlStatusBar;
+    QLabel* lblPostError; // above the grid: why the record being edited was not saved
     QLabel* lblElapsed;   // the status bar's first panel
     QLabel* lblStatus;    // the status bar's text
     QMenu* pmGrid;
@@ -122,6 +127,17 @@ private:
     // abandoned. False when it failed.
     bool LeaveRecord(const std::function<void()>& move);
     bool PostPending();
+    // The open cell editor's text into the record (Commit), or thrown away (Discard).
+    void CommitCellEditor();
+    void DiscardCellEditor();
+    bool Editing() const;
+    void ShowRefused(const QString& message);
+    void HideRefused();
+    // Insert, Delete, Post and Cancel only where the rows can be written back.
+    void UpdateNavigator();
+    void ShowRecordCountNow();
+    // The open rows read again (the navigator's Refresh); an edited record is posted first.
+    void Refresh();
     void ChooseLoad();
     void ChooseSave();
     void ChooseFont();

@@ -6,6 +6,7 @@
 #include "support/DesktopTest.h"
 
 #include <QAbstractItemModelTester>
+#include <QColor>
 #include <QSignalSpy>
 
 #include "database/dac/UEditableQuery.h"
@@ -123,7 +124,9 @@ private slots:
         QVERIFY(!ro.Model.setData(ro.Model.index(0, 0), QStringLiteral("5")));
     }
 
-    void aRefusedGridEditIsAbandonedAndReported()
+    // The record keeps what the user typed, marked in red, until it is corrected and
+    // posted or cancelled; the database is untouched meanwhile.
+    void aRefusedGridEditKeepsTheValueMarkedAndReported()
     {
         TGrid g(&FConn, "select * from t order by id");
         g.DataSet.Open();
@@ -131,9 +134,23 @@ private slots:
         QVERIFY(!g.Model.setData(g.Model.index(4, 1), QVariant()));  // NOT NULL
         QCOMPARE(errors.count(), 1);
         QVERIFY(errors.at(0).at(0).toString().contains(QStringLiteral("NOT NULL")));
-        QCOMPARE(g.DataSet.State(), dsBrowse);
-        QCOMPARE(g.Model.index(4, 1).data().toString(), QStringLiteral("name 5"));
+        QCOMPARE(g.DataSet.State(), dsEdit);
+        QCOMPARE(g.Model.RefusedRow(), 4);
+        QVERIFY(g.Model.index(4, 1).data(Qt::DisplayRole).isNull());
+        QCOMPARE(g.Model.index(4, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(!g.Model.index(3, 0).data(Qt::ForegroundRole).isValid());
         QCOMPARE(QStr(Stored("select name from t where id = 5")), QStringLiteral("name 5"));
+
+        QVERIFY(g.Model.setData(g.Model.index(4, 1), QStringLiteral("fixed")));
+        QCOMPARE(g.Model.RefusedRow(), -1);
+        QCOMPARE(g.DataSet.State(), dsBrowse);
+        QCOMPARE(QStr(Stored("select name from t where id = 5")), QStringLiteral("fixed"));
+
+        QVERIFY(!g.Model.setData(g.Model.index(4, 1), QVariant()));
+        g.DataSet.Cancel();
+        QCOMPARE(g.Model.RefusedRow(), -1);
+        QCOMPARE(g.Model.index(4, 1).data().toString(), QStringLiteral("fixed"));
+        FConn.ExecSQL("update t set name = 'name 5' where id = 5");
     }
 
     void fieldLinkFollowsTheCurrentRecordAndEditsFromEitherSide()

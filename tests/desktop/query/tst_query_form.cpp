@@ -13,6 +13,8 @@
 #include "support/DesktopTest.h"
 
 #include <QAction>
+#include <QColor>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
@@ -300,10 +302,13 @@ private slots:
     }
 
     // Cells of a row are written together when the user leaves it; a row the database
-    // refuses is given up, said in red, and the grid goes on.
-    void rowIsPostedWhenLeftAndARefusedRowIsAbandoned()
+    // refuses stays in edit state with what the user typed, in red, with the database's
+    // message above the grid, and the grid stays on it until it is corrected or cancelled.
+    void rowIsPostedWhenLeftAndARefusedRowKeepsWhatWasTyped()
     {
         TSqlForm form(nullptr, &FConn);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.SetSql("select id, lo, hi from c order by id");
         form.Run();
         QTableView* grid = form.grdData;
@@ -319,16 +324,28 @@ private slots:
 
         QVERIFY(m->setData(m->index(1, 1), QStringLiteral("50")));
         grid->setCurrentIndex(m->index(0, 1));
+        QApplication::processEvents();
+        QCOMPARE(Stored("select lo from c where id = 2"), std::string("1"));
+        QCOMPARE(form.DataSet()->State(), dsEdit);
+        QCOMPARE(form.DataSet()->RecNo(), 2);
+        QCOMPARE(grid->currentIndex().row(), 1);  // back on the row to correct
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("50"));
+        QCOMPARE(m->index(1, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+        QVERIFY(form.lblPostError->isVisible());
+        QVERIFY2(form.lblPostError->text().contains("CHECK constraint failed"), qPrintable(form.lblPostError->text()));
         QVERIFY(IsRed(form.memInfo));
-        QVERIFY2(form.memInfo->toPlainText().contains("CHECK constraint failed"), qPrintable(form.memInfo->toPlainText()));
         QVERIFY(form.memInfo->toPlainText().endsWith("\n"));  // the message and an empty line
         QVERIFY(form.pnlGrid->isVisibleTo(&form));
-        QCOMPARE(Stored("select lo from c where id = 2"), std::string("1"));
-        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("1"));
-        QCOMPARE(form.DataSet()->State(), dsBrowse);
-        QCOMPARE(form.DataSet()->RecNo(), 1);  // the dataset followed the grid all the same
         QVERIFY2(form.SqlStatusBar->currentMessage().startsWith("Not saved: CHECK constraint failed"),
                  qPrintable(form.SqlStatusBar->currentMessage()));
+
+        // Corrected and posted again.
+        QVERIFY(m->setData(m->index(1, 2), QStringLiteral("60")));
+        form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+        QCOMPARE(Stored("select lo || ',' || hi from c where id = 2"), std::string("50,60"));
+        QCOMPARE(form.DataSet()->State(), dsBrowse);
+        QVERIFY(!form.lblPostError->isVisible());
+        QVERIFY(!m->index(1, 0).data(Qt::ForegroundRole).isValid());
 
         // A refused row stops a new run, so its message stays to be read.
         QVERIFY(m->setData(m->index(0, 2), QStringLiteral("-1")));
@@ -336,7 +353,11 @@ private slots:
         form.Run();
         QVERIFY(form.SqlStatusBar->currentMessage().startsWith("Not saved: CHECK constraint failed"));
         QCOMPARE(m->columnCount(), 3);
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("-1"));
         QCOMPARE(Stored("select hi from c where id = 1"), std::string("10"));
+        form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+        QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("10"));
+        QVERIFY(!form.lblPostError->isVisible());
         form.SetSql("select id, lo, hi from c order by id");
         form.Run();
         QVERIFY(form.SqlStatusBar->currentMessage().isEmpty());
@@ -348,6 +369,100 @@ private slots:
         QVERIFY(m->setData(m->index(0, 1), QStringLiteral("3")));
         form.Run();
         QCOMPARE(Stored("select lo from c where id = 1"), std::string("3"));
+        FConn.ExecSQL("update c set lo = 1, hi = 2");
+    }
+
+    // What is typed in a cell whose editor is still open: the navigator's Cancel throws it
+    // away with the record's changes, Post writes it, for an edited and a new record.
+    void cancelAndPostTakeTheOpenCellEditorsText()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SetSql("select id, name from t order by id");
+        form.Run();
+        QTableView* grid = form.grdData;
+        QAbstractItemModel* m = grid->model();
+        QAction* post = form.findChild<QAction*>(QStringLiteral("nbPost"));
+        QAction* cancel = form.findChild<QAction*>(QStringLiteral("nbCancel"));
+        const auto type = [&](int row, const QString& text) {
+            grid->setCurrentIndex(m->index(row, 1));
+            grid->setFocus();
+            QTest::keyClicks(grid, text.left(1));  // opens the cell's editor
+            QVERIFY(QApplication::focusWidget() != grid);
+            QTest::keyClicks(QApplication::focusWidget(), text.mid(1));
+        };
+
+        type(1, QStringLiteral("CANCELME"));
+        cancel->trigger();
+        grid->setCurrentIndex(m->index(2, 1));
+        QApplication::processEvents();
+        QCOMPARE(Stored("select name from t where id = 2"), std::string("two"));
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("two"));
+        QCOMPARE(form.DataSet()->State(), dsBrowse);
+
+        type(1, QStringLiteral("POSTED"));
+        post->trigger();
+        QCOMPARE(Stored("select name from t where id = 2"), std::string("POSTED"));
+        QCOMPARE(form.DataSet()->State(), dsBrowse);
+        QCOMPARE(m->index(1, 1).data().toString(), QStringLiteral("POSTED"));
+
+        form.findChild<QAction*>(QStringLiteral("nbInsert"))->trigger();
+        const int row = static_cast<int>(form.DataSet()->CurrentRow());
+        type(row, QStringLiteral("NEWROW"));
+        post->trigger();
+        QCOMPARE(form.DataSet()->State(), dsBrowse);
+        QCOMPARE(Stored("select count(*) from t where name = 'NEWROW'"), std::string("1"));
+        FConn.ExecSQL("delete from t where id > 3");
+    }
+
+    // Closing a window with a record being edited asks "Save Changes?" and does what the
+    // answer says; a post the database refuses keeps the window and the typed values.
+    void closingWithPendingEditsAsks_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("yes posts") << int(QMessageBox::Yes) << "0" << true << "0";
+        QTest::newRow("no drops") << int(QMessageBox::No) << "0" << true << "1";
+        QTest::newRow("cancel keeps the window") << int(QMessageBox::Cancel) << "0" << false << "1";
+        QTest::newRow("refused post keeps the window") << int(QMessageBox::Yes) << "9" << false << "1";
+    }
+    void closingWithPendingEditsAsks()
+    {
+        QFETCH(int, answer);
+        QFETCH(QString, typed);
+        QFETCH(bool, closes);
+        QFETCH(QString, stored);
+        TSqlForm form(nullptr, &FConn);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SetSql("select id, lo, hi from c order by id");
+        form.Run();
+        QTableView* grid = form.grdData;
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        grid->setFocus();
+        QTest::keyClicks(grid, typed);  // still in the cell's editor
+        QVERIFY(QApplication::focusWidget() != grid);
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::StandardButton(answer));
+        QCOMPARE(form.close(), closes);
+        QCOMPARE(answers.Messages(), QStringList{QStringLiteral("Save Changes?")});
+        QCOMPARE(Stored("select lo from c where id = 1"), stored.toStdString());
+        if (!closes) {
+            QCOMPARE(form.DataSet()->State(), dsEdit);
+            QCOMPARE(grid->model()->index(0, 1).data().toString(), typed);
+        }
+        if (!closes && answer == QMessageBox::Yes)
+            QVERIFY(form.lblPostError->text().contains("CHECK constraint failed"));
+        // Nothing pending: no question.
+        form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+        TScriptedAnswers none;
+        QVERIFY(form.close());
+        QCOMPARE(none.Prompts.size(), 0);
         FConn.ExecSQL("update c set lo = 1, hi = 2");
     }
 
