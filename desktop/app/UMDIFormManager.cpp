@@ -22,7 +22,7 @@ int TMDIFormManager::PageCount()
     return FPageControl->count();
 }
 
-void TMDIFormManager::CloseAll()
+bool TMDIFormManager::CloseAll()
 {
-    FPager->CloseAll();
+    return FPager->CloseAll();
 }

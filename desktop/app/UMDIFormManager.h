@@ -14,7 +14,7 @@ public:
     ~TMDIFormManager() override;
     void ActivatePage(int index) override;
     int PageCount() override;
-    void CloseAll() override;
+    bool CloseAll() override;
     TMDIPager* Pager() const { return FPager.get(); }
 
 protected:

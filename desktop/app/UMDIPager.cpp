@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <utility>
+
 TMDIPager::TMDIPager(QWidget* mainWindow, QTabWidget* pageControl)
     : FMainWindow(mainWindow), FPageControl(pageControl)
 {
@@ -91,14 +93,28 @@ void TMDIPager::ContextPopup(const QPoint& pos)
         FPageControl->setCurrentIndex(TabUnderMouse);
 }
 
+namespace {
+// The windows of a tab are asked to close (a query window with an edited record asks the
+// user); false when one of them declines.
+bool CloseWindowsOf(QWidget* sheet)
+{
+    for (QWidget* form : sheet->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!form->close())
+            return false;
+    return true;
+}
+}  // namespace
+
 void TMDIPager::CloseTab()
 {
     if (TabUnderMouse < 0 || TabUnderMouse >= FPageControl->count())
         return;
-    QWidget* sheet = FPageControl->widget(TabUnderMouse);
-    FPageControl->removeTab(TabUnderMouse);
+    const int index = std::exchange(TabUnderMouse, -1);
+    QWidget* sheet = FPageControl->widget(index);
+    if (!CloseWindowsOf(sheet))
+        return;
+    FPageControl->removeTab(FPageControl->indexOf(sheet));
     delete sheet;
-    TabUnderMouse = -1;
 }
 
 void TMDIPager::RenameTab()
@@ -118,14 +134,19 @@ void TMDIPager::RenameTab()
         FPageControl->setTabText(index, name);
 }
 
-void TMDIPager::CloseAll()
+bool TMDIPager::CloseAll()
 {
+    TabUnderMouse = -1;
     int n = FPageControl->count();
     while (n > 0) {
         --n;
         QWidget* sheet = FPageControl->widget(n);
-        FPageControl->removeTab(n);
+        // The tab that asks is the one in front.
+        FPageControl->setCurrentIndex(n);
+        if (!CloseWindowsOf(sheet))
+            return false;
+        FPageControl->removeTab(FPageControl->indexOf(sheet));
         delete sheet;
     }
-    TabUnderMouse = -1;
+    return true;
 }

@@ -29,10 +29,12 @@ public:
     QWidget* AddForm(const TFormCreator& create, const QString& caption);
     // The tab at the position becomes the one under the mouse and the active one.
     void ContextPopup(const QPoint& pos);
+    // Closes the tab under the mouse, unless its window declines (pending edits kept).
     void CloseTab();
     void RenameTab();
-    // Frees every tab, the last first.
-    void CloseAll();
+    // Closes and frees every tab, the last first; false when a window declined, which
+    // stays with the tabs before it.
+    bool CloseAll();
 
     int TabUnderMouse = -1;
     QMenu* TabMenu() const { return FTabMenu; }

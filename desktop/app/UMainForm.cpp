@@ -384,6 +384,11 @@ void TMainForm::UpdateHelpItems()
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    // A tab with pending edits asks first; its answer may keep the program open.
+    if (FFormManager && !FFormManager->CloseAll()) {
+        e->ignore();
+        return;
+    }
     SaveWindowState(this);
     QMainWindow::closeEvent(e);
 }
@@ -437,8 +442,10 @@ void TMainForm::AfterLogon()
 
 void TMainForm::actLogoffExecute()
 {
-    // The tabs go first: their queries still use the connection.
-    FFormManager->CloseAll();
+    // The tabs go first: their queries still use the connection. A tab that keeps its
+    // pending edits keeps the connection too.
+    if (!FFormManager->CloseAll())
+        return;
     if (!FFacade->Logoff())
         return;
     FObjectView->Clear();

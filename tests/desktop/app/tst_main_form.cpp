@@ -17,11 +17,13 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -173,6 +175,43 @@ private slots:
         QCOMPARE(form.tvDB->topLevelItemCount(), 0);
         QCOMPARE(form.cbbSchema->count(), 0);
         QVERIFY(!form.cbbSchema->isEnabled());
+    }
+
+    // A query tab with a record being edited asks before Log Off, the tab's close and
+    // Exit drop it; Cancel keeps the tab, the connection and the program, Yes writes it.
+    void pendingEditsAreAskedForBeforeTheirTabGoes()
+    {
+        const QString db = FDir.filePath("notes.db");
+        CreateSqliteDb(db, {"create table notes(id integer primary key, body text)", "insert into notes values (1, 'old')"});
+        TMainForm form;
+        form.Logon = [] { return false; };
+        QVERIFY(LogonSqlite(db));
+        form.AfterLogon();
+        form.show();
+        form.actNewSql->trigger();
+        auto* query = form.pgcChild->currentWidget()->findChild<TSqlForm*>();
+        QVERIFY(query);
+        query->SetSql("select id, body from notes");
+        query->Run();
+        QVERIFY(query->grdData->model()->setData(query->grdData->model()->index(0, 1), QStringLiteral("pending")));
+        QCOMPARE(query->DataSet()->State(), dsEdit);
+
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Cancel).Button(QMessageBox::Cancel).Button(QMessageBox::Cancel);
+        form.actLogoff->trigger();
+        QVERIFY(Factory()->GetConnection()->Connected());
+        emit form.pgcChild->tabCloseRequested(0);
+        QVERIFY(!form.close());
+        QCOMPARE(answers.Messages(), QStringList(3, QStringLiteral("Save Changes?")));
+        QCOMPARE(form.pgcChild->count(), 1);
+        QVERIFY(form.isVisible());
+        QCOMPARE(query->DataSet()->State(), dsEdit);
+        QCOMPARE(SqliteValue(db, "select body from notes"), QStringLiteral("old"));
+
+        answers.Button(QMessageBox::Yes);
+        QVERIFY(form.close());
+        QCOMPARE(form.pgcChild->count(), 0);
+        QCOMPARE(SqliteValue(db, "select body from notes"), QStringLiteral("pending"));
     }
 
     // Each item of the menus has its own letter in its menu, for Alt and the letters; the

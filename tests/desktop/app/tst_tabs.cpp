@@ -7,6 +7,7 @@
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -131,6 +132,31 @@ private slots:
         }
         w.manager.CloseAll();
         QCOMPARE(freed, (QStringList{"third", "second", "first"}));
+        QCOMPARE(w.manager.PageCount(), 0);
+    }
+
+    // A window that declines to close (its user kept pending edits) keeps its tab, and
+    // closing all stops there, keeping the tabs before it.
+    void aWindowThatDeclinesKeepsItsTab()
+    {
+        struct TDeclining : QWidget {
+            using QWidget::QWidget;
+            bool Declines = true;
+            void closeEvent(QCloseEvent* e) override { e->setAccepted(!Declines); }
+        };
+        TWindow w;
+        w.Open("first");
+        auto* declining = static_cast<TDeclining*>(
+            w.manager.OpenForm([](QWidget* sheet) { return new TDeclining(sheet); }, "declines"));
+        w.Open("third");
+        w.manager.Pager()->TabUnderMouse = 1;
+        w.manager.Pager()->CloseTab();
+        QCOMPARE(w.Captions(), (QStringList{"first", "declines", "third"}));
+        QVERIFY(!w.manager.CloseAll());
+        QCOMPARE(w.Captions(), (QStringList{"first", "declines"}));
+        QCOMPARE(w.tabs->currentIndex(), 1);  // the one that asked is in front
+        declining->Declines = false;
+        QVERIFY(w.manager.CloseAll());
         QCOMPARE(w.manager.PageCount(), 0);
     }
 
