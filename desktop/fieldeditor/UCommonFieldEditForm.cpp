@@ -138,6 +138,7 @@ void TCommonFieldEditForm::OnLoad()
     if (TDBViewForm* v = CurrentView()) {
         v->LoadFromFile();
         RecordShown();
+        ShowStatusNote(v->TakeStatusNote());
     }
 }
 
@@ -162,8 +163,17 @@ void TCommonFieldEditForm::RecordShown()
 
 void TCommonFieldEditForm::OnSave()
 {
-    if (TDBViewForm* v = CurrentView())
+    if (TDBViewForm* v = CurrentView()) {
         v->SaveToFile();
+        RecordShown();
+        ShowStatusNote(v->TakeStatusNote());
+    }
+}
+
+void TCommonFieldEditForm::ShowStatusNote(const QString& note)
+{
+    if (!note.isEmpty())
+        FStatusBar->showMessage(FStatusBar->currentMessage() + "   " + note);
 }
 
 void TCommonFieldEditForm::OnFont()

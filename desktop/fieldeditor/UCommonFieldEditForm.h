@@ -24,6 +24,8 @@ protected:
 private:
     void OnLoad();
     void OnSave();
+    // Adds the view's note to the status bar's size text.
+    void ShowStatusNote(const QString& note);
     void OnFont();
     void EditCommand(const char* slot);
     QToolBar* FToolBar;

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QVBoxLayout>
 
 TDBViewForm::TDBViewForm(QWidget* parent) : QWidget(parent) {}
 
@@ -101,6 +103,28 @@ bool TDBViewForm::LoadBlobFromFile()
     FDataLink->Edit();
     f->LoadFromFile(StdStr(path));
     return true;
+}
+
+QString TDBViewForm::TakeStatusNote() { return std::exchange(FStatusNote, QString()); }
+
+void TDBViewForm::ShowReadOnlyReason(const QString& reason)
+{
+    if (reason.isEmpty()) {
+        if (FReadOnlyNotice)
+            FReadOnlyNotice->hide();
+        return;
+    }
+    if (!FReadOnlyNotice) {
+        FReadOnlyNotice = new QLabel(this);
+        FReadOnlyNotice->setObjectName("lblReadOnlyNotice");
+        FReadOnlyNotice->setTextFormat(Qt::PlainText);
+        FReadOnlyNotice->setWordWrap(true);
+        FReadOnlyNotice->setContentsMargins(6, 4, 6, 4);
+        if (auto* box = qobject_cast<QVBoxLayout*>(layout()))
+            box->insertWidget(0, FReadOnlyNotice);
+    }
+    FReadOnlyNotice->setText("Read-only in this view: " + reason + ".");
+    FReadOnlyNotice->show();
 }
 
 void TDBViewForm::SaveToFile() { SaveBlobToFile(); }

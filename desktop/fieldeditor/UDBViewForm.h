@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAction;
+class QLabel;
 class TEditField;
 class TFieldDataLink;
 
@@ -31,6 +32,12 @@ public:
     QAction* FindAction() const { return FFindAction; }
     QAction* FindNextAction() const { return FFindNextAction; }
     QAction* ReplaceAction() const { return FReplaceAction; }
+    // The line above the view that says why it shows the value read-only (null until the
+    // first such value).
+    QLabel* ReadOnlyNotice() const { return FReadOnlyNotice; }
+    // What the last load or save did to the bytes that the user should know of, for the
+    // status bar; empty when nothing. Taken once.
+    QString TakeStatusNote();
 
 protected:
     TEditField* Field() const;
@@ -50,12 +57,18 @@ protected:
     // The user's file into the field as it is; false when the choice was cancelled.
     bool LoadBlobFromFile();
     bool SaveBlobToFile();
+    // Shows the reason above the view, or hides the line when it is empty.
+    void ShowReadOnlyReason(const QString& reason);
 
     TFieldDataLink* FDataLink = nullptr;
     bool FModified = false;
     QAction* FFindAction = nullptr;
     QAction* FFindNextAction = nullptr;
     QAction* FReplaceAction = nullptr;
+    QString FStatusNote;
+
+private:
+    QLabel* FReadOnlyNotice = nullptr;
 };
 
 // Whether the link's field is NULL, reading no more than the dataset keeps in memory.

@@ -4,6 +4,7 @@
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UTextFidelity.h"
 #include "desktop/fieldeditor/UViewSelection.h"
 
 #include <QAction>
@@ -137,11 +138,19 @@ bool TMemoDBViewForm::IsModified() const
     return FMemo->document()->isModified() && FDataLink && FDataLink->Editing();
 }
 
+QString TMemoDBViewForm::EditorText() const
+{
+    QString text = FMemo->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return text;
+}
+
 void TMemoDBViewForm::ApplyToField()
 {
     if (TEditField* f = Field()) {
         FDataLink->Edit();
-        f->SetAsString(StdStr(FMemo->toPlainText()));
+        // The value's own line ends, not the memo's LF.
+        f->SetAsString(BytesFromEditedText(EditorText(), FLineEnd).toStdString());
         FMemo->document()->setModified(false);
     }
 }
@@ -149,7 +158,15 @@ void TMemoDBViewForm::ApplyToField()
 void TMemoDBViewForm::LoadText()
 {
     FLoading = true;
-    FMemo->setPlainText(QStr(FieldBytes()));
+    const std::string value = FieldBytes();
+    TEditableText text = TextForEditing(QByteArray::fromRawData(value.data(), static_cast<qsizetype>(value.size())));
+    FMemo->setPlainText(text.Text);
+    FLineEnd = text.LineEnd;
+    if (text.ReadOnlyReason.isEmpty() && EditorText() != text.Text)
+        text.ReadOnlyReason = QStringLiteral("it holds a paragraph separator, which this view would turn into a line end");
+    FReadOnlyReason = text.ReadOnlyReason;
+    FMemo->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
+    ShowReadOnlyReason(FReadOnlyReason);
     FMemo->document()->setModified(false);
     FLoading = false;
 }
@@ -157,7 +174,6 @@ void TMemoDBViewForm::LoadText()
 void TMemoDBViewForm::SetDataLink(TFieldDataLink* link)
 {
     TDBViewForm::SetDataLink(link);
-    FMemo->setReadOnly(ReadOnlyView());
     LoadText();
 }
 
@@ -167,6 +183,9 @@ void TMemoDBViewForm::ClearView()
     FMemo->clear();
     FMemo->document()->setModified(false);
     FLoading = false;
+    FLineEnd = "\n";
+    FReadOnlyReason.clear();
+    ShowReadOnlyReason(QString());
     FDataLink = nullptr;
 }
 
@@ -178,8 +197,11 @@ void TMemoDBViewForm::SaveToFile()
     const QString path = ChooseSave();
     if (path.isEmpty())
         return;
-    const std::string text = JoinLines(f->AsString());
+    const std::string value = f->AsString();
+    const std::string text = JoinLines(value);
     WriteFileOrRaise(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+    if (text != value)
+        FStatusNote = QStringLiteral("The file was written with LF line ends.");
     ShowSaved(path);
 }
 
@@ -193,7 +215,11 @@ void TMemoDBViewForm::LoadFromFile()
         return;
     const QByteArray bytes = ReadFileOrRaise(path);
     FDataLink->Edit();
-    f->SetAsString(JoinLines(std::string(bytes.constData(), static_cast<size_t>(bytes.size()))));
+    const std::string file(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const std::string text = JoinLines(file);
+    f->SetAsString(text);
+    if (text != file)
+        FStatusNote = QStringLiteral("The file's text was stored with LF line ends.");
     LoadText();
 }
 

@@ -24,6 +24,8 @@ public:
     void ChangeFont() override;
 
     QPlainTextEdit* Memo() const { return FMemo; }
+    // The memo's text with LF line ends; unlike toPlainText, a no-break space stays one.
+    QString EditorText() const;
     // Searches forward from the cursor for the find box's text; false when not found.
     bool FindNext();
     // Replaces every occurrence; returns how many.
@@ -40,4 +42,6 @@ private:
     QLabel* FReplaceLabel;
     QCheckBox* FMatchCase;
     bool FLoading = false;
+    QByteArray FLineEnd = "\n";  // the value's own, written back on an edit
+    QString FReadOnlyReason;     // why the memo may not edit this value
 };

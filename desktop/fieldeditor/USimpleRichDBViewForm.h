@@ -4,6 +4,10 @@
 
 class QTextEdit;
 
+// What a list of RTF control words (\trowd, \sa...) stands for, for a reader: "paragraph
+// layout and tables"; a word of no known kind is named as it is.
+QString DescribeRtfWords(const QStringList& words);
+
 class TSimpleRichDBViewForm : public TDBViewForm {
     Q_OBJECT
 public:
@@ -24,4 +28,5 @@ public:
 private:
     void LoadRichText();
     QTextEdit* FRich;
+    QString FReadOnlyReason;  // why the document may not be edited here
 };

@@ -2,6 +2,7 @@
 
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UTextFidelity.h"
 
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qscilexerxml.h>
@@ -43,7 +44,17 @@ TSourceDBViewForm::TSourceDBViewForm(QWidget* parent, const QString& editorName,
 void TSourceDBViewForm::ReloadEditor()
 {
     FLoading = true;
-    FEditor->setText(QStr(FieldBytes()));
+    const std::string value = FieldBytes();
+    QString text;
+    FReadOnlyReason.clear();
+    if (!DecodeTextValue(QByteArray::fromRawData(value.data(), static_cast<qsizetype>(value.size())), text))
+        FReadOnlyReason = QStringLiteral("the value is not valid UTF-8 text, and writing it back would replace its "
+                                         "invalid bytes");
+    FEditor->setText(text);
+    if (FReadOnlyReason.isEmpty() && FEditor->text() != text)
+        FReadOnlyReason = QStringLiteral("it holds a NUL character, where this view would cut it short");
+    FEditor->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
+    ShowReadOnlyReason(FReadOnlyReason);
     FLoading = false;
 }
 
@@ -51,7 +62,6 @@ void TSourceDBViewForm::SetDataLink(TFieldDataLink* link)
 {
     TDBViewForm::SetDataLink(link);
     ReloadEditor();
-    FEditor->setReadOnly(ReadOnlyView());
     FModified = false;
 }
 
@@ -71,6 +81,8 @@ void TSourceDBViewForm::ClearView()
     FEditor->clear();
     FLoading = false;
     FModified = false;
+    FReadOnlyReason.clear();
+    ShowReadOnlyReason(QString());
     FDataLink = nullptr;
 }
 

@@ -20,6 +20,7 @@ protected:
     void ReloadEditor();
     QsciScintilla* FEditor;
     bool FLoading = false;
+    QString FReadOnlyReason;  // why the editor may not edit this value
 };
 
 class TXmlDBViewForm : public TSourceDBViewForm {

@@ -24,16 +24,32 @@ struct TGroupState {
     enum { None, FontTable, ColourTable } Table = None;
 };
 
+// What the reader models, or may drop because the writer writes the same again.
+const QList<QByteArray>& KeptWords()
+{
+    static const QList<QByteArray> Words = {
+        "rtf", "ansi", "ansicpg", "deff", "uc", "u", "fonttbl", "colortbl", "f", "fnil", "froman", "fswiss",
+        "fmodern", "fscript", "fdecor", "ftech", "fbidi", "fprq", "red", "green", "blue", "par", "line", "tab",
+        "b", "i", "ul", "ulnone", "strike", "plain", "fs", "cf", "pard", "emdash", "endash", "bullet", "lquote",
+        "rquote", "ldblquote", "rdblquote"};
+    return Words;
+}
+
 class TRtfReader {
 public:
-    TRtfReader(const QByteArray& rtf, QTextDocument& doc) : FIn(rtf), FDoc(doc), FCursor(&doc) {}
+    TRtfReader(const QByteArray& rtf, QTextDocument& doc, QStringList* unkept)
+        : FIn(rtf), FDoc(doc), FCursor(&doc), FUnkept(unkept)
+    {
+    }
 
     void Run()
     {
         FDoc.clear();
         FCursor = QTextCursor(&FDoc);
         FStack.push_back(TGroupState{});
-        FStack.back().Format = FCursor.charFormat();
+        FBase = FCursor.charFormat();
+        FBase.setFontPointSize(12);  // RTF's size where a document names none
+        FStack.back().Format = FBase;
         while (FPos < FIn.size()) {
             const char c = FIn[FPos];
             if (c == '{') {
@@ -115,7 +131,10 @@ private:
         FlushAnsi();
         if (FText.isEmpty())
             return;
-        FCursor.insertText(FText, State().Format);
+        QTextCharFormat format = State().Format;
+        if (!format.hasProperty(QTextFormat::FontFamilies) && FFonts.contains(FDefaultFont))
+            format.setFontFamilies({FFonts.value(FDefaultFont)});
+        FCursor.insertText(FText, format);
         FText.clear();
     }
 
@@ -144,10 +163,14 @@ private:
                     Text(QChar::fromLatin1(static_cast<char>(v)), v >= 0x80);
                 break;
             }
-            case '*': State().Skip = true; break;
+            case '*':
+                if (!State().Skip)
+                    FStarDestination = true;
+                State().Skip = true;
+                break;
             case '~': Text(QChar(0xA0)); break;
             case '_': Text(QChar(0x2011)); break;
-            case '-': break;  // optional hyphen
+            case '-': Unkept("-"); break;  // optional hyphen
             case '\r':
             case '\n': Paragraph(); break;
             default: Text(QChar::fromLatin1(c)); break;  // \\ \{ \}
@@ -172,10 +195,28 @@ private:
         Word(word, hasParam, param);
     }
 
+    void Unkept(const QByteArray& word)
+    {
+        const QString name = "\\" + QString::fromLatin1(word);
+        if (FUnkept && !FUnkept->contains(name))
+            FUnkept->append(name);
+    }
+
     void Word(const QByteArray& w, bool hasParam, int param)
     {
         TGroupState& s = State();
         const bool on = !hasParam || param != 0;
+        if (FStarDestination) {
+            // An optional destination: skipped, and lost on writing unless it only names
+            // the program that wrote the document.
+            FStarDestination = false;
+            if (w != "generator")
+                Unkept(w);
+            return;
+        }
+        if (!s.Skip && !KeptWords().contains(w) && w != "generator" &&
+            !(s.Table == TGroupState::FontTable && w == "fcharset" && param == 0))
+            Unkept(w);
         static const QList<QByteArray> SkippedDestinations = {
             "info", "stylesheet", "pict", "header", "footer", "headerl", "headerr", "footerl", "footerr",
             "object", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
@@ -224,6 +265,10 @@ private:
             s.UnicodeSkip = param;
             return;
         }
+        if (w == "deff") {
+            FDefaultFont = param;
+            return;
+        }
         if (s.Skip)
             return;
         FlushText();
@@ -245,7 +290,7 @@ private:
         else if (w == "strike")
             f.setFontStrikeOut(on);
         else if (w == "plain") {
-            f = QTextCharFormat();
+            f = FBase;
         } else if (w == "f") {
             if (FFonts.contains(param))
                 f.setFontFamilies({FFonts.value(param)});
@@ -322,6 +367,10 @@ private:
     QList<QColor> FColours;
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColourSet = false;
+    QStringList* FUnkept;
+    QTextCharFormat FBase;
+    int FDefaultFont = 0;
+    bool FStarDestination = false;
 };
 
 // ------------------------------------------------------------------ writing
@@ -357,9 +406,9 @@ QString FamilyOf(const QTextCharFormat& f, const QString& fallback)
 
 }  // namespace
 
-void ReadRtf(const QByteArray& rtf, QTextDocument& document)
+void ReadRtf(const QByteArray& rtf, QTextDocument& document, QStringList* unkept)
 {
-    TRtfReader(rtf, document).Run();
+    TRtfReader(rtf, document, unkept).Run();
     document.setModified(false);
 }
 

@@ -3,10 +3,13 @@
 // font table, font sizes, the colour table and Unicode characters.
 #pragma once
 #include <QByteArray>
+#include <QStringList>
 
 class QTextDocument;
 
-// Replaces the document's content with the RTF text; what is not understood is skipped.
-void ReadRtf(const QByteArray& rtf, QTextDocument& document);
+// Replaces the document's content with the RTF text; what is not understood is skipped, and
+// its control words (\trowd, \sa, \pict...) are listed in `unkept`, once each, in order:
+// writing the document back would lose them. Text without a size is 12 pt, as in RTF.
+void ReadRtf(const QByteArray& rtf, QTextDocument& document, QStringList* unkept = nullptr);
 // The document as RTF (7-bit text: everything else is written as \u escapes).
 QByteArray WriteRtf(const QTextDocument& document);

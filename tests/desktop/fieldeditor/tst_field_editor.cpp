@@ -362,7 +362,8 @@ private slots:
             QCOMPARE(answers.Messages(),
                      (QStringList{"File " + QDir::toNativeSeparators(FDir.filePath("saved.txt")) + " saved.",
                                   "Search string 'alpha' not found", "Save Changes?"}));
-            QCOMPARE(Stored("select body from lines_t"), std::string("omega beta\nomega gamma"));
+            // Saved with LF line ends, as text files are; stored with the value's own CR LF.
+            QCOMPARE(Stored("select body from lines_t"), std::string("omega beta\r\nomega gamma"));
         }
         TData d(&FConn, "select * from lines_t");
         TScriptedAnswers answers;

@@ -7,6 +7,10 @@
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
 #include "desktop/fieldeditor/UDBViewFormSelector.h"
 #include "desktop/fieldeditor/UFieldEditor.h"
+#include "desktop/fieldeditor/UMemoDBViewForm.h"
+#include "desktop/fieldeditor/USimpleRichDBViewForm.h"
+#include "desktop/fieldeditor/USourceDBViewForm.h"
+#include "desktop/fieldeditor/widgets/URtf.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
@@ -16,7 +20,13 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <Qsci/qsciscintilla.h>
 
 #include "database/dac/UEditableQuery.h"
 
@@ -100,13 +110,51 @@ class TstFieldFidelity : public QObject {
         ~TData() { Source.SetDataSet(nullptr); }
     };
 
-    void Store(const std::string& table, const QByteArray& value)
+    void Store(const std::string& table, const QByteArray& value, const char* type = "blob")
     {
-        FConn.ExecSQL("create table " + table + " (id integer primary key, v blob)");
+        FConn.ExecSQL("create table " + table + " (id integer primary key, v " + type + ")");
         TUniQuery q(&FConn);
         q.SetSQL("insert into " + table + " values (1, :v)");
-        q.ParamByName("v").SetAsBlob(value.toStdString());
+        if (QByteArray(type) == "blob")
+            q.ParamByName("v").SetAsBlob(value.toStdString());
+        else
+            q.ParamByName("v").SetAsString(value.toStdString());
         q.ExecSQL();
+    }
+
+    // Opens the value in the named view, types at its end and closes, saving when asked.
+    // Returns the view's read-only notice ("" when it edits the value).
+    QString TypeAtTheEnd(const std::string& table, const QString& view, const QString& keys)
+    {
+        TData d(&FConn, "select * from " + table);
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Yes);
+        QString notice;
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == view) pages->setCurrentIndex(i);
+            QCOMPARE(pages->tabText(pages->currentIndex()), view);
+            TDBViewForm* v = editor.Selector()->CurrentView();
+            QWidget* input = nullptr;
+            if (auto* memo = qobject_cast<TMemoDBViewForm*>(v)) {
+                memo->Memo()->moveCursor(QTextCursor::End);
+                input = memo->Memo();
+            } else if (auto* rich = qobject_cast<TSimpleRichDBViewForm*>(v)) {
+                rich->RichMemo()->moveCursor(QTextCursor::Start);
+                input = rich->RichMemo();
+            } else if (auto* source = qobject_cast<TSourceDBViewForm*>(v)) {
+                source->Editor()->setCursorPosition(source->Editor()->lines(), 0);
+                input = source->Editor();
+            }
+            QVERIFY(input);
+            input->setFocus();
+            QTest::keyClicks(input, keys);
+            if (v->ReadOnlyNotice() && v->ReadOnlyNotice()->isVisibleTo(v)) notice = v->ReadOnlyNotice()->text();
+        });
+        return notice;
     }
 
     QByteArray Stored(const std::string& table)
@@ -180,6 +228,106 @@ private slots:
         QCOMPARE(answers.Messages(), QStringList{"File " + QDir::toNativeSeparators(path) +
                                                  " saved as JPEG, converted from the stored PNG picture."});
         QCOMPARE(Stored("pic_convert"), png);
+    }
+
+    // A text view writes back only what the user typed: the value's CR LF line ends stay,
+    // and so does a no-break space. A value it cannot hold as it is (invalid UTF-8, mixed
+    // line ends) opens read-only with a line saying why, and typing stores nothing.
+    void theTextViewsChangeOnlyWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QByteArray>("stored");  // after typing "!!"; empty: unchanged
+        QTest::addColumn<QString>("notice");
+        const QByteArray crlf = "first line\r\nsecond line\r\n";
+        QTest::newRow("text, CR LF") << "Text" << crlf << crlf + "!!" << "";
+        QTest::newRow("text, no-break space") << "Text" << QByteArray("a\xC2\xA0" "b\n") << QByteArray("a\xC2\xA0" "b\n!!")
+                                              << "";
+        QTest::newRow("text, invalid UTF-8") << "Text" << QByteArray("caf\xE9 au lait\n") << QByteArray()
+                                             << "Read-only in this view: the value is not valid UTF-8 text, and "
+                                                "writing it back would replace its invalid bytes.";
+        QTest::newRow("text, mixed line ends") << "Text" << QByteArray("one\r\ntwo\nthree") << QByteArray()
+                                               << "Read-only in this view: its lines end partly in CR LF and partly "
+                                                  "in LF, and this view would give them all one kind.";
+        QTest::newRow("text, lone CR") << "Text" << QByteArray("old\rmac") << QByteArray()
+                                       << "Read-only in this view: its lines end in lone CR characters, which this "
+                                          "view would turn into LF.";
+        QTest::newRow("xml, CR LF") << "Xml" << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>\r\n")
+                                    << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>\r\n!!") << "";
+        QTest::newRow("xml, invalid UTF-8") << "Xml" << QByteArray("<?xml version=\"1.0\"?><a>\xFF</a>") << QByteArray()
+                                            << "Read-only in this view: the value is not valid UTF-8 text, and "
+                                               "writing it back would replace its invalid bytes.";
+    }
+
+    void theTextViewsChangeOnlyWhatWasTyped()
+    {
+        QFETCH(QString, view);
+        QFETCH(QByteArray, value);
+        QFETCH(QByteArray, stored);
+        QFETCH(QString, notice);
+        static int n = 0;
+        const std::string table = "text_" + std::to_string(++n);
+        Store(table, value, "text");
+        QCOMPARE(TypeAtTheEnd(table, view, "!!"), notice);
+        QCOMPARE(Stored(table), stored.isEmpty() ? value : stored);
+    }
+
+    // The text view's Save and Load change line ends as they always did, and now say so.
+    void theTextViewSaysWhenItChangesLineEnds()
+    {
+        Store("lines_note", "a\r\nb", "text");
+        QFile file(FDir.filePath("crlf.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("x\r\ny\r\n");
+        file.close();
+        TData d(&FConn, "select * from lines_note");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Path(FDir.filePath("saved.txt")).Button(QMessageBox::Ok).Path(FDir.filePath("crlf.txt"))
+            .Button(QMessageBox::Yes);
+        QStringList status;
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* bar = Child<QStatusBar>(dlg, "StatusBar1");
+            Child<QAction>(dlg, "acSave")->trigger();
+            status << bar->currentMessage();
+            Child<QAction>(dlg, "acLoad")->trigger();
+            status << bar->currentMessage();
+        });
+        QCOMPARE(ReadFile(FDir.filePath("saved.txt")), QByteArray("a\nb\n"));
+        QCOMPARE(status, (QStringList{"4 bytes   The file was written with LF line ends.",
+                                      "4 bytes   The file's text was stored with LF line ends."}));
+        QCOMPARE(Stored("lines_note"), QByteArray("x\ny\n"));
+    }
+
+    // The rich view edits only RTF it writes back as it was: a document with a table and
+    // paragraph spacing (as pandoc writes one) opens read-only and stays byte for byte; a
+    // plain one takes the typed word and keeps its 12 pt size and its font.
+    void theRichViewKeepsWhatItDoesNotModel()
+    {
+        QFile fixture(QStringLiteral(VK_FIXTURES_DIR) + "/rtf/pandoc-table.rtf");
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        const QByteArray pandoc = fixture.readAll();
+        Store("rich_pandoc", pandoc);
+        const QString notice = TypeAtTheEnd("rich_pandoc", "Rich", "Oh ");
+        QCOMPARE(notice, QStringLiteral("Read-only in this view: the document has paragraph layout and tables, which "
+                                        "this view does not keep, and an edit would write the whole document again "
+                                        "without them."));
+        QCOMPARE(Stored("rich_pandoc"), pandoc);
+
+        const QByteArray plain = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0 Twelve {\\b point}\\par}";
+        Store("rich_plain", plain);
+        QCOMPARE(TypeAtTheEnd("rich_plain", "Rich", "Oh "), QString());
+        QTextDocument back;
+        QStringList unkept;
+        ReadRtf(Stored("rich_plain"), back, &unkept);
+        QCOMPARE(back.toPlainText(), QStringLiteral("Oh Twelve point\n"));
+        QCOMPARE(unkept, QStringList());
+        for (auto it = back.begin().begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            QCOMPARE(f.fontPointSize(), 12.0);
+            QCOMPARE(f.fontFamilies().toStringList().value(0), QStringLiteral("Helvetica"));
+        }
     }
 
     // A picture Qt cannot decode (cut short, or larger than it will allocate) says so in the
