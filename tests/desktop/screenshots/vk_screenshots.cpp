@@ -228,6 +228,14 @@ QByteArray SampleBinary()
     return bytes;
 }
 
+// A document with paragraph layout and a table, as pandoc writes one.
+const char* const SamplePandocRtf =
+    "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 \\fswiss Helvetica;}}\n"
+    "{\\pard \\ql \\f0 \\sa180 \\li0 \\fi0 Quarterly figures\\par}\n"
+    "{\n\\trowd \\trgaph120\n\\cellx4320\\cellx8640\n\\trkeep\\intbl\n"
+    "{{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 North\\par}\n\\cell}\n"
+    "{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 42\\par}\n\\cell}}\n\\intbl\\row}\n}\n";
+
 const char* const SampleRtf =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fmodern Courier New;}}\r\n"
     "{\\colortbl ;\\red31\\green73\\blue125;\\red192\\green0\\blue0;}\r\n"
@@ -334,16 +342,20 @@ void ShootFieldEditors(TMainForm& main)
         const char* Table;
         int Row;
         const char* Find;
+        const char* Tab;  // shown instead of the one the editor chose
     };
     const TCell cells[] = {
-        {"field-editor-image", "attachments", 0, nullptr},
-        {"field-editor-rich", "attachments", 1, nullptr},
-        {"field-editor-hex", "attachments", 2, nullptr},
-        {"field-editor-text", "articles", 0, nullptr},
-        {"field-editor-find", "articles", 0, "order"},
-        {"field-editor-xml", "articles", 1, nullptr},
-        {"field-editor-html", "articles", 2, nullptr},
-        {"field-editor-json", "articles", 3, nullptr},
+        {"field-editor-image", "attachments", 0, nullptr, nullptr},
+        {"field-editor-rich", "attachments", 1, nullptr, nullptr},
+        {"field-editor-hex", "attachments", 2, nullptr, nullptr},
+        {"field-editor-image-broken", "attachments", 3, nullptr, "Image"},
+        {"field-editor-rich-read-only", "attachments", 4, nullptr, nullptr},
+        {"field-editor-text", "articles", 0, nullptr, nullptr},
+        {"field-editor-find", "articles", 0, "order", nullptr},
+        {"field-editor-xml", "articles", 1, nullptr, nullptr},
+        {"field-editor-html", "articles", 2, nullptr, nullptr},
+        {"field-editor-json", "articles", 3, nullptr, nullptr},
+        {"field-editor-text-read-only", "articles", 4, nullptr, nullptr},
     };
     QString openTable;
     TSqlForm* form = nullptr;
@@ -371,6 +383,12 @@ void ShootFieldEditors(TMainForm& main)
         const int seen = DriveModal([&] { emit form->grdData->doubleClicked(index); }, [&](QDialog* dlg) {
             if (!Exposed(dlg, cell.Name))
                 return;
+            if (cell.Tab) {
+                auto* pages = dlg->findChild<QTabWidget*>("pgcData");
+                for (int i = 0; pages && i < pages->count(); ++i)
+                    if (pages->tabText(i) == QLatin1String(cell.Tab)) pages->setCurrentIndex(i);
+                QTest::qWait(100);
+            }
             if (cell.Find) {
                 PressButton(dlg, "btnSearchReplace");
                 FillChild(dlg, "edtFindText", cell.Find);
@@ -452,11 +470,13 @@ int main(int argc, char** argv)
                         "create table attachments(id integer primary key, name text, content blob)",
                         "insert into attachments(name, content) values ('sunset.png', " + SqlBytes(SamplePicture()) +
                             "), ('minutes.rtf', " + SqlBytes(SampleRtf) + "), ('backup.bin', " +
-                            SqlBytes(SampleBinary()) + ")",
+                            SqlBytes(SampleBinary()) + "), ('cut.png', " + SqlBytes(SamplePicture().left(300)) +
+                            "), ('report.rtf', " + SqlBytes(SamplePandocRtf) + ")",
                         "create table articles(id integer primary key, title text, body text)",
                         "insert into articles(title, body) values ('letter', " + SqlText(SampleText) +
                             "), ('profiles.xml', " + SqlText(SampleXml) + "), ('release.html', " +
-                            SqlText(SampleHtml) + "), ('order.json', " + SqlText(SampleJson) + ")"});
+                            SqlText(SampleHtml) + "), ('order.json', " + SqlText(SampleJson) + "), ('legacy.txt', " +
+                            SqlText("Caf\xE9 cr\xE8me, written in Latin-1\r\nlong ago.\r\n") + ")"});
     WriteAppSetting("LastDBType", "SQLite");
     WriteAppSetting("ShowTaskListOnLaunch", "0");
     WriteAppSetting("HelpSite", "https://example.org");
