@@ -5,7 +5,9 @@
 #include "core/ULog.h"
 #include "desktop/app/UQtText.h"
 
+#include <QList>
 #include <QSplitter>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace {
@@ -20,6 +22,35 @@ QByteArray ReadState(const TIniFile& ini, const std::string& key)
 {
     return QByteArray::fromBase64(QByteArray::fromStdString(ini.ReadString(Section, key, "")));
 }
+
+// The named splitters of the window itself: one inside a tab page belongs to the child
+// window shown there.
+QList<QSplitter*> OwnSplitters(QWidget* window)
+{
+    QList<QSplitter*> out;
+    for (QSplitter* splitter : window->findChildren<QSplitter*>()) {
+        if (splitter->objectName().isEmpty())
+            continue;
+        bool inTab = false;
+        for (QWidget* w = splitter->parentWidget(); w && w != window && !inTab; w = w->parentWidget())
+            inTab = qobject_cast<QTabWidget*>(w) != nullptr;
+        if (!inTab)
+            out << splitter;
+    }
+    return out;
+}
+
+// A state saved by another splitter of the same name (a query window's, once) turned the
+// main window's tree above its tabs on every start: such a state is not applied.
+void RestoreSplitter(QSplitter* splitter, const QByteArray& state)
+{
+    const Qt::Orientation built = splitter->orientation();
+    const QList<int> sizes = splitter->sizes();
+    if (splitter->restoreState(state) && splitter->orientation() == built)
+        return;
+    splitter->setOrientation(built);
+    splitter->setSizes(sizes);
+}
 }  // namespace
 
 bool RestoreWindowState(QWidget* window)
@@ -30,12 +61,10 @@ bool RestoreWindowState(QWidget* window)
         const QByteArray geometry = ReadState(ini, Key(window, QStringLiteral("Geometry")));
         if (!geometry.isEmpty())
             restored = window->restoreGeometry(geometry);
-        for (QSplitter* splitter : window->findChildren<QSplitter*>()) {
-            if (splitter->objectName().isEmpty())
-                continue;
+        for (QSplitter* splitter : OwnSplitters(window)) {
             const QByteArray state = ReadState(ini, Key(window, splitter->objectName()));
             if (!state.isEmpty())
-                splitter->restoreState(state);
+                RestoreSplitter(splitter, state);
         }
         return restored;
     } catch (const std::exception& e) {
@@ -50,9 +79,8 @@ void SaveWindowState(QWidget* window)
         TIniFile ini(GetConfIniPath());
         ini.CacheUpdates = true;
         ini.WriteString(Section, Key(window, QStringLiteral("Geometry")), window->saveGeometry().toBase64().toStdString());
-        for (QSplitter* splitter : window->findChildren<QSplitter*>())
-            if (!splitter->objectName().isEmpty())
-                ini.WriteString(Section, Key(window, splitter->objectName()), splitter->saveState().toBase64().toStdString());
+        for (QSplitter* splitter : OwnSplitters(window))
+            ini.WriteString(Section, Key(window, splitter->objectName()), splitter->saveState().toBase64().toStdString());
         EnsureAppDataFolder();
         ini.UpdateFile();
     } catch (const std::exception& e) {

@@ -556,7 +556,8 @@ void TSqlForm::Build()
     lowerLayout->addWidget(pnlGrid);
     lowerLayout->addWidget(pnlInfo);
     FSplitter = new QSplitter(Qt::Vertical, this);
-    FSplitter->setObjectName(QStringLiteral("Splitter1"));
+    // Not the main window's name: a saved state of one must never lay out the other.
+    FSplitter->setObjectName(QStringLiteral("splSql"));
     FSplitter->addWidget(edtSql);
     FSplitter->addWidget(lower);
     FSplitter->setStretchFactor(0, 1);

@@ -1,6 +1,7 @@
 // The main window: first activation, log on and log off, what is enabled when, the Help
 // items' settings, the tree's data action and the scheduled-task advice.
 #include "core/UAppDataFolder.h"
+#include "core/UIniFile.h"
 #include "core/UTarrowind.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBLogon.h"
@@ -464,6 +465,39 @@ private slots:
         again.show();
         QCOMPARE(again.Splitter1->sizes(), sizes);
         QCOMPARE(sizes.first(), 333);
+    }
+
+    // The query window's splitter in a tab is not the main window's: closing with one open
+    // keeps the tree beside the tabs, and a state an older version saved from the query
+    // window's splitter is not applied.
+    void aQueryTabDoesNotLayOutTheMainWindow()
+    {
+        {
+            TMainForm form;
+            form.Logon = [] { return false; };
+            QVERIFY(LogonSqlite(FDb));
+            form.AfterLogon();
+            form.show();
+            form.Splitter1->setSizes({300, 500});
+            form.actNewSql->trigger();
+            QVERIFY(form.pgcChild->currentWidget()->findChild<QSplitter*>());
+            QVERIFY(form.close());
+        }
+        {
+            TMainForm again;
+            again.show();
+            QCOMPARE(again.Splitter1->orientation(), Qt::Horizontal);
+            QCOMPARE(again.Splitter1->sizes().first(), 300);
+        }
+        QSplitter queryLike(Qt::Vertical);
+        queryLike.addWidget(new QWidget);
+        queryLike.addWidget(new QWidget);
+        TIniFile ini(GetConfIniPath());
+        ini.WriteString("Windows", "MainForm.Splitter1", queryLike.saveState().toBase64().toStdString());
+        TMainForm old;
+        old.show();
+        QCOMPARE(old.Splitter1->orientation(), Qt::Horizontal);
+        QVERIFY(old.Splitter1->sizes().first() > 0);
     }
 
     void everyComponentIsNamedAndReadable()
