@@ -922,6 +922,8 @@ void TSqlForm::Run()
         SetCaption();
     } else {
         ShowInfo();
+        if (FRowsAffected >= 0)
+            memInfo->appendPlainText(QStr(SqlText::RowsAffectedText(FRowsAffected)));
         memInfo->appendPlainText(QStr(SqlText::SecondsText(FElapsed / 1000)));
     }
 }
@@ -1049,6 +1051,7 @@ void TSqlForm::OpenQuery()
 
 void TSqlForm::RunScript()
 {
+    FRowsAffected = -1;
     FDataSet->Close();
     FModel->Formats.clear();
     FDelegate->Kinds.clear();
@@ -1067,7 +1070,16 @@ void TSqlForm::RunScriptText(const std::string& text)
         const auto statements = SplitSqlScript(text, ScriptDialectOfProvider(FConnection->ProviderName));
         std::string before = text;
         const TSqlStatement* last = statements.empty() ? nullptr : &statements.back();
-        if (last && SqlText::ReturnsRows(last->Text))
+        // A last statement that writes rows runs on its own too, so the user learns how
+        // many it wrote; one with parameter marks is left to the script, which binds none.
+        std::optional<TUniQuery> writes;
+        if (last && SqlText::ChangesRows(last->Text)) {
+            writes.emplace(FConnection);
+            writes->SetSQL(last->Text);
+            if (!writes->Params().empty())
+                writes.reset();
+        }
+        if (last && (SqlText::ReturnsRows(last->Text) || writes))
             before = text.substr(0, SqlText::StatementOffset(text, last->Line, last->Text));
         else
             last = nullptr;
@@ -1075,7 +1087,14 @@ void TSqlForm::RunScriptText(const std::string& text)
         script.Connection = FConnection;
         script.SQL = before;
         script.Execute();
-        if (last) {
+        if (last && writes) {
+            try {
+                writes->ExecSQL();
+            } catch (const EDatabaseError& e) {
+                throw ESqlScriptError(e, last->Line, last->Text);
+            }
+            FRowsAffected = writes->RowsAffected();
+        } else if (last) {
             FDataSet->SQL = last->Text;
             try {
                 FDataSet->Open();

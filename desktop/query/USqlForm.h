@@ -160,6 +160,7 @@ private:
     QSplitter* FSplitter;
     double FElapsed = 0;
     quint64 FRun = 0;               // a count answers only the run it was asked by
+    int64_t FRowsAffected = -1;     // by the script's last statement, when it writes rows
     std::vector<int> FFittedWidths;  // per column the width it was last fitted to
     bool FCountWaitsForPaint = false;
     bool FCountPending = false;

@@ -93,6 +93,18 @@ bool ReturnsRows(const std::string& statement)
     return std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
 }
 
+bool ChangesRows(const std::string& statement)
+{
+    static const char* const words[] = {"insert", "update", "delete", "merge", "replace"};
+    const std::string w = LowerFirstWord(statement);
+    return std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
+}
+
+std::string RowsAffectedText(long long rows)
+{
+    return rows == 1 ? std::string("1 row affected.") : std::to_string(rows) + " rows affected.";
+}
+
 size_t StatementOffset(const std::string& script, size_t line, const std::string& statementText)
 {
     size_t pos = 0;

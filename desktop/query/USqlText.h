@@ -21,6 +21,11 @@ std::string RecordsText(long long records, double seconds);
 std::string SecondsText(double seconds);
 // Whether a statement of a script returns rows, from its first word.
 bool ReturnsRows(const std::string& statement);
+// Whether a statement writes rows and has a count of them to tell (INSERT, UPDATE, DELETE,
+// MERGE, REPLACE), from its first word.
+bool ChangesRows(const std::string& statement);
+// "1 row affected." / "%d rows affected."
+std::string RowsAffectedText(long long rows);
 // Where the statement that starts on `line` (from 1) with `statementText` begins in
 // `script`; script.size() when it cannot be found.
 size_t StatementOffset(const std::string& script, size_t line, const std::string& statementText);

@@ -254,6 +254,87 @@ private slots:
         QVERIFY(!IsRed(form.memInfo));
     }
 
+    // A script whose last statement writes rows tells how many, before the elapsed line.
+    void writesTellHowManyRows_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("rowsLine");
+        QTest::newRow("one") << "update t set n = n where id = 3" << "1 row affected.";
+        QTest::newRow("all") << "update t set n = n" << "3 rows affected.";
+        QTest::newRow("none") << "delete from t where id = 99" << "0 rows affected.";
+        QTest::newRow("last of several") << "update t set n = n;\nupdate t set n = n where id < 3" << "2 rows affected.";
+        QTest::newRow("not a write") << "create table if not exists t (x integer)" << "";
+    }
+    void writesTellHowManyRows()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, rowsLine);
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql(StdStr(sql));
+        form.Run();
+        const QStringList lines = form.memInfo->toPlainText().split('\n');
+        QVERIFY2(!IsRed(form.memInfo), qPrintable(form.memInfo->toPlainText()));
+        QCOMPARE(lines.size(), rowsLine.isEmpty() ? 1 : 2);
+        QCOMPARE(rowsLine.isEmpty() ? QString() : lines.first(), rowsLine);
+        QVERIFY(lines.last().endsWith(" seconds. "));
+    }
+
+    // A result that cannot be written back (grouped rows) offers no Insert, Delete, Post or
+    // Cancel, so no "Delete record?" is asked for a delete that must fail; a table's rows
+    // offer them.
+    void navigatorWritesOnlyWhereTheRowsCanBeWritten()
+    {
+        TSqlForm form(nullptr, &FConn);
+        const QStringList writes = {"nbInsert", "nbDelete", "nbPost", "nbCancel"};
+        const auto enabled = [&] {
+            QStringList out;
+            for (const QString& name : writes)
+                if (form.findChild<QAction*>(name)->isEnabled())
+                    out << name;
+            return out;
+        };
+        QCOMPARE(enabled(), QStringList());
+        form.SetSql("select name, count(*) from t group by name");
+        form.Run();
+        QVERIFY(!form.DataSet()->CanModify());
+        QCOMPARE(enabled(), QStringList());
+        TScriptedAnswers answers;
+        form.findChild<QAction*>(QStringLiteral("nbDelete"))->trigger();
+        QCOMPARE(answers.Prompts.size(), 0);
+        form.SetSql("select id, name from t where id > 2");
+        form.Run();
+        QCOMPARE(enabled(), writes);
+        form.SetSql("select id, name from t where id > 99");
+        form.Run();
+        QCOMPARE(enabled(), (QStringList{"nbInsert", "nbPost", "nbCancel"}));  // nothing to delete
+    }
+
+    // The record count follows a delete, an insert and a refresh.
+    void recordCountFollowsDeleteInsertAndRefresh()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.SetSql("select id, name from t order by id");
+        form.Run();
+        QVERIFY2(form.lblStatus->text().startsWith("3 records, "), qPrintable(form.lblStatus->text()));
+        FConn.ExecSQL("insert into t (id, name) values (10, 'ten')");
+        form.findChild<QAction*>(QStringLiteral("nbRefresh"))->trigger();
+        QVERIFY2(form.lblStatus->text().startsWith("4 records, "), qPrintable(form.lblStatus->text()));
+        QCOMPARE(form.grdData->model()->rowCount(), 4);
+        form.grdData->setCurrentIndex(form.grdData->model()->index(3, 1));
+        TScriptedAnswers answers;
+        answers.Button(QMessageBox::Ok);
+        form.findChild<QAction*>(QStringLiteral("nbDelete"))->trigger();
+        QCOMPARE(answers.Messages(), QStringList{"Delete record?"});
+        QCOMPARE(Stored("select count(*) from t"), std::string("3"));
+        QVERIFY2(form.lblStatus->text().startsWith("3 records, "), qPrintable(form.lblStatus->text()));
+        form.findChild<QAction*>(QStringLiteral("nbInsert"))->trigger();
+        QVERIFY(form.grdData->model()->setData(form.grdData->model()->index(form.DataSet()->CurrentRow(), 1),
+                                               QStringLiteral("new")));
+        form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+        QVERIFY2(form.lblStatus->text().startsWith("4 records, "), qPrintable(form.lblStatus->text()));
+        FConn.ExecSQL("delete from t where id > 3");
+    }
+
     void failingStatementInRedNothingElseChanged()
     {
         TSqlForm form(nullptr, &FConn);
