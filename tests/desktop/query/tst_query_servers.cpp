@@ -4,6 +4,8 @@
 #include "desktop/query/USqlForm.h"
 #include "support/DesktopTest.h"
 
+#include <QAction>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
 
@@ -78,6 +80,39 @@ private slots:
                      qPrintable(form.memInfo->toPlainText()));
         }
         conn.ExecSQL("drop table vk_query_form");
+    }
+
+    // The server refuses a row (CHECK): the record keeps what was typed, in red, with the
+    // server's message; corrected, it is written.
+    void aRefusedRowKeepsWhatWasTyped()
+    {
+        TUniConnection conn;
+        if (!Connect(conn, "PG")) {
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                QFAIL("the server's settings are not set (start scripts/services.sh)");
+            QSKIP("the server's settings are not set");
+        }
+        conn.ExecSQL("drop table if exists vk_refused");
+        conn.ExecSQL("create table vk_refused (id integer primary key, lo integer, hi integer, check (lo < hi))");
+        conn.ExecSQL("insert into vk_refused values (1, 1, 2), (2, 1, 2)");
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, lo, hi from vk_refused order by id");
+            form.Run();
+            QAbstractItemModel* m = form.grdData->model();
+            form.grdData->setCurrentIndex(m->index(0, 1));
+            QVERIFY(m->setData(m->index(0, 1), QStringLiteral("7")));
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsEdit);
+            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("7"));
+            QVERIFY2(form.lblPostError->text().contains("vk_refused_check"), qPrintable(form.lblPostError->text()));
+            QCOMPARE(Stored(conn, "select lo from vk_refused where id = 1"), std::string("1"));
+            QVERIFY(m->setData(m->index(0, 2), QStringLiteral("8")));
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsBrowse);
+            QCOMPARE(Stored(conn, "select lo || ',' || hi from vk_refused where id = 1"), std::string("7,8"));
+        }
+        conn.ExecSQL("drop table vk_refused");
     }
 };
 
