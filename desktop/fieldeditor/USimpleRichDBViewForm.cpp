@@ -28,6 +28,8 @@ QString DescribeRtfWords(const QStringList& words)
         if (!parts.contains(part))
             parts << part;
     }
+    if (parts.isEmpty())
+        return {};
     if (parts.size() > 6)
         parts = parts.mid(0, 6) << QStringLiteral("more");
     const QString last = parts.takeLast();
