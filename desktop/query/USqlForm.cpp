@@ -768,6 +768,9 @@ void TSqlForm::ShowRefused(const QString& message)
 
 void TSqlForm::HideRefused()
 {
+    // The record it was about is written or given up: its message goes with it.
+    if (!lblPostError->text().isEmpty() && SqlStatusBar->currentMessage() == lblPostError->text())
+        SqlStatusBar->clearMessage();
     lblPostError->hide();
     lblPostError->clear();
 }

@@ -427,6 +427,7 @@ private slots:
         QCOMPARE(form.DataSet()->State(), dsBrowse);
         QVERIFY(!form.lblPostError->isVisible());
         QVERIFY(!m->index(1, 0).data(Qt::ForegroundRole).isValid());
+        QCOMPARE(form.SqlStatusBar->currentMessage(), QString());
 
         // A refused row stops a new run, so its message stays to be read.
         QVERIFY(m->setData(m->index(0, 2), QStringLiteral("-1")));
