@@ -114,6 +114,41 @@ private slots:
         }
         conn.ExecSQL("drop table vk_refused");
     }
+
+    // The connection is lost under an edited row: the post fails with the client's word
+    // and the record keeps what was typed, to be cancelled or posted again later.
+    void aLostConnectionKeepsTheRecord()
+    {
+        TUniConnection conn, admin;
+        if (!Connect(conn, "PG") || !Connect(admin, "PG")) {
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                QFAIL("the server's settings are not set (start scripts/services.sh)");
+            QSKIP("the server's settings are not set");
+        }
+        admin.ExecSQL("drop table if exists vk_lost");
+        admin.ExecSQL("create table vk_lost (id integer primary key, name varchar(20))");
+        admin.ExecSQL("insert into vk_lost values (1, 'one')");
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, name from vk_lost order by id");
+            form.Run();
+            const std::string pid = Stored(conn, "select pg_backend_pid()");
+            QAbstractItemModel* m = form.grdData->model();
+            form.grdData->setCurrentIndex(m->index(0, 1));
+            QVERIFY(m->setData(m->index(0, 1), QStringLiteral("typed")));
+            admin.ExecSQL("select pg_terminate_backend(" + pid + ")");
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsEdit);
+            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("typed"));
+            QVERIFY(form.lblPostError->isVisibleTo(&form));
+            QVERIFY2(form.lblPostError->text().startsWith("Not saved: "), qPrintable(form.lblPostError->text()));
+            QCOMPARE(Stored(admin, "select name from vk_lost where id = 1"), std::string("one"));
+            form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsBrowse);
+            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("one"));
+        }
+        admin.ExecSQL("drop table vk_lost");
+    }
 };
 
 VK_QTEST_MAIN(TstQueryServers)
