@@ -22,12 +22,16 @@
 #include "desktop/tasks/UStartTaskDlg.h"
 #include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTarrowindSettings.h"
+#include "core/UMRUList.h"
 #include "engine/ULobObjectFactory.h"
+#include "engine/UTaskSession.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
+
+#include <filesystem>
 
 namespace EntryPoints {
 
@@ -147,24 +151,55 @@ void ShowMergeForm(QWidget* parent)
     });
 }
 
-void OpenImportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
+namespace {
+// A task chosen from the recent tasks may have been deleted since: a blank form would
+// offer to save itself over that path. Says so, takes it off the list, opens nothing.
+bool TaskFileFound(QWidget* parent, const std::string& taskFile)
+{
+    std::error_code ec;
+    if (std::filesystem::exists(taskFile, ec))
+        return true;
+    if (TSessionManager* manager = GetSessionManager()) {
+        TMRUListFileStore& saved = manager->SavedTasks();
+        for (int i = saved.Count() - 1; i >= 0; --i)
+            if (saved.Get(i) == taskFile)
+                saved.Delete(i);
+    }
+    TGUIAgent::Get()->ShowMessage(QStringLiteral("The task file \"") + QStr(taskFile)
+                                      + QStringLiteral("\" is missing; it was taken off the recent tasks."),
+                                  QMessageBox::Warning, QString(), parent);
+    return false;
+}
+
+// Opens the form on the task file: a task the console would refuse is refused here with
+// the same message, and no form opens.
+template <class Form>
+void OpenTaskForm(QWidget* parent, const std::string& kind, const std::string& taskFile)
 {
     RunGuarded([&] {
-        TLobImportForm form(parent);
+        if (!TaskFileFound(parent, taskFile))
+            return;
+        Form form(parent);
         form.SetFieldType(kind);
-        form.LoadTask(taskFile);
+        try {
+            form.LoadTask(taskFile);
+        } catch (const ETaskFileError& e) {
+            TGUIAgent::Get()->ShowMessage(QStr(e.what()), QMessageBox::Warning, QString(), parent);
+            return;
+        }
         form.exec();
     });
+}
+}  // namespace
+
+void OpenImportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
+{
+    OpenTaskForm<TLobImportForm>(parent, kind, taskFile);
 }
 
 void OpenExportTask(QWidget* parent, const std::string& kind, const std::string& taskFile)
 {
-    RunGuarded([&] {
-        TLobExportForm form(parent);
-        form.SetFieldType(kind);
-        form.LoadTask(taskFile);
-        form.exec();
-    });
+    OpenTaskForm<TLobExportForm>(parent, kind, taskFile);
 }
 
 void ShowStartTaskDialog(QWidget* parent)

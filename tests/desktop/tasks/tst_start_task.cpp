@@ -94,6 +94,39 @@ private slots:
         QCOMPARE(dlg.result(), int(QDialog::Accepted));
     }
 
+    // A recent task deleted since: no blank form (which would offer to save itself over
+    // that path), a message naming the file, and the entry is gone from the list. A task
+    // file the console would refuse is refused with the console's message.
+    void aRecentTaskWhoseFileIsGoneOrInvalidOpensNothing()
+    {
+        const QString gone = FDir.filePath("gone.ilt");
+        const QString bad = FDir.filePath("bad.ilt");
+        QFile f(bad);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[Import]\nTable=docs\nIncludeSubFolder=off\n");
+        f.close();
+        SetSavedTasks({gone, bad, FDir.filePath("other.elt")});
+        TMainForm main;
+        main.AfterLogon();
+        TStartTaskDlg dlg(&main);
+        QCOMPARE(dlg.pmImportLobTasks->actions().size(), 2);
+        TScriptedAnswers answers;
+        int seen = DriveModal([&] { dlg.pmImportLobTasks->actions().first()->trigger(); }, [](QDialog*) {});
+        QCOMPARE(seen, 0);
+        QCOMPARE(answers.Messages(),
+                 QStringList{"The task file \"" + gone + "\" is missing; it was taken off the recent tasks."});
+        QCOMPARE(QStr(GetSessionManager()->SavedTasks().Lines()[0]), bad);
+        QCOMPARE(GetSessionManager()->SavedTasks().Count(), 2);
+        QVERIFY(!QFile::exists(gone));
+
+        TScriptedAnswers second;
+        seen = DriveModal([&] { main.OpenImportLobTaskFile(bad); }, [](QDialog*) {});
+        QCOMPARE(seen, 0);
+        QCOMPARE(second.Messages(), QStringList{"Invalid task file \"" + bad
+                                                + "\": IncludeSubFolder in section [Import] is \"off\"; it must be "
+                                                  "1 or 0 (True or False)."});
+    }
+
     void aNewTaskLinkOpensTheFormOfItsKind()
     {
         TMainForm main;
