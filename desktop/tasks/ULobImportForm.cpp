@@ -197,6 +197,9 @@ bool TLobImportForm::Validate()
          edtLoadFolder->Edit()},
         {rbLoadFromList->isChecked() && edtLoadListFile->Text().isEmpty(),
          QStringLiteral("Please select a load list file"), edtLoadListFile->Edit()},
+        // Two empty lists are equal, and would be reported as the same column.
+        {more && ext.isEmpty(), QStringLiteral("Please select a file extension field"), cbbFileExtensionField},
+        {more && folder.isEmpty(), QStringLiteral("Please select a folder field"), cbbFolderField},
         {more && ext == import, QStringLiteral("The file extension field cannot be same to the import field"),
          cbbFileExtensionField},
         {more && ext == name, QStringLiteral("The file extension field cannot be same to the filename field"),

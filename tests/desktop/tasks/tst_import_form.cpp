@@ -119,8 +119,11 @@ private slots:
              "cbbFileExtensionField"},
             {[&](TLobImportForm& f) { more(f, "name", "ext"); }, "The folder field cannot same to filename field",
              "cbbFolderField"},
-            // Two empty choices are equal.
-            {[&](TLobImportForm& f) { more(f, "", ""); }, "The folder field cannot same to file extension field",
+            // Two empty choices are equal, but the fault is that nothing was chosen.
+            {[&](TLobImportForm& f) { more(f, "", ""); }, "Please select a file extension field",
+             "cbbFileExtensionField"},
+            {[&](TLobImportForm& f) { more(f, "", "ext"); }, "Please select a folder field", "cbbFolderField"},
+            {[&](TLobImportForm& f) { more(f, "ext", "ext"); }, "The folder field cannot same to file extension field",
              "cbbFolderField"},
             {[&](TLobImportForm& f) {
                  more(f, "folder", "");
