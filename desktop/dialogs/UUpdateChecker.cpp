@@ -71,10 +71,12 @@ bool TUpdateChecker::DoCheck()
     if (!url.isValid()) {
         UpdateAvailable = false;
         LatestVersion = CurrentVersion;
+        CheckError.clear();
         return false;
     }
     const TWebReply reply = WebGet(url, TimeoutMs);
     LatestVersion = reply.Ok ? QString::fromUtf8(reply.Body).trimmed() : CurrentVersion;
+    CheckError = reply.Ok ? QString() : reply.Error.isEmpty() ? QStringLiteral("no answer") : reply.Error;
     if (!reply.Ok)
         TLog::GetGlobalLogger()->Info("Update check: " + StdStr(reply.Error));
     QList<qulonglong> latest, current;
@@ -183,6 +185,12 @@ void TNotifyUpdateDlg::CheckNow(QWidget* parent)
     if (!checker.DoCheck()) {
         TGUIAgent::Get()->ShowMessage(QStringLiteral("No web site is set for the update check (HelpSite in conf.ini)."),
                                       QMessageBox::Information, QStringLiteral("Check Update"), parent);
+        return;
+    }
+    // A failed check proves nothing about the version: never "This is the latest version".
+    if (!checker.CheckError.isEmpty()) {
+        TGUIAgent::Get()->ShowMessage(QStringLiteral("Could not check for the latest version: ") + checker.CheckError,
+                                      QMessageBox::Warning, QStringLiteral("Check Update"), parent);
         return;
     }
     TNotifyUpdateDlg dlg(parent);

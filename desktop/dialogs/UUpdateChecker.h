@@ -18,6 +18,9 @@ public:
     bool FirstRun = false;
     QString CurrentVersion;
     QString LatestVersion;
+    // Why the last check got no answer (no connection, TLS refused, no answer in time, a
+    // status other than 200); empty when the server answered.
+    QString CheckError;
     // Limit of one request (ms).
     int TimeoutMs = 10000;
 

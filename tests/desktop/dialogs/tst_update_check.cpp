@@ -71,15 +71,19 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("mode");  // "", "closed" port or "silent" server
         QTest::addColumn<bool>("available");
-        QTest::newRow("newer") << 200 << (NextMinor() + "\r\n").toLatin1() << "" << true;
-        QTest::newRow("same") << 200 << ShortVersionText().toLatin1() << "" << false;
-        QTest::newRow("older") << 200 << QByteArray("0.0") << "" << false;
-        QTest::newRow("garbage") << 200 << QByteArray("<b>9.9</b>") << "" << false;
-        QTest::newRow("nothing") << 200 << QByteArray() << "" << false;
-        QTest::newRow("404 with a version") << 404 << NextMinor().toLatin1() << "" << false;
-        QTest::newRow("redirect not followed") << 302 << NextMinor().toLatin1() << "" << false;
-        QTest::newRow("closed port") << 200 << QByteArray() << "closed" << false;
-        QTest::newRow("no answer within the limit") << 200 << QByteArray() << "silent" << false;
+        QTest::addColumn<QString>("failure");  // on demand: the message instead of a notice
+        QTest::newRow("newer") << 200 << (NextMinor() + "\r\n").toLatin1() << "" << true << "";
+        QTest::newRow("same") << 200 << ShortVersionText().toLatin1() << "" << false << "";
+        QTest::newRow("older") << 200 << QByteArray("0.0") << "" << false << "";
+        QTest::newRow("garbage") << 200 << QByteArray("<b>9.9</b>") << "" << false << "";
+        QTest::newRow("nothing") << 200 << QByteArray() << "" << false << "";
+        QTest::newRow("404 with a version") << 404 << NextMinor().toLatin1() << "" << false
+                                            << "The server answered with status 404";
+        QTest::newRow("redirect not followed") << 302 << NextMinor().toLatin1() << "" << false
+                                               << "The server answered with status 302";
+        QTest::newRow("closed port") << 200 << QByteArray() << "closed" << false << "Connection refused";
+        QTest::newRow("no answer within the limit") << 200 << QByteArray() << "silent" << false
+                                                    << "No answer within 400 ms";
     }
     void eachAnswerOfTheServer()
     {
@@ -87,6 +91,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(QString, mode);
         QFETCH(bool, available);
+        QFETCH(QString, failure);
         TTestHttpServer server;
         server.Status = status;
         server.Body = body;
@@ -104,8 +109,17 @@ private slots:
         QCOMPARE(QStr(ReadAppSetting("CheckUpdateDate")), Today());
         QCOMPARE(TUpdateChecker::GetInstance().UpdateAvailable, available);
         QCOMPARE(atStart.size(), available ? 1 : 0);
-        // On demand: always a notice.
+        // On demand: a notice when the server answered, else a message that it could not
+        // check, never "This is the latest version".
         const QList<TNotice> now = Notices([] { EntryPoints::CheckUpdateNow(nullptr); });
+        if (!failure.isEmpty()) {
+            QCOMPARE(now.size(), 0);
+            QCOMPARE(answers.Messages().size(), 1);
+            QVERIFY2(answers.Messages()[0].startsWith("Could not check for the latest version: ")
+                         && answers.Messages()[0].contains(failure),
+                     qPrintable(answers.Messages()[0]));
+            return;
+        }
         QCOMPARE(now.size(), 1);
         QCOMPARE(answers.Prompts.size(), 0);
         if (available) {
