@@ -128,6 +128,36 @@ TEST_F(SQLiteFile, WriteBackLeavesTheLocksOfOtherConnectionsAlone) {
   conn.Commit();
 }
 
+// Once the last connection to a file has closed (the desktop's Log Off), no descriptor of
+// the file is left open, the write-back one included: a stick can be ejected, a tmpfs
+// unmounted. While another connection is open it stays, for that one's locks.
+TEST_F(SQLiteFile, TheLastConnectionToAFileClosingLeavesNoDescriptorOfIt) {
+  const std::string path = (dir / "eject.db").string();
+  auto descriptors = [&] {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec))
+      if (std::filesystem::read_symlink(fd.path(), ec).string() == path) ++n;
+    return n;
+  };
+  Open(path, {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (a int)");
+  TUniConnection other;
+  other.ProviderName = "SQLite";
+  other.Database = path;
+  other.Connect();
+  for (int round = 0; round < 2; ++round) {  // a second log on and off of the same file
+    conn.StartWriteBack();
+    other.StartWriteBack();
+    conn.Disconnect();
+    EXPECT_GT(descriptors(), 0) << "the other connection's file went with the first";
+    other.Disconnect();
+    EXPECT_EQ(descriptors(), 0) << "round " << round;
+    conn.Connect();
+    other.Connect();
+  }
+}
+
 TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   Open((dir / "p.db").string(), {{"ForceCreateDatabase", "True"}});
   conn.ExecSQL("create table t (id integer primary key, b)");

@@ -178,23 +178,36 @@ bool TSQLiteConnection::CanStreamValue(const std::string& schemaName, const std:
 
 namespace {
 
-// A descriptor of `file` for write-back hints, opened once per file and process and never
-// closed: closing any descriptor of a file drops every POSIX lock the process holds on it,
-// the engine's own among them, which would let another process write under a connection
-// that still reads. -1 when the file cannot be opened.
-int WriteBackDescriptor(const char* file) {
-  static std::mutex lock;
-  static std::map<std::pair<dev_t, ino_t>, int> kept;
-  std::lock_guard<std::mutex> hold(lock);
-  struct stat st;
-  if (::stat(file, &st) != 0) return -1;
-  // A file replaced under the same path has another inode: the old one cannot be reused
-  // while a descriptor of it is kept.
-  if (auto it = kept.find({st.st_dev, st.st_ino}); it != kept.end()) return it->second;
+// The connections of this process to each database file, and the one descriptor for
+// write-back hints taken on it. Closing any descriptor of a file drops every POSIX lock the
+// process holds on it, the engine's own among them, which would let another process write
+// under a connection that still reads: the descriptor is closed only with the last of
+// those connections, so after a log off nothing holds the file (a stick can be ejected).
+struct TFileUse {
+  int Connections = 0;
+  int Fd = -1;
+};
+std::mutex gFileUseLock;
+std::map<std::pair<dev_t, ino_t>, TFileUse> gFileUses;
+
+// The write-back descriptor of the connected file (dev, ino) at `file`; -1 when it cannot
+// be opened.
+int WriteBackDescriptor(dev_t dev, ino_t ino, const char* file) {
+  std::lock_guard<std::mutex> hold(gFileUseLock);
+  auto use = gFileUses.find({dev, ino});
+  if (use == gFileUses.end()) return -1;
+  if (use->second.Fd >= 0) return use->second.Fd;
   int fd = ::open(file, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0) return fd;  // kept open all the same: closing it is the harm
-  return kept.emplace(std::make_pair(st.st_dev, st.st_ino), fd).first->second;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_dev != dev || st.st_ino != ino) {
+    // Another file now stands at the path: this descriptor is of no use. It is closed
+    // unless a connection of ours holds that other file, whose locks it would drop.
+    if (!gFileUses.count({st.st_dev, st.st_ino})) ::close(fd);
+    return -1;
+  }
+  use->second.Fd = fd;
+  return fd;
 }
 
 }  // namespace
@@ -203,7 +216,7 @@ void TSQLiteConnection::StartWriteBack() {
   if (!FDb || FWriteBackFd == -2) return;
   if (FWriteBackFd == -1) {
     const char* file = sqlite3_db_filename(FDb.get(), "main");
-    FWriteBackFd = file && *file ? WriteBackDescriptor(file) : -1;
+    FWriteBackFd = FFileCounted && file && *file ? WriteBackDescriptor(FFileDev, FFileIno, file) : -1;
     if (FWriteBackFd < 0) {
       FWriteBackFd = -2;
       return;
@@ -250,6 +263,25 @@ void TSQLiteConnection::Connect(TUniConnection& connection) {
     if (rc != SQLITE_OK) RaiseSQLiteError(db.get(), rc);
   }
   FDb = std::move(db);
+  const char* file = sqlite3_db_filename(FDb.get(), "main");
+  struct stat st;
+  if (file && *file && ::stat(file, &st) == 0) {
+    std::lock_guard<std::mutex> hold(gFileUseLock);
+    ++gFileUses[{st.st_dev, st.st_ino}].Connections;
+    FFileCounted = true;
+    FFileDev = st.st_dev;
+    FFileIno = st.st_ino;
+  }
+}
+
+void TSQLiteConnection::ReleaseFile() {
+  if (!FFileCounted) return;
+  FFileCounted = false;
+  std::lock_guard<std::mutex> hold(gFileUseLock);
+  auto use = gFileUses.find({FFileDev, FFileIno});
+  if (use == gFileUses.end() || --use->second.Connections > 0) return;
+  if (use->second.Fd >= 0) ::close(use->second.Fd);
+  gFileUses.erase(use);
 }
 
 std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {

@@ -109,11 +109,13 @@ protected:
 class TSQLiteConnection : public TSQLiteHandleDriver {
 public:
   TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
+  ~TSQLiteConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override {
     FSavepointStatements.clear();  // before the handle, which closes only without them
     FDb.reset();
     FWriteBackFd = -1;
+    ReleaseFile();
   }
   // An import sets a savepoint per file: each statement is prepared once, not parsed again.
   void Savepoint(const std::string& name) override { ExecSavepoint("SAVEPOINT ", name); }
@@ -146,4 +148,10 @@ private:
   // engine's is not reachable, and the system writes a file back through any of them.
   // -1: not taken yet; -2: the database has no file to open.
   int FWriteBackFd = -1;
+  // The database file's identity while connected (its device and inode), by which the
+  // connections of this process to one file are counted; none for a file-less database.
+  bool FFileCounted = false;
+  dev_t FFileDev = 0;
+  ino_t FFileIno = 0;
+  void ReleaseFile();
 };
