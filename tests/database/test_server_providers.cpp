@@ -2,6 +2,7 @@
 // suite: the engines' own type texts, their connection failures, and their quirks. One
 // body per behaviour over a table of the servers, then what one engine alone does.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -242,6 +243,31 @@ TEST(ServerProviders, FirebirdServerTakesServerPortAndPathApart) {
   ConfigureFirebirdByServerAndPort(c);
   c.Connect();
   EXPECT_EQ(c.ServerVersion().substr(0, 2), "3.");
+}
+
+// The Firebird client installs SIGINT and SIGTERM handlers of its own at its first attach,
+// which only shut its connections down: the desktop then outlived Ctrl+C and kill. The
+// program's own dispositions stay, whatever they are.
+TEST(ServerProviders, AFirebirdLogonLeavesTheProgramsSignalHandlersAlone) {
+  VK_REQUIRE_SERVICE("FB_HOST");
+  struct sigaction ours {}, before[2] {};
+  ours.sa_handler = [](int) {};
+  sigemptyset(&ours.sa_mask);
+  const int signals[2] = {SIGINT, SIGTERM};
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(sigaction(signals[i], &ours, &before[i]), 0);
+  {
+    TUniConnection c;
+    ConfigureFirebirdByServerAndPort(c);
+    c.Connect();
+    c.Disconnect();
+    c.Connect();
+    for (int sig : signals) {
+      struct sigaction now {};
+      sigaction(sig, nullptr, &now);
+      EXPECT_EQ(now.sa_handler, ours.sa_handler) << "signal " << sig;
+    }
+  }
+  for (int i = 0; i < 2; ++i) sigaction(signals[i], &before[i], nullptr);
 }
 
 TEST(ServerProviders, EmbeddedFirebirdOpensAMissingFileOnlyWhenToldToCreateIt) {

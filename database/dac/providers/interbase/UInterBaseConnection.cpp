@@ -1,5 +1,6 @@
 // Connections of the InterBase provider: a Firebird server or the embedded engine.
 #include <ibase.h>
+#include <signal.h>
 
 #include "database/dac/providers/interbase/UInterBaseDriver.h"
 #include "database/dac/providers/interbase/UInterBaseProvider.h"
@@ -12,10 +13,32 @@ bool IsTrue(const std::string& text) {
   return SameText(text, "true") || text == "1" || SameText(text, "yes");
 }
 
+// The client library installs its own SIGINT and SIGTERM handlers when it attaches, and
+// those only shut its connections down: the program would no longer end on Ctrl+C or a
+// plain kill. The program's own dispositions are put back once the attach is done.
+class TKeepSignals {
+public:
+  TKeepSignals() {
+    sigaction(SIGINT, nullptr, &FInt);
+    sigaction(SIGTERM, nullptr, &FTerm);
+  }
+  ~TKeepSignals() {
+    sigaction(SIGINT, &FInt, nullptr);
+    sigaction(SIGTERM, &FTerm, nullptr);
+  }
+  TKeepSignals(const TKeepSignals&) = delete;
+  TKeepSignals& operator=(const TKeepSignals&) = delete;
+
+private:
+  struct sigaction FInt {};
+  struct sigaction FTerm {};
+};
+
 }  // namespace
 
 void TFbConnectionDriver::Connect(TUniConnection& connection) {
   Disconnect();
+  const TKeepSignals keepSignals;
   IMaster* master = fb_get_master_interface();
   auto session = std::make_shared<TFbSession>();
   std::string target = connection.Database;
