@@ -416,6 +416,13 @@ std::string TSSHConnection::KeyFileOf(const std::string& host) const {
   return folder + name + ".key";
 }
 
+std::string TSSHConnection::KeyFileOf(const std::string& host, int port) const {
+  std::string file = KeyFileOf(host);
+  if (port <= 0 || port == 22) return file;
+  // "#" never appears in a cleaned host name, so no host's file can take this name.
+  return file.substr(0, file.size() - 4) + "#" + std::to_string(port) + ".key";
+}
+
 void TSSHConnection::PrepareClient() {
   Close();
   Authentication = "Password";
@@ -443,19 +450,38 @@ void TSSHConnection::ValidateServerKey() {
                     std::string(vkssh::ssh_get_error(state_->Session.get())));
   TKeyPtr presented(raw);
   if (KeyStoreFolder.empty()) throw Exception("The SSH key store folder is not set.");
-  std::string file = KeyFileOf(Host);
-
-  std::ifstream in(file);
-  if (in) {
+  std::string file = KeyFileOf(Host, Port);
+  auto readStored = [](const std::string& name, TKeyPtr& key) {
+    std::ifstream in(name);
+    if (!in) return false;
     std::string line;
     std::getline(in, line);
-    TKeyPtr stored = ParseKeyLine(line);
+    key = ParseKeyLine(line);
+    return true;
+  };
+
+  TKeyPtr stored;
+  if (readStored(file, stored)) {
     if (stored && vkssh::ssh_key_cmp(stored.get(), presented.get(), SSH_KEY_CMP_PUBLIC) == 0) return;
     // The stored key stays as it is: replacing it is the user's decision, not ours.
     throw Exception(fmt::format(
         "The SSH server key of {} does not match the stored key ({}); the server may have "
         "been replaced or the connection intercepted. Fingerprint of the key received: {}.",
         Host, file, Sha256Fingerprint(presented.get())));
+  }
+
+  // A key stored before keys were kept per port is the host's: it still vouches for a
+  // server of that host that presents it (and is copied to the port's file), but another
+  // key may be another server of the host, and is asked about, not refused.
+  const std::string hostFile = KeyFileOf(Host);
+  if (hostFile != file && readStored(hostFile, stored) && stored &&
+      vkssh::ssh_key_cmp(stored.get(), presented.get(), SSH_KEY_CMP_PUBLIC) == 0) {
+    try {
+      WriteFileAtomically(file, KeyLine(presented.get()), 0600);
+    } catch (const std::exception&) {
+      // The host's file keeps vouching for it next time.
+    }
+    return;
   }
 
   // The SHA-256 form and the key type are what `ssh-keygen -l` and the server's

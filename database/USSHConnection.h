@@ -53,6 +53,10 @@ public:
   // The key file of a host: the host name with every character other than a letter,
   // digit, ".", "-" or "_" replaced by "_", plus ".key", in the key-store folder.
   std::string KeyFileOf(const std::string& host) const;
+  // The key file of a server: on SSH's own port (22, or none given) the host's file as
+  // above, which is where every key was kept before ports counted; on any other port the
+  // cleaned name + "#" + port + ".key", so two servers of one host keep a key each.
+  std::string KeyFileOf(const std::string& host, int port) const;
 
   struct TState;  // libssh handles and threads; defined in the .cpp
 

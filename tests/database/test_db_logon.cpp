@@ -195,7 +195,7 @@ TEST_F(DBLogonTest, TunnelRefusedWithoutStoredKeyOrWithAnotherKey) {
                                ". At SSH connect: The SSH server key of " + Env("SSH_HOST") +
                                " is not trusted.");
   }
-  std::string keyFile = logon.GetTunnel()->KeyFileOf(Env("SSH_HOST"));
+  std::string keyFile = logon.GetTunnel()->KeyFileOf(Env("SSH_HOST"), std::stoi(Env("SSH_PORT")));
   EXPECT_FALSE(std::filesystem::exists(keyFile));
 
   const std::string other =

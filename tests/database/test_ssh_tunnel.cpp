@@ -173,6 +173,49 @@ TEST(SSHTunnel, KeyFileNameIsCleaned) {
   EXPECT_EQ(t.KeyFileOf("../../etc/passwd"), "/store/_._.._etc_passwd.key");
   EXPECT_EQ(t.KeyFileOf("::1"), "/store/__1.key");
   EXPECT_EQ(t.KeyFileOf(".."), "/store/_..key");
+  // Per port: SSH's own port keeps the host's file, every other port has its own.
+  EXPECT_EQ(t.KeyFileOf("db.example.com", 22), "/store/db.example.com.key");
+  EXPECT_EQ(t.KeyFileOf("db.example.com", 0), "/store/db.example.com.key");
+  EXPECT_EQ(t.KeyFileOf("db.example.com", 2222), "/store/db.example.com#2222.key");
+  EXPECT_EQ(t.KeyFileOf("db.example.com#2222", 22), "/store/db.example.com_2222.key");
+}
+
+// Two SSH servers on one host: each port keeps its own key, so the second is asked about
+// and not refused for the first one's key. A key stored for the host alone (before ports
+// counted) still vouches for a server that presents it, and is copied to the port's file.
+TEST(SSHTunnel, KeysAreKeptPerHostAndPort) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  TempDir store;
+  TSSHConnection t;
+  SetupTunnel(t, store);
+  int questions = 0;
+  t.Confirm = [&questions](const std::string&) {
+    ++questions;
+    return true;
+  };
+  // Another server of the same host, on another port, stored its key first.
+  WriteFile(t.KeyFileOf(t.Host, t.Port + 1), kOtherKey);
+  t.OpenTunnel();
+  t.Close();
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host, t.Port + 1)), kOtherKey);
+  const std::string ours = ReadFile(t.KeyFileOf(t.Host, t.Port));
+
+  // Stored the old way, by host alone.
+  std::filesystem::remove(t.KeyFileOf(t.Host, t.Port));
+  WriteFile(t.KeyFileOf(t.Host), ours);
+  t.OpenTunnel();
+  t.Close();
+  EXPECT_EQ(questions, 1);
+  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host, t.Port)), ours);
+
+  // An old host entry with another key is asked about, not refused.
+  std::filesystem::remove(t.KeyFileOf(t.Host, t.Port));
+  WriteFile(t.KeyFileOf(t.Host), kOtherKey);
+  t.OpenTunnel();
+  t.Close();
+  EXPECT_EQ(questions, 2);
+  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host)), kOtherKey);
 }
 
 TEST(SSHTunnel, AcceptedKeyIsStoredAndTheTunnelReachesPostgres) {
@@ -196,7 +239,7 @@ TEST(SSHTunnel, AcceptedKeyIsStoredAndTheTunnelReachesPostgres) {
                          "Key type: ssh-ed25519\\.\r\n"
                          "Key length: 256 bits\\.\r\n"
                          "Are you sure you want to continue connecting\\?"));
-  std::string keyFile = t.KeyFileOf(t.Host);
+  std::string keyFile = t.KeyFileOf(t.Host, t.Port);
   struct stat st {};
   ASSERT_EQ(::stat(keyFile.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -229,7 +272,7 @@ TEST(SSHTunnel, UnknownKeyRefusedWithoutConfirmation) {
     EXPECT_EQ(e.Message(), "The SSH server key of " + t.Host + " is not trusted.");
   }
   EXPECT_FALSE(t.IsTunnelActive());
-  EXPECT_FALSE(std::filesystem::exists(t.KeyFileOf(t.Host)));
+  EXPECT_FALSE(std::filesystem::exists(t.KeyFileOf(t.Host, t.Port)));
 }
 
 TEST(SSHTunnel, MismatchingStoredKeyRefusesAndStaysUntouched) {
@@ -239,7 +282,7 @@ TEST(SSHTunnel, MismatchingStoredKeyRefusesAndStaysUntouched) {
   SetupTunnel(t, store);
   bool asked = false;
   t.Confirm = [&asked](const std::string&) { return asked = true; };
-  WriteFile(t.KeyFileOf(t.Host), kOtherKey);
+  WriteFile(t.KeyFileOf(t.Host, t.Port), kOtherKey);
   try {
     t.OpenTunnel();
     FAIL() << "tunnel opened with a key that differs from the stored one";
@@ -248,7 +291,7 @@ TEST(SSHTunnel, MismatchingStoredKeyRefusesAndStaysUntouched) {
                                                    " does not match the stored key"));
   }
   EXPECT_FALSE(asked);
-  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host)), kOtherKey);
+  EXPECT_EQ(ReadFile(t.KeyFileOf(t.Host, t.Port)), kOtherKey);
 }
 
 TEST(SSHTunnel, WrongPasswordFails) {

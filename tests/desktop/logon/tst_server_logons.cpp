@@ -305,7 +305,7 @@ private slots:
         SetFields(rig.Form(), ServerFields("PostgreSQL") + ";chkUseSSH=1;edSSHHost=" + Env("SSH_HOST") +
                                   ";seSSHPort=" + Env("SSH_PORT") + ";edSSHUserName=" + Env("SSH_USER") +
                                   ";edSSHPassword=" + Env("SSH_PASSWORD"));
-        const QString keyFile = QStr(tunnel.KeyFileOf(StdStr(Env("SSH_HOST"))));
+        const QString keyFile = QStr(tunnel.KeyFileOf(StdStr(Env("SSH_HOST")), Env("SSH_PORT").toInt()));
         {
             TScriptedAnswers answers;
             answers.Button(QMessageBox::Cancel);
