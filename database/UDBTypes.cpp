@@ -38,11 +38,16 @@ std::string StoreKeyOf(const std::string& typeName) {
 }
 
 std::string FormatConnectionText(const TUniConnection& connection) {
+  return FormatConnectionText(connection.Username, connection.Server, connection.Port, connection.Database);
+}
+
+std::string FormatConnectionText(const std::string& user, const std::string& server, int port,
+                                 const std::string& database) {
   std::string text;
-  if (!connection.Username.empty()) text += connection.Username + "@";
-  if (!connection.Server.empty()) text += connection.Server + ":";
-  if (connection.Port > 0) text += std::to_string(connection.Port) + ":";
-  if (!connection.Database.empty()) text += connection.Database;
+  if (!user.empty()) text += user + "@";
+  if (!server.empty()) text += server + ":";
+  if (port > 0) text += std::to_string(port) + ":";
+  if (!database.empty()) text += database;
   if (!text.empty() && text.back() == ':') text.pop_back();
   return text;
 }

@@ -33,6 +33,8 @@ std::string StoreKeyOf(const std::string& typeName);
 
 // "user@server:port:database", each part only when set, without a trailing ":".
 std::string FormatConnectionText(const TUniConnection& connection);
+std::string FormatConnectionText(const std::string& user, const std::string& server, int port,
+                                 const std::string& database);
 
 bool IsNumericFieldType(TFieldType type);
 

@@ -404,6 +404,8 @@ void TDBLogonOption::ApplyToConnectionWithSSH(TUniConnection& connection,
                                               TSSHConnection& tunnel) {
   SSHOption->CopyToTunnel(tunnel);
   ApplyToConnection(connection);
+  FDestServer = connection.Server;
+  FDestPort = connection.Port;
   // Through the tunnel the server is reached as 127.0.0.1, a name its certificate does
   // not hold: the certificate is still checked against the CA, its name not (the SSH
   // host's key vouches for the way there).
@@ -421,5 +423,6 @@ void TDBLogonOption::SetConnectionDefaults(TUniConnection&) {}
 void TDBLogonOption::AfterConnect(TUniConnection&) {}
 
 std::string TDBLogonOption::GetDisplayText(const TUniConnection& connection) const {
+  if (UseSSH) return FormatConnectionText(connection.Username, FDestServer, FDestPort, connection.Database);
   return FormatConnectionText(connection);
 }

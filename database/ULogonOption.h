@@ -123,9 +123,16 @@ public:
   // Switches the connection to another database where the type can (MySQL); the base
   // leaves the connection alone.
   virtual void ChangeDatabase(TUniConnection& /*connection*/, const std::string& /*name*/) {}
+  // Through the SSH tunnel, the server and port the logon names, not the tunnel's
+  // 127.0.0.1 and local port that the connection then holds.
   virtual std::string GetDisplayText(const TUniConnection& connection) const;
 
 protected:
+  // The connection's server and port as the logon gave them, before the tunnel took
+  // their place (set by ApplyToConnectionWithSSH).
+  std::string FDestServer;
+  int FDestPort = 0;
+
   // A text setting of the type kept under an ini key; read as Default when absent.
   struct TIniField {
     template <class T>

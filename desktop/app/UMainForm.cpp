@@ -4,6 +4,8 @@
 #include "core/UTarrowind.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBFacade.h"
+#include "database/UDBLogon.h"
+#include "database/ULogonOption.h"
 #include "database/UDBObjectFactory.h"
 #include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UDialogFactory.h"
@@ -435,9 +437,15 @@ void TMainForm::AfterLogon()
     FObjectView->Load(FDBObjectFactory);
     SetLoggedOn(true);
     TUniConnection* connection = FDBObjectFactory->GetConnection();
+    // Through the SSH tunnel the connection names 127.0.0.1 and a local port; the logon
+    // names the server the user chose.
+    TDBLogon* logon = FDBObjectFactory->GetLogon();
+    const TDBLogonOption* option = logon ? logon->GetLogonOption() : nullptr;
+    const std::string where = option && option->UseSSH && connection ? option->GetDisplayText(*connection)
+                              : FDictionary                          ? FDictionary->GetConnectionText()
+                                                                     : std::string();
     setWindowTitle(QStringLiteral("Vendrakolith -- ") + QStr(connection ? connection->ProviderName : std::string())
-                   + QStringLiteral(" (") + QStr(FDictionary ? FDictionary->GetConnectionText() : std::string())
-                   + QStringLiteral(")"));
+                   + QStringLiteral(" (") + QStr(where) + QStringLiteral(")"));
 }
 
 void TMainForm::actLogoffExecute()

@@ -818,6 +818,27 @@ TEST_F(LogonOptionTest, DescribeAndDisplayText) {
   EXPECT_EQ(lite.GetDisplayText(file), "/data/x.db");
 }
 
+// Through the SSH tunnel the connection holds 127.0.0.1 and the tunnel's local port: the
+// caption of the recent logon and the window's title name the server and its port.
+TEST_F(LogonOptionTest, DisplayTextThroughTheTunnelNamesTheServersPort) {
+  TPostgresDBLogonOption pg;
+  pg.UseSSH = true;
+  pg.Username = "u";
+  pg.Server = "db.internal";
+  pg.Port = "6543";
+  pg.Database = "shop";
+  pg.SSHOption->Host = "jump";
+  TUniConnection conn;
+  TSSHConnection tunnel;
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  conn.Server = "127.0.0.1";  // what the logon does once the tunnel is open
+  conn.Port = 4217;
+  EXPECT_EQ(pg.GetDisplayText(conn), "u@db.internal:6543:shop");
+  pg.UseSSH = false;
+  pg.ApplyToConnectionWithSSH(conn, tunnel);
+  EXPECT_EQ(pg.GetDisplayText(conn), "u@db.internal:6543:shop");
+}
+
 TEST_F(LogonOptionTest, RecentLogonsOnePerCaption) {
   TMysqlDBLogonOption o;
   o.OpenRecentList("");
