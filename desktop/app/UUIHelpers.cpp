@@ -101,11 +101,21 @@ void SelectComboItem(QComboBox* combo, const QString& text)
 
 void FitComboDropDownWidth(QComboBox* combo)
 {
+    // The list's own width is the one it had before the first fit: taking the fitted one
+    // again would add "ok" on every call, and a list refilled on each change of the
+    // database type would grow off the screen.
+    QAbstractItemView* list = combo->view();
+    const char* const own = "vkUnfittedMinimumWidth";
+    QVariant base = list->property(own);
+    if (!base.isValid()) {
+        base = list->minimumWidth();
+        list->setProperty(own, base);
+    }
     const QFontMetrics fm(combo->font());
-    int widest = combo->view()->minimumWidth();
+    int widest = base.toInt();
     for (int i = 0; i < combo->count(); ++i)
         widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
-    combo->view()->setMinimumWidth(widest + fm.horizontalAdvance(QStringLiteral("ok")));
+    list->setMinimumWidth(widest + fm.horizontalAdvance(QStringLiteral("ok")));
 }
 
 bool IsFlagOne(const QString& text)

@@ -23,7 +23,8 @@ T* FindComponentOrRaise(const QObject* owner, const QString& name);
 void FocusIfPossible(QWidget* control);
 // Selects the item equal to the text; otherwise the selection is left as it was.
 void SelectComboItem(QComboBox* combo, const QString& text);
-// Widens the drop-down list to the widest item text plus the width of "ok".
+// Widens the drop-down list to the larger of its own width and the widest item text, plus
+// the width of "ok"; the same items give the same width however often it runs.
 void FitComboDropDownWidth(QComboBox* combo);
 
 // A click, Return or Space on the control opens the URL `target` gives at that moment,

@@ -138,6 +138,31 @@ private slots:
                 >= fm.horizontalAdvance("A much longer encoding display name") + fm.horizontalAdvance("ok"));
     }
 
+    // The logon dialog refills and refits its list on every change of the database type:
+    // the width after many fits is the width after one, and follows the items it has now.
+    void comboDropDownWidthDoesNotGrowWithEachFit()
+    {
+        QComboBox box;
+        const QStringList longer{"admin@db.example.org:5432/warehouse", "x"};
+        const QStringList shorter{"a.db"};
+        box.addItems(longer);
+        FitComboDropDownWidth(&box);
+        const int once = box.view()->minimumWidth();
+        const QFontMetrics fm(box.font());
+        QVERIFY(once >= fm.horizontalAdvance(longer.front()) + fm.horizontalAdvance("ok"));
+        for (int i = 0; i < 40; ++i) {
+            box.clear();
+            box.addItems(i % 2 ? longer : shorter);
+            FitComboDropDownWidth(&box);
+        }
+        QCOMPARE(box.view()->minimumWidth(), once);
+        box.clear();
+        box.addItems(shorter);
+        FitComboDropDownWidth(&box);
+        FitComboDropDownWidth(&box);
+        QVERIFY(box.view()->minimumWidth() < once);
+    }
+
     void focusOnlyWhenPossible()
     {
         QWidget form;
