@@ -69,6 +69,8 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
     FReplaceText = new QLineEdit(FSearchBar);
     FReplaceText->setObjectName("edtReplaceText");
     FReplaceLabel->setBuddy(FReplaceText);
+    FReplace = new QPushButton("&Replace", FSearchBar);
+    FReplace->setObjectName("btnReplace");
     FReplaceAll = new QPushButton("Replace &All", FSearchBar);
     FReplaceAll->setObjectName("btnReplaceAll");
     grid->addWidget(findLabel, 0, 0);
@@ -77,7 +79,8 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
     grid->addWidget(next, 0, 3);
     grid->addWidget(FReplaceLabel, 1, 0);
     grid->addWidget(FReplaceText, 1, 1);
-    grid->addWidget(FReplaceAll, 1, 2, 1, 2);
+    grid->addWidget(FReplace, 1, 2);
+    grid->addWidget(FReplaceAll, 1, 3);
     grid->setColumnStretch(1, 1);
     FSearchBar->hide();
 
@@ -111,6 +114,7 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
     connect(FReplaceAction, &QAction::triggered, this, [this] { ShowSearchBar(true); });
     connect(FFindText, &QLineEdit::returnPressed, this, &TMemoDBViewForm::FindNext);
     connect(next, &QPushButton::clicked, this, &TMemoDBViewForm::FindNext);
+    connect(FReplace, &QPushButton::clicked, this, &TMemoDBViewForm::Replace);
     connect(FReplaceAll, &QPushButton::clicked, this, &TMemoDBViewForm::ReplaceAll);
 
     // Typing puts the record into edit state, as a data-aware memo does.
@@ -237,7 +241,12 @@ void TMemoDBViewForm::ShowSearchBar(bool replace)
 {
     FSearchBar->show();
     FReplaceText->setVisible(replace);
+    FReplace->setVisible(replace);
     FReplaceAll->setVisible(replace);
+    // A read-only text offers the search alone.
+    for (QWidget* w : {static_cast<QWidget*>(FReplaceText), static_cast<QWidget*>(FReplace),
+                       static_cast<QWidget*>(FReplaceAll)})
+        w->setEnabled(!FMemo->isReadOnly());
     FReplaceLabel->setVisible(replace);
     const QString selected = FMemo->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))
@@ -255,6 +264,29 @@ bool TMemoDBViewForm::FindNext()
                                                                    : QTextDocument::FindFlags();
     if (FMemo->find(what, flags))
         return true;
+    TGUIAgent::Get()->ShowMessage("Search string '" + what + "' not found", QMessageBox::Information, QString(),
+                                  window());
+    return false;
+}
+
+bool TMemoDBViewForm::Replace()
+{
+    const QString what = FFindText->text();
+    if (what.isEmpty() || FMemo->isReadOnly())
+        return false;
+    const Qt::CaseSensitivity sense = FMatchCase->isChecked() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    // The occurrence found last is replaced; the next one is then found and selected, so
+    // each press replaces one and shows the one it would replace next.
+    QTextCursor at = FMemo->textCursor();
+    const bool replaced = at.hasSelection() && at.selectedText().compare(what, sense) == 0;
+    if (replaced) {
+        at.insertText(FReplaceText->text());
+        FMemo->setTextCursor(at);
+    }
+    const QTextDocument::FindFlags flags = FMatchCase->isChecked() ? QTextDocument::FindCaseSensitively
+                                                                   : QTextDocument::FindFlags();
+    if (FMemo->find(what, flags) || replaced)
+        return replaced;
     TGUIAgent::Get()->ShowMessage("Search string '" + what + "' not found", QMessageBox::Information, QString(),
                                   window());
     return false;

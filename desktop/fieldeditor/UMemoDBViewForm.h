@@ -28,6 +28,9 @@ public:
     QString EditorText() const;
     // Searches forward from the cursor for the find box's text; false when not found.
     bool FindNext();
+    // Replaces the selected occurrence, if one is selected, and selects the next; true when
+    // one was replaced.
+    bool Replace();
     // Replaces every occurrence; returns how many.
     int ReplaceAll();
 
@@ -38,6 +41,7 @@ private:
     QWidget* FSearchBar;
     QLineEdit* FFindText;
     QLineEdit* FReplaceText;
+    QPushButton* FReplace;
     QPushButton* FReplaceAll;
     QLabel* FReplaceLabel;
     QCheckBox* FMatchCase;

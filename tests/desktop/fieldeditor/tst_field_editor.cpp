@@ -20,6 +20,8 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QImage>
 #include <QPlainTextEdit>
 #include <QTabBar>
@@ -374,6 +376,55 @@ private slots:
         });
         QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
         QCOMPARE(Stored("select body from lines_t"), std::string("one\ntwo\n"));
+    }
+
+    // Replace in the search bar replaces the occurrence found and finds the next: each
+    // press one, until there is none; a read-only text is left as it is.
+    void theTextViewReplacesOneOccurrenceAtATime_data()
+    {
+        QTest::addColumn<bool>("matchCase");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("replaced");
+        QTest::newRow("any case") << false << false << "x beta x x" << 3;
+        QTest::newRow("match case") << true << false << "Alpha beta x ALPHA" << 1;
+        QTest::newRow("read-only") << false << true << "Alpha beta alpha ALPHA" << 0;
+    }
+    void theTextViewReplacesOneOccurrenceAtATime()
+    {
+        QFETCH(bool, matchCase);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, after);
+        QFETCH(int, replaced);
+        TMemoDBViewForm view;
+        view.Memo()->setPlainText("Alpha beta alpha ALPHA");
+        view.Memo()->setReadOnly(readOnly);
+        view.FindAction()->trigger();
+        auto* replace = Child<QPushButton>(&view, "btnReplace");
+        QVERIFY(replace->isHidden());
+        view.ReplaceAction()->trigger();
+        QVERIFY(!replace->isHidden());
+        FillChild(&view, "edtFindText", "alpha");
+        FillChild(&view, "edtReplaceText", "x");
+        Child<QCheckBox>(&view, "chkMatchCase")->setChecked(matchCase);
+        TScriptedAnswers answers;
+        QCOMPARE(replace->isEnabled(), !readOnly);
+        QCOMPARE(Child<QPushButton>(&view, "btnReplaceAll")->isEnabled(), !readOnly);
+        int presses = 0;
+        if (readOnly) {
+            QVERIFY(!view.Replace());
+            QCOMPARE(view.ReplaceAll(), 0);
+        } else {
+            while (answers.Messages().isEmpty() && presses < 10) {
+                replace->click();
+                ++presses;
+            }
+            QCOMPARE(answers.Messages(), QStringList{"Search string 'alpha' not found"});
+        }
+        QCOMPARE(view.Memo()->toPlainText(), after);
+        // One press finds the first; then one per occurrence, the last finding no more;
+        // one more tells there is none.
+        QCOMPARE(presses, readOnly ? 0 : replaced + 2);
     }
 
     // The rich view writes the document again only when its content changed: moving about
