@@ -102,12 +102,14 @@ public:
     }
 };
 
-// A button at the right of every cell that opens a field editor.
+// A button at the right of every byte-array and BLOB cell that opens its field editor; a
+// click on a string cell opens the string editor.
 class TQueryGridDelegate : public QStyledItemDelegate {
 public:
     explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
     std::map<int, TFieldEditorKind> Kinds;  // column -> field editor of its cells
     std::function<void(const QModelIndex&)> OnButton;
+    std::function<void(const QModelIndex&)> OnStringClick;
     std::function<void(int row)> OnEditorOpened;
     std::function<void()> OnEditorClosed;
 
@@ -177,7 +179,11 @@ public:
         return k == Kinds.end() ? TFieldEditorKind::None : k->second;
     }
 
-    bool HasButton(int column) const { return KindOf(column) != TFieldEditorKind::None; }
+    bool HasButton(int column) const
+    {
+        const TFieldEditorKind kind = KindOf(column);
+        return kind == TFieldEditorKind::Binary || kind == TFieldEditorKind::Blob;
+    }
     bool HasButton(const QModelIndex& index) const { return HasButton(index.column()); }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -205,6 +211,11 @@ public:
                     OnButton(index);
                 return true;
             }
+        }
+        if (event->type() == QEvent::MouseButtonRelease && KindOf(index.column()) == TFieldEditorKind::String &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && OnStringClick) {
+            OnStringClick(index);
+            return true;
         }
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
@@ -481,6 +492,7 @@ void TSqlForm::Build()
     connect(FModel, &QAbstractItemModel::modelReset, this, sizeBlocks);
     FDelegate = new TQueryGridDelegate(this);
     FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index); };
+    FDelegate->OnStringClick = [this](const QModelIndex& index) { OpenFieldEditor(index); };
     FDelegate->OnEditorOpened = [this](int row) { CellEditorOpened(row); };
     FDelegate->OnEditorClosed = [this] { CellEditorClosed(); };
     grdData->setItemDelegate(FDelegate);
@@ -523,7 +535,11 @@ void TSqlForm::Build()
         const QModelIndex at = grdData->indexAt(pos);
         ShowGridMenu(at.isValid() ? at : grdData->currentIndex(), pos);
     });
-    connect(mniEditCell, &QAction::triggered, this, [this] { OpenFieldEditor(grdData->currentIndex()); });
+    connect(mniEditCell, &QAction::triggered, this, [this] {
+        const QModelIndex index = grdData->currentIndex();
+        if (index.isValid() && FDelegate->KindOf(index.column()) == TFieldEditorKind::String)
+            OpenFieldEditor(index);
+    });
     connect(Font1, &QAction::triggered, this, &TSqlForm::ChooseFont);
     // Escape outside a cell's editor gives up the edits of the current record.
     auto* cancelRecord = new QAction(grdData);
@@ -1141,6 +1157,11 @@ void TSqlForm::ApplyDisplayFormats()
     grdData->doItemsLayout();
 }
 
+bool TSqlForm::CellHasButton(int column) const
+{
+    return FDelegate->HasButton(column);
+}
+
 int TSqlForm::FittedWidth(int column, int content) const
 {
     const int button = FDelegate->HasButton(column) ? 20 : 0;
@@ -1163,7 +1184,7 @@ void TSqlForm::GrowColumns()
 
 void TSqlForm::ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos)
 {
-    mniEditCell->setVisible(index.isValid() && FDelegate->HasButton(index));
+    mniEditCell->setVisible(index.isValid() && FDelegate->KindOf(index.column()) == TFieldEditorKind::String);
     if (index.isValid())
         grdData->setCurrentIndex(index);
     pmGrid->popup(grdData->viewport()->mapToGlobal(viewportPos));

@@ -68,6 +68,8 @@ public:
     bool CanClose();
     // What a cell shows: numbers in their display formats, with "." as decimal separator.
     QString CellText(const QModelIndex& index) const;
+    // Whether the cells of the column draw the button of their field editor.
+    bool CellHasButton(int column) const;
 
     TSqlTextEdit* edtSql;
     QWidget* pnlGrid;
@@ -118,7 +120,7 @@ private:
     void SetCaption();
     // The field editor of the cell's kind on the cell's record; nothing for a cell without one.
     void OpenFieldEditor(const QModelIndex& index);
-    // The grid's menu on that cell; "Edit Cell" only where a field editor opens.
+    // The grid's menu on that cell; "Edit Cell" only in a string column.
     void ShowGridMenu(const QModelIndex& index, const QPoint& viewportPos);
     void CellEditorOpened(int row);
     void CellEditorClosed();

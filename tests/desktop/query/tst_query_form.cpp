@@ -621,50 +621,64 @@ private slots:
         QCOMPARE(Stored("select count(*) from t"), std::string("3"));
     }
 
-    // Each kind of cell opens its own one of the window's three field editors: its button,
-    // a double click or "Edit Cell".
+    // Each kind of cell opens its own one of the window's three field editors: a byte or
+    // BLOB cell by its button, a string cell by a click or "Edit Cell", which only a string
+    // column offers; any of them by a double click.
     void cellsOpenTheirKindOfFieldEditor_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("how");
         QTest::addColumn<int>("kind");
-        QTest::newRow("varchar, double click") << 1 << "double" << int(TFieldEditorKind::String);
-        QTest::newRow("varchar, Edit Cell") << 1 << "menu" << int(TFieldEditorKind::String);
-        QTest::newRow("varbinary, button") << 2 << "button" << int(TFieldEditorKind::Binary);
-        QTest::newRow("blob, button") << 3 << "button" << int(TFieldEditorKind::Blob);
-        QTest::newRow("blob, Edit Cell") << 3 << "menu" << int(TFieldEditorKind::Blob);
-        QTest::newRow("integer, double click opens nothing") << 0 << "double" << int(TFieldEditorKind::None);
+        QTest::addColumn<bool>("button");
+        QTest::newRow("varchar, click") << 1 << "click" << int(TFieldEditorKind::String) << false;
+        QTest::newRow("varchar, double click") << 1 << "double" << int(TFieldEditorKind::String) << false;
+        QTest::newRow("varchar, Edit Cell") << 1 << "menu" << int(TFieldEditorKind::String) << false;
+        QTest::newRow("varbinary, button") << 2 << "button" << int(TFieldEditorKind::Binary) << true;
+        QTest::newRow("blob, button") << 3 << "button" << int(TFieldEditorKind::Blob) << true;
+        QTest::newRow("blob, no Edit Cell") << 3 << "menu" << int(TFieldEditorKind::None) << true;
+        QTest::newRow("blob, click beside the button opens nothing") << 3 << "click" << int(TFieldEditorKind::None) << true;
+        QTest::newRow("integer, click opens nothing") << 0 << "click" << int(TFieldEditorKind::None) << false;
+        QTest::newRow("integer, double click opens nothing") << 0 << "double" << int(TFieldEditorKind::None) << false;
     }
     void cellsOpenTheirKindOfFieldEditor()
     {
         QFETCH(int, column);
         QFETCH(QString, how);
         QFETCH(int, kind);
+        QFETCH(bool, button);
         TSqlForm form(nullptr, &FConn);
         form.resize(900, 500);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.SetSql("select id, code, raw, b from k order by id");
         form.Run();
+        QCOMPARE(form.CellHasButton(column), button);
         QTableView* grid = form.grdData;
         const QModelIndex cell = grid->model()->index(1, column);
         grid->setCurrentIndex(cell);
         QDialog* opened = nullptr;
         bool gridEnabled = true;
+        bool editCellShown = false;
         const int seen = DriveModal([&] {
+            const QRect r = grid->visualRect(cell);
             if (how == "double")
                 emit grid->doubleClicked(cell);
-            else if (how == "menu")
+            else if (how == "menu") {
+                emit grid->customContextMenuRequested(r.center());
+                editCellShown = form.mniEditCell->isVisible();
+                form.pmGrid->close();
                 form.mniEditCell->trigger();
-            else {
-                const QRect r = grid->visualRect(cell);
+            } else if (how == "click")
+                QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 8, r.center().y()));
+            else
                 QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 8, r.center().y()));
-            }
         }, [&](QDialog* dlg) {
             opened = dlg;
             gridEnabled = grid->isEnabled();
             QCOMPARE(form.DataSet()->RecNo(), 2);
         });
+        if (how == "menu")
+            QCOMPARE(editCellShown, kind == int(TFieldEditorKind::String));
         if (kind == int(TFieldEditorKind::None)) {
             QCOMPARE(seen, 0);
             return;
@@ -732,7 +746,7 @@ private slots:
         QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(1, 1), grid->mapToGlobal(QPoint(1, 1)));
         QApplication::sendEvent(grid, &menuKey);
         QVERIFY(form.pmGrid->isVisible());
-        QVERIFY(form.mniEditCell->isVisible());
+        QVERIFY(!form.mniEditCell->isVisible());  // a string column's item; the keys open these
         QCOMPARE(MenuItemsWithoutOwnLetter({form.pmGrid}), QStringList());
         QCOMPARE(grid->currentIndex(), grid->model()->index(1, rights));
         form.pmGrid->close();
