@@ -83,9 +83,14 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
         return EntryPoints::ShowLogonDialog(FDBObjectFactory, nullptr);
     };
 
+    // Centred on the screen at every start, where the user left it or not; only the
+    // splitter keeps its place.
     resize(1000, 680);
-    if (QScreen* screen = QApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        resize(size().boundedTo(free.size()));
+        move(free.center() - rect().center());
+    }
     RestoreWindowState(this);
     FDialogFactory->CheckUpdateAtStartup();
 }

@@ -53,23 +53,17 @@ void RestoreSplitter(QSplitter* splitter, const QByteArray& state)
 }
 }  // namespace
 
-bool RestoreWindowState(QWidget* window)
+void RestoreWindowState(QWidget* window)
 {
     try {
         const TIniFile ini(GetConfIniPath());
-        bool restored = false;
-        const QByteArray geometry = ReadState(ini, Key(window, QStringLiteral("Geometry")));
-        if (!geometry.isEmpty())
-            restored = window->restoreGeometry(geometry);
         for (QSplitter* splitter : OwnSplitters(window)) {
             const QByteArray state = ReadState(ini, Key(window, splitter->objectName()));
             if (!state.isEmpty())
                 RestoreSplitter(splitter, state);
         }
-        return restored;
     } catch (const std::exception& e) {
         TLog::GetGlobalLogger()->Warn(std::string("Window state not restored: ") + e.what());
-        return false;
     }
 }
 
@@ -78,7 +72,8 @@ void SaveWindowState(QWidget* window)
     try {
         TIniFile ini(GetConfIniPath());
         ini.CacheUpdates = true;
-        ini.WriteString(Section, Key(window, QStringLiteral("Geometry")), window->saveGeometry().toBase64().toStdString());
+        // Kept by earlier versions; the window no longer reopens where it was left.
+        ini.DeleteKey(Section, Key(window, QStringLiteral("Geometry")));
         for (QSplitter* splitter : OwnSplitters(window))
             ini.WriteString(Section, Key(window, splitter->objectName()), splitter->saveState().toBase64().toStdString());
         EnsureAppDataFolder();

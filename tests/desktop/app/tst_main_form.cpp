@@ -17,12 +17,14 @@
 #include "support/DesktopTest.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
-#include <QMessageBox>
-#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTabWidget>
@@ -448,23 +450,31 @@ private slots:
         QCOMPARE(form.pgcChild->count(), 0);
     }
 
-    void theWindowReopensWhereTheUserLeftIt()
+    // The window opens centred on the screen at its own size, wherever and however large
+    // the user left it; the splitter between the tree and the tabs keeps its place.
+    void theWindowOpensCentredAndOnlyTheSplitterIsKept()
     {
-        QList<int> sizes;
+        const QRect free = QApplication::primaryScreen()->availableGeometry();
+        QSize own;
         {
             TMainForm form;
+            own = form.size();
+            QCOMPARE(form.frameGeometry().center(), free.center());
             form.Logon = [] { return false; };
             form.show();
-            form.resize(812, 534);
-            form.Splitter1->setSizes({333, 479});
-            sizes = form.Splitter1->sizes();
+            form.move(free.topLeft() + QPoint(3, 5));
+            form.resize(own - QSize(40, 30));
+            form.Splitter1->setSizes({333, 379});
             form.close();
         }
+        QFile conf(QStr(GetConfIniPath()));
+        QVERIFY(conf.open(QIODevice::ReadOnly));
+        QVERIFY(!conf.readAll().contains("Geometry"));
         TMainForm again;
-        QCOMPARE(again.size(), QSize(812, 534));
+        QCOMPARE(again.size(), own);
+        QCOMPARE(again.frameGeometry().center(), free.center());
         again.show();
-        QCOMPARE(again.Splitter1->sizes(), sizes);
-        QCOMPARE(sizes.first(), 333);
+        QCOMPARE(again.Splitter1->sizes().first(), 333);  // the tabs take the rest
     }
 
     // The query window's splitter in a tab is not the main window's: closing with one open
