@@ -87,8 +87,9 @@ void TDBObjectView::Load(TDBObjectFactory* factory)
         if (FParts.SchemaBox)
             connect(FParts.SchemaBox, &QComboBox::currentIndexChanged, this, &TDBObjectView::SchemaChange);
         connect(FParts.Tree, &QTreeWidget::currentItemChanged, this, &TDBObjectView::SelectionChange);
+        // Also on a folder or the root: View Data then says what to select.
         connect(FParts.Tree, &QTreeWidget::itemDoubleClicked, this, [this] {
-            if (OnViewData && !GetSelectedObject().empty())
+            if (OnViewData)
                 OnViewData();
         });
         FWired = true;

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -287,6 +288,44 @@ private slots:
         QMetaObject::invokeMethod(form.tvDB, "customContextMenuRequested", Q_ARG(QPoint, QPoint(1, 1)));
         QVERIFY(form.pmiEditData->isVisible());
         form.pmTree->hide();
+    }
+
+    // A double click in the tree is View/Edit Data: on a folder or the root it asks for a
+    // table or view, on a table it opens its data.
+    void doubleClickInTheTreeViewsData_data()
+    {
+        QTest::addColumn<QString>("node");
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("root") << "" << 0;
+        QTest::newRow("tables folder") << "Tables" << 0;
+        QTest::newRow("views folder") << "Views" << 0;
+        QTest::newRow("table") << "documents" << 1;
+    }
+    void doubleClickInTheTreeViewsData()
+    {
+        QFETCH(QString, node);
+        QFETCH(int, tabs);
+        TMainForm form;
+        form.Logon = [] { return false; };
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QVERIFY(LogonSqlite(FDb));
+        form.AfterLogon();
+        form.tvDB->expandAll();
+        QTreeWidgetItem* item = node.isEmpty() ? form.tvDB->topLevelItem(0) : FindItem(form.tvDB, node);
+        QVERIFY(item);
+        TScriptedAnswers answers;
+        const QPoint at = form.tvDB->visualItemRect(item).center();
+        // A click, then the second press as the system reports it: QTest's own double click
+        // is not taken as one by the view.
+        QTest::mouseClick(form.tvDB->viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, form.tvDB->viewport()->mapToGlobal(at), Qt::LeftButton,
+                           Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(form.tvDB->viewport(), &second);
+        QTest::mouseRelease(form.tvDB->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(form.tvDB->currentItem(), item);
+        QCOMPARE(answers.Messages(), tabs ? QStringList() : QStringList{"Please select a table or view."});
+        QCOMPARE(form.pgcChild->count(), tabs);
     }
 
     void helpItemsFollowTheSettings_data()

@@ -184,8 +184,9 @@ private slots:
         QCOMPARE(QStr(rig.View->GetSelectedObject()), object);
         QCOMPARE(QStr(rig.View->GetSelectedTable()), table);
         QCOMPARE(QStr(rig.Factory.GetDictionary()->SelectedObject), table);
+        // Every double click goes to View Data, which tells when there is nothing to view.
         emit rig.Tree->itemDoubleClicked(rig.Tree->currentItem(), 0);
-        QCOMPARE(rig.Viewed, object.isEmpty() ? 0 : 1);
+        QCOMPARE(rig.Viewed, 1);
     }
 
     void dropAsksAndDropsExactlyTheSelectedTable()
