@@ -338,9 +338,9 @@ void TExceptionReportDlg::ShowReport()
 {
     const QStringList secrets = ConnectionSecrets();
     const QString message = HideSecrets(ReportMessage, secrets);
-    // The kind of error first; the message itself below it, as it is sent.
-    const QString headline = ReportHeadline(message);
-    memMessage->setPlainText(headline == message ? message : headline + QStringLiteral("\n\n") + message);
+    // A failure of memory, of an assertion or of the database is shown by its kind alone;
+    // the whole message goes in the report's fields.
+    memMessage->setPlainText(ReportHeadline(message));
     QString systemInfo;
     try {
         systemInfo = QStr(TTarrowind::GetTarrowind()->GetSystemInfo());

@@ -140,7 +140,7 @@ private slots:
         QVERIFY(dlg && dlg->isVisible());
         QVERIFY(!dlg->isModal());
         QCOMPARE(dlg->windowTitle(), QString("Error Message"));
-        QCOMPARE(dlg->memMessage->toPlainText(), QString("Memory Error\n\nAccess violation at address 0042 in module vk"));
+        QCOMPARE(dlg->memMessage->toPlainText(), QString("Memory Error"));
         QCOMPARE(dlg->OKBtn->text(), QString("Send Report"));
         QVERIFY(dlg->ChkScreenshot->isChecked() && dlg->ChkLog->isChecked());
         QVERIFY(ControlsWithoutAccessibleName(dlg).isEmpty());
@@ -204,7 +204,7 @@ private slots:
         const QString message = QString::fromUtf8("Cannot open 'a+b & c=d.txt': \u00e9 UniDAC");
         TGUIAgent::Get()->ShowError(StdStr(message));
         TExceptionReportDlg* dlg = Report();
-        QVERIFY(dlg->memMessage->toPlainText().startsWith("Database Error\n\nCannot open"));
+        QCOMPARE(dlg->memMessage->toPlainText(), QString("Database Error"));
         dlg->ChkScreenshot->click();
         dlg->ChkLog->click();
         QVERIFY(dlg->ImgScreenshot->isHidden());
