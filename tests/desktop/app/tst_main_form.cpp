@@ -19,12 +19,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSplitter>
 #include <QTableView>
@@ -547,6 +549,34 @@ private slots:
         old.show();
         QCOMPARE(old.Splitter1->orientation(), Qt::Horizontal);
         QVERIFY(old.Splitter1->sizes().first() > 0);
+    }
+
+    // Each "Menu > Item" the README names is an item of that menu of the window.
+    void theReadmeNamesMenuItemsAsTheyAre()
+    {
+        QFile readme(QStringLiteral(VK_FIXTURES_DIR "/../../README.md"));
+        QVERIFY(readme.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(readme.readAll()).simplified();
+        TMainForm form;
+        QMap<QString, QStringList> items;  // menu -> its items, without their letters' marks
+        for (QAction* title : form.menuBar()->actions()) {
+            if (!title->menu())
+                continue;
+            QStringList& list = items[QString(title->text()).remove('&')];
+            for (QAction* a : title->menu()->actions())
+                list << QString(a->text()).remove('&');
+        }
+        QCOMPARE(items.keys(), (QStringList{"Database", "File", "Help", "Tools"}));
+        static const QRegularExpression named(QStringLiteral("\\b(File|Database|Tools|Help) > ([A-Z][\\w/]*(?: [A-Z][\\w/]*)*)"));
+        QStringList missing;
+        int seen = 0;
+        for (const QRegularExpressionMatch& m : named.globalMatch(text)) {
+            ++seen;
+            if (!items.value(m.captured(1)).contains(m.captured(2)))
+                missing << m.captured(0);
+        }
+        QVERIFY(seen >= 4);
+        QCOMPARE(missing, QStringList());
     }
 
     void everyComponentIsNamedAndReadable()
