@@ -84,7 +84,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent)
     };
 
     // Centred on the screen at every start, where the user left it or not; only the
-    // splitter keeps its place.
+    // splitter keeps its place. It does not stay on top of other windows: the help page,
+    // the mail program and the files it hands to the desktop would open behind it, and a
+    // box shown without a parent would hide under it while it waits for an answer.
     resize(1000, 680);
     if (QScreen* screen = QApplication::primaryScreen()) {
         const QRect free = screen->availableGeometry();
