@@ -413,7 +413,7 @@ void TTaskForm::AskStopAndClose()
     FAskingToStop = true;
     TPrompt prompt;
     prompt.Parent = this;
-    prompt.Title = windowTitle();
+    prompt.Title = QStringLiteral("Close ") + windowTitle();
     prompt.Text = QStringLiteral("The run is not finished. Stop it and close the window?");
     prompt.Icon = QMessageBox::Question;
     prompt.Buttons = QMessageBox::Yes | QMessageBox::No;
