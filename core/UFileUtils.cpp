@@ -60,10 +60,11 @@ int WriteAllBytes(int fd, std::string_view bytes) {
   return 0;
 }
 
-void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes, int mode) {
+void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes, int mode, TLinkAtName link) {
   std::string fileName = fileNameIn;
   struct stat lst;
-  if (::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+  const bool isLink = ::lstat(fileName.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+  if (isLink && link == TLinkAtName::WriteThrough) {
     if (char* real = ::realpath(fileName.c_str(), nullptr)) {
       fileName = real;
       ::free(real);
@@ -74,7 +75,7 @@ void WriteFileAtomically(const std::string& fileNameIn, const std::string& bytes
   int targetMode = mode;
   if (targetMode == kKeepFileMode) {
     struct stat st;
-    if (::stat(fileName.c_str(), &st) == 0) {
+    if (!(isLink && link == TLinkAtName::Replace) && ::stat(fileName.c_str(), &st) == 0) {
       targetMode = st.st_mode & 07777;
     } else {
       mode_t um = ::umask(0);

@@ -27,11 +27,14 @@ constexpr int kKeepFileMode = -1;
 // Replaces the file with the bytes: they go to a uniquely named temporary file in the same
 // folder (created 0600, never an existing file), are flushed to the disk, and the
 // temporary file is renamed over the target, so a reader never sees a half-written file
-// and a crash leaves the old or the new content, never an empty file. A link is written
-// through, replacing the file it points to. Missing folders are created (mode 0700).
-// mode: permission bits for the file, or kKeepFileMode. Raises on failure and then leaves
-// no temporary file behind.
-void WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode);
+// and a crash leaves the old or the new content, never an empty file. A link at the name
+// is written through (the file it points to is replaced) or, with TLinkAtName::Replace,
+// replaced itself by the new file, its target left alone. Missing folders are created
+// (mode 0700). mode: permission bits for the file, or kKeepFileMode. Raises on failure and
+// then leaves no temporary file behind.
+enum class TLinkAtName { WriteThrough, Replace };
+void WriteFileAtomically(const std::string& fileName, const std::string& bytes, int mode,
+                         TLinkAtName link = TLinkAtName::WriteThrough);
 
 // The whole file's bytes; raises with the file name and reason when it cannot be read.
 std::string ReadFileBytes(const std::string& file);

@@ -21,10 +21,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +51,29 @@ bool IsTaskFileExtension(const std::string& ext)
 
 std::string ConsoleProgramPath()
 {
-    return StdStr(QCoreApplication::applicationFilePath()) + "Cmd";
+    return ConsoleProgramPath(StdStr(QCoreApplication::applicationFilePath()));
+}
+
+std::string ConsoleProgramPath(const std::string& desktopProgram)
+{
+    return desktopProgram + "Cmd";
+}
+
+std::string ConsoleProgramError(const std::string& consoleProgram)
+{
+    struct stat st {};
+    if (!consoleProgram.empty() && ::stat(consoleProgram.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        ::access(consoleProgram.c_str(), X_OK) == 0)
+        return {};
+    // The script would end with "not found" under the scheduler, long after this dialog.
+    return "The console program \"" + consoleProgram +
+           "\" is not beside the desktop program, so a shell file could not run it. Build or install "
+           "both programs into one folder (bin/ of the build tree, or cmake --install).";
+}
+
+bool LogonNeedsRunTimePassword(const TLogonOption* option)
+{
+    return option && !option->SavePassword && !option->Password.empty();
 }
 
 std::string ShellFileText(const std::string& consoleProgram, const std::string& keyName,
@@ -90,27 +109,26 @@ bool TBatchOptions::Validate()
     std::error_code ec;
     if (fs::exists(ShellFile, ec) && !fs::is_regular_file(ShellFile, ec))
         return Fail(*this, "The shell file \"" + ShellFile + "\" is not a regular file.");
+    if (std::string why = ConsoleProgramError(ConsoleProgram); !why.empty())
+        return Fail(*this, why);
     return true;
 }
 
 void TBatchOptions::Save()
 {
     const std::string text = ShellFileText(ConsoleProgram, KeyName, SessionFile, LogFile);
-    const int fd = ::open(ShellFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0755);
-    if (fd < 0)
-        throw Exception("Can not create file " + ShellFile + ": " + std::strerror(errno));
-    if (const int err = WriteAllBytes(fd, text); err != 0) {
-        ::close(fd);
-        throw Exception("Can not write file " + ShellFile + ": " + std::strerror(err));
-    }
-    // A file that was there keeps its mode; it becomes executable for whoever may read it.
+    // A file that was there keeps its mode and becomes executable for whoever may read it.
+    // A link there is replaced, not followed: planted in a shared folder, it would have us
+    // overwrite, and make executable, any file of the user's.
+    const mode_t um = ::umask(0);
+    ::umask(um);
+    mode_t mode = 0755 & ~um;
     struct stat st {};
-    if (::fstat(fd, &st) == 0) {
+    if (::lstat(ShellFile.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         const mode_t read = st.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
-        ::fchmod(fd, (st.st_mode & 07777) | S_IXUSR | (read >> 2));
+        mode = (st.st_mode & 07777) | S_IXUSR | (read >> 2);
     }
-    if (::close(fd) != 0)
-        throw Exception("Can not write file " + ShellFile + ": " + std::strerror(errno));
+    WriteFileAtomically(ShellFile, text, static_cast<int>(mode), TLinkAtName::Replace);
 }
 
 bool TLogonBatchOptions::Validate()
@@ -193,8 +211,18 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     buttons->addButton(BtnOK, QDialogButtonBox::AcceptRole);
     buttons->addButton(BtnCancel, QDialogButtonBox::RejectRole);
 
+    lblPasswordNote = new QLabel(this);
+    lblPasswordNote->setObjectName(QStringLiteral("lblPasswordNote"));
+    lblPasswordNote->setWordWrap(true);
+    lblPasswordNote->setText(QStringLiteral(
+        "The logon written into the task file carries no password (it was not saved), and the job "
+        "will need one: set VENDRAKOLITH_PASSWORD in the scheduler's environment, or save the "
+        "password with the logon. PostgreSQL also reads ~/.pgpass."));
+    lblPasswordNote->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
+    layout->addWidget(lblPasswordNote);
     layout->addStretch(1);
     layout->addWidget(buttons);
 
@@ -209,6 +237,13 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
         Created = false;
         reject();
     });
+}
+
+void TSimpleBatchFileCreateDlg::SetOptions(std::unique_ptr<TBatchOptions> options)
+{
+    TBatchFileCreateDlg::SetOptions(std::move(options));
+    auto* logon = dynamic_cast<TLogonBatchOptions*>(FOptions.get());
+    lblPasswordNote->setVisible(logon && LogonNeedsRunTimePassword(logon->SourceOption));
 }
 
 void TSimpleBatchFileCreateDlg::SetKeyName(const std::string& name)
@@ -259,7 +294,8 @@ void TSimpleBatchFileCreateDlg::SaveOptions()
     }
     // The shell file's name came from the task's; another file of that name is not
     // replaced unasked.
-    if (QFileInfo::exists(edtBatchFile->Text())) {
+    std::error_code ec;
+    if (fs::symlink_status(FOptions->ShellFile, ec).type() != fs::file_type::not_found) {
         TPrompt prompt;
         prompt.Icon = QMessageBox::Question;
         prompt.Parent = this;

@@ -15,6 +15,13 @@ class TLogonOption;
 bool IsTaskFileExtension(const std::string& ext);
 // The console program beside the running desktop program: its path with "Cmd" appended.
 std::string ConsoleProgramPath();
+std::string ConsoleProgramPath(const std::string& desktopProgram);
+// Why a shell file starting this console program could not run ("" when it can): it is
+// missing or no executable file.
+std::string ConsoleProgramError(const std::string& consoleProgram);
+// True when the logon written into the task keeps no password although the current one
+// has one: the job then needs the password at run time.
+bool LogonNeedsRunTimePassword(const TLogonOption* option);
 // The script: "#!/bin/sh" and one line that runs the console program on the task with the
 // log file, each path in shell double quotes, ending in LF.
 std::string ShellFileText(const std::string& consoleProgram, const std::string& keyName,
@@ -25,7 +32,8 @@ public:
     virtual ~TBatchOptions() = default;
     // True when the three files are usable; otherwise ErrorText says why.
     virtual bool Validate();
-    // Writes the shell file (replacing it) and makes it executable; raises on failure.
+    // Writes the shell file and makes it executable; raises on failure. A link at its name
+    // is replaced, never written through.
     virtual void Save();
 
     std::string KeyName = "session";
@@ -52,7 +60,7 @@ class TBatchFileCreateDlg : public QDialog {
 public:
     explicit TBatchFileCreateDlg(QWidget* parent = nullptr) : QDialog(parent) {}
     // Owned from here on.
-    void SetOptions(std::unique_ptr<TBatchOptions> options);
+    virtual void SetOptions(std::unique_ptr<TBatchOptions> options);
     TBatchOptions* Options() const { return FOptions.get(); }
     virtual void SetKeyName(const std::string& name) = 0;
     virtual void SetSessionFile(const std::string& file) = 0;
@@ -69,6 +77,8 @@ class TSimpleBatchFileCreateDlg : public TBatchFileCreateDlg {
     Q_OBJECT
 public:
     explicit TSimpleBatchFileCreateDlg(QWidget* parent = nullptr);
+    // Also shows whether the job will need a password at run time.
+    void SetOptions(std::unique_ptr<TBatchOptions> options) override;
     void SetKeyName(const std::string& name) override;
     void SetSessionFile(const std::string& file) override;
     void UpdateFileFilters() override;
@@ -81,6 +91,8 @@ public:
     TFileNameBox* edtLogFile;
     QLabel* LblBatchFile;
     TFileNameBox* edtBatchFile;
+    // Shown when the job will need a password at run time.
+    QLabel* lblPasswordNote;
     QPushButton* BtnOK;
     QPushButton* BtnCancel;
 

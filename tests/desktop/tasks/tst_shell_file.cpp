@@ -1,11 +1,13 @@
 // The shell file of a saved task: the dialog's derived names and refusals, the logon written
 // into the task (0600), and the script itself run with sh in a folder whose path has a blank,
 // a quote and a "$": it does the task through the console program and returns its status;
-// the same from the import form's "Save && Make Shell File".
+// the same from the import form's "Save && Make Shell File"; a link planted at the script's
+// name is replaced, not followed; the dialog says when the job will need a password.
 #include "core/UIniFile.h"
 #include "core/UTarrowind.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UDBLogon.h"
+#include "database/types/postgres/UPostgresDBLogonOption.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/tasks/UBatchFileCreator.h"
 #include "desktop/tasks/ULobImportForm.h"
@@ -24,6 +26,7 @@
 #include <QProcess>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace TaskTestKit;
 
@@ -124,18 +127,28 @@ private slots:
         QTest::addColumn<QString>("log");
         QTest::addColumn<QString>("shell");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no session") << "" << "a.log" << "a.sh" << "Please enter session file name.";
-        QTest::newRow("no log") << "t.ilt" << "" << "a.sh" << "Please enter log file name.";
-        QTest::newRow("no shell") << "t.ilt" << "a.log" << "" << "Please enter shell file name.";
-        QTest::newRow("missing task") << "gone.ilt" << "a.log" << "a.sh" << "The task file \"%1/gone.ilt\" does not exist.";
+        QTest::addColumn<QString>("console");  // "" for the built console program
+        QTest::newRow("no session") << "" << "a.log" << "a.sh" << "Please enter session file name." << "";
+        QTest::newRow("no log") << "t.ilt" << "" << "a.sh" << "Please enter log file name." << "";
+        QTest::newRow("no shell") << "t.ilt" << "a.log" << "" << "Please enter shell file name." << "";
+        QTest::newRow("missing task") << "gone.ilt" << "a.log" << "a.sh" << "The task file \"%1/gone.ilt\" does not exist." << "";
         QTest::newRow("not a task") << "t.txt" << "a.log" << "a.sh"
-                                    << "The task file \"%1/t.txt\" is not a task file (.ilt, .ist, .elt or .est).";
+                                    << "The task file \"%1/t.txt\" is not a task file (.ilt, .ist, .elt or .est)." << "";
         QTest::newRow("capital extension") << "t.ILT" << "a.log" << "a.sh"
-                                           << "The task file \"%1/t.ILT\" is not a task file (.ilt, .ist, .elt or .est).";
-        QTest::newRow("log is the task") << "t.ilt" << "./t.ilt" << "a.sh" << "The log file cannot be the task file.";
-        QTest::newRow("shell is the task") << "t.ilt" << "a.log" << "sub/../t.ilt" << "The shell file cannot be the task file.";
-        QTest::newRow("shell is the log") << "t.ilt" << "a.log" << "a.log" << "The shell file cannot be the log file.";
-        QTest::newRow("shell is a folder") << "t.ilt" << "a.log" << "sub" << "The shell file \"%1/sub\" is not a regular file.";
+                                           << "The task file \"%1/t.ILT\" is not a task file (.ilt, .ist, .elt or .est)." << "";
+        QTest::newRow("log is the task") << "t.ilt" << "./t.ilt" << "a.sh" << "The log file cannot be the task file." << "";
+        QTest::newRow("shell is the task") << "t.ilt" << "a.log" << "sub/../t.ilt" << "The shell file cannot be the task file." << "";
+        QTest::newRow("shell is the log") << "t.ilt" << "a.log" << "a.log" << "The shell file cannot be the log file." << "";
+        QTest::newRow("shell is a folder") << "t.ilt" << "a.log" << "sub" << "The shell file \"%1/sub\" is not a regular file." << "";
+        const QString noConsole = "The console program \"%1/%2\" is not beside the desktop program, so a shell file "
+                                  "could not run it. Build or install both programs into one folder (bin/ of the build "
+                                  "tree, or cmake --install).";
+        QTest::newRow("no console program") << "t.ilt" << "a.log" << "a.sh" << noConsole.arg("%1", "VendrakolithCmd")
+                                            << "VendrakolithCmd";
+        QTest::newRow("console program not executable") << "t.ilt" << "a.log" << "a.sh" << noConsole.arg("%1", "t.txt")
+                                                        << "t.txt";
+        QTest::newRow("console program is a folder") << "t.ilt" << "a.log" << "a.sh" << noConsole.arg("%1", "sub")
+                                                     << "sub";
     }
     void theOptionsRefuseWhatWouldBreakTheTask()
     {
@@ -143,6 +156,7 @@ private slots:
         QFETCH(QString, log);
         QFETCH(QString, shell);
         QFETCH(QString, message);
+        QFETCH(QString, console);
         QTemporaryDir dir;
         WriteFile(dir.filePath("t.ilt"), "[Import]\n");
         WriteFile(dir.filePath("t.txt"), "[Import]\n");
@@ -153,6 +167,7 @@ private slots:
         options.SessionFile = StdStr(path(session));
         options.LogFile = StdStr(path(log));
         options.ShellFile = StdStr(path(shell));
+        options.ConsoleProgram = console.isEmpty() ? std::string(VK_CONSOLE_EXE) : StdStr(path(console));
         QVERIFY(!options.Validate());
         QCOMPARE(QStr(options.ErrorText), message.contains("%1") ? message.arg(dir.path()) : message);
     }
@@ -175,6 +190,94 @@ private slots:
         QCOMPARE(answers.Messages(), QStringList{"Please enter log file name."});
         QVERIFY(!QFile::exists(FDir.filePath("refused/r.sh")));
         QVERIFY(!TIniFile(StdStr(task)).SectionExists("SourceDB"));
+    }
+
+    // The dialog writes the desktop program's own path with "Cmd"; here that is this test
+    // program's, beside which no console program stands.
+    void theDialogRefusesWhenNoConsoleProgramStandsBesideIt()
+    {
+        const QString task = FDir.filePath("alone/a.ilt");
+        SaveImportTask(task, FDir.filePath("files"));
+        const QString console = QCoreApplication::applicationFilePath() + "Cmd";
+        QCOMPARE(QStr(ConsoleProgramPath()), console);
+        TScriptedAnswers answers;
+        TLogonBatchFileCreator creator;
+        creator.KeyName = "task";
+        bool stillOpen = false;
+        int viewers = -1;
+        DriveModal([&] { creator.ShowForSession(StdStr(task)); }, [&](QDialog* dlg) {
+            viewers = DriveModal([&] { PressButton(dlg, "BtnOK"); }, [](QDialog* viewer) { viewer->reject(); });
+            stillOpen = dlg->isVisible();
+        });
+        QVERIFY(stillOpen);
+        QCOMPARE(viewers, 0);
+        QCOMPARE(answers.Messages().size(), 1);
+        QVERIFY2(answers.Messages()[0].startsWith("The console program \"" + console + "\" is not beside the desktop program"),
+                 qPrintable(answers.Messages()[0]));
+        QVERIFY(!QFile::exists(FDir.filePath("alone/a.sh")));
+        QVERIFY(!TIniFile(StdStr(task)).SectionExists("SourceDB"));
+    }
+
+    // A link in a shared folder must not have the script written into the file it names.
+    void aLinkAtTheShellFilesNameIsReplacedNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString task = dir.filePath("t.ilt");
+        WriteFile(task, "[Import]\n");
+        const QString victim = dir.filePath("profile");
+        WriteFile(victim, "mine\n");
+        QFile::setPermissions(victim, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QDir(dir.path()).mkdir("bin");
+        QCOMPARE(::symlink(victim.toUtf8().constData(), dir.filePath("to-file.sh").toUtf8().constData()), 0);
+        QCOMPARE(::symlink(dir.filePath("bin/ls").toUtf8().constData(), dir.filePath("dangling.sh").toUtf8().constData()), 0);
+        for (const QString name : {"to-file.sh", "dangling.sh"}) {
+            TBatchOptions options;
+            options.KeyName = "task";
+            options.SessionFile = StdStr(task);
+            options.LogFile = StdStr(dir.filePath("t.log"));
+            options.ShellFile = StdStr(dir.filePath(name));
+            options.ConsoleProgram = VK_CONSOLE_EXE;
+            QVERIFY2(options.Validate(), options.ErrorText.c_str());
+            options.Save();
+            const QFileInfo script(dir.filePath(name));
+            QVERIFY(!script.isSymLink());
+            QVERIFY(script.isExecutable());
+            QVERIFY(ReadFile(script.filePath()).contains("task=\"" + task.toUtf8() + "\""));
+        }
+        QCOMPARE(ReadFile(victim), QByteArray("mine\n"));
+        QCOMPARE(QFileInfo(victim).permissions() & 0x7777,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup);
+        QVERIFY(!QFile::exists(dir.filePath("bin/ls")));
+        // Nothing else is left in the folder: no temporary file of the writes.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot),
+                 (QStringList{"dangling.sh", "profile", "t.ilt", "to-file.sh"}));
+    }
+
+    // The logon goes into the task without its password unless the user saved it.
+    void theDialogSaysWhenTheJobWillNeedAPassword_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("note");
+        QTest::newRow("password not saved") << "pw" << false << true;
+        QTest::newRow("password saved") << "pw" << true << false;
+        QTest::newRow("no password at all") << "" << false << false;
+    }
+    void theDialogSaysWhenTheJobWillNeedAPassword()
+    {
+        QFETCH(QString, password);
+        QFETCH(bool, saved);
+        QFETCH(bool, note);
+        TPostgresDBLogonOption logon;
+        logon.Password = StdStr(password);
+        logon.SavePassword = saved;
+        auto options = std::make_unique<TLogonBatchOptions>();
+        options->SourceOption = &logon;
+        options->TargetOption = &logon;
+        TSimpleBatchFileCreateDlg dlg;
+        dlg.SetOptions(std::move(options));
+        QCOMPARE(dlg.lblPasswordNote->isVisibleTo(&dlg), note);
+        QVERIFY(dlg.lblPasswordNote->text().contains("VENDRAKOLITH_PASSWORD"));
     }
 
     void anExistingShellFileIsReplacedOnlyWhenTheUserSaysSo()
