@@ -14,9 +14,9 @@ else
   build=${VK_RELEASE_DIR:-$here/build-release}
   cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVK_BUILD_TESTS=OFF >/dev/null
 fi
+# Both programs, always: the desktop's shell files start the console program beside it.
+cmake --build "$build" --target Vendrakolith VendrakolithCmd >/dev/null
 if [ $# -eq 0 ]; then
-  cmake --build "$build" --target Vendrakolith >/dev/null
-  exec "$build/desktop/Vendrakolith"
+  exec "$build/bin/Vendrakolith"
 fi
-cmake --build "$build" --target VendrakolithCmd >/dev/null
-exec "$build/console/VendrakolithCmd" "$@"
+exec "$build/bin/VendrakolithCmd" "$@"

@@ -24,7 +24,7 @@ if [ -n "${BENCH_CMD:-}" ]; then
 else
   build=${VK_BUILD_DIR:-$root/build}
   cmake --build "$build" --target VendrakolithCmd >/dev/null
-  programs=("$build/console/VendrakolithCmd")
+  programs=("$build/bin/VendrakolithCmd")
 fi
 names=("ours")
 if [ -n "${BENCH_BEFORE:-}" ]; then programs+=("$BENCH_BEFORE"); names+=("before"); fi

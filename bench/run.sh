@@ -19,7 +19,7 @@ bench_init /tmp/vk-bench
 
 bash "$root/scripts/install-deps.sh"
 bench_build VendrakolithCmd
-cmd=$build/console/VendrakolithCmd
+cmd=$build/bin/VendrakolithCmd
 bench_services postgres mariadb
 export PGPASSWORD=$PG_PASSWORD
 psql_() { psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d "$PG_DB" -v ON_ERROR_STOP=1 "$@"; }
