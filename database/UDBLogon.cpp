@@ -53,9 +53,14 @@ bool TDBLogon::LogonByIni(const std::string& fileName, const std::string& sectio
   return LogonByIni(ini, section);
 }
 
+void TDBLogon::TakeRunTimePassword(TDBLogonOption& option) const {
+  if (option.Password.empty()) option.Password = FRunTimePassword;
+}
+
 bool TDBLogon::LogonByIni(TIniFile& ini, const std::string& section) {
   TDBLogonOption& option = RequireOption();
   option.LoadFromIni(ini, section);
+  TakeRunTimePassword(option);
   option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
   if (option.UseSSH) {
     try {
@@ -74,6 +79,7 @@ bool TDBLogon::LogonByIni(TIniFile& ini, const std::string& section) {
 bool TDBLogon::LogonByParams(const TStringList& params) {
   TDBLogonOption& option = RequireOption();
   option.LoadFromParams(params);
+  TakeRunTimePassword(option);
   option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
   return ConnectAndFinish("Can not via cmd login database ");
 }

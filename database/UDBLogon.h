@@ -39,6 +39,10 @@ public:
   // Logs on from name=value parameters, always directly. Errors are raised as
   // "Can not via cmd login database <db>. <message>".
   bool LogonByParams(const TStringList& params);
+  // A password given for the run rather than with the logon (a command line's password=,
+  // VENDRAKOLITH_PASSWORD): taken by both logons above when the parameters or the ini
+  // section bring no password of their own.
+  void SetRunTimePassword(const std::string& password) { FRunTimePassword = password; }
   // Closes the connection, then the tunnel.
   void Disconnect();
   bool IsConnected() const;
@@ -50,7 +54,10 @@ private:
   bool ConnectAndFinish(const std::string& wrapPrefix);
   TDBLogonOption& RequireOption() const;
 
+  void TakeRunTimePassword(TDBLogonOption& option) const;
+
   std::string FTypeName;
+  std::string FRunTimePassword;
   std::unique_ptr<TSSHConnection> FTunnel;
   std::unique_ptr<TDBLogonOption> FLogonOption;
   std::unique_ptr<TUniConnection> FConnection;

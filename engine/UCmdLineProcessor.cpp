@@ -75,8 +75,10 @@ std::string TCmdLineProcessor::ParamValue(const std::string& name) const {
 bool TCmdLineProcessor::Init(const TStringList& args) {
   if (args.empty()) return false;
   FParams = args;
-  // A password kept out of the command line, where other users could read it.
-  if (const char* pw = std::getenv("VENDRAKOLITH_PASSWORD"); pw && *pw) FParams.push_back(std::string("password=") + pw);
+  // For whichever logon the run takes, from parameters or from the task's SourceDB. The
+  // environment keeps it off the command line, where other users could read it.
+  FRunTimePassword = ParamValue("password");
+  if (const char* pw = std::getenv("VENDRAKOLITH_PASSWORD"); FRunTimePassword.empty() && pw) FRunTimePassword = pw;
 
   FLogFileName = Trim(ParamValue("logfile"));
   std::string why;
@@ -146,7 +148,7 @@ void TLobCmdLineProcessor::WarnUnknownParams() {
   TDBLogonOption* option = logon ? logon->GetLogonOption() : nullptr;
   if (!option) return;  // a type without its own options reads whatever the driver takes
   TStringList known = option->KnownParamNames();
-  for (const char* own : {"task", "sql", "logfile", "source_db_type"}) known.push_back(own);
+  for (const char* own : {"task", "sql", "logfile", "source_db_type", "password"}) known.push_back(own);
   for (const std::string& p : FParams) {
     size_t eq = p.find('=');
     if (eq == std::string::npos) continue;  // a word without a name is only kept
@@ -187,6 +189,7 @@ bool TLobCmdLineProcessor::Logon() {
   try {
     TDBLogon* logon = FDBObjectFactory->GetLogon();
     if (!logon) throw Exception("no logon for database type \"" + FDBObjectFactory->GetDBTypeName() + "\"");
+    logon->SetRunTimePassword(FRunTimePassword);
     if (HasLogonParams(FParams)) return logon->LogonByParams(FParams);
     if (IniHasSection()) return logon->LogonByIni(*TaskIni(), "SourceDB");
     FLogger->Error("Can not logon Source DB, no cmd params, no ini values.");

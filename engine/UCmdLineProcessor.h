@@ -56,6 +56,8 @@ protected:
 
   TStringList FParams;
   std::string FLogFileName;
+  // password= of the command line, else VENDRAKOLITH_PASSWORD; for a logon without its own.
+  std::string FRunTimePassword;
   TSessionObjectFactory* FSessionObjectFactory = nullptr;  // borrowed
   TLogger* FLogger = nullptr;                                // borrowed, "cmdline"
 

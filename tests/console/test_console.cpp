@@ -225,6 +225,65 @@ TEST_F(Console, TaskOnPostgreSQLFromItsSourceDBSection) {
   EXPECT_EQ(check.out.substr(0, check.out.find('|', 4)), "big|300000") << check.out << check.err;
 }
 
+// A logon without a saved password takes the one given at run time, from the command line
+// or the environment: a task's own SourceDB logon, and a name=value logon of a type that
+// has no generic "password" parameter (Firebird).
+TEST_F(Console, APasswordGivenAtRunTimeReachesALogonWithoutOne) {
+  VK_REQUIRE_SERVICE("PG_HOST");
+  VK_REQUIRE_SERVICE("FB_HOST");
+  // Only what each case gives may reach the logon.
+  unsetenv("VENDRAKOLITH_PASSWORD");
+  unsetenv("PGPASSWORD");
+  unsetenv("ISC_PASSWORD");
+  const std::string table = "vk_runtime_pw_" + std::to_string(getpid());
+  auto psql = [&](const std::string& sql) {
+    return vktest::RunProcess({"/usr/bin/psql", "-X", "-q", "-At", "-h", vktest::Env("PG_HOST"), "-p", vktest::Env("PG_PORT"),
+                               "-U", vktest::Env("PG_USER"), "-d", vktest::Env("PG_DB"), "-c", sql},
+                              {"PGPASSWORD=" + vktest::Env("PG_PASSWORD")});
+  };
+  ASSERT_EQ(psql("create table " + table + "(name text primary key, data bytea)").exitCode, 0);
+  std::filesystem::create_directories(dir / "none");
+  std::string task = Write("pg.ilt", "[SourceDB]\nDBType=PostgreSQL\nServer=" + vktest::Env("PG_HOST") + "\nPort=" +
+                                         vktest::Env("PG_PORT") + "\nDatabase=" + vktest::Env("PG_DB") + "\nUsername=" +
+                                         vktest::Env("PG_USER") + "\nSavePassword=0\n[Import]\nTable=" + table +
+                                         "\nImportField=data\nNameField=name\nLoadFolder=" + (dir / "none").string() + "\n");
+  const std::string fbFile = vktest::Env("FB_DATABASE").substr(vktest::Env("FB_DATABASE").find(':') + 1);
+  const std::vector<std::string> fbLogon = {"source_db_type=InterBase", "interbase_server=" + vktest::Env("FB_HOST"),
+                                            "interbase_port=" + vktest::Env("FB_PORT"), "interbase_database=" + fbFile,
+                                            "interbase_username=" + vktest::Env("FB_USER"),
+                                            "sql=" + Write("fb.sql", "select 1 from rdb$database;")};
+  const std::string pgPassword = vktest::Env("PG_PASSWORD"), fbPassword = vktest::Env("FB_PASSWORD");
+  std::vector<std::string> fbLogonWithPassword = fbLogon;
+  fbLogonWithPassword.push_back("password=" + fbPassword);
+  struct Case {
+    std::string name;
+    std::vector<std::string> args, env;
+    int exitCode;
+  };
+  std::vector<Case> cases = {
+      {"task, environment", {"task=" + task}, {"VENDRAKOLITH_PASSWORD=" + pgPassword}, 0},
+      {"task, command line", {"task=" + task, "password=" + pgPassword}, {}, 0},
+      {"task, none", {"task=" + task}, {}, 1},
+      {"firebird, environment", fbLogon, {"VENDRAKOLITH_PASSWORD=" + fbPassword}, 0},
+      {"firebird, command line", fbLogonWithPassword, {}, 0},
+      {"firebird, none", fbLogon, {}, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    c.args.push_back("logfile=" + log);
+    auto r = Run(c.args, c.env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << Log();
+    if (c.exitCode == 0) {
+      EXPECT_EQ(Log().find("[error]"), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("Unknown parameter"), std::string::npos) << Log();
+    } else {
+      EXPECT_NE(Log().find("Exception on logon."), std::string::npos) << Log();
+    }
+  }
+  psql("drop table " + table);
+}
+
 // Every failure is one or two log lines, nothing on the terminal, and an exit status.
 TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
   std::string script = Write("s.sql", "select 1;");

@@ -6,11 +6,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "core/UAppDataFolder.h"
 #include "core/ULog.h"
 #include "database/UDBLogon.h"
+#include "database/UDBTypeRegistry.h"
+#include "database/UDBTypes.h"
 #include "database/ULogonOption.h"
 #include "database/USSHConnection.h"
 #include "database/dac/UUniDAC.h"
@@ -335,4 +338,52 @@ TEST_F(AfterConnectTest, SqlServerLogonReachesTheConnectionAsFreeTDS) {
   EXPECT_EQ(l.SpecificOptions.Value("ODBCDriver"), "FreeTDS");
   EXPECT_EQ(l.SpecificOptions.Value("Encrypt"), "True");
   EXPECT_EQ(l.SpecificOptions.Value("ODBCAttributes"), "TDS_Version=7.4;Encryption=require;");
+}
+
+// A password given for the run (password= or VENDRAKOLITH_PASSWORD, set by the command line)
+// reaches every type's connection when its parameters or ini section bring none, and never
+// overrides one they bring.
+TEST_F(AfterConnectTest, TheRunTimePasswordReachesEveryTypeWithoutAPasswordOfItsOwn) {
+  for (const std::string& type : LogonDBTypeNames()) {
+    SCOPED_TRACE(type);
+    const TDBTypeEntry* entry = FindDBType(type);
+    ASSERT_TRUE(entry);
+    // Each type's own name for the password: the one parameter of its logon that names one.
+    std::string ownParam;
+    for (const std::string& name : MakeFor(type, &TDBTypeEntry::MakeLogonOption)->KnownParamNames())
+      if (name.find("_password") != std::string::npos && name.rfind("ssh", 0) != 0) ownParam = name;
+    ASSERT_FALSE(ownParam.empty());
+    const std::string section = "Server=h\nPort=1\nEndpoint=h:1/d\n";
+    struct Case {
+      std::string how;
+      std::function<bool(TDBLogon&)> logon;
+      std::string password;
+    };
+    std::vector<Case> cases = {
+        {"parameters without one",
+         [](TDBLogon& l) { return l.LogonByParams({"server=h", "port=1", "redshift_endpoint=h:1/d"}); },
+         "at-run-time"},
+        {"parameters with one",
+         [&](TDBLogon& l) {
+           return l.LogonByParams({"server=h", "port=1", "redshift_endpoint=h:1/d", ownParam + "=own"});
+         },
+         "own"},
+        {"ini section without a saved one",
+         [&](TDBLogon& l) { return l.LogonByIni(WriteSection(section + "SavePassword=0\nPassword=x\n"), "SourceDB"); },
+         "at-run-time"},
+        {"ini section with a saved one",
+         [&](TDBLogon& l) { return l.LogonByIni(WriteSection(section + "SavePassword=1\nPassword=saved\n"), "SourceDB"); },
+         "saved"},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.how);
+      fake.Reset();
+      fake.Impersonate(entry->ProviderName);
+      TDBLogon logon(type);
+      logon.SetRunTimePassword("at-run-time");
+      ASSERT_TRUE(c.logon(logon));
+      ASSERT_FALSE(fake.Logons.empty());
+      EXPECT_EQ(fake.Logons.back().Password, c.password);
+    }
+  }
 }
