@@ -7,6 +7,8 @@
 #include "core/UAppDataFolder.h"
 #include "core/ULog.h"
 #include "core/UTarrowind.h"
+#include "database/UDBObjectFactory.h"
+#include "database/types/sqlite/USqliteDBLogonOption.h"
 #include "desktop/app/UEntryPoints.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
@@ -61,6 +63,7 @@ void OpenLogon(const char* type)
 
 void Save(QWidget* w, const QString& name);
 void RunImportForPicture(QDialog* dlg);
+void PictureRecentList(QDialog* dlg);
 
 std::vector<TShot> Dialogs()
 {
@@ -112,6 +115,16 @@ std::vector<TShot> Dialogs()
         {"logon-oracle", [](TMainForm&) { OpenLogon("Oracle"); }},
         {"logon-sql-server", [](TMainForm&) { OpenLogon("SQL Server"); }},
         {"logon-dbf", [](TMainForm&) { OpenLogon("DBF"); }},
+        {"logon-sqlite-switched", [](TMainForm&) {
+             // Two stored logons, one with a long path, for the list to show.
+             for (const char* file : {"/srv/data/archive/2024/quarterly-reports/warehouse-documents.db",
+                                      "/home/clerk/shop.db"}) {
+                 auto option = TDBObjectFactory::CreateLogonOption("SQLite");
+                 static_cast<TSqliteDBLogonOption&>(*option).Database = file;
+                 option->SaveAsRecent(file);
+             }
+             OpenLogon("SQLite");
+         }, PictureRecentList},
     };
 }
 
@@ -307,15 +320,15 @@ QString SqlText(const char* text) { return "cast(" + SqlBytes(text) + " as text)
 // The field editor on each kind of value, opened as a user does: the table's data from the
 // tree, then a double click on the cell. `Find` (optional) is searched for with the
 // text view's find and replace bar open.
-// The menu key's menu on a BLOB cell of the table's data, taken from the screen: a popup is
+// The menu key's menu on a cell of the last query window, taken from the screen: a popup is
 // a window of its own.
-void ShootCellMenu(TMainForm& main)
+void ShootCellMenu(TMainForm& main, int column, const char* name)
 {
     const auto forms = main.findChildren<TSqlForm*>();
     TSqlForm* form = forms.isEmpty() ? nullptr : forms.last();
-    const QModelIndex cell = form ? form->grdData->model()->index(1, 2) : QModelIndex();
+    const QModelIndex cell = form ? form->grdData->model()->index(1, column) : QModelIndex();
     if (!cell.isValid()) {
-        std::fprintf(stderr, "query-cell-menu: no BLOB cell\n");
+        std::fprintf(stderr, "%s: no cell\n", name);
         ++gFailures;
         return;
     }
@@ -325,14 +338,82 @@ void ShootCellMenu(TMainForm& main)
     QApplication::sendEvent(form->grdData, &menuKey);
     QTest::qWait(300);
     const QRect area(main.mapToGlobal(QPoint(0, 0)), main.size());
-    const QString file = gOut + "/query-cell-menu.png";
+    const QString file = gOut + "/" + name + ".png";
     if (!form->pmGrid->isVisible() || !main.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file)) {
-        std::fprintf(stderr, "query-cell-menu: no menu to picture\n");
+        std::fprintf(stderr, "%s: no menu to picture\n", name);
         ++gFailures;
     } else {
         std::printf("%s\n", qPrintable(file));
     }
     form->pmGrid->close();
+}
+
+// A result with string columns beside a BLOB: the button only in the BLOB's cells, Edit
+// Cell in a string cell's menu, and the string editor a click on a string cell opens.
+void ShootStringCells(TMainForm& main)
+{
+    const int before = main.findChildren<TSqlForm*>().size();
+    main.actNewSql->trigger();
+    const auto forms = main.findChildren<TSqlForm*>();
+    if (forms.size() != before + 1) {
+        std::fprintf(stderr, "query-string-cells: no query window opened\n");
+        ++gFailures;
+        return;
+    }
+    TSqlForm* form = forms.last();
+    form->SetSql("select p.id, p.name, p.email, d.content from people p join documents d on d.id = p.id");
+    form->Run();
+    Save(&main, "query-string-cells");
+    ShootCellMenu(main, 1, "query-cell-menu-string");
+    const QModelIndex cell = form->grdData->model()->index(0, 1);
+    const QRect r = form->grdData->visualRect(cell);
+    const int seen = DriveModal([&] { QTest::mouseClick(form->grdData->viewport(), Qt::LeftButton, {}, r.center()); },
+                                [&](QDialog* dlg) {
+                                    if (Exposed(dlg, "query-string-editor"))
+                                        Save(dlg, "query-string-editor");
+                                });
+    if (seen != 1) {
+        std::fprintf(stderr, "query-string-editor: a click on a string cell opened %d dialogs, not 1\n", seen);
+        ++gFailures;
+    }
+}
+
+// The logon dialog's Recent Databases list dropped down after the database type was switched
+// forth and back 40 times, taken from the screen: a drop-down is a window of its own.
+void PictureRecentList(QDialog* dlg)
+{
+    auto* types = dlg->findChild<QComboBox*>("cbbDBType");
+    const int sqlite = types ? types->findText("SQLite") : -1;
+    const int other = types ? types->findText("PostgreSQL") : -1;
+    if (sqlite < 0 || other < 0) {
+        std::fprintf(stderr, "logon-recent-list: no SQLite and PostgreSQL types\n");
+        ++gFailures;
+        return;
+    }
+    for (int i = 0; i < 40; ++i) {
+        types->setCurrentIndex(other);
+        types->setCurrentIndex(sqlite);
+    }
+    QComboBox* recent = nullptr;
+    for (QComboBox* c : dlg->findChildren<QComboBox*>("cbbRecentDatabases"))
+        if (c->isVisible())
+            recent = c;
+    if (!recent || recent->count() == 0) {
+        std::fprintf(stderr, "logon-recent-list: no recent logons to show\n");
+        ++gFailures;
+        return;
+    }
+    recent->showPopup();
+    QTest::qWait(300);
+    const QRect area = dlg->screen()->geometry();
+    const QString file = gOut + "/logon-recent-list.png";
+    if (!recent->view()->isVisible() || !dlg->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file)) {
+        std::fprintf(stderr, "logon-recent-list: no list to picture\n");
+        ++gFailures;
+    } else {
+        std::printf("%s (list %d px wide)\n", qPrintable(file), recent->view()->width());
+    }
+    recent->hidePopup();
 }
 
 void ShootFieldEditors(TMainForm& main)
@@ -472,6 +553,9 @@ int main(int argc, char** argv)
                             "), ('minutes.rtf', " + SqlBytes(SampleRtf) + "), ('backup.bin', " +
                             SqlBytes(SampleBinary()) + "), ('cut.png', " + SqlBytes(SamplePicture().left(300)) +
                             "), ('report.rtf', " + SqlBytes(SamplePandocRtf) + ")",
+                        "create table people(id integer primary key, name varchar(40), email varchar(80))",
+                        "insert into people(name, email) values ('Ada Lovelace', 'ada@example.org'),"
+                        " ('Alan Turing', 'alan@example.org')",
                         "create table articles(id integer primary key, title text, body text)",
                         "insert into articles(title, body) values ('letter', " + SqlText(SampleText) +
                             "), ('profiles.xml', " + SqlText(SampleXml) + "), ('release.html', " +
@@ -524,7 +608,8 @@ int main(int argc, char** argv)
         main.tvDB->setCurrentItem(main.tvDB->findItems("documents", Qt::MatchExactly | Qt::MatchRecursive).value(0));
     main.actEditData->trigger();
     Save(&main, "query-blob");
-    ShootCellMenu(main);
+    ShootCellMenu(main, 2, "query-cell-menu");
+    ShootStringCells(main);
     // New query windows: SQL in colour with its result (numbers, a BLOB column), a script's
     // elapsed line and a failed statement in the info panel.
     const std::pair<const char*, const char*> queries[] = {
