@@ -22,6 +22,7 @@ struct TGroupState {
     bool Skip = false;          // a destination we do not show
     bool TableRoot = false;     // the group that opened the table, not one of its entries
     enum { None, FontTable, ColourTable } Table = None;
+    int Repeat = 0;             // groups opened inside it that changed nothing yet
 };
 
 // What the reader models, or may drop because the writer writes the same again.
@@ -46,6 +47,11 @@ public:
     {
         FDoc.clear();
         FCursor = QTextCursor(&FDoc);
+        // One change for the whole read: the document is laid out once, not after each
+        // insertion (which lays out the growing paragraph again each time).
+        const bool undo = FDoc.isUndoRedoEnabled();
+        FDoc.setUndoRedoEnabled(false);
+        FCursor.beginEditBlock();
         FStack.push_back(TGroupState{});
         FBase = FCursor.charFormat();
         FBase.setFontPointSize(12);  // RTF's size where a document names none
@@ -55,6 +61,12 @@ public:
             if (c == '{') {
                 ++FPos;
                 FlushText();
+                // A group that only repeats its parent is counted, not copied, so a run of
+                // braces costs no memory.
+                if (FStack.back().Table == TGroupState::None) {
+                    ++FStack.back().Repeat;
+                    continue;
+                }
                 TGroupState s = FStack.back();
                 s.TableRoot = false;
                 if (FStack.back().Table != TGroupState::None) {
@@ -71,7 +83,9 @@ public:
                 FlushText();
                 if (FStack.back().Table == TGroupState::FontTable)
                     EndFontEntry();
-                if (FStack.size() > 1)
+                if (FStack.back().Repeat > 0)
+                    --FStack.back().Repeat;
+                else if (FStack.size() > 1)
                     FStack.pop_back();
             } else if (c == '\\') {
                 ++FPos;
@@ -84,10 +98,22 @@ public:
             }
         }
         FlushText();
+        FCursor.endEditBlock();
+        FDoc.setUndoRedoEnabled(undo);
     }
 
 private:
-    TGroupState& State() { return FStack.back(); }
+    // The innermost group's state, for reading or changing.
+    TGroupState& State()
+    {
+        if (FStack.back().Repeat > 0) {
+            --FStack.back().Repeat;
+            TGroupState inner = FStack.back();
+            inner.Repeat = 0;
+            FStack.push_back(inner);
+        }
+        return FStack.back();
+    }
 
     void Text(QChar ch, bool ansiByte = false)
     {
