@@ -28,6 +28,7 @@ class TAlterImageDBViewForm : public TDBViewForm {
 public:
     explicit TAlterImageDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Image"); }
+    TViewKind Kind() const override { return TViewKind::Image; }
     void ApplyToField() override;
     void SetDataLink(TFieldDataLink* link) override;
     void ClearView() override;

@@ -158,7 +158,8 @@ void TCommonFieldEditForm::RecordShown()
         return;
     }
     const bool isNull = FieldValueIsNull(link);
-    FStatusBar->showMessage(ValueSizeText(isNull, isNull ? 0 : f->DataSize()));
+    const QString note = ViewNote();
+    FStatusBar->showMessage(ValueSizeText(isNull, isNull ? 0 : f->DataSize()) + (note.isEmpty() ? QString() : "; " + note));
 }
 
 void TCommonFieldEditForm::OnSave()

@@ -4,6 +4,8 @@
 #pragma once
 #include <QWidget>
 
+#include "desktop/fieldeditor/UViewSelection.h"
+
 class QAction;
 class QLabel;
 class TEditField;
@@ -14,6 +16,8 @@ class TDBViewForm : public QWidget {
 public:
     explicit TDBViewForm(QWidget* parent = nullptr);
     virtual QString Caption() const = 0;
+    // Which kind of view it is, for the choice of a view that holds a value.
+    virtual TViewKind Kind() const = 0;
     // LCL form "Text|*.txt|All (*.*)|*.*".
     virtual QString GetFileFilter() const;
     virtual bool IsModified() const { return FModified; }

@@ -1,5 +1,6 @@
 #include "desktop/fieldeditor/UDBViewFormSelector.h"
 
+#include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
 #include "desktop/fieldeditor/UDBViewForm.h"
@@ -113,23 +114,32 @@ void TBlobDBViewFormSelector::BeforePageChange(int leaving)
         v->ClearView();
 }
 
-namespace {
-
-int IndexOfKind(const TBlobDBViewFormSelector& s, TViewKind kind)
+int TDBViewFormSelector::IndexOfKind(TViewKind kind) const
 {
-    switch (kind) {
-    case TViewKind::Text: return s.IndexOfView<TMemoDBViewForm>();
-    case TViewKind::Rich: return s.IndexOfView<TSimpleRichDBViewForm>();
-    case TViewKind::Xml: return s.IndexOfView<TXmlDBViewForm>();
-    case TViewKind::Html: return s.IndexOfView<THtmlDBViewForm>();
-    case TViewKind::Json: return s.IndexOfView<TJsonDBViewForm>();
-    case TViewKind::Image: return s.IndexOfView<TAlterImageDBViewForm>();
-    case TViewKind::Hex: break;
-    }
-    return s.GetDefaultIndex();
+    for (int i = 0; i < Count(); ++i)
+        if (View(i) && View(i)->Kind() == kind)
+            return i;
+    return -1;
 }
 
-}  // namespace
+int TDBViewFormSelector::IndexThatHolds(int index, QString& note) const
+{
+    note.clear();
+    TDBViewForm* view = View(index);
+    TEditField* f = FDataLink ? FDataLink->Field() : nullptr;
+    if (!view || !f || view->Kind() == TViewKind::Hex || view->Kind() == TViewKind::Image ||
+        FieldValueIsNull(FDataLink))
+        return index;
+    const std::string value = f->AsBytes();
+    std::string why;
+    const TViewKind kind = ViewThatHolds(view->Kind(), value, why);
+    const int to = IndexOfKind(kind);
+    if (why.empty() || to < 0)
+        return index;
+    note = "shown in " + View(to)->Caption() + ": the " + view->Caption() + " view cannot lay out " + QStr(why) +
+           " in time";
+    return to;
+}
 
 void TBlobDBViewFormSelector::SelectForm()
 {
@@ -163,5 +173,6 @@ void TBlobDBViewFormSelector::SelectForm()
             return loaded;
         };
     }
-    Activate(IndexOfKind(*this, SelectBlobView(f->DataType, probe)));
+    const int index = IndexOfKind(SelectBlobView(f->DataType, probe));
+    Activate(index < 0 ? GetDefaultIndex() : index);
 }

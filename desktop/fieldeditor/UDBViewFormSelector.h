@@ -3,6 +3,8 @@
 #pragma once
 #include <QString>
 
+#include "desktop/fieldeditor/UViewSelection.h"
+
 #include <functional>
 #include <vector>
 
@@ -27,6 +29,12 @@ public:
     virtual void SelectForm() = 0;
     // Before the active tab changes from `leaving`: that view's edits go into the field.
     virtual void BeforePageChange(int leaving);
+    // The view that shows the current value: the one at `index`, or when its engine could not
+    // lay the value out in bounded time and memory, the text or else the hex view, with
+    // `note` saying why (cleared when it stays). Without such a view it stays at `index`.
+    int IndexThatHolds(int index, QString& note) const;
+    // The first view of the kind, or -1.
+    int IndexOfKind(TViewKind kind) const;
 
     int Count() const { return static_cast<int>(FViews.size()); }
     QString Caption(int index) const { return FViews.at(static_cast<size_t>(index)).Caption; }

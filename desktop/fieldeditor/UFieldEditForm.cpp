@@ -34,9 +34,9 @@ void TFieldEditForm::SetPageControl(QTabWidget* pages)
             return;
         RunGuarded([&] {
             FSelector->BeforePageChange(leaving);
-            if (TDBViewForm* v = CurrentView())
-                v->SetDataLink(FDataLink);
+            ShowInView();
             UpdateSearchActions();
+            RecordShown();
         });
     });
 }
@@ -88,11 +88,24 @@ void TFieldEditForm::LoadCurrentRecord()
     }
     FLoadingRecord = false;
     FShownPage = FPageControl->currentIndex();
-    if (TDBViewForm* v = CurrentView())
-        v->SetDataLink(FDataLink);
+    ShowInView();
     UpdateSearchActions();
     RecordShown();
     update();
+}
+
+void TFieldEditForm::ShowInView()
+{
+    const int index = FSelector->IndexThatHolds(FPageControl->currentIndex(), FViewNote);
+    if (index != FPageControl->currentIndex()) {
+        const bool loading = FLoadingRecord;
+        FLoadingRecord = true;
+        FPageControl->setCurrentIndex(index);
+        FLoadingRecord = loading;
+        FShownPage = index;
+    }
+    if (TDBViewForm* v = CurrentView())
+        v->SetDataLink(FDataLink);
 }
 
 void TFieldEditForm::UpdateSearchActions()

@@ -40,6 +40,8 @@ protected:
     void UpdateSearchActions();
     // After a record was shown or the field was loaded from a file.
     virtual void RecordShown() {}
+    // Why the value is shown in another view than the one chosen; empty when it is not.
+    QString ViewNote() const { return FViewNote; }
     TFieldDataLink* DataLink() const { return FDataLink; }
 
     QAction* FLoad = nullptr;
@@ -54,6 +56,8 @@ private:
     bool FinishRecord();
     bool PostOrCancel();
     void Move(bool forward);
+    // Hands the value to the current view, or to the view that can hold it.
+    void ShowInView();
     TFieldDataLink* FDataLink = nullptr;
     TDBViewFormSelector* FSelector = nullptr;
     QTabWidget* FPageControl = nullptr;
@@ -61,4 +65,5 @@ private:
     QAction* FNext = nullptr;
     int FShownPage = -1;
     bool FLoadingRecord = false;
+    QString FViewNote;
 };

@@ -10,6 +10,7 @@ class TAlterBinaryHexDBViewForm : public TDBViewForm {
 public:
     explicit TAlterBinaryHexDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Hex"); }
+    TViewKind Kind() const override { return TViewKind::Hex; }
     void SetDataLink(TFieldDataLink* link) override;
     void ClearView() override;
     void LoadFromFile() override;

@@ -38,6 +38,7 @@ class THtmlDBViewForm : public TDBViewForm {
 public:
     explicit THtmlDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Html"); }
+    TViewKind Kind() const override { return TViewKind::Html; }
     QString GetFileFilter() const override
     {
         return QStringLiteral("Html file (*.htm;*.html)|*.htm;*.html|Text file (*.txt)|*.txt|All (*.*)|*.*");

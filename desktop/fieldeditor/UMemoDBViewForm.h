@@ -14,6 +14,7 @@ class TMemoDBViewForm : public TDBViewForm {
 public:
     explicit TMemoDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Text"); }
+    TViewKind Kind() const override { return TViewKind::Text; }
     QString GetFileFilter() const override;
     bool IsModified() const override;
     void ApplyToField() override;

@@ -13,6 +13,7 @@ class TSimpleRichDBViewForm : public TDBViewForm {
 public:
     explicit TSimpleRichDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Rich"); }
+    TViewKind Kind() const override { return TViewKind::Rich; }
     QString GetFileFilter() const override
     {
         return QStringLiteral("Rich text file (*.rtf)|*.rtf|Txet file (*.txt)|*.txt|All (*.*)|*.*");

@@ -28,6 +28,7 @@ class TXmlDBViewForm : public TSourceDBViewForm {
 public:
     explicit TXmlDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("Xml"); }
+    TViewKind Kind() const override { return TViewKind::Xml; }
     QString GetFileFilter() const override { return QStringLiteral("Xml file (*.xml)|*.xml"); }
 };
 
@@ -36,6 +37,7 @@ class TJsonDBViewForm : public TSourceDBViewForm {
 public:
     explicit TJsonDBViewForm(QWidget* parent = nullptr);
     QString Caption() const override { return QStringLiteral("JSON"); }
+    TViewKind Kind() const override { return TViewKind::Json; }
     QString GetFileFilter() const override
     {
         return QStringLiteral("Json file (*.js;*.json)|*.js;*.json|Text file (*.txt)|*.txt|All (*.*)|*.*");

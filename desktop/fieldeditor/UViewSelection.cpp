@@ -97,6 +97,162 @@ TViewKind SelectBlobView(TFieldType type, const TValueProbe& v)
     }
 }
 
+// ---- what a view can hold
+
+namespace {
+
+// What each engine lays out within about a second on the test machine, with room to spare
+// (bench/fieldeditor.sh measures them).
+constexpr size_t TextMaxBytes = 16u << 20;      // the document keeps two bytes a character
+constexpr size_t TextMaxLines = 150000;         // a block costs about 5 us and 450 bytes
+constexpr size_t TextMaxLine = 500000;
+constexpr size_t SourceMaxBytes = 32u << 20;
+constexpr size_t SourceMaxLine = 200000;
+constexpr size_t HtmlMaxBytes = 1u << 20;
+constexpr size_t HtmlMaxWord = 32768;
+constexpr size_t HtmlMaxTableDepth = 12;        // each level about doubles the layout's time
+constexpr size_t RichMaxBytes = 16u << 20;
+constexpr size_t RichMaxParagraphs = 150000;
+constexpr size_t RichMaxControlWords = 1000000;
+constexpr size_t RichMaxParagraphWords = 40000;  // format runs of one paragraph: laid out together
+
+std::string Grouped(size_t n)
+{
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<size_t>(at), ",");
+    return digits;
+}
+
+std::string Bytes(size_t n) { return Grouped(n) + (n == 1 ? " byte" : " bytes"); }
+
+struct TLines {
+    size_t Count = 0;    // line ends: LF, CR LF or a lone CR
+    size_t Longest = 0;  // bytes, without the end
+};
+
+TLines MeasureLines(std::string_view v)
+{
+    TLines l;
+    size_t start = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c != '\n' && c != '\r')
+            continue;
+        l.Longest = std::max(l.Longest, i - start);
+        ++l.Count;
+        if (c == '\r' && i + 1 < v.size() && v[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    l.Longest = std::max(l.Longest, v.size() - start);
+    return l;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool TagIs(std::string_view v, size_t at, std::string_view name)
+{
+    if (at + name.size() > v.size())
+        return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (Lower(v[at + i]) != name[i])
+            return false;
+    const size_t end = at + name.size();
+    return end == v.size() || IsBlank(v[end]) || v[end] == '>' || v[end] == '/';
+}
+
+std::string HtmlProblem(std::string_view v)
+{
+    if (v.size() > HtmlMaxBytes)
+        return Bytes(v.size());
+    size_t depth = 0, deepest = 0, word = 0, longest = 0;
+    for (size_t i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        word = IsBlank(c) ? 0 : word + 1;
+        longest = std::max(longest, word);
+        if (c != '<')
+            continue;
+        // Unclosed tables count as nested: Qt nests them.
+        if (TagIs(v, i + 1, "table"))
+            deepest = std::max(deepest, ++depth);
+        else if (i + 1 < v.size() && v[i + 1] == '/' && TagIs(v, i + 2, "table") && depth > 0)
+            --depth;
+    }
+    if (deepest > HtmlMaxTableDepth)
+        return "tables nested " + Grouped(deepest) + " deep";
+    if (longest > HtmlMaxWord)
+        return "a word of " + Bytes(longest);
+    return {};
+}
+
+std::string RichProblem(std::string_view v)
+{
+    if (v.size() > RichMaxBytes)
+        return Bytes(v.size());
+    size_t paragraphs = 0, words = 0, inParagraph = 0, mostInParagraph = 0;
+    for (size_t i = 0; i + 1 < v.size(); ++i) {
+        if (v[i] != '\\')
+            continue;
+        const char next = v[i + 1];
+        if (!std::isalpha(static_cast<unsigned char>(next))) {
+            ++i;  // \\ \{ \} and other symbols
+            continue;
+        }
+        ++words;
+        mostInParagraph = std::max(mostInParagraph, ++inParagraph);
+        if (v.compare(i + 1, 3, "par") == 0 && (i + 4 >= v.size() || !std::isalpha(static_cast<unsigned char>(v[i + 4])))) {
+            ++paragraphs;
+            inParagraph = 0;
+        }
+    }
+    if (paragraphs > RichMaxParagraphs)
+        return Grouped(paragraphs) + " paragraphs";
+    if (words > RichMaxControlWords)
+        return Grouped(words) + " control words";
+    if (mostInParagraph > RichMaxParagraphWords)
+        return "a paragraph of " + Grouped(mostInParagraph) + " control words";
+    return {};
+}
+
+std::string EditorProblem(std::string_view v, size_t maxBytes, size_t maxLines, size_t maxLine)
+{
+    if (v.size() > maxBytes)
+        return Bytes(v.size());
+    const TLines l = MeasureLines(v);
+    if (l.Longest > maxLine)
+        return "a line of " + Bytes(l.Longest);
+    if (l.Count > maxLines)
+        return Grouped(l.Count) + " lines";
+    return {};
+}
+
+}  // namespace
+
+std::string WhatViewCannotHold(TViewKind kind, std::string_view value)
+{
+    switch (kind) {
+    case TViewKind::Text: return EditorProblem(value, TextMaxBytes, TextMaxLines, TextMaxLine);
+    case TViewKind::Xml:
+    case TViewKind::Json: return EditorProblem(value, SourceMaxBytes, SIZE_MAX, SourceMaxLine);
+    case TViewKind::Html: return HtmlProblem(value);
+    case TViewKind::Rich: return RichProblem(value);
+    case TViewKind::Image:
+    case TViewKind::Hex: break;  // the picture reader has its own allocation limit; hex reads ranges
+    }
+    return {};
+}
+
+TViewKind ViewThatHolds(TViewKind wanted, std::string_view value, std::string& why)
+{
+    why = WhatViewCannotHold(wanted, value);
+    if (why.empty())
+        return wanted;
+    if (wanted != TViewKind::Text && WhatViewCannotHold(TViewKind::Text, value).empty())
+        return TViewKind::Text;
+    return TViewKind::Hex;
+}
+
 // ---- font text
 
 namespace {

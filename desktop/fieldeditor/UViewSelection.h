@@ -40,6 +40,17 @@ struct TValueProbe {
 
 TViewKind SelectBlobView(TFieldType type, const TValueProbe& value);
 
+// What the view of `kind` would hold of `value` that its engine cannot lay out within about a
+// second and a bounded memory ("tables nested 4,000 deep", "a line of 50,000,000 bytes");
+// empty when it can. Qt's rich-text layout takes time exponential in the depth of nested
+// tables and quadratic in the length of a word; the text editors slow down on a long line
+// and the plain one on many lines. One pass over the value.
+std::string WhatViewCannotHold(TViewKind kind, std::string_view value);
+
+// The view `value` opens in: `wanted`, or when that cannot hold it the text view, or the hex
+// view, which holds anything; `why` gets what `wanted` could not hold, or is cleared.
+TViewKind ViewThatHolds(TViewKind wanted, std::string_view value, std::string& why);
+
 // `0, "Sans", 10, [Bold|Italic], [clBlack]`; the colour part only when `colour` is given.
 QString FontToString(const QFont& font, const QColor* colour = nullptr);
 // Reads the same form; a part that cannot be read ends the reading, keeping what came before.

@@ -243,6 +243,59 @@ private slots:
         QVERIFY2(d.contains("{|Times||x"), qPrintable(d));
     }
 
+    // Groups that change nothing are counted, not kept; each still ends where it closes.
+    void rtfGroupsRestoreTheFormatOfTheirParent()
+    {
+        QTextDocument doc;
+        ReadRtf("{\\rtf1 a{{\\b b{\\i c}}d}e{{{{{{{{}}}}}}}}f\\par{{{{g}}}}}", doc);
+        QCOMPARE(doc.toPlainText(), QStringLiteral("abcdef\ng"));
+        QCOMPARE(Describe(doc), QStringLiteral("[P]{|||a}{b|||b}{bi|||c}{|||def}[P]{|||g}"));
+        const QByteArray deep = "{\\rtf1 " + QByteArray(200000, '{') + "\\b x" + QByteArray(200000, '}') + "y}";
+        ReadRtf(deep, doc);
+        QCOMPARE(Describe(doc), QStringLiteral("[P]{b|||x}{|||y}"));
+    }
+
+    void whatAViewCannotHold_data()
+    {
+        QTest::addColumn<TViewKind>("kind");
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<TViewKind>("shownIn");
+        auto repeat = [](const QByteArray& piece, int n) { return piece.repeated(n); };
+        const QByteArray html = "<html><body>";
+        QTest::newRow("text, many lines") << TViewKind::Text << QByteArray(150001, '\n') << "150,001 lines" << TViewKind::Hex;
+        QTest::newRow("text, CR LF counted once") << TViewKind::Text << repeat("\r\n", 150000) << "" << TViewKind::Text;
+        QTest::newRow("text, lone CR ends a line") << TViewKind::Text << repeat("x\r", 150001) << "150,001 lines" << TViewKind::Hex;
+        QTest::newRow("text, long last line") << TViewKind::Text << "a\n" + QByteArray(500001, 'x') << "a line of 500,001 bytes" << TViewKind::Hex;
+        QTest::newRow("text, long line that fits") << TViewKind::Text << QByteArray(500000, 'x') << "" << TViewKind::Text;
+        QTest::newRow("xml, long line") << TViewKind::Xml << "<?xml?>" + QByteArray(300000, 'x') << "a line of 300,007 bytes" << TViewKind::Text;
+        QTest::newRow("json, many lines") << TViewKind::Json << QByteArray(1000000, '\n') << "" << TViewKind::Json;
+        QTest::newRow("html, tables nested") << TViewKind::Html << html + repeat("<table><tr><td>", 13) << "tables nested 13 deep" << TViewKind::Text;
+        QTest::newRow("html, tables nested, upper case") << TViewKind::Html << html + repeat("<TABLE border=1><tr><td>", 4000) << "tables nested 4,000 deep" << TViewKind::Text;
+        QTest::newRow("html, twelve deep") << TViewKind::Html << html + repeat("<table><tr><td>", 12) << "" << TViewKind::Html;
+        QTest::newRow("html, closed tables side by side") << TViewKind::Html << html + repeat("<table><tr><td>x</td></tr></table>\n", 2000) << "" << TViewKind::Html;
+        QTest::newRow("html, not a table") << TViewKind::Html << html + repeat("<tablex><thead>", 20) << "" << TViewKind::Html;
+        QTest::newRow("html, long word") << TViewKind::Html << html + QByteArray(32769, 'x') << "a word of 32,781 bytes" << TViewKind::Text;
+        QTest::newRow("html, large") << TViewKind::Html << html + repeat("<b>a</b>\n", 120000) << "1,080,012 bytes" << TViewKind::Text;
+        QTest::newRow("rich, many paragraphs") << TViewKind::Rich << "{\\rtf1 " + repeat("\\par ", 150001) + "}" << "150,001 paragraphs" << TViewKind::Hex;
+        QTest::newRow("rich, pard is no paragraph") << TViewKind::Rich << "{\\rtf1 " + repeat("\\pard\\par\n", 100000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, runs in one paragraph") << TViewKind::Rich << "{\\rtf1 " + repeat("\\b a\\b0 ", 20001) + "}" << "a paragraph of 40,003 control words" << TViewKind::Text;
+        QTest::newRow("rich, runs in paragraphs") << TViewKind::Rich << "{\\rtf1 " + repeat("\\b a\\b0\\par\n", 30000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("hex holds anything") << TViewKind::Hex << QByteArray(150001, '\n') << "" << TViewKind::Hex;
+    }
+    void whatAViewCannotHold()
+    {
+        QFETCH(TViewKind, kind);
+        QFETCH(QByteArray, value);
+        QFETCH(QString, problem);
+        QFETCH(TViewKind, shownIn);
+        const std::string_view v(value.constData(), static_cast<size_t>(value.size()));
+        QCOMPARE(QString::fromStdString(WhatViewCannotHold(kind, v)), problem);
+        std::string why;
+        QCOMPARE(ViewThatHolds(kind, v, why), shownIn);
+        QCOMPARE(QString::fromStdString(why), problem);
+    }
+
     void unrtfReadsOurText()
     {
         const QString unrtf = QStandardPaths::findExecutable("unrtf");

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -121,13 +122,18 @@ class TstHostileValues : public QObject {
     int FNextId = 0;
 
     // Stores `value` in a new row and opens the field editor on it; `driver` sees the dialog.
-    void OpenValue(const QByteArray& value, const std::function<void(QDialog*, TBlobFieldEditor&)>& driver)
+    void OpenValue(const QByteArray& value, const std::function<void(QDialog*, TBlobFieldEditor&)>& driver,
+                   const QString& column = "b")
     {
         const int id = ++FNextId;
         TUniQuery ins(&FConn);
-        ins.SetSQL("insert into v (id, b) values (:id, :b)");
+        ins.SetSQL("insert into v (id, " + StdStr(column) + ") values (:id, :v)");
         ins.ParamByName("id").SetAsLargeInt(id);
-        ins.ParamByName("b").SetAsBlob(std::string(value.constData(), static_cast<size_t>(value.size())));
+        const std::string bytes(value.constData(), static_cast<size_t>(value.size()));
+        if (column == "b")
+            ins.ParamByName("v").SetAsBlob(bytes);
+        else
+            ins.ParamByName("v").SetAsString(bytes);
         ins.ExecSQL();
         TEditableQuery ds(&FConn);
         ds.SQL = "select * from v where id = " + std::to_string(id);
@@ -136,7 +142,7 @@ class TstHostileValues : public QObject {
         source.SetDataSet(&ds);
         QWidget owner;
         TBlobFieldEditor editor(&owner);
-        DriveModal([&] { EditField(editor, &source, "b", false); },
+        DriveModal([&] { EditField(editor, &source, column, false); },
                    [&](QDialog* dlg) { driver(dlg, editor); });
         source.SetDataSet(nullptr);
     }
@@ -149,7 +155,7 @@ private slots:
         FConn.Database = StdStr(FDbDir.filePath("hostile.db"));
         FConn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
         FConn.Connect();
-        FConn.ExecSQL("create table v (id integer primary key, b blob)");
+        FConn.ExecSQL("create table v (id integer primary key, b blob, t text)");
         for (const char* name : {"secret.png", "rel.png", "bg.png", "svgimg.png"}) {
             QFile f(FUserDir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
@@ -228,6 +234,57 @@ private slots:
             auto* pages = Child<QTabWidget>(dlg, "pgcData");
             QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Image"));
             QVERIFY(editor.Selector()->ViewOfClass<TAlterImageDBViewForm>()->ImageLoaded());
+        });
+    }
+
+    // Each value would freeze or crash the view its content picks (Qt's rich-text layout on
+    // nested tables or a long word, the editors on a long line or many lines): it opens in
+    // the text or hex view instead, and the status bar says why.
+    void aValueTooHeavyForItsViewOpensInOneThatHoldsIt_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<QString>("shownIn");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("html, 4,000 nested tables")
+            << "<html><body>" + QByteArray("<table><tr><td>").repeated(4000) << "Text"
+            << "shown in Text: the Html view cannot lay out tables nested 4,000 deep in time";
+        QTest::newRow("html, one long word") << "<html><body>" + QByteArray(40000, 'w') << "Text" << "a word of 40,012 bytes";
+        QTest::newRow("text, many lines") << "many\n" + QByteArray(150000, '\n') << "Hex" << "150,001 lines";
+        QTest::newRow("xml, one long line") << "<?xml version='1.0'?><a>" + QByteArray(600000, 'x') + "</a>" << "Hex"
+                                            << "the Xml view cannot lay out a line of 600,028 bytes";
+        QTest::newRow("json, one long line") << "[\"" + QByteArray(300000, 'j') + "\"]" << "Text" << "a line of 300,004 bytes";
+        QTest::newRow("rtf, many paragraphs") << "{\\rtf1 " + QByteArray("\\par ").repeated(150001) + "}" << "Hex"
+                                              << "150,001 paragraphs";
+        QTest::newRow("rtf, runs in one paragraph") << "{\\rtf1 " + QByteArray("\\b a\\b0 ").repeated(20001) + "}"
+                                                    << "Text" << "a paragraph of 40,003 control words";
+    }
+    void aValueTooHeavyForItsViewOpensInOneThatHoldsIt()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(QString, shownIn);
+        QFETCH(QString, why);
+        OpenValue(value, [&](QDialog* dlg, TBlobFieldEditor&) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), shownIn);
+            const QString status = Child<QStatusBar>(dlg, "StatusBar1")->currentMessage();
+            QVERIFY2(status.startsWith(QLocale().toString(value.size()) + " bytes; shown in " + shownIn + ": "), qPrintable(status));
+            QVERIFY2(status.contains(why), qPrintable(status));
+            dlg->grab();
+        }, "t");
+    }
+
+    // Choosing the view by hand is checked the same way.
+    void choosingAViewThatCannotHoldTheValueOpensAnother()
+    {
+        const QByteArray value = "<html><body>" + QByteArray("<table><tr><td>").repeated(4000);
+        OpenValue(value, [&](QDialog* dlg, TBlobFieldEditor& editor) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Hex"));  // a blob of no picture
+            pages->setCurrentIndex(editor.Selector()->IndexOfKind(TViewKind::Html));
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Text"));
+            QVERIFY(Child<QStatusBar>(dlg, "StatusBar1")->currentMessage().contains("tables nested 4,000 deep"));
+            pages->setCurrentIndex(editor.Selector()->IndexOfKind(TViewKind::Hex));
+            QCOMPARE(Child<QStatusBar>(dlg, "StatusBar1")->currentMessage(), QLocale().toString(value.size()) + " bytes");
         });
     }
 
