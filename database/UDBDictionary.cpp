@@ -184,12 +184,20 @@ std::string TDBDictionary::GetDropTableSQL(const std::string& schema, const std:
 
 std::string TDBDictionary::GetDropCatalogTableSQL(const std::string& schema,
                                                   const std::string& table) const {
+  return "drop table " + GetCatalogTableName(schema, table);
+}
+
+std::string TDBDictionary::GetCatalogTableName(const std::string& schema, const std::string& table) const {
   auto quote = [this](const std::string& n) {
     return Dialect ? Dialect->QuoteExactName(n) : vkdb::EncloseEscaped(n, '"', '"');
   };
   std::string name = quote(table);
   if (!schema.empty()) name = quote(schema) + "." + name;
-  return "drop table " + name;
+  return name;
+}
+
+std::string TDBDictionary::GetCatalogSelectAllSQL(const std::string& schema, const std::string& table) const {
+  return "select * from " + GetCatalogTableName(schema, table);
 }
 
 int64_t TDBDictionary::CountRecords(const std::string& sql) {

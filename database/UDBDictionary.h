@@ -55,6 +55,11 @@ public:
   // "drop table " and the schema (when given) and table exactly as the catalog names them
   // (TDBHelper::QuoteExactName), so that no name can change the statement or the table.
   std::string GetDropCatalogTableSQL(const std::string& schema, const std::string& table) const;
+  // The schema (when given) and table exactly as the catalog names them, quoted by the
+  // dialect: blanks, quotes and brackets of the name stay part of it.
+  std::string GetCatalogTableName(const std::string& schema, const std::string& table) const;
+  // "select * from " + GetCatalogTableName.
+  std::string GetCatalogSelectAllSQL(const std::string& schema, const std::string& table) const;
 
   // Binds the connection. Called once, right after construction.
   void SetConnection(TUniConnection* connection);

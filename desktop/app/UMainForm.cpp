@@ -489,7 +489,8 @@ void TMainForm::actEditDataExecute()
     form->show();
     const std::string schema = FObjectView->GetSelectedSchema();
     TDBDictionary* dictionary = FDictionary ? FDictionary : FDBObjectFactory->GetDictionary();
-    EntryPoints::QuerySetSql(form, dictionary->GetSelectAllSQL(schema, name));
+    // The name as the tree lists it: a name with blanks or quotes is that table, not another.
+    EntryPoints::QuerySetSql(form, dictionary->GetCatalogSelectAllSQL(schema, name));
     EntryPoints::QueryRun(form);
 }
 

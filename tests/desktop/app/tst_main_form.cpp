@@ -272,6 +272,31 @@ private slots:
         QVERIFY(!next);
     }
 
+    // Names that the plain quoting would change (blanks trimmed, quotes taken as quoting)
+    // open their own table, not the one of the changed name.
+    void viewDataOpensTheTableOfTheExactName()
+    {
+        const QString db = FDir.filePath("names.db");
+        CreateSqliteDb(db, {"create table padded(v text)", "insert into padded values ('plain padded')",
+                            "create table \"  padded\"(v text)", "insert into \"  padded\" values ('blank padded')",
+                            "create table victim2(v text)", "insert into victim2 values ('plain victim2')",
+                            "create table \"\"\"victim2\"\"\"(v text)", "insert into \"\"\"victim2\"\"\" values ('quoted victim2')"});
+        TMainForm form;
+        QVERIFY(LogonSqlite(db));
+        form.AfterLogon();
+        const QStringList names{"  padded", "\"victim2\"", "padded"};
+        const QStringList values{"blank padded", "quoted victim2", "plain padded"};
+        for (int i = 0; i < names.size(); ++i) {
+            QTreeWidgetItem* item = FindItem(form.tvDB, names[i]);
+            QVERIFY2(item, qPrintable(names[i]));
+            form.tvDB->setCurrentItem(item);
+            form.actEditData->trigger();
+            auto* data = form.pgcChild->widget(form.pgcChild->count() - 1)->findChild<TSqlForm*>();
+            QVERIFY(data && data->DataSet()->Active());
+            QCOMPARE(QString::fromStdString(data->DataSet()->CellBytes(0, 0)), values[i]);
+        }
+    }
+
     void viewDataNeedsATableOrView()
     {
         TMainForm form;
