@@ -2,7 +2,7 @@
 # Installs what is missing, builds, starts the test servers and runs every test:
 #   1. the normal build's tests,
 #   2. the same tests built with clang's address and undefined-behaviour sanitizers,
-#   3. each fuzz target for VK_FUZZ_SECONDS seconds (default 30), built in the same tree.
+#   3. the fuzz targets for VK_FUZZ_TOTAL_SECONDS (default 120) shared among them, built in the same tree.
 #   ./test.sh                 everything
 #   ./test.sh -R Regex        only tests whose names match (passed to ctest; skips 2 and 3)
 # VK_SANITIZE_RUN=0 or VK_FUZZ_RUN=0 skip stage 2 or 3.

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Runs each libFuzzer target for VK_FUZZ_SECONDS (default 30), two at a time, from its seed
-# corpus in tests/fuzz/corpus/<target>/. The targets are built in the clang sanitizer tree
+# Runs the libFuzzer targets two at a time, from each one's seed corpus in
+# tests/fuzz/corpus/<target>/, sharing VK_FUZZ_TOTAL_SECONDS (default 120) of wall time
+# among them; VK_FUZZ_SECONDS sets each target's time instead. The targets are built in the clang sanitizer tree
 # (VK_FUZZ_BUILD_DIR, default build-asan), which ./test.sh also uses for its sanitizer run.
-# A crash, leak, sanitizer report or hang fails the run; the input that did it is left in
+# A crash, leak, sanitizer report, hang or an input that takes over a second fails the run; the input that did it is left in
 # <tree>/findings/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-seconds=${VK_FUZZ_SECONDS:-30}
 build=${VK_FUZZ_BUILD_DIR:-$root/build-asan}
 parallel=${VK_FUZZ_JOBS:-2}
 
@@ -24,7 +24,7 @@ fuzz_one() {
   work=$(mktemp -d)
   [ -d "$seeds" ] && cp -r "$seeds"/. "$work"/
   log=$build/findings/$name.log
-  if "$exe" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  if "$exe" -max_total_time="$seconds" -timeout=1 -rss_limit_mb=2048 \
        -artifact_prefix="$build/findings/$name-" -print_final_stats=1 "$work" >"$log" 2>&1; then
     runs=$(grep -m1 -oE 'stat::number_of_executed_units: *[0-9]+' "$log" | grep -oE '[0-9]+$' || echo '?')
     echo "fuzz $name: ok, $runs executions in ${seconds}s" >"$build/findings/$name.verdict"
@@ -38,6 +38,9 @@ targets=()
 for exe in "$build"/tests/fuzz/fuzz_*; do
   [ -x "$exe" ] && targets+=("$exe")
 done
+# The whole stage keeps its time as targets are added: each gets its share, at least 10 s.
+seconds=${VK_FUZZ_SECONDS:-$(( ${VK_FUZZ_TOTAL_SECONDS:-120} * parallel / (${#targets[@]} > 0 ? ${#targets[@]} : 1) ))}
+[ "$seconds" -ge 10 ] || seconds=10
 rm -f "$build"/findings/*.verdict
 running=0
 for exe in "${targets[@]}"; do
