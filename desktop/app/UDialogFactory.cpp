@@ -1,7 +1,7 @@
 #include "desktop/app/UDialogFactory.h"
 
 #include "core/UAppDataFolder.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 
 void TDialogFactory::ShowAbout()
 {

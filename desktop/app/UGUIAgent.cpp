@@ -4,7 +4,7 @@
 #include "core/UException.h"
 #include "core/ULog.h"
 #include "core/USysUtils.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 
 class QAction;
 class QComboBox;

@@ -1,6 +1,6 @@
 #include "desktop/app/UTarrowindFormManager.h"
 
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/ULogViewerForm.h"
 #include "desktop/app/UQtText.h"
 

@@ -3,7 +3,7 @@
 #include "core/UException.h"
 #include "core/ULog.h"
 #include "core/USysUtils.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UGUIAgent.h"
 
 #include <memory>

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 
 class QTreeWidgetItem;
 class TDBDictionary;

@@ -3,7 +3,7 @@
 #include "core/UAppDataFolder.h"
 #include "core/UException.h"
 #include "core/ULog.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/UExceptionReport.h"

@@ -7,7 +7,7 @@
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "engine/UVendrakolithApp.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/USmallDialogs.h"
 #include "desktop/dialogs/UUpdateChecker.h"

@@ -1,7 +1,7 @@
 // The update check against an HTTP server of the test on 127.0.0.1: the request, each kind
 // of answer, the once-a-day rule and "Do not remind me again".
 #include "core/UAppDataFolder.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/UUpdateChecker.h"
 #include "desktop/dialogs/UVersion.h"

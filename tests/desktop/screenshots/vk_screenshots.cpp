@@ -9,7 +9,7 @@
 #include "core/UTarrowind.h"
 #include "database/UDBObjectFactory.h"
 #include "database/types/sqlite/USqliteDBLogonOption.h"
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UMDIPager.h"
 #include "desktop/app/UTarrowindFormManager.h"

@@ -1,4 +1,4 @@
-#include "desktop/app/UEntryPoints.h"
+#include "desktop/UEntryPoints.h"
 
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
