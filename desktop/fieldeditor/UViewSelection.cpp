@@ -162,10 +162,23 @@ bool TagIs(std::string_view v, size_t at, std::string_view name)
     return end == v.size() || IsBlank(v[end]) || v[end] == '>' || v[end] == '/';
 }
 
+// The size no value of the kind may pass; SIZE_MAX for none.
+size_t MaxBytes(TViewKind kind)
+{
+    switch (kind) {
+    case TViewKind::Text: return TextMaxBytes;
+    case TViewKind::Xml:
+    case TViewKind::Json: return SourceMaxBytes;
+    case TViewKind::Html: return HtmlMaxBytes;
+    case TViewKind::Rich: return RichMaxBytes;
+    case TViewKind::Image:
+    case TViewKind::Hex: break;
+    }
+    return SIZE_MAX;
+}
+
 std::string HtmlProblem(std::string_view v)
 {
-    if (v.size() > HtmlMaxBytes)
-        return Bytes(v.size());
     size_t depth = 0, deepest = 0, word = 0, longest = 0;
     for (size_t i = 0; i < v.size(); ++i) {
         const char c = v[i];
@@ -188,8 +201,6 @@ std::string HtmlProblem(std::string_view v)
 
 std::string RichProblem(std::string_view v)
 {
-    if (v.size() > RichMaxBytes)
-        return Bytes(v.size());
     size_t paragraphs = 0, words = 0, inParagraph = 0, mostInParagraph = 0;
     for (size_t i = 0; i + 1 < v.size(); ++i) {
         if (v[i] != '\\')
@@ -215,10 +226,8 @@ std::string RichProblem(std::string_view v)
     return {};
 }
 
-std::string EditorProblem(std::string_view v, size_t maxBytes, size_t maxLines, size_t maxLine)
+std::string EditorProblem(std::string_view v, size_t maxLines, size_t maxLine)
 {
-    if (v.size() > maxBytes)
-        return Bytes(v.size());
     const TLines l = MeasureLines(v);
     if (l.Longest > maxLine)
         return "a line of " + Bytes(l.Longest);
@@ -231,10 +240,12 @@ std::string EditorProblem(std::string_view v, size_t maxBytes, size_t maxLines, 
 
 std::string WhatViewCannotHold(TViewKind kind, std::string_view value)
 {
+    if (value.size() > MaxBytes(kind))
+        return Bytes(value.size());
     switch (kind) {
-    case TViewKind::Text: return EditorProblem(value, TextMaxBytes, TextMaxLines, TextMaxLine);
+    case TViewKind::Text: return EditorProblem(value, TextMaxLines, TextMaxLine);
     case TViewKind::Xml:
-    case TViewKind::Json: return EditorProblem(value, SourceMaxBytes, SIZE_MAX, SourceMaxLine);
+    case TViewKind::Json: return EditorProblem(value, SIZE_MAX, SourceMaxLine);
     case TViewKind::Html: return HtmlProblem(value);
     case TViewKind::Rich: return RichProblem(value);
     case TViewKind::Image:
@@ -245,10 +256,20 @@ std::string WhatViewCannotHold(TViewKind kind, std::string_view value)
 
 TViewKind ViewThatHolds(TViewKind wanted, std::string_view value, std::string& why)
 {
-    why = WhatViewCannotHold(wanted, value);
+    return ViewThatHolds(wanted, static_cast<int64_t>(value.size()), [value] { return value; }, why);
+}
+
+TViewKind ViewThatHolds(TViewKind wanted, int64_t size, const std::function<std::string_view()>& value,
+                        std::string& why)
+{
+    const size_t bytes = static_cast<size_t>(std::max<int64_t>(size, 0));
+    auto problem = [&](TViewKind kind) {
+        return bytes > MaxBytes(kind) ? Bytes(bytes) : WhatViewCannotHold(kind, value());
+    };
+    why = problem(wanted);
     if (why.empty())
         return wanted;
-    if (wanted != TViewKind::Text && WhatViewCannotHold(TViewKind::Text, value).empty())
+    if (wanted != TViewKind::Text && problem(TViewKind::Text).empty())
         return TViewKind::Text;
     return TViewKind::Hex;
 }

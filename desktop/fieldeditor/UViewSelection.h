@@ -50,6 +50,10 @@ std::string WhatViewCannotHold(TViewKind kind, std::string_view value);
 // The view `value` opens in: `wanted`, or when that cannot hold it the text view, or the hex
 // view, which holds anything; `why` gets what `wanted` could not hold, or is cleared.
 TViewKind ViewThatHolds(TViewKind wanted, std::string_view value, std::string& why);
+// The same for a value of `size` bytes that `value` reads when asked, which it is only
+// when its size alone does not decide.
+TViewKind ViewThatHolds(TViewKind wanted, int64_t size, const std::function<std::string_view()>& value,
+                        std::string& why);
 
 // `0, "Sans", 10, [Bold|Italic], [clBlack]`; the colour part only when `colour` is given.
 QString FontToString(const QFont& font, const QColor* colour = nullptr);

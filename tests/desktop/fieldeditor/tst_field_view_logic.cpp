@@ -296,6 +296,21 @@ private slots:
         QCOMPARE(QString::fromStdString(why), problem);
     }
 
+    // The size alone decides where it can: a value too large for the view and for the text
+    // view is not read for the choice.
+    void aValueIsReadForTheChoiceOnlyWhereItsSizeDoesNotDecide()
+    {
+        int reads = 0;
+        const auto value = [&] { ++reads; return std::string_view("{}"); };
+        std::string why;
+        QCOMPARE(ViewThatHolds(TViewKind::Json, int64_t(40) << 20, value, why), TViewKind::Hex);
+        QCOMPARE(reads, 0);
+        QCOMPARE(QString::fromStdString(why), QStringLiteral("41,943,040 bytes"));
+        QCOMPARE(ViewThatHolds(TViewKind::Html, int64_t(2) << 20, value, why), TViewKind::Text);
+        QCOMPARE(reads, 1);
+        QCOMPARE(QString::fromStdString(why), QStringLiteral("2,097,152 bytes"));
+    }
+
     void unrtfReadsOurText()
     {
         const QString unrtf = QStandardPaths::findExecutable("unrtf");
