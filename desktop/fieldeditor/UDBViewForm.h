@@ -39,6 +39,10 @@ public:
     // The line above the view that says why it shows the value read-only (null until the
     // first such value).
     QLabel* ReadOnlyNotice() const { return FReadOnlyNotice; }
+    // The next value goes to a view that cannot lay it out whole in bounded time (`why` says
+    // what it holds), with no other view to take it: the view shows the part it can,
+    // read-only. False for a view that has no such part.
+    virtual bool ShowOnlyHead(const QString& why) { (void)why; return false; }
     // What the last load or save did to the bytes that the user should know of, for the
     // status bar; empty when nothing. Taken once.
     QString TakeStatusNote();

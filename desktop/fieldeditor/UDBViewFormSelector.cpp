@@ -17,6 +17,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <optional>
+
 QIcon TabImage(int imageIndex)
 {
     QStyle* s = QApplication::style();
@@ -130,12 +132,22 @@ int TDBViewFormSelector::IndexThatHolds(int index, QString& note) const
     if (!view || !f || view->Kind() == TViewKind::Hex || view->Kind() == TViewKind::Image ||
         FieldValueIsNull(FDataLink))
         return index;
-    const std::string value = f->AsBytes();
+    // A value larger than the view takes is not read for the choice.
+    std::optional<std::string> value;
     std::string why;
-    const TViewKind kind = ViewThatHolds(view->Kind(), value, why);
+    const TViewKind kind = ViewThatHolds(view->Kind(), f->DataSize(), [&]() -> std::string_view {
+        if (!value)
+            value = f->AsBytes();
+        return *value;
+    }, why);
     const int to = IndexOfKind(kind);
-    if (why.empty() || to < 0)
+    if (why.empty())
         return index;
+    if (to < 0) {
+        // No other view to take it (the string editor): the view shows its head.
+        view->ShowOnlyHead(QStr(why));
+        return index;
+    }
     note = "shown in " + View(to)->Caption() + ": the " + view->Caption() + " view cannot lay out " + QStr(why) +
            " in time";
     return to;

@@ -14,10 +14,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QVBoxLayout>
+
+#include <utility>
 
 
 namespace {
@@ -159,16 +162,35 @@ void TMemoDBViewForm::ApplyToField()
     }
 }
 
+bool TMemoDBViewForm::ShowOnlyHead(const QString& why)
+{
+    FHeadReason = why;
+    return true;
+}
+
 void TMemoDBViewForm::LoadText()
 {
     FLoading = true;
-    const std::string value = FieldBytes();
+    std::string value = FieldBytes();
+    const QString headReason = std::exchange(FHeadReason, QString());
+    if (!headReason.isEmpty()) {
+        // As many lines of 64 KB as they are: within what the view lays out at once.
+        constexpr size_t head = 65536;
+        size_t cut = std::min(value.size(), head);
+        while (cut > 0 && cut < value.size() && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80)
+            --cut;  // not inside a character
+        value.resize(cut);
+    }
     TEditableText text = TextForEditing(QByteArray::fromRawData(value.data(), static_cast<qsizetype>(value.size())));
     FMemo->setPlainText(text.Text);
     FLineEnd = text.LineEnd;
     if (text.ReadOnlyReason.isEmpty() && EditorText() != text.Text)
         text.ReadOnlyReason = QStringLiteral("it holds a paragraph separator, which this view would turn into a line end");
     FReadOnlyReason = text.ReadOnlyReason;
+    if (!headReason.isEmpty())
+        FReadOnlyReason = "only the first " + QLocale().toString(static_cast<qlonglong>(value.size())) +
+                          " bytes are shown, since the whole value holds " + headReason +
+                          ", more than this view lays out in time";
     FMemo->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
     ShowReadOnlyReason(FReadOnlyReason);
     FMemo->document()->setModified(false);

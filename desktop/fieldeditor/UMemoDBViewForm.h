@@ -22,6 +22,7 @@ public:
     void ClearView() override;
     void SaveToFile() override;
     void LoadFromFile() override;
+    bool ShowOnlyHead(const QString& why) override;
     void ChangeFont() override;
 
     QPlainTextEdit* Memo() const { return FMemo; }
@@ -37,6 +38,7 @@ public:
 
 private:
     void LoadText();
+    QString FHeadReason;  // the next value is shown only in its head, for this
     void ShowSearchBar(bool replace);
     QPlainTextEdit* FMemo;
     QWidget* FSearchBar;

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -286,6 +287,40 @@ private slots:
             pages->setCurrentIndex(editor.Selector()->IndexOfKind(TViewKind::Hex));
             QCOMPARE(Child<QStatusBar>(dlg, "StatusBar1")->currentMessage(), QLocale().toString(value.size()) + " bytes");
         });
+    }
+
+    // The string editor has the text view alone: a value it cannot lay out whole shows its
+    // head, read-only, with the line saying why.
+    void theStringEditorShowsTheHeadOfAValueItCannotHold()
+    {
+        FConn.ExecSQL("create table s (id integer primary key, name varchar(20))");
+        TUniQuery ins(&FConn);
+        ins.SetSQL("insert into s values (1, :v)");
+        ins.ParamByName("v").SetAsString("head\n" + std::string(200000, '\n'));
+        ins.ExecSQL();
+        TEditableQuery ds(&FConn);
+        ds.SQL = "select * from s";
+        ds.Open();
+        TDataSource source;
+        source.SetDataSet(&ds);
+        QWidget owner;
+        TStringEditor editor(&owner);
+        DriveModal([&] { EditField(editor, &source, "name", false); }, [&](QDialog* dlg) {
+            auto* memo = dlg->findChild<QPlainTextEdit*>("DBMemo");
+            QVERIFY(memo);
+            QVERIFY(memo->isReadOnly());
+            QVERIFY(memo->toPlainText().startsWith("head\n"));
+            QCOMPARE(memo->toPlainText().size(), 65536);
+            auto* notice = dlg->findChild<QLabel*>("lblReadOnlyNotice");
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->text(), QStringLiteral("Read-only in this view: only the first 65,536 bytes are shown, since the "
+                                                    "whole value holds 200,001 lines, more than this view lays out in time."));
+        });
+        source.SetDataSet(nullptr);
+        TUniQuery len(&FConn);
+        len.SetSQL("select length(name) from s");
+        len.Open();
+        QCOMPARE(QString::fromStdString(len.Fields(0).AsString()), QStringLiteral("200005"));  // not cut
     }
 
     // The server's text in a message box: its markup is shown, not obeyed.
