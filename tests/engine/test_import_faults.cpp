@@ -422,6 +422,31 @@ TEST(ServerImportFaults, OversizedFileMariaDB) {
                 fmt::format("the server's max_allowed_packet allows ({} bytes)", limit));
 }
 
+// An InnoDB table without triggers takes inserts without a savepoint per file: a refused
+// file is still undone alone, and the files around it stay. A table that would keep part
+// of a refused insert keeps the savepoints.
+TEST(ServerImportFaults, RefusedFilesUndoneAloneWithoutSavepointsMariaDB) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  ServerImport s(kMaria);
+  TUniConnection& c = s.db.Connection;
+  EXPECT_TRUE(c.UndoesRefusedInsert("", s.table));
+  s.db.Exec("create trigger " + s.table + "_t before insert on " + s.table + " for each row set @vk_n = 1");
+  EXPECT_FALSE(c.UndoesRefusedInsert("", s.table));
+  s.db.Exec("drop trigger " + s.table + "_t");
+  s.db.Exec("alter table " + s.table + " engine = MyISAM");
+  EXPECT_FALSE(c.UndoesRefusedInsert("", s.table));
+  s.db.Exec("alter table " + s.table + " engine = InnoDB");
+
+  for (const char* name : {"1", "01", "2", "x", "3", "03", "4"})
+    WriteFile(s.in / (std::string(name) + ".bin"), std::string("value of ") + name);
+  s.CommitEvery = 3;
+  TTaskRun run = s.Run();
+  EXPECT_EQ(run.Errors, 3) << run.Log;  // 1 and 3 after 01 and 03, and x
+  EXPECT_EQ(run.Done, 4) << run.Log;
+  EXPECT_EQ(s.db.Rows("select id, data from " + s.table + " order by id"),
+            (std::vector<Row>{{"1", "value of 01"}, {"2", "value of 2"}, {"3", "value of 03"}, {"4", "value of 4"}}));
+}
+
 // ------------------------------------------------------------------ odd names
 
 namespace {

@@ -100,6 +100,28 @@ int64_t TMyConnectionDriver::MaxValueSize(std::string& limitName) {
   return row && row[0] ? std::atoll(row[0]) : 0;
 }
 
+void TMyConnectionDriver::RenewSavepoint(const std::string& name) { Savepoint(name); }
+
+bool TMyConnectionDriver::UndoesRefusedInsert(const std::string& schema, const std::string& table) {
+  TNameValueList restrictions;
+  restrictions.SetValue("TABLE_SCHEMA", schema);
+  restrictions.SetValue("TABLE_NAME", table);
+  vkdrv::TConditions tables = SchemaAndTable(restrictions);
+  TMetaRows rows;
+  CatalogQuery("SELECT ENGINE, @@innodb_rollback_on_timeout FROM information_schema.TABLES" + tables.Where(),
+               tables.Params, rows);
+  if (rows.size() != 1 || !rows[0][0] || !SameText(*rows[0][0], "InnoDB") || !rows[0][1] || *rows[0][1] != "0")
+    return false;
+  vkdrv::TConditions triggers(vkdrv::TConditions::Question, '`');
+  std::string database = schema;
+  if (database.empty()) triggers.Add("EVENT_OBJECT_SCHEMA = DATABASE()");
+  triggers.Equal("EVENT_OBJECT_SCHEMA", database);
+  triggers.Equal("EVENT_OBJECT_TABLE", table);
+  rows.clear();
+  CatalogQuery("SELECT 1 FROM information_schema.TRIGGERS" + triggers.Where(), triggers.Params, rows);
+  return rows.empty();
+}
+
 bool TMyConnectionDriver::InTransaction() const {
   if (!FSession || !FSession->Db) return false;
   unsigned int status = 0;

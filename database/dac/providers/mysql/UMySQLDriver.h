@@ -127,6 +127,11 @@ public:
   bool InTransaction() const override;
   void ExecDirect(const std::string& sql) override;
   int64_t MaxValueSize(std::string& limitName) override;
+  // One statement: the server drops the savepoint of that name as it sets the new one.
+  void RenewSavepoint(const std::string& name) override;
+  // InnoDB undoes a refused statement by itself; a trigger could write to a table that
+  // does not, and innodb_rollback_on_timeout undoes the whole transaction on a lock wait.
+  bool UndoesRefusedInsert(const std::string& schema, const std::string& table) override;
   // The server joins the pieces before the statement runs: any column takes a stream.
   bool CanStreamValue(const std::string&, const std::string&, const std::string&, bool) override { return true; }
 
