@@ -2,6 +2,7 @@
 
 #include "core/UAppDataFolder.h"
 #include "desktop/UEntryPoints.h"
+#include "desktop/app/UDesktopSettings.h"
 
 void TDialogFactory::ShowAbout()
 {
@@ -15,7 +16,7 @@ void TDialogFactory::ShowStartTaskDialog()
 
 void TDialogFactory::ShowStartTaskDialogAtLaunch()
 {
-    if (!ReadBoolText(ReadAppSetting("ShowTaskListOnLaunch"), true) || StartTaskShown)
+    if (!ShowTaskListOnLaunch() || StartTaskShown)
         return;
     ShowStartTaskDialog();
     StartTaskShown = true;

@@ -355,7 +355,7 @@ void TExceptionReportDlg::ShowReport()
     ReportFields.Set(QStringLiteral("msg"), message);
     UpdateFieldsFromChecks();
 
-    const bool site = RequestPageUrl(QStringLiteral("/report_exception.php")).isValid();
+    const bool site = WebPageUrl(QStringLiteral("/report_exception.php")).isValid();
     OKBtn->setText(site ? QStringLiteral("Send Report") : QStringLiteral("Save Report..."));
     OKBtn->setEnabled(true);
     LblNotify->setVisible(HomePageUrl().isValid());
@@ -381,7 +381,7 @@ void TExceptionReportDlg::ShowSendError(const QString& text)
 
 bool TExceptionReportDlg::SendReport()
 {
-    const QUrl url = RequestPageUrl(QStringLiteral("/report_exception.php"));
+    const QUrl url = WebPageUrl(QStringLiteral("/report_exception.php"));
     if (!url.isValid())
         return false;
     UpdateFieldsFromChecks();
@@ -458,7 +458,7 @@ bool TExceptionReportDlg::SaveReport()
 
 void TExceptionReportDlg::OKBtnClick()
 {
-    const bool done = RequestPageUrl(QStringLiteral("/report_exception.php")).isValid() ? SendReport() : SaveReport();
+    const bool done = WebPageUrl(QStringLiteral("/report_exception.php")).isValid() ? SendReport() : SaveReport();
     if (done)
         hide();
 }

@@ -3,6 +3,7 @@
 #include "core/UAppDataFolder.h"
 #include "core/ULog.h"
 #include "core/USysUtils.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
@@ -25,17 +26,17 @@ TUpdateChecker& TUpdateChecker::GetInstance()
 
 bool TUpdateChecker::ShouldCheck(const QDateTime& now)
 {
-    const std::string value = ReadAppSetting("NotNotifyUpdate");
-    FirstRun = value.empty();
+    const std::optional<bool> off = ::NotNotifyUpdate();
+    FirstRun = !off;
     if (FirstRun) {
-        WriteAppSetting("NotNotifyUpdate", "False");
+        MarkFirstUpdateCheck();
         NotNotifyUpdate = false;
         return true;
     }
-    NotNotifyUpdate = ReadBoolText(value, false);
+    NotNotifyUpdate = *off;
     if (NotNotifyUpdate)
         return false;
-    return IsCheckDue(QStr(ReadAppSetting("CheckUpdateDate")), now);
+    return IsCheckDue(CheckUpdateDate(), now);
 }
 
 bool TUpdateChecker::IsCheckDue(const QString& checkUpdateDate, const QDateTime& now)
@@ -53,7 +54,7 @@ bool TUpdateChecker::IsCheckDue(const QString& checkUpdateDate, const QDateTime&
 
 QUrl TUpdateChecker::CheckUrl()
 {
-    QUrl url = RequestPageUrl(QStringLiteral("/versioncheck.php"));
+    QUrl url = WebPageUrl(QStringLiteral("/versioncheck.php"));
     if (!url.isValid())
         return url;
     QUrlQuery query;
@@ -82,13 +83,13 @@ bool TUpdateChecker::DoCheck()
     QList<qulonglong> latest, current;
     UpdateAvailable = ParseVersion(LatestVersion, latest) && ParseVersion(CurrentVersion, current)
                       && CompareVersions(latest, current) > 0;
-    WriteAppSetting("CheckUpdateDate", StdStr(QDate::currentDate().toString(QStringLiteral("yyyyMMdd"))));
+    SetCheckUpdateDate(QDate::currentDate());
     return true;
 }
 
 bool TUpdateChecker::CheckIfDue()
 {
-    if (!RequestSiteUrl().isValid() || !ShouldCheck())
+    if (!WebSiteUrl().isValid() || !ShouldCheck())
         return false;
     return DoCheck();
 }
@@ -129,9 +130,9 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(QWidget* parent) : QDialog(parent)
 
     chkNotShow = new QCheckBox(QStringLiteral("Do not remind me again"), this);
     chkNotShow->setObjectName(QStringLiteral("chkNotShow"));
-    chkNotShow->setChecked(ReadBoolText(ReadAppSetting("NotNotifyUpdate"), false));
+    chkNotShow->setChecked(::NotNotifyUpdate().value_or(false));
     connect(chkNotShow, &QCheckBox::clicked, this,
-            [](bool checked) { WriteAppSetting("NotNotifyUpdate", BoolToText(checked)); });
+            [](bool checked) { SetNotNotifyUpdate(checked); });
     auto* buttons = new QDialogButtonBox(this);
     btnClose = buttons->addButton(QStringLiteral("Close"), QDialogButtonBox::RejectRole);
     btnClose->setObjectName(QStringLiteral("btnClose"));
@@ -154,7 +155,7 @@ void TNotifyUpdateDlg::ShowAvailable()
     lblHeader->setText(QStringLiteral("Updates are available for Vendrakolith, version ")
                        + TUpdateChecker::GetInstance().LatestVersion);
     lblNotify->setText(QStringLiteral("Please download and install latest version from "));
-    lblLink->setText(RequestPageUrl(QStringLiteral("/vendrakolith/")).toString());
+    lblLink->setText(WebPageUrl(QStringLiteral("/vendrakolith/")).toString());
     exec();
 }
 
@@ -163,7 +164,7 @@ void TNotifyUpdateDlg::ShowLatest()
     lblHeader->setText(QStringLiteral("This is the latest version (") + TUpdateChecker::GetInstance().CurrentVersion
                        + QStringLiteral(") of ") + QStringLiteral("Vendrakolith"));
     lblNotify->setText(QStringLiteral("You can see update news on this page: "));
-    QUrl news = RequestPageUrl(QStringLiteral("/update_news.php"));
+    QUrl news = WebPageUrl(QStringLiteral("/update_news.php"));
     news.setQuery(QStringLiteral("product=Vendrakolith"));
     lblLink->setText(news.toString());
     exec();

@@ -1,12 +1,10 @@
 #include "desktop/dialogs/UVersion.h"
 
 #include "core/UAppDataFolder.h"
-#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/UVersionInfo.h"
 
 #include <QDate>
-#include <QHostAddress>
 
 TVersionNumbers BuildVersion()
 {
@@ -64,28 +62,3 @@ int CompareVersions(const QList<qulonglong>& a, const QList<qulonglong>& b)
     return 0;
 }
 
-static bool IsLoopbackHost(const QString& host)
-{
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    const QHostAddress address(host);
-    return !address.isNull() && address.isLoopback();
-}
-
-QUrl RequestSiteUrl()
-{
-    const QString text = QStr(ReadAppSetting("HelpSite")).trimmed();
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty())
-        return QUrl();
-    if (url.scheme() == QLatin1String("https"))
-        return url;
-    if (url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host()))
-        return url;
-    return QUrl();
-}
-
-QUrl RequestPageUrl(const QString& path)
-{
-    return UrlUnder(RequestSiteUrl(), path);
-}

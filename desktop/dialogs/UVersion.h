@@ -26,8 +26,3 @@ bool ParseVersion(const QString& text, QList<qulonglong>& numbers);
 // both must parse.
 int CompareVersions(const QList<qulonglong>& a, const QList<qulonglong>& b);
 
-// Where requests go: key HelpSite of conf.ini (section App). https, or plain http to a
-// loopback address only (a server of a test); an invalid URL when empty or otherwise.
-QUrl RequestSiteUrl();
-// The site's URL with the path appended (and no query); invalid without a site.
-QUrl RequestPageUrl(const QString& path);

@@ -1,6 +1,7 @@
 #include "desktop/fieldeditor/UMemoDBViewForm.h"
 
 #include "core/UAppDataFolder.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
@@ -126,7 +127,7 @@ TMemoDBViewForm::TMemoDBViewForm(QWidget* parent) : TDBViewForm(parent)
             FDataLink->Edit();
     });
 
-    const QString stored = QStr(ReadAppSetting("Font"));
+    const QString stored = TextViewFont();
     if (!stored.isEmpty()) {
         QFont f = FMemo->font();
         QColor colour = FMemo->palette().color(QPalette::Text);
@@ -256,7 +257,7 @@ void TMemoDBViewForm::ChangeFont()
         return;
     FMemo->setFont(f);
     const QColor colour = FMemo->palette().color(QPalette::Text);
-    WriteAppSetting("Font", StdStr(FontToString(f, &colour)));
+    SetTextViewFont(FontToString(f, &colour));
 }
 
 void TMemoDBViewForm::ShowSearchBar(bool replace)

@@ -98,14 +98,9 @@ bool LogonHelpAvailable()
 
 void LogonOpenHelp(const QString& key)
 {
-    QUrl site = WebSiteUrl();
-    if (!site.isValid())
-        return;
-    QString path = site.path();
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    site.setPath(path + QStringLiteral("/database/") + key + QStringLiteral("_logon.html"));
-    TGUIAgent::Get()->OpenUrl(site);
+    const QUrl page = WebPageUrl(QStringLiteral("/database/") + key + QStringLiteral("_logon.html"));
+    if (page.isValid())
+        TGUIAgent::Get()->OpenUrl(page);
 }
 
 bool SelectComboItemQuietly(QComboBox* box, const QString& text)

@@ -8,6 +8,7 @@
 #include "database/dac/UUniDAC.h"
 #include "database/types/mssql/UMsSqlDBDictionary.h"
 #include "database/types/mssql/UMsSqlDBLogonOption.h"
+#include "desktop/app/UDesktopSettings.h"
 
 TMsSqlLogonForm::TMsSqlLogonForm(QWidget* parent) : TDBLogonForm(parent)
 {
@@ -58,12 +59,6 @@ TMsSqlLogonForm::TMsSqlLogonForm(QWidget* parent) : TDBLogonForm(parent)
     SetupDatabaseList(database, [](TDBDictionary& d) { return GetMsSqlDatabaseNames(d); });
 }
 
-QString TMsSqlLogonForm::AzureHostSuffix()
-{
-    QString suffix = QStr(ReadAppSetting("AzureHostSuffix")).trimmed();
-    return suffix.isEmpty() ? QStringLiteral(".database.windows.net") : suffix;
-}
-
 void TMsSqlLogonForm::cbbAuthenticationChange()
 {
     bool server = FAuthentication->currentIndex() > 0;
@@ -77,7 +72,7 @@ void TMsSqlLogonForm::InitForm()
     InitRecentList();
     auto* recent = findChild<QComboBox*>(QStringLiteral("cbbRecentDatabases"));
     if (AzureMode) {
-        const QString suffix = AzureHostSuffix();
+        const QString suffix = ::AzureHostSuffix();
         QSignalBlocker quiet(recent);
         for (int i = recent->count() - 1; i >= 0; --i)
             if (!recent->itemText(i).contains(suffix, Qt::CaseInsensitive))

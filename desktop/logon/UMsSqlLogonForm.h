@@ -18,9 +18,6 @@ public:
     // Connects directly: this type has no tunnel.
     void Connect() override;
 
-    // The host-name ending of Azure SQL servers (conf.ini, section App, AzureHostSuffix).
-    static QString AzureHostSuffix();
-
 private:
     void cbbAuthenticationChange();
     QLineEdit* FServer;

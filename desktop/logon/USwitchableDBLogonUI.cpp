@@ -9,6 +9,7 @@
 #include "core/UStrUtils.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/logon/UDBLogonForm.h"
 #include "desktop/logon/ULogonFormKit.h"
 #include "desktop/logon/UDBTypeChangeNotifier.h"
@@ -39,7 +40,7 @@ void TSwitchableDBLogonUI::Init()
         TypeBox->clear();
         TypeBox->addItems(TypeItems());
         TypeBox->setMaxVisibleItems(TypeItems().size());
-        QString last = QStr(ReadAppSetting("LastDBType"));
+        QString last = LastDBType();
         if (!SelectComboItemQuietly(TypeBox, last)) {
             // Older versions stored the type name alone.
             if (last == QStringLiteral("InterBase"))
@@ -123,7 +124,7 @@ void TSwitchableDBLogonUI::Connect()
     TDBLogonForm* form = FForms->GetLogonForm(*FFactory->GetLogon());
     form->ConnectClick();
     if (IsConnected())
-        WriteAppSetting("LastDBType", StdStr(TypeBox->currentText()));
+        SetLastDBType(TypeBox->currentText());
     else
         form->show();
 }

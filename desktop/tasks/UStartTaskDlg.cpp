@@ -3,6 +3,7 @@
 #include "core/UAppDataFolder.h"
 #include "core/UMRUList.h"
 #include "core/USysUtils.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UMainForm.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/tasks/USessionManager.h"
@@ -115,7 +116,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm, QWidget* parent) : QDialog(par
 
     // FormCreate
     LoadRecentTasks();
-    chkNotShow->setChecked(!ReadBoolText(ReadAppSetting("ShowTaskListOnLaunch"), true));
+    chkNotShow->setChecked(!ShowTaskListOnLaunch());
 
     // Each choice is the main window's own; the dialog closes when the form it opened has.
     auto then = [this](QAbstractButton* b, std::function<void()> run) {
@@ -135,7 +136,7 @@ TStartTaskDlg::TStartTaskDlg(TMainForm* mainForm, QWidget* parent) : QDialog(par
         then(alblLoadExportStringTask, [this] { FMainForm->actOpenExportStringTask->trigger(); });
     }
     connect(chkNotShow, &QCheckBox::clicked, this,
-            [this](bool checked) { WriteAppSetting("ShowTaskListOnLaunch", checked ? "0" : "-1"); });
+            [](bool checked) { SetShowTaskListOnLaunch(!checked); });
     connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

@@ -175,9 +175,7 @@ TTaskForm::TFrameButtons TTaskForm::FinishFrame(const TFrame& frame)
         btnHelp->setEnabled(WebSiteUrl().isValid());
         const QString page = frame.HelpPage;
         connect(btnHelp, &QPushButton::clicked, this, [page] {
-            QUrl url = WebSiteUrl();
-            url.setPath(url.path() + page);
-            TGUIAgent::Get()->OpenUrl(url);
+            TGUIAgent::Get()->OpenUrl(WebPageUrl(page));
         });
         buttons->addWidget(btnHelp);
     }

@@ -8,6 +8,7 @@
 #include "database/UDBObjectFactory.h"
 #include "engine/UVendrakolithApp.h"
 #include "desktop/UEntryPoints.h"
+#include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/dialogs/USmallDialogs.h"
 #include "desktop/dialogs/UUpdateChecker.h"
@@ -116,7 +117,7 @@ private slots:
         QFETCH(QString, site);
         QFETCH(QString, page);
         WriteAppSetting("HelpSite", StdStr(site));
-        QCOMPARE(RequestPageUrl("/versioncheck.php").toString(), page);
+        QCOMPARE(WebPageUrl("/versioncheck.php").toString(), page);
         WriteAppSetting("HelpSite", "");
     }
 
