@@ -2,6 +2,7 @@
 // by a column, an export by a where-list file, a query export, a where clause on two lines with a line comment saved and
 // loaded as the one line the user meant, and the saved-task list: six import tasks leave five,
 // an export task adds its own, a cancelled save adds nothing.
+#include "core/UAppDataFolder.h"
 #include "core/UMRUList.h"
 #include "core/UTarrowind.h"
 #include "database/UDBLogon.h"
@@ -58,6 +59,22 @@ private slots:
                              "insert into docs(name, kind, body) values ('a', 'txt', 'alpha'), ('b', 'bin', 'beta'),"
                              " ('c', 'txt', 'gamma')"});
         QVERIFY(LogonSqlite(FDb));
+    }
+
+    // The form's help page sits under the site's path, whether or not the site ends in '/'.
+    void helpOpensThePageUnderTheSite()
+    {
+        for (const char* site : {"https://vk.example.org/docs/", "https://vk.example.org/docs"}) {
+            WriteAppSetting("HelpSite", site);
+            TLobExportForm form;
+            form.SetFieldType("LOB");
+            QVERIFY(form.btnHelp && form.btnHelp->isEnabled());
+            TScriptedAnswers answers;
+            form.btnHelp->click();
+            QCOMPARE(answers.Count(TPromptKind::OpenUrl), 1);
+            QCOMPARE(answers.Prompts.last().Text, QString("https://vk.example.org/docs/blob/export.html"));
+        }
+        WriteAppSetting("HelpSite", "");
     }
 
     void validationMessagesFocusTheirControls()
