@@ -99,36 +99,7 @@ bool IsIdentStart(char c) {
 }
 bool IsIdentChar(char c) { return IsIdentStart(c) || (c >= '0' && c <= '9') || c == '$'; }
 
-// Index just past a quoted run that starts at `i` with `quote`; a doubled quote stays inside.
-size_t SkipQuoted(const std::string& s, size_t i, char quote, bool backslashEscapes) {
-  size_t n = s.size();
-  for (++i; i < n; ++i) {
-    if (backslashEscapes && s[i] == '\\') { ++i; continue; }
-    if (s[i] == quote) {
-      if (i + 1 < n && s[i + 1] == quote) { ++i; continue; }
-      return i + 1;
-    }
-  }
-  return n;
-}
-
-// A PostgreSQL dollar-quote opener ($$ or $tag$) at `i`; returns its length, 0 when none.
-size_t DollarTagLength(const std::string& s, size_t i) {
-  if (s[i] != '$' || (i > 0 && IsIdentChar(s[i - 1]))) return 0;
-  size_t j = i + 1;
-  if (j < s.size() && s[j] != '$' && !(IsIdentStart(s[j]))) return 0;
-  while (j < s.size() && s[j] != '$') {
-    if (!IsIdentChar(s[j]) || s[j] == '$') return 0;
-    ++j;
-  }
-  return j < s.size() ? j - i + 1 : 0;
-}
-
 }  // namespace
-
-bool ProviderQuotesNamesInBrackets(const std::string& providerName) {
-  return !SameText(providerName, "PostgreSQL") && !SameText(providerName, "Redshift");
-}
 
 namespace {
 
@@ -136,40 +107,20 @@ namespace {
 // `token`, which either appends what stands there to `out` and returns the index after
 // it, or returns npos to have the character copied.
 template <class Token>
-std::string CopyOutsideQuotes(const std::string& sql, bool bracketNames, Token&& token) {
+std::string CopyOutsideQuotes(const std::string& sql, TScriptDialect dialect, Token&& token) {
   std::string out;
   out.reserve(sql.size());
-  const size_t n = sql.size();
-  size_t i = 0;
-  while (i < n) {
-    char c = sql[i];
-    size_t end = i;
-    if (c == '\'') {
-      // E'...' strings of PostgreSQL keep backslash escapes.
-      bool escapes = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') && (i < 2 || !IsIdentChar(sql[i - 2]));
-      end = SkipQuoted(sql, i, '\'', escapes);
-    } else if (c == '"' || c == '`') {
-      end = SkipQuoted(sql, i, c, false);
-    } else if (c == '[' && bracketNames) {
-      end = SkipQuoted(sql, i, ']', false);  // "]]" stands for "]" inside, as SQL Server writes it
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      end = sql.find('\n', i);
-      end = end == std::string::npos ? n : end;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      end = sql.find("*/", i + 2);
-      end = end == std::string::npos ? n : end + 2;
-    } else if (c == '$' && DollarTagLength(sql, i) > 0) {
-      size_t tagLen = DollarTagLength(sql, i);
-      size_t close = sql.find(sql.substr(i, tagLen), i + tagLen);
-      end = close == std::string::npos ? n : close + tagLen;
-    } else if (size_t next = token(i, out); next != std::string::npos) {
-      i = next;
-      continue;
-    } else {
-      end = i + 1;
+  TSqlLexer lexer(sql, dialect);
+  TSqlToken t;
+  while (lexer.Next(t)) {
+    if (t.Kind == TSqlTokenKind::Symbol || t.Kind == TSqlTokenKind::Word) {
+      // A parameter or placeholder starts at a symbol (":name") or is a word ("$1").
+      if (size_t next = token(t.Begin, out); next != std::string::npos) {
+        lexer.MoveTo(next);
+        continue;
+      }
     }
-    out.append(sql, i, end - i);
-    i = end;
+    out.append(sql, t.Begin, t.End - t.Begin);
   }
   return out;
 }
@@ -177,10 +128,10 @@ std::string CopyOutsideQuotes(const std::string& sql, bool bracketNames, Token&&
 }  // namespace
 
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
-                              std::vector<std::string>& names, bool bracketNames) {
+                              std::vector<std::string>& names, TScriptDialect dialect) {
   names.clear();
   const size_t n = sql.size();
-  return CopyOutsideQuotes(sql, bracketNames, [&](size_t i, std::string& out) -> size_t {
+  return CopyOutsideQuotes(sql, dialect, [&](size_t i, std::string& out) -> size_t {
     if (sql[i] != ':' || i + 1 >= n) return std::string::npos;
     if (sql[i + 1] == ':') {  // a cast, never a parameter
       out += "::";
@@ -200,7 +151,7 @@ std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeho
 
 std::string ReplaceNumberedPlaceholder(const std::string& nativeSql, size_t number, const std::string& text) {
   const size_t n = nativeSql.size();
-  return CopyOutsideQuotes(nativeSql, false, [&](size_t i, std::string& out) -> size_t {
+  return CopyOutsideQuotes(nativeSql, TScriptDialect::PostgreSQL, [&](size_t i, std::string& out) -> size_t {
     if (nativeSql[i] != '$' || (i > 0 && IsIdentChar(nativeSql[i - 1]))) return std::string::npos;
     size_t j = i + 1;
     size_t value = 0;

@@ -72,6 +72,8 @@ public:
   virtual bool Connected() const = 0;
   virtual std::string ServerVersion() = 0;
   virtual Placeholder PlaceholderStyle() const { return Placeholder::Question; }
+  // How the engine reads SQL text: its quotes, comments and a script's statement ends.
+  virtual TScriptDialect Dialect() const { return TScriptDialect::Generic; }
   virtual std::unique_ptr<IStatementDriver> CreateStatement() = 0;
 
   virtual void StartTransaction() = 0;
@@ -166,16 +168,14 @@ TDriverFactory RegisterAccessDriver(const std::string& providerName, TDriverFact
 std::unique_ptr<IConnectionDriver> CreateAccessDriver(const std::string& providerName);
 
 // Rewrites `:name` parameters to the provider's placeholders, skipping quoted text,
-// quoted names ("...", `...`, and [...] when `bracketNames`), comments and `::` casts.
+// quoted names and comments as the dialect reads them, and `::` casts.
 // Returns the native SQL; `names` gets one entry per placeholder in text order (a name
 // used twice appears twice).
 std::string RewriteParameters(const std::string& sql, IConnectionDriver::Placeholder style,
-                              std::vector<std::string>& names, bool bracketNames = true);
+                              std::vector<std::string>& names, TScriptDialect dialect = TScriptDialect::Generic);
 // `nativeSql` (DollarNumber placeholders) with the placeholder $<number> replaced by `text`,
 // quoted text, quoted names and comments left as they are.
 std::string ReplaceNumberedPlaceholder(const std::string& nativeSql, size_t number, const std::string& text);
-// False for the providers whose "[" opens an array subscript, not a quoted name.
-bool ProviderQuotesNamesInBrackets(const std::string& providerName);
 
 // ---- helpers shared by the providers
 

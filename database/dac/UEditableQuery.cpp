@@ -342,7 +342,7 @@ void TEditableQuery::Open() {
   Close();
   if (!Connection) throw EDatabaseError("Dataset has no connection");
   TUniConnection& conn = *Connection;
-  shape_ = ParseSelectShape(SQL, conn.ProviderName);
+  shape_ = ParseSelectShape(SQL, conn.SqlDialect());
   readOnlyReason_ = shape_.ReadOnlyReason;
   if (SameText(conn.ProviderName, "Access")) readOnlyReason_ = "The connection is read-only (Access).";
 

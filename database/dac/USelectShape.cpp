@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 
 #include "core/UStrUtils.h"
 
@@ -16,87 +15,52 @@ struct TToken {
   size_t Begin = 0, End = 0;
 };
 
-bool IsWordStart(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsWordChar(char c) { return IsWordStart(c) || (c >= '0' && c <= '9') || c == '$'; }
-
-class TLexer {
-public:
-  TLexer(const std::string& sql, const std::string& provider) : s_(sql) {
-    const std::string p = UpperCase(provider);
-    // SQLite takes both for the other engines' sake; its dictionary writes [name].
-    brackets_ = p == "SQL SERVER" || p == "AZURE SQL" || p == "ACCESS" || p == "SQLITE";
-    backticks_ = p == "MYSQL" || p == "SQLITE";
-  }
-
-  // Every token of the text; an unterminated quote or comment ends the list with an End
-  // token.
-  std::vector<TToken> Run() {
-    std::vector<TToken> out;
-    size_t i = 0;
-    const size_t n = s_.size();
-    while (i < n) {
-      const char c = s_[i];
-      if (std::strchr(" \t\r\n\f\v", c)) { ++i; continue; }
-      if (s_.compare(i, 2, "--") == 0) {
-        size_t e = s_.find('\n', i);
-        i = e == std::string::npos ? n : e + 1;
-        continue;
-      }
-      if (s_.compare(i, 2, "/*") == 0) {
-        size_t e = s_.find("*/", i + 2);
-        if (e == std::string::npos) { out.push_back({TTok::End, "", i, n}); break; }
-        i = e + 2;
-        continue;
-      }
-      TToken t;
-      t.Begin = i;
-      if (c == '\'' || c == '"' || (c == '`' && backticks_) || (c == '[' && brackets_)) {
-        const char close = c == '[' ? ']' : c;
-        std::string text;
-        size_t j = i + 1;
-        bool closed = false;
-        while (j < n) {
-          if (s_[j] == close) {
-            if (close != ']' && j + 1 < n && s_[j + 1] == close) { text += close; j += 2; continue; }
-            closed = true;
-            ++j;
-            break;
-          }
-          text += s_[j++];
-        }
-        if (!closed) { out.push_back({TTok::End, "", i, n}); break; }
-        t.Kind = c == '\'' ? TTok::String : TTok::Quoted;
-        t.Text = std::move(text);
-        t.End = j;
-        i = j;
-      } else if (IsWordStart(c)) {
-        size_t j = i;
-        while (j < n && IsWordChar(s_[j])) ++j;
-        t.Kind = TTok::Word;
-        t.Text = s_.substr(i, j - i);
-        t.End = i = j;
-      } else if (c >= '0' && c <= '9') {
-        size_t j = i;
-        while (j < n && (IsWordChar(s_[j]) || s_[j] == '.')) ++j;
-        t.Kind = TTok::Number;
-        t.Text = s_.substr(i, j - i);
-        t.End = i = j;
-      } else {
-        t.Kind = TTok::Punct;
-        t.Text = std::string(1, c);
-        t.End = ++i;
-      }
-      out.push_back(std::move(t));
+// The tokens of the text, as the dialect reads them; blanks and comments left out. An
+// unterminated quote or comment ends the list with an End token.
+std::vector<TToken> Tokens(const std::string& sql, TScriptDialect dialect) {
+  std::vector<TToken> out;
+  TSqlLexer lexer(sql, dialect);
+  TSqlToken t;
+  while (lexer.Next(t)) {
+    if (!t.Closed) {
+      out.push_back({TTok::End, "", t.Begin, sql.size()});
+      break;
     }
-    return out;
+    TToken tok;
+    tok.Begin = t.Begin;
+    tok.End = t.End;
+    switch (t.Kind) {
+      case TSqlTokenKind::Blank:
+      case TSqlTokenKind::LineComment:
+      case TSqlTokenKind::BlockComment:
+        continue;
+      case TSqlTokenKind::String:
+      case TSqlTokenKind::DollarString:
+        tok.Kind = TTok::String;
+        tok.Text = lexer.Unquoted(t);
+        break;
+      case TSqlTokenKind::QuotedName:
+        tok.Kind = TTok::Quoted;
+        tok.Text = lexer.Unquoted(t);
+        break;
+      case TSqlTokenKind::Word:
+        tok.Kind = TTok::Word;
+        tok.Text = lexer.Text(t);
+        break;
+      case TSqlTokenKind::Number:
+        tok.Kind = TTok::Number;
+        tok.Text = lexer.Text(t);
+        break;
+      case TSqlTokenKind::Symbol:
+      case TSqlTokenKind::VersionComment:  // server-only text: nothing the reader can place
+        tok.Kind = TTok::Punct;
+        tok.Text = lexer.Text(t);
+        break;
+    }
+    out.push_back(std::move(tok));
   }
-
-private:
-  const std::string& s_;
-  bool brackets_ = false, backticks_ = false;
-};
+  return out;
+}
 
 // Words that end a table reference or a select-list item; never an alias.
 bool IsClauseWord(const std::string& upper) {
@@ -120,8 +84,7 @@ bool IsName(const TToken& t) { return t.Kind == TTok::Word || t.Kind == TTok::Qu
 
 class TShapeReader {
 public:
-  TShapeReader(const std::string& sql, const std::string& provider)
-      : sql_(sql), toks_(TLexer(sql, provider).Run()) {}
+  TShapeReader(const std::string& sql, TScriptDialect dialect) : sql_(sql), toks_(Tokens(sql, dialect)) {}
 
   TSelectShape Read() {
     // A trailing ";" (and nothing after it) belongs to no clause.
@@ -336,6 +299,6 @@ private:
 
 }  // namespace
 
-TSelectShape ParseSelectShape(const std::string& sql, const std::string& providerName) {
-  return TShapeReader(sql, providerName).Read();
+TSelectShape ParseSelectShape(const std::string& sql, TScriptDialect dialect) {
+  return TShapeReader(sql, dialect).Read();
 }

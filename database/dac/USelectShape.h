@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "database/dac/USqlLexer.h"
+
 // One entry of the select list.
 struct TSelectItem {
   bool Star = false;            // "*" or "q.*"
@@ -32,6 +34,5 @@ struct TSelectShape {
   size_t TextEnd = 0;           // byte offset after the statement, without a trailing ";"
 };
 
-// Reads `sql` for the dialect of `providerName` ("[name]" quotes a name only for
-// "SQL Server", "Azure SQL" and "Access"; "`name`" for "MySQL"; "\"name\"" everywhere).
-TSelectShape ParseSelectShape(const std::string& sql, const std::string& providerName);
+// Reads `sql` with the quotes and comments of the dialect.
+TSelectShape ParseSelectShape(const std::string& sql, TScriptDialect dialect);

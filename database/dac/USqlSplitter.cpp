@@ -7,17 +7,12 @@
 #include <vector>
 
 #include "database/dac/UAccessDriver.h"
+#include "database/dac/USqlLexer.h"
 #include "database/dac/UUniDAC.h"
 
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-bool IsWordChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-         static_cast<unsigned char>(c) >= 0x80;
-}
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 std::string Trim(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && IsSpace(s[b])) ++b;
@@ -29,7 +24,7 @@ const char* const kNotRun = "; no statement of the script was run";
 
 class TSplitter {
 public:
-  TSplitter(const std::string& script, TScriptDialect dialect) : s_(script), d_(dialect) {}
+  TSplitter(const std::string& script, TScriptDialect dialect) : s_(script), d_(dialect), lex_(script, dialect) {}
 
   std::vector<TSqlStatement> Run() {
     const size_t n = s_.size();
@@ -46,8 +41,9 @@ public:
         ++i;
         continue;
       }
-      if (size_t end = SkipComment(i)) {  // a comment does not end "line start"
-        i = end;
+      TSqlToken t = lex_.At(i);
+      if (t.IsComment()) {  // a comment does not end "line start"
+        i = t.End;
         continue;
       }
       lineStart_ = false;
@@ -60,28 +56,18 @@ public:
         i = MetaCommand(i);
         continue;
       }
-      if (size_t end = SkipVersionComment(i)) {
-        Content(i);
-        i = end;
-        continue;
-      }
       Content(i);
-      if (size_t end = SkipQuoted(i)) {
-        i = end;
-        continue;
-      }
-      if (IsWordChar(c) && (i == 0 || !IsWordChar(s_[i - 1]))) {
-        size_t j = i;
-        while (j < n && IsWordChar(s_[j])) ++j;
-        Word(UpperCase(s_.substr(i, j - i)));
-        i = j;
-        continue;
-      }
-      if (d_ == TScriptDialect::PostgreSQL) {
+      if (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::Number) {
+        // A delimiter of word characters ends the statement inside a word too ("END$$"),
+        // as the mariadb client reads it.
+        const size_t inside = s_.find(term_, i + 1);
+        if (inside < t.End && !plsql_ && depth_ == 0 && parens_ == 0) t.End = inside;
+        if (t.Kind == TSqlTokenKind::Word) Word(UpperCase(lex_.Text(t)));
+      } else if (d_ == TScriptDialect::PostgreSQL && t.Kind == TSqlTokenKind::Symbol) {
         if (c == '(') ++parens_;
         else if (c == ')' && parens_ > 0) --parens_;
       }
-      ++i;
+      i = t.End;
     }
     Emit(n);
     return std::move(out_);
@@ -191,9 +177,10 @@ private:
   // quoted text; the rest of the line is ignored, as the mariadb client does.
   std::string Delimiter(size_t pos, const std::string& rest) {
     std::string text;
-    if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"' || rest[0] == '`')) {
-      size_t close = rest.find(rest[0], 1);
-      if (close != std::string::npos) text = rest.substr(1, close - 1);
+    const TSqlLexer lexer(rest, TScriptDialect::MySQL);
+    const TSqlToken first = rest.empty() ? TSqlToken{} : lexer.At(0);
+    if (first.IsQuoted()) {
+      if (first.Closed) text = lexer.Unquoted(first);
     } else {
       size_t k = 0;
       while (k < rest.size() && !IsSpace(rest[k])) ++k;
@@ -216,106 +203,9 @@ private:
     Refuse(i, "a psql meta-command, which only psql runs");
   }
 
-  size_t SkipComment(size_t i) const {
-    const size_t n = s_.size();
-    const char c = s_[i];
-    if (c == '-' && i + 1 < n && s_[i + 1] == '-') {
-      // MySQL needs a blank or a control character after "--" ("1--1" is arithmetic).
-      if (d_ == TScriptDialect::MySQL && i + 2 < n && static_cast<unsigned char>(s_[i + 2]) > ' ') return 0;
-      return LineEnd(i);
-    }
-    if (c == '#' && d_ == TScriptDialect::MySQL) return LineEnd(i);
-    if (c != '/' || i + 1 >= n || s_[i + 1] != '*') return 0;
-    if (d_ == TScriptDialect::MySQL && VersionNumberEnd(i) != 0) {
-      // "/*M!999999\- enable the sandbox mode */" of mariadb-dump is for the client
-      // alone; every other version comment is statement text.
-      size_t v = VersionNumberEnd(i);
-      if (v < n && s_[v] == '\\') return BlockCommentEnd(i);
-      return 0;
-    }
-    return BlockCommentEnd(i);
-  }
-
-  // Just past the "*/" that closes the comment at `i`; PostgreSQL comments nest.
-  size_t BlockCommentEnd(size_t i) const {
-    const size_t n = s_.size();
-    int depth = 0;
-    for (size_t j = i; j + 1 < n; ++j) {
-      if (s_[j] == '/' && s_[j + 1] == '*') {
-        if (depth == 0 || d_ == TScriptDialect::PostgreSQL) ++depth;
-        ++j;
-      } else if (s_[j] == '*' && s_[j + 1] == '/') {
-        ++j;
-        if (--depth == 0) return j + 1;
-      }
-    }
-    return n;
-  }
-
-  // After "/*!" or "/*M!" and the version digits: where the statement text of a MySQL
-  // version comment begins; 0 when `i` does not start one.
-  size_t VersionNumberEnd(size_t i) const {
-    size_t j = i + 2;
-    if (j < s_.size() && s_[j] == 'M') ++j;
-    if (j >= s_.size() || s_[j] != '!') return 0;
-    ++j;
-    while (j < s_.size() && IsDigit(s_[j])) ++j;
-    return j;
-  }
-
-  size_t SkipVersionComment(size_t i) const {
-    if (d_ != TScriptDialect::MySQL || s_[i] != '/' || VersionNumberEnd(i) == 0) return 0;
-    return BlockCommentEnd(i);
-  }
-
   size_t LineEnd(size_t i) const {
     size_t e = s_.find('\n', i);
     return e == std::string::npos ? s_.size() : e;
-  }
-
-  size_t SkipQuoted(size_t i) const {
-    const size_t n = s_.size();
-    const char c = s_[i];
-    char close = 0;
-    bool backslash = false;
-    if (c == '\'') {
-      close = '\'';
-      backslash = d_ == TScriptDialect::MySQL ||
-                  (d_ == TScriptDialect::PostgreSQL && i > 0 && (s_[i - 1] == 'E' || s_[i - 1] == 'e') &&
-                   (i < 2 || !IsWordChar(s_[i - 2])));
-    } else if (c == '"') {
-      close = '"';
-      backslash = d_ == TScriptDialect::MySQL;
-    } else if (c == '`' && (d_ == TScriptDialect::MySQL || d_ == TScriptDialect::SQLite)) {
-      close = '`';
-    } else if (c == '[' && (d_ == TScriptDialect::SqlServer || d_ == TScriptDialect::SQLite ||
-                            d_ == TScriptDialect::Generic)) {
-      close = ']';
-    } else if (c == '$' && d_ == TScriptDialect::PostgreSQL && (i == 0 || !IsWordChar(s_[i - 1]))) {
-      // $tag$ ... $tag$, where the tag is empty or a name; "$1" is a parameter.
-      size_t j = i + 1;
-      while (j < n && s_[j] != '$' && IsWordChar(s_[j]) && !(j == i + 1 && IsDigit(s_[j]))) ++j;
-      if (j >= n || s_[j] != '$') return 0;
-      std::string tag = s_.substr(i, j - i + 1);
-      size_t e = s_.find(tag, j + 1);
-      return e == std::string::npos ? n : e + tag.size();
-    } else {
-      return 0;
-    }
-    for (size_t j = i + 1; j < n; ++j) {
-      if (backslash && s_[j] == '\\') {
-        ++j;
-        continue;
-      }
-      if (s_[j] == close) {
-        if (close != ']' && j + 1 < n && s_[j + 1] == close) {
-          ++j;
-          continue;
-        }
-        return j + 1;
-      }
-    }
-    return n;
   }
 
   // Words decide where the terminator does not end a statement: inside SQLite trigger
@@ -353,6 +243,7 @@ private:
 
   const std::string& s_;
   TScriptDialect d_;
+  TSqlLexer lex_;
   std::string term_ = ";";
   std::vector<TSqlStatement> out_;
   std::vector<std::string> lead_;  // the first words of the statement

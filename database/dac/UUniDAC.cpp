@@ -207,6 +207,15 @@ IConnectionDriver& TUniConnection::Driver() {
   return *driver_;
 }
 
+TScriptDialect TUniConnection::SqlDialect() const {
+  if (driver_) return driver_->Dialect();
+  try {
+    return CreateAccessDriver(ProviderName)->Dialect();
+  } catch (const EDatabaseError&) {
+    return TScriptDialect::Generic;
+  }
+}
+
 std::string TUniConnection::ServerVersion() const {
   if (!driver_) throw EDatabaseError("Connection is not connected", ProviderName);
   return driver_->ServerVersion();
@@ -250,10 +259,6 @@ void TUniConnection::Detach(TUniQuery* query) { std::erase(queries_, query); }
 
 // ------------------------------------------------------------------ TUniQuery
 
-namespace {
-bool StartsWithSelect(const std::string& sql);
-}
-
 TUniQuery::TUniQuery(TUniConnection* connection) : Connection(connection) {}
 
 TUniQuery::~TUniQuery() {
@@ -285,7 +290,7 @@ void TUniQuery::SetSQL(const std::string& sql) {
   sql_ = sql;
   std::vector<std::string> names;
   RewriteParameters(sql_, IConnectionDriver::Placeholder::Question, names,
-                    !Connection || ProviderQuotesNamesInBrackets(Connection->ProviderName));
+                    Connection ? Connection->SqlDialect() : TScriptDialect::Generic);
   std::vector<TParam> params;
   for (const auto& name : names) {
     if (std::any_of(params.begin(), params.end(), [&](const TParam& p) { return SameText(p.Name, name); }))
@@ -314,8 +319,7 @@ void TUniQuery::EnsurePrepared() {
   Unprepare();
   IConnectionDriver& driver = Connection->Driver();
   if (Trim(sql_).empty()) throw EDatabaseError("Query has no SQL text", Connection->ProviderName);
-  std::string native = RewriteParameters(sql_, driver.PlaceholderStyle(), paramOrder_,
-                                         ProviderQuotesNamesInBrackets(Connection->ProviderName));
+  std::string native = RewriteParameters(sql_, driver.PlaceholderStyle(), paramOrder_, driver.Dialect());
   std::unique_ptr<IStatementDriver> stmt = driver.CreateStatement();
   stmt->Prepare(native, paramOrder_.size());
   stmt_ = std::move(stmt);
@@ -432,34 +436,12 @@ int64_t TUniQuery::RecordCount() {
   return counted_;
 }
 
-namespace {
-
-// True when the text starts (after blanks and comments) with SELECT or WITH.
-bool StartsWithSelect(const std::string& sql) {
-  size_t i = 0;
-  for (;;) {
-    while (i < sql.size() && std::isspace(static_cast<unsigned char>(sql[i]))) ++i;
-    if (sql.compare(i, 2, "--") == 0) {
-      i = sql.find('\n', i);
-      if (i == std::string::npos) return false;
-    } else if (sql.compare(i, 2, "/*") == 0) {
-      i = sql.find("*/", i + 2);
-      if (i == std::string::npos) return false;
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  std::string word = UpperCase(sql.substr(i, 6));
-  return word.rfind("SELECT", 0) == 0 || word.rfind("WITH", 0) == 0;
-}
-
-}  // namespace
-
 int64_t TUniQuery::CountRows() { return CountResultRows(Connection, sql_, params_); }
 
 int64_t CountResultRows(TUniConnection* connection, const std::string& sql, const std::vector<TParam>& params) {
-  if (!connection || !StartsWithSelect(sql)) return -1;
+  if (!connection) return -1;
+  const TScriptDialect dialect = connection->SqlDialect();
+  if (!SqlStartsWithWord(sql, dialect, "SELECT") && !SqlStartsWithWord(sql, dialect, "WITH")) return -1;
   std::string inner = Trim(sql);
   while (!inner.empty() && inner.back() == ';') inner = Trim(inner.substr(0, inner.size() - 1));
   try {
@@ -508,20 +490,9 @@ std::string ESqlScriptError::Located() const {
   return Message() + " (line " + std::to_string(Line) + ": " + FirstLine + ")";
 }
 
-TScriptDialect ScriptDialectOfProvider(const std::string& providerName) {
-  std::string p = UpperCase(providerName);
-  if (p == "SQLITE" || p == "DBF") return TScriptDialect::SQLite;
-  if (p == "POSTGRESQL" || p == "REDSHIFT") return TScriptDialect::PostgreSQL;
-  if (p == "MYSQL") return TScriptDialect::MySQL;
-  if (p == "INTERBASE") return TScriptDialect::InterBase;
-  if (p == "SQL SERVER" || p == "AZURE SQL") return TScriptDialect::SqlServer;
-  if (p == "ORACLE") return TScriptDialect::Oracle;
-  return TScriptDialect::Generic;
-}
-
 void TUniScript::Execute() {
   if (!Connection) throw EDatabaseError("Script has no connection");
-  const std::vector<TSqlStatement> statements = SplitSqlScript(SQL, ScriptDialectOfProvider(Connection->ProviderName));
+  const std::vector<TSqlStatement> statements = SplitSqlScript(SQL, Connection->SqlDialect());
   for (const auto& statement : statements) {
     try {
       Connection->ExecSQL(statement.Text);

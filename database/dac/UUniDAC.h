@@ -17,6 +17,7 @@
 
 #include "core/UException.h"
 #include "core/UTypes.h"
+#include "database/dac/USqlLexer.h"
 
 // Field type codes, in the order of the dataset classes the rest of the system
 // was written against; the importer, exporter and dialogs decide on them.
@@ -254,6 +255,9 @@ public:
   void Open() { Connect(); }
   void Close() { Disconnect(); }
   std::string ServerVersion() const;  // the server's version text; raises when not connected
+  // How the provider's engine reads SQL text; the generic dialect for a provider nobody
+  // registered.
+  TScriptDialect SqlDialect() const;
 
   void StartTransaction();
   void Commit();
@@ -376,9 +380,6 @@ int64_t CountResultRows(TUniConnection* connection, const std::string& sql, cons
 
 // ------------------------------------------------------------------ script
 
-// Which statement splitter a script uses.
-enum class TScriptDialect { Generic, SQLite, PostgreSQL, MySQL, InterBase, SqlServer, Oracle };
-TScriptDialect ScriptDialectOfProvider(const std::string& providerName);
 
 // One statement of a script: its text, trimmed, without terminator and without the
 // comments before it, and the line of the script (from 1) on which that text starts.

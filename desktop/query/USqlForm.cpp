@@ -1086,7 +1086,7 @@ void TSqlForm::RunScriptText(const std::string& text)
             throw EDatabaseError("Not logged on to a database.");
         // A last statement that returns rows opens in the grid (run once, not twice); the
         // statements before it run as a script of their own, with their own line numbers.
-        const auto statements = SplitSqlScript(text, ScriptDialectOfProvider(FConnection->ProviderName));
+        const auto statements = SplitSqlScript(text, FConnection->SqlDialect());
         std::string before = text;
         const TSqlStatement* last = statements.empty() ? nullptr : &statements.back();
         // A last statement that writes rows runs on its own too, so the user learns how

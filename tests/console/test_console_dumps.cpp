@@ -4,6 +4,7 @@
 // with the client and once with the console program, and compares the dumps of the two.
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "support/TestSupport.h"
@@ -124,6 +125,59 @@ TEST_F(DumpRoundTrip, MariadbDumpRoutinesTriggers) {
   EXPECT_EQ(byUs, byClient);
   for (const char* part : {"enable the sandbox mode", "DELIMITER ;;", "/*!50003 CREATE*/", "trigger item_log",
                            "FUNCTION `add_tax`", "PROCEDURE `dear_items`", "VIEW `dear`", "(3,'c;;',11.00,'DELIMITER ;','x')"})
+    EXPECT_NE(byClient.find(part), std::string::npos) << part;
+}
+
+// MariaDB's own sys schema script (routines ending "END$$" under DELIMITER $$, nested
+// comments and quotes in their bodies) makes through sql= what the mariadb client makes.
+TEST_F(DumpRoundTrip, MariadbSysSchemaScript) {
+  VK_REQUIRE_SERVICE("MARIA_HOST");
+  const std::string script = "/usr/share/mysql/mysql_sys_schema.sql";
+  if (!std::filesystem::exists(script)) GTEST_SKIP() << script << " is not installed (mariadb-server)";
+  const std::vector<std::string> env = {"MYSQL_PWD=" + Env("MARIA_PASSWORD")};
+  auto client = [&](std::vector<std::string> args) {
+    std::vector<std::string> argv = {"/usr/bin/mariadb", "--no-defaults", "-h", Env("MARIA_HOST"), "-P",
+                                     Env("MARIA_PORT"), "-u", Env("MARIA_USER")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+  };
+  // The script makes the schema "sys", which the server's own install has: each run makes
+  // its copy under a name of its own ("mariadb.sys" is a user and "@sys." are variables).
+  const std::string text = vktest::ReadFile(script);
+  auto copyFor = [&](const std::string& db) {
+    const std::string file = (dir / (db + ".sql")).string();
+    vktest::WriteFile(file, std::regex_replace(text, std::regex(R"((^|[^\w.@$/])sys(?![\w$/]))"), "$1" + db));
+    return file;
+  };
+  const std::string byClientDb = "vk_sys_client_" + suffix, byUsDb = "vk_sys_ours_" + suffix;
+  auto listing = [&](const std::string& db) {
+    const std::string query =
+        "select 'routine', routine_name, routine_type, routine_definition from information_schema.routines"
+        " where routine_schema = '" + db + "' union all "
+        "select 'view', table_name, check_option, view_definition from information_schema.views"
+        " where table_schema = '" + db + "' union all "
+        "select 'table', table_name, table_type, engine from information_schema.tables"
+        " where table_schema = '" + db + "' union all "
+        "select 'trigger', trigger_name, event_manipulation, action_statement from information_schema.triggers"
+        " where trigger_schema = '" + db + "' order by 1, 2";
+    auto r = vktest::RunProcess(client({"-N", "-B", "-e", query}), env);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return std::regex_replace(r.out, std::regex(db), "DB");
+  };
+  // --comments: the client sends the comments inside routine bodies, as we do.
+  auto made = RunWithInput(client({"--comments"}), copyFor(byClientDb), env);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  RunConsole(copyFor(byUsDb), {"source_db_type=MySQL", "mysql_server=" + Env("MARIA_HOST"),
+                               "mysql_port=" + Env("MARIA_PORT"), "mysql_username=" + Env("MARIA_USER"),
+                               "mysql_password=" + Env("MARIA_PASSWORD"), "mysql_database=" + Env("MARIA_DB")});
+  const std::string byClient = listing(byClientDb), byUs = listing(byUsDb);
+  for (const auto& db : {byClientDb, byUsDb}) vktest::RunProcess(client({"-e", "drop database if exists " + db}), env);
+
+  EXPECT_EQ(byUs, byClient);
+  // Worth comparing only when the client made the whole schema.
+  for (const char* part : {"routine\tformat_bytes\tFUNCTION", "routine\tps_setup_show_enabled\tPROCEDURE",
+                           "table\tsys_config\tBASE TABLE", "routine\tcreate_synonym_db\tPROCEDURE",
+                           "view\tx$waits_global_by_latency"})
     EXPECT_NE(byClient.find(part), std::string::npos) << part;
 }
 

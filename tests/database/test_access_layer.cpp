@@ -14,31 +14,39 @@ namespace {
 using Placeholder = IConnectionDriver::Placeholder;
 using V = std::vector<std::string>;
 
-TEST(RewriteParameters, ReplacesOnlyRealParameters) {
+TEST(RewriteParameters, ReplacesOnlyRealParametersAsTheDialectQuotes) {
+  using D = TScriptDialect;
   struct Case {
+    D dialect;
     std::string sql;
     Placeholder style;
     std::string expected;
     V names;
   } cases[] = {
-      {"select * from t where a = :a and b = :B", Placeholder::Question, "select * from t where a = ? and b = ?", {"a", "B"}},
-      {"values (:x, :y, :x)", Placeholder::DollarNumber, "values ($1, $2, $3)", {"x", "y", "x"}},
-      {"select ':a', \":b\", `:c` from t", Placeholder::Question, "select ':a', \":b\", `:c` from t", {}},
-      {"select 'it''s :a' || :b", Placeholder::Question, "select 'it''s :a' || ?", {"b"}},
-      {"select a::text, :p::int from t", Placeholder::DollarNumber, "select a::text, $1::int from t", {"p"}},
-      {"-- :a\nselect /* :b */ :c", Placeholder::Question, "-- :a\nselect /* :b */ ?", {"c"}},
-      {"select $$ :a $$, $f$ :b $f$, :c", Placeholder::DollarNumber, "select $$ :a $$, $f$ :b $f$, $1", {"c"}},
-      {"select E'\\' :a', :b", Placeholder::Question, "select E'\\' :a', ?", {"b"}},
-      {"begin x := 1; end; :1", Placeholder::Question, "begin x := 1; end; :1", {}},
-      {"select :name_1$x from t", Placeholder::Question, "select ? from t", {"name_1$x"}},
+      {D::Generic, "select * from t where a = :a and b = :B", Placeholder::Question, "select * from t where a = ? and b = ?", {"a", "B"}},
+      {D::PostgreSQL, "values (:x, :y, :x)", Placeholder::DollarNumber, "values ($1, $2, $3)", {"x", "y", "x"}},
+      {D::Generic, "select ':a', \":b\", `:c` from t", Placeholder::Question, "select ':a', \":b\", `:c` from t", {}},
+      {D::Generic, "select 'it''s :a' || :b", Placeholder::Question, "select 'it''s :a' || ?", {"b"}},
+      {D::PostgreSQL, "select a::text, :p::int from t", Placeholder::DollarNumber, "select a::text, $1::int from t", {"p"}},
+      {D::Generic, "-- :a\nselect /* :b */ :c", Placeholder::Question, "-- :a\nselect /* :b */ ?", {"c"}},
+      {D::PostgreSQL, "select $$ :a $$, $f$ :b $f$, :c", Placeholder::DollarNumber, "select $$ :a $$, $f$ :b $f$, $1", {"c"}},
+      {D::PostgreSQL, "select E'\\' :a', :b", Placeholder::Question, "select E'\\' :a', ?", {"b"}},
+      {D::Generic, "begin x := 1; end; :1", Placeholder::Question, "begin x := 1; end; :1", {}},
+      {D::Generic, "select :name_1$x from t", Placeholder::Question, "select ? from t", {"name_1$x"}},
       // Quoted names may hold ":" and quotes of the other kinds.
-      {"insert into [a:b 'c'] ([x:y]]z], \"p:q 'r'\") values (:v, :w)", Placeholder::Question,
+      {D::SqlServer, "insert into [a:b 'c'] ([x:y]]z], \"p:q 'r'\") values (:v, :w)", Placeholder::Question,
        "insert into [a:b 'c'] ([x:y]]z], \"p:q 'r'\") values (?, ?)", {"v", "w"}},
-      {"select `it's:x`, :a from \"t\"\"s:q\"", Placeholder::Question, "select `it's:x`, ? from \"t\"\"s:q\"", {"a"}},
+      {D::MySQL, "select `it's:x`, :a from `t``s:q`", Placeholder::Question, "select `it's:x`, ? from `t``s:q`", {"a"}},
+      // Each engine's own quotes: MySQL's backslash escapes and "#" comments, and "[" that
+      // opens an array subscript in PostgreSQL.
+      {D::MySQL, "select 'it\\'s :a', \"\\\" :b\", :c # :d\n", Placeholder::Question,
+       "select 'it\\'s :a', \"\\\" :b\", ? # :d\n", {"c"}},
+      {D::PostgreSQL, "select a[:i], ']' from t", Placeholder::DollarNumber, "select a[$1], ']' from t", {"i"}},
+      {D::Oracle, "select q'[it's :a]', :b from dual", Placeholder::Question, "select q'[it's :a]', ? from dual", {"b"}},
   };
   for (const auto& c : cases) {
     V names;
-    EXPECT_EQ(RewriteParameters(c.sql, c.style, names), c.expected) << c.sql;
+    EXPECT_EQ(RewriteParameters(c.sql, c.style, names, c.dialect), c.expected) << c.sql;
     EXPECT_EQ(names, c.names) << c.sql;
   }
 }
@@ -151,6 +159,11 @@ TEST(SplitSqlScript, SplitsAsEachDatabasesOwnClient) {
       // The mariadb client takes DELIMITER only at the start of a line outside a statement.
       {D::MySQL, "select 1; delimiter //\nselect 2//\nselect 3 as\ndelimiter;\nDELIMITER //\nselect 4//",
        {{"select 1", 1}, {"delimiter //\nselect 2//\nselect 3 as\ndelimiter", 1}, {"select 4", 6}}},
+      // The most common form of a routine: its body ends "END$$", a delimiter that touches
+      // the word before it (was read as part of the word, so the statement ran on).
+      {D::MySQL,
+       "DELIMITER $$\nCREATE FUNCTION f() RETURNS INT\nBEGIN\n  RETURN 1;\nEND$$\nDELIMITER ;\nselect f();",
+       {{"CREATE FUNCTION f() RETURNS INT\nBEGIN\n  RETURN 1;\nEND", 2}, {"select f()", 7}}},
       // sqlite3 shell: a trigger body with CASE ... END in it and "end;" in a string; .dump's frame.
       {D::SQLite,
        "PRAGMA foreign_keys=OFF;\nBEGIN TRANSACTION;\nCREATE TRIGGER IF NOT EXISTS tr AFTER UPDATE ON x\n"

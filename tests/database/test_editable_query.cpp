@@ -22,7 +22,7 @@ namespace {
 
 struct ShapeCase {
   const char* Sql;
-  const char* Provider;
+  TScriptDialect Dialect;
   const char* ReasonPart;  // "" when the text may be written back
   const char* Table;
   const char* Alias;
@@ -30,35 +30,35 @@ struct ShapeCase {
 
 TEST(SelectShape, TellsWhichTextsReadPlainColumnsOfOneTable) {
   const ShapeCase cases[] = {
-      {"select * from t", "SQLite", "", "t", ""},
-      {"  SELECT a, \"B c\" AS x, t.d FROM main.t WHERE a > (select max(a) from u) ORDER BY 1;", "SQLite", "", "t", ""},
-      {"select q.a, q.* from \"My Table\" as q limit 10", "PostgreSQL", "", "My Table", "q"},
-      {"select `a b` from `db`.`t t` x", "MySQL", "", "t t", "x"},
-      {"select top 5 [a] from [dbo].[t]", "SQL Server", "", "t", ""},
-      {"select * from [documents]", "SQLite", "", "documents", ""},
-      {"select `a` from `t` x", "SQLite", "", "t", "x"},
-      {"select first 5 skip 2 a from t", "InterBase", "", "t", ""},
-      {"select a from t for update", "PostgreSQL", "", "t", ""},
-      {"select distinct a from t", "SQLite", "distinct rows", "", ""},
-      {"select a, count(*) from t", "SQLite", "Column 2 (count(*)) is not a plain column", "", ""},
-      {"select a from t group by a", "SQLite", "groups rows (GROUP BY)", "", ""},
-      {"select a from t union select a from u", "SQLite", "combines the rows", "", ""},
-      {"select t.a, u.b from t join u on u.id = t.id", "SQLite", "more than one table", "t", ""},
-      {"select t.a from t, u", "SQLite", "more than one table", "t", ""},
-      {"select a from (select a from t) s", "SQLite", "subquery", "", ""},
-      {"select a + 1 from t", "SQLite", "Column 1 (a + 1) is not a plain column", "", ""},
-      {"select 'x' from t", "SQLite", "Column 1 ('x')", "", ""},
-      {"select u.a from t", "SQLite", "names \"u\", which is not the table", "t", ""},
-      {"with w as (select 1) select * from w", "SQLite", "not a single SELECT", "", ""},
-      {"update t set a = 1", "SQLite", "not a single SELECT", "", ""},
-      {"select a from t; delete from t", "SQLite", "more than one statement", "", ""},
-      {"select 'unterminated from t", "SQLite", "unterminated", "", ""},
-      {"select a", "SQLite", "no FROM", "", ""},
-      {"select a from generate_series(1, 3)", "PostgreSQL", "function", "", ""},
+      {"select * from t", TScriptDialect::SQLite, "", "t", ""},
+      {"  SELECT a, \"B c\" AS x, t.d FROM main.t WHERE a > (select max(a) from u) ORDER BY 1;", TScriptDialect::SQLite, "", "t", ""},
+      {"select q.a, q.* from \"My Table\" as q limit 10", TScriptDialect::PostgreSQL, "", "My Table", "q"},
+      {"select `a b` from `db`.`t t` x", TScriptDialect::MySQL, "", "t t", "x"},
+      {"select top 5 [a] from [dbo].[t]", TScriptDialect::SqlServer, "", "t", ""},
+      {"select * from [documents]", TScriptDialect::SQLite, "", "documents", ""},
+      {"select `a` from `t` x", TScriptDialect::SQLite, "", "t", "x"},
+      {"select first 5 skip 2 a from t", TScriptDialect::InterBase, "", "t", ""},
+      {"select a from t for update", TScriptDialect::PostgreSQL, "", "t", ""},
+      {"select distinct a from t", TScriptDialect::SQLite, "distinct rows", "", ""},
+      {"select a, count(*) from t", TScriptDialect::SQLite, "Column 2 (count(*)) is not a plain column", "", ""},
+      {"select a from t group by a", TScriptDialect::SQLite, "groups rows (GROUP BY)", "", ""},
+      {"select a from t union select a from u", TScriptDialect::SQLite, "combines the rows", "", ""},
+      {"select t.a, u.b from t join u on u.id = t.id", TScriptDialect::SQLite, "more than one table", "t", ""},
+      {"select t.a from t, u", TScriptDialect::SQLite, "more than one table", "t", ""},
+      {"select a from (select a from t) s", TScriptDialect::SQLite, "subquery", "", ""},
+      {"select a + 1 from t", TScriptDialect::SQLite, "Column 1 (a + 1) is not a plain column", "", ""},
+      {"select 'x' from t", TScriptDialect::SQLite, "Column 1 ('x')", "", ""},
+      {"select u.a from t", TScriptDialect::SQLite, "names \"u\", which is not the table", "t", ""},
+      {"with w as (select 1) select * from w", TScriptDialect::SQLite, "not a single SELECT", "", ""},
+      {"update t set a = 1", TScriptDialect::SQLite, "not a single SELECT", "", ""},
+      {"select a from t; delete from t", TScriptDialect::SQLite, "more than one statement", "", ""},
+      {"select 'unterminated from t", TScriptDialect::SQLite, "unterminated", "", ""},
+      {"select a", TScriptDialect::SQLite, "no FROM", "", ""},
+      {"select a from generate_series(1, 3)", TScriptDialect::PostgreSQL, "function", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Sql);
-    TSelectShape s = ParseSelectShape(c.Sql, c.Provider);
+    TSelectShape s = ParseSelectShape(c.Sql, c.Dialect);
     if (*c.ReasonPart) {
       EXPECT_NE(s.ReadOnlyReason.find(c.ReasonPart), std::string::npos) << s.ReadOnlyReason;
     } else {
@@ -71,7 +71,7 @@ TEST(SelectShape, TellsWhichTextsReadPlainColumnsOfOneTable) {
 
 TEST(SelectShape, KeepsQuotedNamesAndWhereTheListEnds) {
   const std::string sql = "select \"Id\", \"a\"\"b\" bee, * from \"S\".\"T\" where x = ';'";
-  TSelectShape s = ParseSelectShape(sql, "PostgreSQL");
+  TSelectShape s = ParseSelectShape(sql, TScriptDialect::PostgreSQL);
   ASSERT_EQ(s.ReadOnlyReason, "");
   ASSERT_EQ(s.Items.size(), 3u);
   EXPECT_TRUE(s.Items[0].ColumnQuoted);

@@ -24,44 +24,28 @@ struct TToken {
   bool IsPunct(char c) const { return kind == Punct && text.size() == 1 && text[0] == c; }
 };
 
-// Words, quoted names ("x", [x], `x`), numbers and punctuation; comments skipped; a
-// string literal is a Quoted token too (never a table or column name here).
+// Words, quoted names ("x", [x], `x`), numbers and punctuation, read as SQLite reads
+// them; comments skipped; a string literal is a Quoted token too (never a table or column
+// name here). A word keeps the dots inside it ("main.t").
 std::vector<TToken> Tokenize(const std::string& sql) {
   std::vector<TToken> tokens;
-  size_t i = 0, n = sql.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(sql[i]);
-    if (std::isspace(c)) { ++i; continue; }
-    if (sql.compare(i, 2, "--") == 0) { i = sql.find('\n', i); if (i == std::string::npos) break; continue; }
-    if (sql.compare(i, 2, "/*") == 0) { i = sql.find("*/", i + 2); if (i == std::string::npos) break; i += 2; continue; }
-    if (c == '"' || c == '[' || c == '`' || c == '\'') {
-      char close = c == '[' ? ']' : static_cast<char>(c);
-      std::string text;
-      ++i;
-      while (i < n) {
-        if (sql[i] == close) {
-          if (close != ']' && i + 1 < n && sql[i + 1] == close) { text += close; i += 2; continue; }
-          break;
-        }
-        text += sql[i++];
+  TSqlLexer lexer(sql, TScriptDialect::SQLite);
+  TSqlToken t;
+  while (lexer.Next(t)) {
+    if (t.Kind == TSqlTokenKind::Blank || t.IsComment()) continue;
+    if (t.IsQuoted()) {
+      if (!t.Closed) Fail("Unterminated quoted name in: " + sql);
+      tokens.push_back({TToken::Quoted, lexer.Unquoted(t)});
+    } else if (t.Kind == TSqlTokenKind::Word || t.Kind == TSqlTokenKind::Number) {
+      size_t end = t.End;
+      while (end + 1 < sql.size() && sql[end] == '.' && TSqlLexer::IsWordChar(sql[end + 1])) {
+        end = lexer.At(end + 1).End;
       }
-      if (i >= n) Fail("Unterminated quoted name in: " + sql);
-      ++i;
-      tokens.push_back({TToken::Quoted, text});
-      continue;
+      lexer.MoveTo(end);
+      tokens.push_back({t.Kind == TSqlTokenKind::Number ? TToken::Number : TToken::Word, sql.substr(t.Begin, end - t.Begin)});
+    } else {
+      tokens.push_back({TToken::Punct, lexer.Text(t)});
     }
-    if (std::isalnum(c) || c == '_' || c == '$' || c >= 0x80) {
-      size_t start = i;
-      while (i < n && (std::isalnum(static_cast<unsigned char>(sql[i])) || sql[i] == '_' || sql[i] == '$' ||
-                       static_cast<unsigned char>(sql[i]) >= 0x80 || sql[i] == '.'))
-        ++i;
-      std::string text = sql.substr(start, i - start);
-      bool number = std::isdigit(c) != 0;
-      tokens.push_back({number ? TToken::Number : TToken::Word, text});
-      continue;
-    }
-    tokens.push_back({TToken::Punct, std::string(1, static_cast<char>(c))});
-    ++i;
   }
   while (!tokens.empty() && tokens.back().IsPunct(';')) tokens.pop_back();
   return tokens;

@@ -45,6 +45,8 @@ void RegisterDbfModule(sqlite3* db, TDbfCatalog* catalog);
 class TDbfConnection : public TSQLiteHandleDriver {
 public:
   TDbfConnection() : TSQLiteHandleDriver("DBF") {}
+  // Its statements run on SQLite over the folder's tables.
+  TScriptDialect Dialect() const override { return TScriptDialect::SQLite; }
   ~TDbfConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;

@@ -65,7 +65,12 @@ private:
 
 class TFakeConnection : public IConnectionDriver {
 public:
+  TFakeConnection() = default;
+  // Answers what the engine of the provider it stands in for would (its dialect); the
+  // model never connects.
+  explicit TFakeConnection(std::unique_ptr<IConnectionDriver> model) : FModel(std::move(model)) {}
   ~TFakeConnection() override { Disconnect(); }
+  TScriptDialect Dialect() const override { return FModel ? FModel->Dialect() : TScriptDialect::Generic; }
 
   void Connect(TUniConnection& connection) override {
     TFakeDatabase& fake = TFakeDatabase::Instance();
@@ -117,6 +122,7 @@ public:
 
 private:
   bool FConnected = false;
+  std::unique_ptr<IConnectionDriver> FModel;
   bool FInTransaction = false;
 };
 
@@ -137,7 +143,11 @@ void TFakeDatabase::Reset() {
 }
 
 void TFakeDatabase::Impersonate(const std::string& providerName) {
-  FImpersonated.emplace_back(providerName, RegisterAccessDriver(providerName, CreateFakeDriver));
+  TDriverFactory real = RegisterAccessDriver(providerName, CreateFakeDriver);
+  RegisterAccessDriver(providerName, [real]() -> std::unique_ptr<IConnectionDriver> {
+    return std::make_unique<TFakeConnection>(real ? real() : nullptr);
+  });
+  FImpersonated.emplace_back(providerName, real);
 }
 
 void TFakeDatabase::OnStatement(const std::string& sqlPart, TFakeResult result) {

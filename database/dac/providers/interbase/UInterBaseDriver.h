@@ -109,6 +109,7 @@ private:
 class TFbConnectionDriver : public TSessionDriver<TFbSession, TFbStatement> {
 public:
   TFbConnectionDriver() : TSessionDriver(kProvider) {}
+  TScriptDialect Dialect() const override { return TScriptDialect::InterBase; }
 
   void Connect(TUniConnection& connection) override;
   std::string ServerVersion() override;

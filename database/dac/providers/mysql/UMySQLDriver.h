@@ -117,6 +117,7 @@ private:
 class TMyConnectionDriver : public TSessionDriver<TMySession, TMyStatement> {
 public:
   TMyConnectionDriver() : TSessionDriver(kProvider) {}
+  TScriptDialect Dialect() const override { return TScriptDialect::MySQL; }
 
   void Connect(TUniConnection& connection) override;
   std::string ServerVersion() override;

@@ -127,6 +127,11 @@ public:
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;
   bool Connected() const override { return FConnected; }
+  TScriptDialect Dialect() const override {
+    if (SameText(Provider(), "SQL Server") || SameText(Provider(), "Azure SQL")) return TScriptDialect::SqlServer;
+    if (SameText(Provider(), "Oracle")) return TScriptDialect::Oracle;
+    return TScriptDialect::Generic;
+  }
   std::string ServerVersion() override;
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override;

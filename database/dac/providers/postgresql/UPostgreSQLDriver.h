@@ -123,6 +123,7 @@ public:
   bool Connected() const override;
   std::string ServerVersion() override;
   Placeholder PlaceholderStyle() const override { return Placeholder::DollarNumber; }
+  TScriptDialect Dialect() const override { return TScriptDialect::PostgreSQL; }
 
   void StartTransaction() override;
   void Commit() override;

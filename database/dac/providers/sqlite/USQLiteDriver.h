@@ -110,6 +110,7 @@ class TSQLiteConnection : public TSQLiteHandleDriver {
 public:
   TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
   ~TSQLiteConnection() override { Disconnect(); }
+  TScriptDialect Dialect() const override { return TScriptDialect::SQLite; }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override {
     FSavepointStatements.clear();  // before the handle, which closes only without them

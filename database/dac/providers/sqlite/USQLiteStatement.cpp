@@ -11,21 +11,7 @@ namespace {
 
 // True for a statement whose text begins with `word` (after blanks and comments).
 bool StartsWithWord(sqlite3_stmt* st, const char* word) {
-  const char* sql = sqlite3_sql(st);
-  for (;;) {
-    while (*sql == ' ' || *sql == '\t' || *sql == '\n' || *sql == '\r') ++sql;
-    if (sql[0] == '-' && sql[1] == '-') {
-      while (*sql && *sql != '\n') ++sql;
-    } else if (sql[0] == '/' && sql[1] == '*') {
-      const char* end = std::strstr(sql + 2, "*/");
-      if (!end) return false;
-      sql = end + 2;
-    } else {
-      break;
-    }
-  }
-  const int n = static_cast<int>(std::strlen(word));
-  return sqlite3_strnicmp(sql, word, n) == 0 && !std::isalnum(static_cast<unsigned char>(sql[n])) && sql[n] != '_';
+  return SqlStartsWithWord(sqlite3_sql(st), TScriptDialect::SQLite, word);
 }
 }  // namespace
 
