@@ -2,6 +2,7 @@
 
 #include "core/USysUtils.h"
 #include "database/UDBDictionary.h"
+#include "database/dac/UUniDAC.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/tasks/UTarrowindSettings.h"
 #include "desktop/tasks/UTaskWidgets.h"
@@ -320,9 +321,10 @@ void TLobExportForm::FillSessionFromControls()
     s.Table = StdStr(cbTable->currentText());
     s.WhereType = rbWhereClause->isChecked() ? TWhereType::Clause : TWhereType::ListFile;
     s.WhereListFile = StdStr(edtWhereListFile->Text());
-    // Line comments go before the lines are joined: joined, they would swallow the rest.
-    s.WhereClause = FlattenSqlText(StdStr(memWhereClause->toPlainText()));
-    s.Query = QueryMode() ? FlattenSqlText(QueryText()) : std::string();
+    // Read with the quotes and comments of the database the task runs on.
+    const TScriptDialect dialect = FDatabase.Connection->SqlDialect();
+    s.WhereClause = SqlOnOneLine(StdStr(memWhereClause->toPlainText()), dialect);
+    s.Query = QueryMode() ? SqlOnOneLine(QueryText(), dialect) : std::string();
     s.ExportField = StdStr(cbExportField->currentText());
     s.NameType = rgName->ItemIndex() == 0 ? TNameType::FromField : TNameType::Serial;
     s.NameField = StdStr(cbNameField->currentText());

@@ -39,69 +39,6 @@ TCurrentDatabase CurrentDatabase()
     return db;
 }
 
-std::string RemoveLineComments(const std::string& sql)
-{
-    std::string out;
-    out.reserve(sql.size());
-    size_t i = 0;
-    const size_t n = sql.size();
-    while (i < n) {
-        const char c = sql[i];
-        if (c == '\'' || c == '"' || c == '`') {
-            // A quoted text up to its closing quote (a doubled quote stays inside).
-            const size_t start = i++;
-            while (i < n) {
-                if (sql[i] == c) {
-                    if (i + 1 < n && sql[i + 1] == c) {
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                ++i;
-            }
-            out.append(sql, start, i - start);
-        } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-            const size_t end = sql.find("*/", i + 2);
-            const size_t stop = end == std::string::npos ? n : end + 2;
-            out.append(sql, i, stop - i);
-            i = stop;
-        } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-            // Up to the line end, which stays (it becomes the blank between the lines).
-            while (i < n && sql[i] != '\n' && sql[i] != '\r')
-                ++i;
-        } else {
-            out += c;
-            ++i;
-        }
-    }
-    return out;
-}
-
-std::string FlattenSqlText(const std::string& text)
-{
-    const std::string kept = RemoveLineComments(text);
-    std::string out;
-    out.reserve(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const char c = kept[i];
-        if (c == '\r') {
-            if (i + 1 < kept.size() && kept[i + 1] == '\n')
-                ++i;
-            out += ' ';
-        } else if (c == '\n') {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    // A comment on the last line leaves blanks at the end.
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
-}
-
 void FillCombo(QComboBox* combo, const TStringList& names, bool selectFirst)
 {
     const QSignalBlocker block(combo);

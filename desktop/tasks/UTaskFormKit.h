@@ -38,12 +38,6 @@ struct TCurrentDatabase {
 // Raises when there is no application object or no connection.
 TCurrentDatabase CurrentDatabase();
 
-// The text with every "--" line comment removed (outside '...', "..." and `...` quotes and
-// /* */ comments), so that flattening the lines to one keeps the statement the user wrote.
-std::string RemoveLineComments(const std::string& sql);
-// Line comments removed, then every CR LF, LF or CR made one blank.
-std::string FlattenSqlText(const std::string& text);
-
 // Fills the combo box with the names, each once; selects `select` when it is among them, else the first
 // (or nothing when selectFirst is false).
 void FillCombo(QComboBox* combo, const TStringList& names, bool selectFirst);

@@ -1,5 +1,5 @@
 // The export form on SQLite: validation messages with focus, a table export with files named
-// by a column, an export by a where-list file, a query export, a where clause on two lines with a line comment saved and
+// by a column, an export by a where-list file, a query export (also with "--" in a quoted name), a where clause on two lines with a line comment saved and
 // loaded as the one line the user meant, and the saved-task list: six import tasks leave five,
 // an export task adds its own, a cancelled save adds nothing.
 #include "core/UAppDataFolder.h"
@@ -57,7 +57,8 @@ private slots:
         FDb = FDir.filePath("export.db");
         CreateSqliteDb(FDb, {"create table docs(id integer primary key, name varchar(40), kind varchar(10), body blob)",
                              "insert into docs(name, kind, body) values ('a', 'txt', 'alpha'), ('b', 'bin', 'beta'),"
-                             " ('c', 'txt', 'gamma')"});
+                             " ('c', 'txt', 'gamma')",
+                             "create table odd([a--b] varchar(10), body blob)", "insert into odd values ('x', 'delta')"});
         QVERIFY(LogonSqlite(FDb));
     }
 
@@ -189,6 +190,24 @@ private slots:
         QCOMPARE(form.Session().Query, std::string("select body, name  from docs where kind = 'bin'"));
         QCOMPARE(QDir(out).entryList(QDir::Files), QStringList{"1.dat"});
         QCOMPARE(ReadFile(out + "/1.dat"), QByteArray("beta"));
+    }
+
+    // A "--" inside a quoted name is no comment (the query was cut at "[a").
+    void aQueryWithDashesInAQuotedNameIsKeptWhole()
+    {
+        TLobExportForm form;
+        form.SetFieldType("LOB");
+        form.rgFromType->Button(1)->click();
+        form.edtQuery->setText("select body, [a--b]\nfrom odd -- the one row\nwhere [a--b] = 'x'");
+        PressButton(&form, "btnShowImportFields");
+        const QString out = FDir.filePath("dashes");
+        QDir().mkpath(out);
+        form.deSaveTo->SetText(out);
+        TScriptedAnswers answers;
+        PressButton(&form, "btnExport");
+        QCOMPARE(form.Session().Query, std::string("select body, [a--b] from odd  where [a--b] = 'x'"));
+        QCOMPARE(answers.Messages(), QStringList());
+        QCOMPARE(ReadFile(out + "/1.dat"), QByteArray("delta"));
     }
 
     void aTwoLineWhereClauseIsStoredAsTheOneLineMeant()
