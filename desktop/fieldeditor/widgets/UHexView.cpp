@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 int64_t TStringByteSource::Read(int64_t offset, int64_t count, char* out) const
@@ -100,7 +101,7 @@ void THexView::UpdateScrollBars()
     verticalScrollBar()->setRange(0, BarOfRow(maxTop));
     verticalScrollBar()->setPageStep(std::max(1, VisibleRows() / FBarScale));
     verticalScrollBar()->setSingleStep(1);
-    const int width = fontMetrics().horizontalAdvance(QLatin1Char('0')) * (FLayout.LineChars() + 2);
+    const int width = static_cast<int>(std::ceil(CharsWidth(FLayout.LineChars() + 2)));
     horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
     horizontalScrollBar()->setPageStep(viewport()->width());
     FTop = std::min(FTop, maxTop);
@@ -161,16 +162,16 @@ void THexView::paintEvent(QPaintEvent*)
     QPainter p(viewport());
     const QFontMetrics fm = fontMetrics();
     const int lineH = fm.height();
-    const int charW = fm.horizontalAdvance(QLatin1Char('0'));
-    const int x0 = 4 - horizontalScrollBar()->value();
-    const int gutterW = charW * (FLayout.OffsetDigits() + 1);
+    const qreal x0 = 4 - horizontalScrollBar()->value();
+    const qreal hexX = x0 + CharsWidth(FLayout.HexColumn());
     const int h = viewport()->height();
-    p.fillRect(QRect(0, 0, x0 + gutterW + 4, h), palette().alternateBase());
+    const qreal gutterRule = x0 + CharsWidth(FLayout.OffsetDigits() + 1) + 4;
+    p.fillRect(QRectF(0, 0, gutterRule, h), palette().alternateBase());
     // Rules after the gutter and between the hex and the text columns.
     p.setPen(palette().color(QPalette::Mid));
-    p.drawLine(x0 + gutterW + 4, 0, x0 + gutterW + 4, h);
-    const int textX = x0 + charW * FLayout.TextColumn();
-    p.drawLine(textX - charW, 0, textX - charW, h);
+    p.drawLine(QLineF(gutterRule, 0, gutterRule, h));
+    const qreal textRule = TextRuleX();
+    p.drawLine(QLineF(textRule, 0, textRule, h));
     if (!FSource)
         return;
     const int rows = VisibleRows() + 1;
@@ -184,10 +185,25 @@ void THexView::paintEvent(QPaintEvent*)
         if (row >= FLayout.RowCount())
             break;
         const QString line = FLayout.RowText(*FSource, row);
-        const int y = i * lineH + fm.ascent();
+        const qreal y = i * lineH + fm.ascent();
         p.setPen(offsetColour);
-        p.drawText(x0, y, line.left(FLayout.OffsetDigits()));
+        p.drawText(QPointF(x0, y), line.left(FLayout.OffsetDigits()));
         p.setPen(palette().color(QPalette::Text));
-        p.drawText(x0 + charW * FLayout.HexColumn(), y, line.mid(FLayout.HexColumn()));
+        p.drawText(QPointF(hexX, y), line.mid(FLayout.HexColumn()));
     }
+}
+
+qreal THexView::CharsWidth(int chars) const
+{
+    // A fixed font's advance is rarely a whole pixel: rounding it once and multiplying put
+    // the rules a character or more away from the text drawn as one run.
+    return QFontMetricsF(font()).horizontalAdvance(QString(chars, QLatin1Char('0')));
+}
+
+qreal THexView::TextRuleX() const
+{
+    // Midway in the two blanks between the last hex digit and the text column; the hex
+    // and text columns are drawn as one run from the hex column.
+    const int toMiddle = FLayout.TextColumn() - FLayout.HexColumn() - 1;
+    return 4 - horizontalScrollBar()->value() + CharsWidth(FLayout.HexColumn()) + CharsWidth(toMiddle);
 }

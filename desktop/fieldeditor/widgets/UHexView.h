@@ -77,6 +77,9 @@ private:
     void UpdateScrollBars();
     int64_t RowOfBar(int value) const;
     int BarOfRow(int64_t row) const;
+    qreal CharsWidth(int chars) const;
+    // Where the rule between the hex and the text columns is drawn, in viewport pixels.
+    qreal TextRuleX() const;
     std::unique_ptr<IByteSource> FSource;
     THexLayout FLayout;
     int64_t FTop = 0;

@@ -514,6 +514,47 @@ private slots:
         QCOMPARE(hex.TopRow(), 0);
     }
 
+    // The rule between the hex and the text columns falls in the blanks between them, on
+    // fonts whose advance is not a whole pixel too, where it once crossed the last digit.
+    void theHexViewsRuleStandsBetweenTheColumns()
+    {
+        for (const qreal points : {9.0, 10.0, 10.5, 11.0, 13.0}) {
+            THexView hex;
+            QFont f(QStringLiteral("DejaVu Sans Mono"));
+            f.setPointSizeF(points);
+            hex.setFont(f);
+            hex.resize(900, 120);
+            hex.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&hex));
+            hex.Open(std::make_unique<TStringByteSource>(std::string(16, 'W')));  // "57 ... 57  WWW..."
+            const QImage shot = hex.viewport()->grab().toImage();
+            const int band = hex.fontMetrics().height();
+            const auto inked = [&](int x) {
+                for (int y = 0; y < band; ++y)
+                    if (qGray(shot.pixel(x, y)) < 110)
+                        return true;
+                return false;
+            };
+            // The rules are all that is drawn below the one row: the text column's is the right one.
+            const int below = shot.height() - 4;
+            const QRgb base = shot.pixel(shot.width() - 2, below);
+            int rule = -1;
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixel(x, below) != base)
+                    rule = x;
+            QVERIFY(rule > 0);
+            const int charW = hex.fontMetrics().horizontalAdvance(QLatin1Char('0'));
+            for (int x = rule - 1; x <= rule + 1; ++x)
+                QVERIFY2(!inked(x), qPrintable(QStringLiteral("text under the rule at %1 pt").arg(points)));
+            bool left = false, right = false;
+            for (int d = 2; d <= 2 * charW; ++d) {
+                left = left || inked(rule - d);
+                right = right || inked(rule + d);
+            }
+            QVERIFY2(left && right, qPrintable(QStringLiteral("the rule is not between the columns at %1 pt").arg(points)));
+        }
+    }
+
     // A picture larger than the view is drawn whole, keeping its shape, in the middle of
     // the view, and follows the view's size; without the fit it is shown at 100% to scroll.
     void fitShowsALargePictureWholeInTheView()
