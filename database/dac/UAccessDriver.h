@@ -104,6 +104,10 @@ public:
   // See TUniConnection::StartWriteBack.
   virtual void StartWriteBack() {}
 
+  // See TUniConnection::Cancel: called from another thread than the one running the
+  // statement, so it touches only what stays fixed while the connection is open.
+  virtual void Cancel() {}
+
   // See TUniConnection::UndoesRefusedInsert.
   virtual bool UndoesRefusedInsert(const std::string& /*schema*/, const std::string& /*table*/) { return false; }
 

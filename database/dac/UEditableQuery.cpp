@@ -282,7 +282,7 @@ std::string TEditableQuery::Quote(const std::string& name) const {
 void TEditableQuery::Close() {
   if (state_ == dsInactive && !cursor_) return;
   cursor_.reset();
-  reader_.reset();
+  SetReader(nullptr);
   spill_.reset();
   rows_.clear();
   fields_.clear();
@@ -467,10 +467,10 @@ void TEditableQuery::Open() {
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) reader->ExecSQL("use " + Quote(q.Fields(0).AsString()));
       }
-      reader_ = std::move(reader);
+      SetReader(std::move(reader));
       readOn = reader_.get();
     } catch (const EDatabaseError&) {
-      reader_.reset();  // read on the session itself
+      SetReader(nullptr);  // read on the session itself
     }
   }
 
@@ -501,7 +501,7 @@ void TEditableQuery::Open() {
       openCursor(SQL);
     } catch (...) {
       cursor_.reset();
-      reader_.reset();
+      SetReader(nullptr);
       throw;
     }
   }
@@ -554,10 +554,24 @@ std::string TEditableQuery::SelectListText() const {
   return out;
 }
 
+void TEditableQuery::SetReader(std::unique_ptr<TUniConnection> reader) {
+  std::unique_ptr<TUniConnection> old;  // closed outside the lock: a cancel need not wait for it
+  {
+    const std::lock_guard<std::mutex> lock(readerLock_);
+    old = std::exchange(reader_, std::move(reader));
+  }
+}
+
+void TEditableQuery::StopRunning() {
+  if (Connection) Connection->Cancel();
+  const std::lock_guard<std::mutex> lock(readerLock_);
+  if (reader_) reader_->Cancel();
+}
+
 void TEditableQuery::FinishCursor() {
   allFetched_ = true;
   cursor_.reset();
-  reader_.reset();
+  SetReader(nullptr);
 }
 
 TEditableQuery::TRow TEditableQuery::RowFromQuery(const TDataSet& query, size_t first) {

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -154,6 +155,10 @@ public:
   // The exact number of rows, asking the server once for a count left for after Open;
   // -1 when it cannot be had (the server refused the counting query).
   int64_t CountRecords();
+  // Asks the database to stop what Open, a read of rows or CountRecords is running on
+  // another thread, on the connection and on the session rows are read on (see
+  // TUniConnection::Cancel); that call then raises the engine's error.
+  void StopRunning();
 
   // ---- editing
   void Edit();
@@ -209,6 +214,7 @@ private:
   void ScrollTo(int64_t row);
   bool EnsureRow(int64_t row);  // reads rows until `row` exists; false when there are fewer
   void FinishCursor();
+  void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   std::string Quote(const std::string& name) const;
   std::string SelectListText() const;
@@ -241,6 +247,7 @@ private:
   std::vector<TFieldType> hiddenTypes_;   // types of the key columns read after the fields
 
   std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
+  std::mutex readerLock_;
   std::unique_ptr<TUniQuery> cursor_;
   std::unique_ptr<TSpillFile> spill_;
   std::deque<TRow> rows_;  // grows without copying what it holds

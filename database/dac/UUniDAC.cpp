@@ -238,6 +238,10 @@ int64_t TUniConnection::MaxValueSize(std::string* limitName) {
   return size;
 }
 
+void TUniConnection::Cancel() {
+  if (driver_) driver_->Cancel();
+}
+
 void TUniConnection::StartWriteBack() {
   if (driver_) driver_->StartWriteBack();
 }

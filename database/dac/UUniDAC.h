@@ -292,6 +292,12 @@ public:
   // without waiting for it, so that a commit's sync finds less left to write. A long run
   // of writes calls it now and then; a database on a server or not in a file does nothing.
   void StartWriteBack();
+  // Asks the database to stop the statement that another thread is running on this
+  // connection, and returns without waiting for it; that statement then raises the
+  // engine's own error for a cancelled statement. Callable from any thread while the
+  // connection stays connected. Does nothing when nothing runs, or where the engine
+  // cannot stop a statement from outside (ODBC, Access, DBF files opened elsewhere).
+  void Cancel();
 
   IConnectionDriver& Driver();  // raises when not connected
 

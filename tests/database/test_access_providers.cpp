@@ -4,9 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AccessProviderCases.h"
@@ -441,4 +445,64 @@ TEST_P(AccessProvider, ConnectionIsUsableAfterAnyFailedStatement) {
   EXPECT_EQ(CountRows(t), 7);
   EXPECT_TRUE(conn_.Connected());
   EXPECT_FALSE(conn_.InTransaction());
+}
+
+// A statement that another thread runs is stopped by Cancel and raises the engine's own
+// error, well before it would have ended; the connection then takes the next statement.
+// On the servers the statement waits for a row another session holds (without the
+// cancel it would wait until that session lets go); elsewhere it is a long count.
+TEST_P(AccessProvider, CancelStopsAStatementRunningOnAnotherThread) {
+  if (conn_.ProviderName == "ODBC") GTEST_SKIP() << "ODBC drivers are not asked to cancel";
+  const bool server = conn_.ProviderName == "PostgreSQL" || conn_.ProviderName == "MySQL";
+  std::string sql;
+  TUniConnection holder;
+  if (server) {
+    const std::string t = Table("cancel");
+    conn_.ExecSQL("create table " + t + " (id integer not null primary key, n integer)");
+    conn_.ExecSQL("insert into " + t + " values (1, 0)");
+    GetParam().Configure(holder, scratch_.str());
+    holder.Connect();
+    holder.StartTransaction();
+    holder.ExecSQL("update " + t + " set n = 1 where id = 1");
+    sql = "update " + t + " set n = 2 where id = 1";
+  } else if (conn_.ProviderName == "SQLite") {
+    sql = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000000) select count(*) from c";
+  } else {
+    sql = "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d";
+  }
+  std::string error;
+  bool ended = false;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::thread runner([&] {
+    std::string message = "(no error)";
+    try {
+      TUniQuery q(&conn_);
+      q.SetSQL(sql);
+      q.Execute();
+    } catch (const EDatabaseError& e) {
+      message = e.what();
+    }
+    const std::lock_guard<std::mutex> guard(lock);
+    error = message;
+    ended = true;
+    changed.notify_all();
+  });
+  {
+    // Asked again until it lands: the statement may not have reached the engine yet.
+    std::unique_lock<std::mutex> wait(lock);
+    for (int i = 0; i < 100 && !ended; ++i) {
+      wait.unlock();
+      conn_.Cancel();
+      wait.lock();
+      changed.wait_for(wait, std::chrono::milliseconds(200), [&] { return ended; });
+    }
+  }
+  if (server) holder.Rollback();  // lets a statement that was not stopped end
+  runner.join();
+  EXPECT_TRUE(Contains(error, "cancel") || Contains(error, "interrupt")) << error;
+  TUniQuery next(&conn_);
+  next.SetSQL(conn_.ProviderName == "InterBase" ? "select 1 from rdb$database" : "select 1");
+  next.Open();
+  EXPECT_EQ(next.Fields(0).AsInteger(), 1);
 }

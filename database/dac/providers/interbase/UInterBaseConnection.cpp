@@ -88,6 +88,14 @@ void TFbSession::Close() {
   Attachment.reset();
 }
 
+void TFbConnectionDriver::Cancel() {
+  if (!FSession || !FSession->Attachment) return;
+  CheckStatusWrapper status(fb_get_master_interface()->getStatus());
+  // An error here means nothing was running to stop.
+  FSession->Attachment->cancelOperation(&status, fb_cancel_raise);
+  status.dispose();
+}
+
 std::string TFbConnectionDriver::ServerVersion() {
   std::vector<std::vector<std::optional<std::string>>> rows;
   CatalogQuery("SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", {}, rows);

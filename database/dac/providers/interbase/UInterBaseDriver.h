@@ -122,6 +122,8 @@ public:
   // A blob is written whole before the statement that stores it runs, and a value for
   // any other column is taken whole: every column takes a stream.
   bool CanStreamValue(const std::string&, const std::string&, const std::string&, bool) override { return true; }
+  // The engine's own cancel of the attachment's running request, meant for another thread.
+  void Cancel() override;
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;

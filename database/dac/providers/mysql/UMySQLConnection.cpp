@@ -46,8 +46,29 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
     throw EDatabaseError(mysql_error(db.get()), kProvider, static_cast<int>(code), mysql_sqlstate(db.get()), false);
   }
   auto session = std::make_shared<TMySession>();
+  session->ThreadId = mysql_thread_id(db.get());
   session->Db = std::move(db);
   FSession = std::move(session);
+  FLogon = {connection.Server, connection.Database, connection.Username, connection.Password, connection.Port,
+            connection.SpecificOptions};
+}
+
+void TMyConnectionDriver::Cancel() {
+  if (!FSession || !FSession->IsOpen() || FSession->ThreadId == 0) return;
+  TUniConnection logon;
+  logon.Server = FLogon.Server;
+  logon.Port = FLogon.Port;
+  logon.Database = FLogon.Database;
+  logon.Username = FLogon.Username;
+  logon.Password = FLogon.Password;
+  logon.SpecificOptions = FLogon.Options;
+  try {
+    TMyConnectionDriver killer;
+    killer.Connect(logon);
+    killer.ExecDirect("KILL QUERY " + std::to_string(FSession->ThreadId));
+  } catch (const EDatabaseError&) {
+    // Not let in, or the statement ended meanwhile: it ends by itself then.
+  }
 }
 
 std::string TMyConnectionDriver::ServerVersion() { return mysql_get_server_info(Session().Get()); }

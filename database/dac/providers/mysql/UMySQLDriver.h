@@ -25,6 +25,7 @@ class TMyStatement;
 // outlives Disconnect finds `Db` empty and raises.
 struct TMySession {
   TMysql Db;
+  unsigned long ThreadId = 0;  // the server's id of the session, for KILL QUERY
   bool InTransaction = false;
   TMyStatement* Streaming = nullptr;  // the statement whose rows are on the wire
 
@@ -135,6 +136,8 @@ public:
   bool UndoesRefusedInsert(const std::string& schema, const std::string& table) override;
   // The server joins the pieces before the statement runs: any column takes a stream.
   bool CanStreamValue(const std::string&, const std::string&, const std::string&, bool) override { return true; }
+  // KILL QUERY on a session of its own, logged on as this one was.
+  void Cancel() override;
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
@@ -145,6 +148,13 @@ protected:
 
 private:
   vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
+
+private:
+  struct TLogon {
+    std::string Server, Database, Username, Password;
+    int Port = 0;
+    TNameValueList Options;
+  } FLogon;
 };
 
 }  // namespace vkmy

@@ -23,7 +23,7 @@ namespace vkmy {
   X(mysql_stmt_more_results) X(mysql_stmt_next_result) X(mysql_stmt_param_count) \
   X(mysql_stmt_prepare) X(mysql_stmt_result_metadata) X(mysql_stmt_send_long_data) \
   X(mysql_stmt_sqlstate) X(mysql_store_result) X(mysql_use_result) X(mariadb_get_infov) \
-  X(mariadb_get_charset_by_nr) X(mysql_stmt_reset)
+  X(mariadb_get_charset_by_nr) X(mysql_stmt_reset) X(mysql_thread_id)
 VK_LIBMARIADB_FUNCTIONS(VK_CLIENT_POINTER)
 void OpenLibMariaDb();
 

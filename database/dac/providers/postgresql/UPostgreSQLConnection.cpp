@@ -58,6 +58,7 @@ void TPgConnectionDriver::Connect(TUniConnection& connection) {
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
     throw EDatabaseError(message, Provider(), 0, {}, false);
   }
+  session->Canceller.reset(PQgetCancel(session->Conn.get()));
   FSession = std::move(session);
   // Dates as "2024-01-31 13:45:00" whatever the server's default; refused settings keep it.
   for (const char* setting : {"SET DateStyle TO ISO", "SET IntervalStyle TO postgres"}) {
@@ -154,6 +155,12 @@ bool TPgConnectionDriver::InTransaction() const {
   if (!FSession || !FSession->Conn || PQstatus(FSession->Conn.get()) != CONNECTION_OK) return false;
   const PGTransactionStatusType status = PQtransactionStatus(FSession->Conn.get());
   return FSession->InTransaction || status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
+}
+
+void TPgConnectionDriver::Cancel() {
+  if (!FSession || !FSession->Canceller) return;
+  char error[256];
+  PQcancel(FSession->Canceller.get(), error, sizeof error);  // refused: the statement ends by itself
 }
 
 void OpenLibPq() { OpenClientLibrary("libpq.so.5", {VK_LIBPQ_FUNCTIONS(VK_CLIENT_SLOT)}); }

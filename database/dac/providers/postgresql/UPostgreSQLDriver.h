@@ -24,6 +24,9 @@ class TPgStatement;
 // outlives Disconnect finds `Conn` empty and raises instead of touching a freed handle.
 struct TPgSession {
   TPgConn Conn;
+  // Made once the connection is up: PQcancel may be called from any thread, asking a busy
+  // connection for it (PQgetCancel) may not.
+  TPgCancel Canceller;
   std::string Provider;
   bool Redshift = false;
   bool InTransaction = false;          // a transaction started through StartTransaction
@@ -134,6 +137,7 @@ public:
   int64_t MaxValueSize(std::string& limitName) override;
   bool CanStreamValue(const std::string& schema, const std::string& table, const std::string& column,
                       bool insert) override;
+  void Cancel() override;
 
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;

@@ -96,6 +96,10 @@ public:
   void Commit() override { ExecDirect("COMMIT"); }
   void Rollback() override { ExecDirect("ROLLBACK"); }
   bool InTransaction() const override { return FDb && !sqlite3_get_autocommit(FDb.get()); }
+  // The engine's interrupt is meant to be called from another thread.
+  void Cancel() override {
+    if (FDb) sqlite3_interrupt(FDb.get());
+  }
 
 protected:
   // The open handle; raises "Connection is not connected" without one.
