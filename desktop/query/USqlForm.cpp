@@ -15,6 +15,7 @@
 #include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
+#include "desktop/query/UStatementRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -451,6 +452,9 @@ void TSqlForm::Build()
     actClear->setIcon(StandardIcon(st, QStyle::SP_DialogResetButton));
     actRunSql->setIcon(StandardIcon(st, QStyle::SP_MediaPlay));
     addAction(actRunSql);
+    actStop = NewAction(this, "actStop", QStringLiteral("Stop"), QStringLiteral("Stop the running statement (Esc)"));
+    actStop->setIcon(StandardIcon(st, QStyle::SP_MediaStop));
+    actStop->setEnabled(false);
 
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -460,9 +464,10 @@ void TSqlForm::Build()
     ToolBar2->addAction(tbSave);
     ToolBar2->addAction(actClear);
     ToolBar2->addAction(actRunSql);
-    const char* const buttonNames[] = {"tbLoad", "tbSave", "tbClear", "tbRun"};
+    ToolBar2->addAction(actStop);
+    const char* const buttonNames[] = {"tbLoad", "tbSave", "tbClear", "tbRun", "tbStop"};
     int i = 0;
-    for (QAction* a : {tbLoad, tbSave, actClear, actRunSql})
+    for (QAction* a : {tbLoad, tbSave, actClear, actRunSql, actStop})
         if (QWidget* w = ToolBar2->widgetForAction(a))
             w->setObjectName(QString::fromLatin1(buttonNames[i++]));
 
@@ -1058,7 +1063,7 @@ void TSqlForm::OpenQuery()
     RunBusyQuietly([&] {
         try {
             FDataSet->SQL = text;
-            FDataSet->Open();
+            RunStatement([this] { FDataSet->Open(); });
         } catch (const std::exception& e) {
             ShowInfo();
             AddError(QStr(e.what()), false);
@@ -1076,10 +1081,28 @@ void TSqlForm::RunScript()
     FDelegate->Kinds.clear();
     const std::string text = edtSql->SelectionOrText();
     ShowInfo();
-    RunBusy([&] { RunScriptText(text); });
+    RunBusy([&] {
+        QString error;
+        RunStatement([&] { error = RunScriptText(text); });
+        if (!error.isEmpty())
+            AddError(error, true);
+    });
 }
 
-void TSqlForm::RunScriptText(const std::string& text)
+void TSqlForm::RunStatement(const std::function<void()>& work)
+{
+    // The dataset's events would come on the worker's thread.
+    dsQuery->SetDataSet(nullptr);
+    SqlStatusBar->showMessage(QStringLiteral("Running... (Esc stops it)"));
+    const auto attach = qScopeGuard([this] {
+        SqlStatusBar->clearMessage();
+        dsQuery->SetDataSet(FDataSet.get());
+        QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
+    });
+    StatementRun::Run(work, [this] { FDataSet->StopRunning(); }, actStop);
+}
+
+QString TSqlForm::RunScriptText(const std::string& text)
 {
     try {
         if (!FConnection)
@@ -1122,10 +1145,11 @@ void TSqlForm::RunScriptText(const std::string& text)
             }
         }
     } catch (const ESqlScriptError& e) {
-        AddError(QStr(e.Located()), true);  // the database's message and where it failed
+        return QStr(e.Located());  // the database's message and where it failed
     } catch (const std::exception& e) {
-        AddError(QStr(e.what()), true);
+        return QStr(e.what());
     }
+    return {};
 }
 
 void TSqlForm::ApplyDisplayFormats()

@@ -87,6 +87,7 @@ public:
     QAction* Font1;
     QAction* actClear;
     QAction* actRunSql;
+    QAction* actStop;     // stops a running statement; enabled only while one runs
     QAction* tbLoad;
     QAction* tbSave;
 
@@ -106,7 +107,11 @@ private:
     void AddError(const QString& message, bool emptyLine);
     void OpenQuery();
     void RunScript();
-    void RunScriptText(const std::string& text);
+    // Runs the script; the error to show, empty when none. Off the GUI thread.
+    QString RunScriptText(const std::string& text);
+    // Runs `work` on the dataset off the GUI thread (the window answers, Stop and Escape
+    // cancel it); the grid and field links hear the dataset again afterwards.
+    void RunStatement(const std::function<void()>& work);
     void ApplyDisplayFormats();
     // Widens the columns the user has not resized to the texts of the rows now on the
     // screen, further down a long result; never narrows them.

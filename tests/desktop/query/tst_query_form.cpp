@@ -29,6 +29,9 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QTableView>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include "core/UTarrowind.h"
 #include "database/UDBDictionary.h"
@@ -893,8 +896,9 @@ private slots:
         auto* source = form.findChild<TDataSource*>(QStringLiteral("dsQuery"));
         QVERIFY(source);
         QList<bool> busyWhenOpened;
-        connect(source, &TDataSource::DataSetEvent, this, [&](const TDataEvent& e) {
-            if (e.What == TDataEvent::Kind::Opened)
+        // The grid hears the dataset again once it has opened off the GUI thread.
+        connect(source, &TDataSource::DataSetChanged, this, [&] {
+            if (source->DataSet() && source->DataSet()->Active())
                 busyWhenOpened << (BusyOperationRunning() && QApplication::overrideCursor() &&
                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         });
@@ -904,6 +908,61 @@ private slots:
         }
         QCOMPARE(busyWhenOpened, (QList<bool>{true, true}));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A long statement runs while the window goes on taking events; Escape (in a query) and
+    // the Stop button (in a script) stop it in the engine, whose message shows in red, and
+    // the connection takes the next statement.
+    void aLongStatementIsStoppedByEscapeOrStop_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<bool>("byButton");
+        const QString rows = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000000) ";
+        QTest::newRow("query, Escape") << "select n from (" + rows + "select count(*) as n from c)" << false;
+        QTest::newRow("script, Stop") << "create table stopped as " + rows + "select x from c" << true;
+    }
+    void aLongStatementIsStoppedByEscapeOrStop()
+    {
+        QFETCH(QString, sql);
+        QFETCH(bool, byButton);
+        TSqlForm form(nullptr, &FConn);
+        form.resize(600, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto* stopButton = form.ToolBar2->findChild<QToolButton*>(QStringLiteral("tbStop"));
+        QVERIFY(stopButton);
+        QVERIFY(!form.actStop->isEnabled());
+        int ticks = 0;
+        bool stopWasOn = false, typedAway = false;
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (++ticks != 10)
+                return;
+            stopWasOn = form.actStop->isEnabled();
+            // Other keys go nowhere while the statement runs.
+            const QString before = QStr(form.edtSql->Text());
+            QTest::keyClick(form.edtSql, Qt::Key_X);
+            typedAway = QStr(form.edtSql->Text()) != before;
+            if (byButton)
+                QTest::mouseClick(stopButton, Qt::LeftButton);
+            else
+                QTest::keyClick(form.grdData, Qt::Key_Escape);
+        });
+        form.SetSql(StdStr(sql));
+        tick.start();
+        form.Run();
+        tick.stop();
+        QVERIFY(ticks >= 10);
+        QVERIFY(stopWasOn);
+        QVERIFY(!typedAway);
+        QVERIFY(!form.actStop->isEnabled());
+        QVERIFY(form.pnlInfo->isVisibleTo(&form));
+        QVERIFY2(form.memInfo->toPlainText().contains(QStringLiteral("interrupted")), qPrintable(form.memInfo->toPlainText()));
+        QVERIFY(IsRed(form.memInfo));
+        form.SetSql("select id from t");
+        form.Run();
+        QCOMPARE(form.grdData->model()->rowCount(), 3);
     }
 
     // Rows come in blocks as the grid is scrolled down, and the blocks grow, so the end of a
