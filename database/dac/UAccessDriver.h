@@ -91,13 +91,13 @@ public:
     limitName.clear();
     return 0;
   }
-  // Reads the first `count` bytes of a large value of one table row straight into `out`,
-  // in pieces, so that the value is never held twice on the way; the row is the table's
-  // `rowid`. False when the engine cannot, or when the value is no longer `wholeSize`
-  // bytes long: the caller then reads it by query.
+  // Reads `count` bytes from `offset` of a large value of one table row straight into
+  // `out`, in pieces, so that the value is never held twice on the way (and a range of it
+  // costs only that range); the row is the table's `rowid`. False when the engine cannot,
+  // or when the value is no longer `wholeSize` bytes long: the caller then reads it by query.
   virtual bool ReadRowValue(const std::string& /*schema*/, const std::string& /*table*/,
                             const std::string& /*column*/, int64_t /*rowid*/, int64_t /*wholeSize*/,
-                            char* /*out*/, int64_t /*count*/) {
+                            char* /*out*/, int64_t /*count*/, int64_t /*offset*/ = 0) {
     return false;
   }
 

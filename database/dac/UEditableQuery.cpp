@@ -678,6 +678,50 @@ std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) c
   }
 }
 
+std::string TEditableQuery::CellRange(int64_t row, int field, uint64_t offset, size_t count) const {
+  const std::string& d = rows_.at(static_cast<size_t>(row)).Data;
+  const TCell c = CellOf(d, field);
+  if (c.Tag == kNull || offset >= c.Size) return {};
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(count, c.Size - offset));
+  switch (c.Tag) {
+    case kInline: return d.substr(c.Bytes + offset, n);
+    case kByKey: {
+      if (offset + n <= c.Extra) return d.substr(c.Bytes + offset, n);
+      std::string value;
+      if (ReadValueInPieces(row, field, c.Size, n, value, offset) || ReadRangeByKey(row, field, offset, n, value))
+        return value;
+      value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
+      return offset < value.size() ? value.substr(offset, n) : std::string();
+    }
+    default: {
+      std::string out;
+      spill_->Read(c.Extra + offset, n, out);
+      return out;
+    }
+  }
+}
+
+bool TEditableQuery::ReadRangeByKey(int64_t row, int field, uint64_t offset, size_t count, std::string& out) const {
+  // SUBSTRING counts characters in a text column: only bytes are cut by bytes.
+  const TFieldType type = fields_[static_cast<size_t>(field)].DataType;
+  if (!(IsBlobFieldType(type) && !IsTextLobType(type)) && type != ftBytes && type != ftVarBytes) return false;
+  const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
+  try {
+    TUniQuery q(Connection);
+    q.SetSQL(fmt::format("SELECT SUBSTRING({}.{} FROM {} FOR {}) FROM {} WHERE ", shape_.QualifierText,
+                         Quote(columnNames_[static_cast<size_t>(field)]), offset + 1, count, shape_.TableRefText) +
+             KeyCondition(true));
+    for (size_t i = 0; i < key_.size(); ++i) BindValue(q.ParamByName(fmt::format("vk_k{}", i)), key[i], key_[i].Type);
+    q.Open();
+    if (q.Eof() || q.Fields(0).IsNull()) return false;
+    out.assign(q.Fields(0).View());
+  } catch (const EDatabaseError&) {
+    return false;  // an engine without SUBSTRING ... FROM ... FOR: the whole value is read
+  }
+  // Shorter: the value changed since it was read; the whole read tells what it is now.
+  return out.size() == count;
+}
+
 std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
   const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
   TUniQuery q(Connection);
@@ -695,7 +739,7 @@ std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
 }
 
 bool TEditableQuery::ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count,
-                                       std::string& out) const {
+                                       std::string& out, uint64_t offset) const {
   if (!SameText(Connection->ProviderName, "SQLite")) return false;
   const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
   int64_t rowid = 0;
@@ -718,7 +762,8 @@ bool TEditableQuery::ReadValueInPieces(int64_t row, int field, uint64_t wholeSiz
   }
   std::string buffer(count, '\0');
   if (!Connection->Driver().ReadRowValue(tableSchema_, tableName_, columnNames_[static_cast<size_t>(field)], rowid,
-                                         static_cast<int64_t>(wholeSize), buffer.data(), static_cast<int64_t>(count)))
+                                         static_cast<int64_t>(wholeSize), buffer.data(), static_cast<int64_t>(count),
+                                         static_cast<int64_t>(offset)))
     return false;
   out = std::move(buffer);
   return true;

@@ -184,6 +184,11 @@ public:
   // The value's bytes, at most `maxBytes` of them. Up to KeptPrefix bytes come from memory;
   // beyond that a large value is read again (by key, or from the temporary file).
   std::string CellBytes(int64_t row, int field, size_t maxBytes = std::string::npos) const;
+  // `count` bytes of the value from `offset` (fewer at its end, none beyond it), reading no
+  // more of a large value than that range where the engine allows: SQLite's incremental
+  // reading, else SUBSTRING of a bytes column on the server. For views that show a part
+  // of a value at a time.
+  std::string CellRange(int64_t row, int field, uint64_t offset, size_t count) const;
   // The current record's row, -1 when empty.
   int64_t CurrentRow() const { return cur_; }
   // True for the row of a record being inserted (not yet in the database).
@@ -222,7 +227,11 @@ private:
   std::string ReadValueByKey(int64_t row, int field);
   // The first `count` bytes of a large value straight from the engine into `out`, where it
   // reads values in pieces (SQLite's rowid tables); false when it cannot.
-  bool ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count, std::string& out) const;
+  bool ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count, std::string& out,
+                         uint64_t offset = 0) const;
+  // `count` bytes from `offset` of a bytes value by SUBSTRING on the row's key; false when
+  // that cannot be had that way.
+  bool ReadRangeByKey(int64_t row, int field, uint64_t offset, size_t count, std::string& out) const;
   void BindValue(TParam& param, const std::optional<std::string>& value, TFieldType type) const;
   TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
   TRow RowFromQuery(const TDataSet& query, size_t first);

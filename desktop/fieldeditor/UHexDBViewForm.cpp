@@ -13,17 +13,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <utility>
 
 namespace {
 
-// The value of a stored row as the dataset keeps it: the first bytes from memory, the whole
-// value read (once, by key) only when a row beyond them is shown, so that a large value
-// opens at once and is read when the user scrolls into it.
+// The value of a stored row, read a block at a time as the view reaches it: the first
+// bytes come from the dataset's memory, any other block from the database by the row's key
+// (only that range of the value), so a value of hundreds of megabytes opens and jumps to
+// its end at once and is never held whole.
 class TRowValueSource : public IByteSource {
 public:
     TRowValueSource(TEditableQuery& dataSet, int64_t row, int field)
-        : FDataSet(dataSet), FRow(row), FField(field), FSize(dataSet.CellSize(row, field)),
-          FHead(dataSet.CellBytes(row, field, TEditableQuery::KeptPrefix))
+        : FDataSet(dataSet), FRow(row), FField(field), FSize(dataSet.CellSize(row, field))
     {
     }
     int64_t Size() const override { return FSize; }
@@ -32,46 +34,56 @@ public:
         if (offset < 0 || offset >= FSize || count <= 0)
             return 0;
         count = std::min(count, FSize - offset);
-        if (offset + count <= static_cast<int64_t>(FHead.size())) {
-            std::memcpy(out, FHead.data() + offset, static_cast<size_t>(count));
-            return count;
+        int64_t done = 0;
+        while (done < count) {
+            const std::string* block = Block((offset + done) / BlockSize);
+            if (!block)
+                break;
+            const int64_t at = (offset + done) % BlockSize;
+            const int64_t n = std::min<int64_t>(count - done, static_cast<int64_t>(block->size()) - at);
+            if (n <= 0)
+                break;
+            std::memcpy(out + done, block->data() + at, static_cast<size_t>(n));
+            done += n;
         }
-        if (!FLoaded && !FFailed)
-            Load();
-        if (FFailed)
-            return 0;
-        const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(FWhole.size()) - offset);
-        if (n <= 0)
-            return 0;
-        std::memcpy(out, FWhole.data() + offset, static_cast<size_t>(n));
-        return n;
+        return done;
     }
 
 private:
-    void Load() const
+    static constexpr int64_t BlockSize = 64 * 1024;
+    static constexpr size_t KeptBlocks = 8;  // a screen or two either way
+
+    const std::string* Block(int64_t index) const
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
+        for (auto it = FBlocks.begin(); it != FBlocks.end(); ++it)
+            if (it->first == index) {
+                FBlocks.splice(FBlocks.begin(), FBlocks, it);  // most recent first
+                return &FBlocks.front().second;
+            }
+        if (FFailed)
+            return nullptr;
+        std::string bytes;
         try {
-            FWhole = FDataSet.CellBytes(FRow, FField);
-            FHead = std::string();
-            FHead.shrink_to_fit();
-            FLoaded = true;
+            bytes = FDataSet.CellRange(FRow, FField, static_cast<uint64_t>(index * BlockSize), BlockSize);
         } catch (const std::exception& e) {
             // Not from inside a paint: the message comes once the painting is over.
             FFailed = true;
             QTimer::singleShot(0, [message = QStr(e.what())] {
                 TGUIAgent::Get()->ShowMessage(message, QMessageBox::Critical);
             });
+            return nullptr;
         }
-        QApplication::restoreOverrideCursor();
+        FBlocks.emplace_front(index, std::move(bytes));
+        if (FBlocks.size() > KeptBlocks)
+            FBlocks.pop_back();
+        return &FBlocks.front().second;
     }
+
     TEditableQuery& FDataSet;
     int64_t FRow;
     int FField;
     int64_t FSize;
-    mutable std::string FHead;
-    mutable std::string FWhole;
-    mutable bool FLoaded = false;
+    mutable std::list<std::pair<int64_t, std::string>> FBlocks;
     mutable bool FFailed = false;
 };
 

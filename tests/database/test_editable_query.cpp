@@ -408,6 +408,36 @@ TEST_P(EditableQuery, FiftyMegabyteValueWrittenThroughTheDatasetReadsBackByteIde
   EXPECT_TRUE(ds.FieldByName("data").AsBytes() == big);
 }
 
+// A large value is read a range at a time, each range the value's own bytes (also across
+// the kept head and at the end), and a value put together from its ranges saves back byte
+// for byte.
+TEST_P(EditableQuery, RangesOfALargeValueAreItsBytesAndSaveBackIdentical) {
+  const std::string big = vktest::RandomBytes(3u << 20, 39);
+  {
+    TUniQuery q(&conn_);
+    q.SetSQL("update " + t_ + " set data = :d where name = 'two'");
+    q.ParamByName("d").SetAsBlob(big);
+    q.ExecSQL();
+  }
+  auto& ds = Open("select id, name, data from " + t_ + " order by id");
+  ASSERT_EQ(ds.CellSize(1, 2), static_cast<int64_t>(big.size()));
+  const uint64_t size = big.size();
+  const std::pair<uint64_t, size_t> ranges[] = {
+      {0, 100}, {1000, 5000}, {(1u << 20) + 7, 65536}, {size - 10, 100}, {size, 10}, {size + 5, 10}};
+  for (const auto& [offset, count] : ranges) {
+    const std::string got = ds.CellRange(1, 2, offset, count);
+    EXPECT_TRUE(got == big.substr(std::min(offset, size), count)) << "from " << offset << ": " << got.size() << " bytes";
+  }
+  std::string joined;
+  for (uint64_t at = 0; at < size; at += 1u << 20) joined += ds.CellRange(1, 2, at, 1u << 20);
+  ds.SetRecNo(2);
+  ds.Edit();
+  ds.FieldByName("data").SetAsBytes(joined);
+  ds.FieldByName("name").SetAsString("two again");
+  ds.Post();
+  EXPECT_TRUE(Stored("data", "name = 'two again'") == big);
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, EditableQuery, ::testing::ValuesIn(AccessProviderCases()),
                          [](const auto& info) { return info.param.Name; });
 

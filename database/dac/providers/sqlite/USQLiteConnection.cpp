@@ -34,7 +34,7 @@ int64_t TSQLiteConnection::MaxValueSize(std::string& limitName) {
 }
 
 bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
-                                     int64_t rowid, int64_t wholeSize, char* out, int64_t count) {
+                                     int64_t rowid, int64_t wholeSize, char* out, int64_t count, int64_t offset) {
   const std::string db = schema.empty() ? "main" : schema;
   {
     // Text is handed out as UTF-8; the raw bytes of a UTF-16 database are not that.
@@ -58,12 +58,12 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
     return false;
   }
   std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> closer(blob, sqlite3_blob_close);
-  if (sqlite3_blob_bytes(blob) != wholeSize || count > wholeSize) return false;
+  if (sqlite3_blob_bytes(blob) != wholeSize || offset < 0 || count > wholeSize - offset) return false;
   // Pieces of a few pages' worth: the engine copies each straight from its page cache.
   constexpr int64_t kPiece = 1 << 20;
   for (int64_t at = 0; at < count; at += kPiece) {
     const int n = static_cast<int>(std::min(kPiece, count - at));
-    if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(at)); r != SQLITE_OK)
+    if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(offset + at)); r != SQLITE_OK)
       RaiseSQLiteError(FDb.get(), r, "reading a large value");
   }
   return true;

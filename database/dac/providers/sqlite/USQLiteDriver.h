@@ -134,7 +134,7 @@ public:
   bool UndoesRefusedInsert(const std::string& schema, const std::string& table) override;
   void StartWriteBack() override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
-                    int64_t rowid, int64_t wholeSize, char* out, int64_t count) override;
+                    int64_t rowid, int64_t wholeSize, char* out, int64_t count, int64_t offset = 0) override;
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
