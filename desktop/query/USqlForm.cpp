@@ -635,6 +635,12 @@ void TSqlForm::Build()
         if (e.What == K::AfterDelete || e.What == K::AfterPost)
             ShowRecordCountNow();
     });
+    // A run hands the dataset back opened: its events came on the worker's thread, unheard.
+    connect(dsQuery, &TDataSource::DataSetChanged, this, [this] {
+        QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
+        HideRefused();
+        UpdateNavigator();
+    });
     setTabOrder(edtSql, grdData);
     resize(800, 560);
 }
@@ -1097,7 +1103,6 @@ void TSqlForm::RunStatement(const std::function<void()>& work)
     const auto attach = qScopeGuard([this] {
         SqlStatusBar->clearMessage();
         dsQuery->SetDataSet(FDataSet.get());
-        QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
     });
     StatementRun::Run(work, [this] { FDataSet->StopRunning(); }, actStop);
 }
