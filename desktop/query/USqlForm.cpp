@@ -93,6 +93,33 @@ public:
     using TDataSetModel::TDataSetModel;
     std::map<int, std::string> Formats;  // column -> display format
 
+    // Each block read while the grid scrolls is sized to take about BlockTimeNs: blocks grow
+    // with the rows already read, so the end of a long table is a few dozen drags away,
+    // but never so far that a key press waits long for rows of large values to be read.
+    void fetchMore(const QModelIndex& parent) override
+    {
+        QElapsedTimer clock;
+        clock.start();
+        const int before = rowCount();
+        TDataSetModel::fetchMore(parent);
+        const int got = rowCount() - before;
+        if (got > 0)
+            FNsPerRow = static_cast<double>(clock.nsecsElapsed()) / got;
+        SizeBlocks();
+    }
+    void SizeBlocks()
+    {
+        int rows = std::clamp(rowCount() / 4, 256, 50000);
+        if (FNsPerRow > 0)
+            rows = static_cast<int>(std::min<double>(rows, std::max(16.0, BlockTimeNs / FNsPerRow)));
+        FetchRows = rows;
+    }
+    void ForgetBlockTime() { FNsPerRow = 0; }
+
+private:
+    static constexpr double BlockTimeNs = 25e6;
+    double FNsPerRow = 0;  // of the last block read
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         QVariant value = TDataSetModel::data(index, role);
@@ -492,9 +519,11 @@ void TSqlForm::Build()
     grdData->setModel(FModel);
     // Each drag of the scroll bar to the bottom brings the next block; blocks grow with the
     // rows already read, so the end of a long table is a few dozen drags away, not thousands.
-    const auto sizeBlocks = [this] { FModel->FetchRows = std::clamp(FModel->rowCount() / 4, 256, 50000); };
-    connect(FModel, &QAbstractItemModel::rowsInserted, this, sizeBlocks);
-    connect(FModel, &QAbstractItemModel::modelReset, this, sizeBlocks);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { FModel->SizeBlocks(); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FModel->ForgetBlockTime();  // another result's rows
+        FModel->SizeBlocks();
+    });
     FDelegate = new TQueryGridDelegate(this);
     FDelegate->OnButton = [this](const QModelIndex& index) { OpenFieldEditor(index); };
     FDelegate->OnStringClick = [this](const QModelIndex& index) { OpenFieldEditor(index); };
@@ -1024,7 +1053,14 @@ void TSqlForm::CountRecords(quint64 run)
     }
     FCountPending = false;
     int64_t count = -1;
-    RunBusyQuietly([&] { count = FDataSet->CountRecords(); });
+    // Off the GUI thread: the grid paints the rows already read meanwhile.
+    RunBusyQuietly([&] {
+        try {
+            StatementRun::Run([&] { count = FDataSet->CountRecords(); }, [this] { FDataSet->StopRunning(); }, actStop);
+        } catch (const std::exception&) {
+            count = -1;  // stopped: the count stays unknown
+        }
+    });
     lblStatus->setText(QStr(SqlText::RecordsText(count, FElapsed / 1000)));
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
+#include "desktop/query/UStatementRun.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
@@ -963,6 +964,30 @@ private slots:
         form.SetSql("select id from t");
         form.Run();
         QCOMPARE(form.grdData->model()->rowCount(), 3);
+    }
+
+    // A record count that takes long lets the window go on painting and taking events;
+    // Escape stops it and the count stays unknown.
+    void aLongCountLetsTheWindowWorkAndEscapeStopsIt()
+    {
+        TSqlForm form(nullptr, &FConn);
+        form.resize(600, 400);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.SetSql("select x from (with recursive c(x) as (select 1 union all select x + 1 from c "
+                    "where x < 100000000) select x from c)");
+        int ticksWhileCounting = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (StatementRun::Running() && ++ticksWhileCounting == 10)
+                QTest::keyClick(form.grdData, Qt::Key_Escape);
+        });
+        tick.start();
+        form.Run();
+        QVERIFY(form.grdData->model()->rowCount() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(form.lblStatus->text().startsWith(QStringLiteral("Records not counted")), 30000);
+        QVERIFY(ticksWhileCounting >= 10);
     }
 
     // Rows come in blocks as the grid is scrolled down, and the blocks grow, so the end of a
