@@ -109,15 +109,20 @@ public:
     }
     void SizeBlocks()
     {
-        int rows = std::clamp(rowCount() / 4, 256, 50000);
-        if (FNsPerRow > 0)
-            rows = static_cast<int>(std::min<double>(rows, std::max(16.0, BlockTimeNs / FNsPerRow)));
-        FetchRows = rows;
+        // The first block is small: its time tells how large the next may be, where 256
+        // rows of pictures took the best part of a second.
+        if (FNsPerRow <= 0) {
+            FetchRows = FirstBlock;
+            return;
+        }
+        const int rows = std::clamp(rowCount() / 4, 256, 50000);
+        FetchRows = static_cast<int>(std::min<double>(rows, std::max<double>(FirstBlock, BlockTimeNs / FNsPerRow)));
     }
     void ForgetBlockTime() { FNsPerRow = 0; }
 
 private:
     static constexpr double BlockTimeNs = 25e6;
+    static constexpr int FirstBlock = 16;
     double FNsPerRow = 0;  // of the last block read
 
     QVariant data(const QModelIndex& index, int role) const override
