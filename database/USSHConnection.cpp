@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/UFileUtils.h"
+#include "database/USSHKeyText.h"
 #include "database/dac/UClientLibrary.h"
 
 // The libssh functions the tunnel calls, found in libssh.so.4 when the first tunnel is
@@ -84,42 +85,6 @@ private:
   int fd_ = -1;
 };
 
-std::string Base64Decode(const std::string& text) {
-  static const std::string alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  unsigned value = 0;
-  int bits = 0;
-  for (char c : text) {
-    auto pos = alphabet.find(c);
-    if (pos == std::string::npos) continue;
-    value = (value << 6) | static_cast<unsigned>(pos);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<char>((value >> bits) & 0xFF));
-    }
-  }
-  return out;
-}
-
-// Bits of the SSH wire-format mpint at `pos` in `blob`; advances `pos`.
-int MpintBits(const std::string& blob, size_t& pos) {
-  if (pos + 4 > blob.size()) return 0;
-  uint32_t len = (uint8_t(blob[pos]) << 24) | (uint8_t(blob[pos + 1]) << 16) |
-                 (uint8_t(blob[pos + 2]) << 8) | uint8_t(blob[pos + 3]);
-  pos += 4;
-  if (pos + len > blob.size()) return 0;
-  size_t i = pos;
-  size_t end = pos + len;
-  pos = end;
-  while (i < end && blob[i] == 0) ++i;
-  if (i == end) return 0;
-  int bits = static_cast<int>(end - i - 1) * 8;
-  for (unsigned b = uint8_t(blob[i]); b; b >>= 1) ++bits;
-  return bits;
-}
-
 // The key's length in bits as ssh-keygen reports it.
 int KeyBits(ssh_key key) {
   switch (vkssh::ssh_key_type(key)) {
@@ -136,19 +101,9 @@ int KeyBits(ssh_key key) {
   }
   char* b64 = nullptr;
   if (vkssh::ssh_pki_export_pubkey_base64(key, &b64) != SSH_OK) return 0;
-  std::string blob = Base64Decode(b64);
+  std::string blob = SshBase64Decode(b64);
   vkssh::ssh_string_free_char(b64);
-  // string type, then for RSA: mpint e, mpint n; for DSA: mpint p first.
-  size_t pos = 0;
-  if (blob.size() < 4) return 0;
-  uint32_t tlen = (uint8_t(blob[0]) << 24) | (uint8_t(blob[1]) << 16) | (uint8_t(blob[2]) << 8) |
-                  uint8_t(blob[3]);
-  pos = 4 + tlen;
-  if (vkssh::ssh_key_type(key) == SSH_KEYTYPE_RSA) {
-    MpintBits(blob, pos);
-    return MpintBits(blob, pos);
-  }
-  return MpintBits(blob, pos);
+  return SshKeyBlobBits(blob, vkssh::ssh_key_type(key) == SSH_KEYTYPE_RSA);
 }
 
 // "SHA256:" and the unpadded base64 of the key's SHA-256 hash, as OpenSSH shows it.
@@ -180,10 +135,8 @@ std::string KeyLine(ssh_key key) {
 }
 
 TKeyPtr ParseKeyLine(const std::string& line) {
-  std::istringstream in(line);
   std::string type, b64;
-  in >> type >> b64;
-  if (type.empty() || b64.empty()) return nullptr;
+  if (!SplitStoredKeyLine(line, type, b64)) return nullptr;
   ssh_key key = nullptr;
   if (vkssh::ssh_pki_import_pubkey_base64(b64.c_str(), vkssh::ssh_key_type_from_name(type.c_str()), &key) !=
       SSH_OK)

@@ -104,9 +104,25 @@ std::string Attribute(const std::string& name, const std::string& value) {
   return name + "={" + value + "};";
 }
 
-// Whether a connection string names the attribute: names are compared without regard to
-// case, and text inside a braced value is a value, never a name.
-bool NamesAttribute(const std::string& connectionString, const char* name) {
+// A freetds.conf value is the rest of its line: no line end, and no comment character
+// that could cut it short.
+void RequireConfValue(const char* what, const std::string& value) {
+  for (unsigned char ch : value)
+    if (ch < 0x20 || ch == 0x7F || ch == ';' || ch == '#')
+      throw EDatabaseError(std::string("The ") + what +
+                               " of an encrypted SQL Server connection can not contain a line end, "
+                               "a control character, \";\" or \"#\".",
+                           "ODBC", 0, {}, false);
+}
+
+// Guards the FREETDSCONF variable while a connection reads it.
+std::mutex gFreeTdsConfLock;
+
+}  // namespace
+
+const char* const kFreeTdsSection = "vendrakolith";
+
+bool OdbcNamesAttribute(const std::string& connectionString, const char* name) {
   const std::string& s = connectionString;
   size_t at = 0;
   while (at < s.size()) {
@@ -135,24 +151,6 @@ bool NamesAttribute(const std::string& connectionString, const char* name) {
   }
   return false;
 }
-
-// A freetds.conf value is the rest of its line: no line end, and no comment character
-// that could cut it short.
-void RequireConfValue(const char* what, const std::string& value) {
-  for (unsigned char ch : value)
-    if (ch < 0x20 || ch == 0x7F || ch == ';' || ch == '#')
-      throw EDatabaseError(std::string("The ") + what +
-                               " of an encrypted SQL Server connection can not contain a line end, "
-                               "a control character, \";\" or \"#\".",
-                           "ODBC", 0, {}, false);
-}
-
-// Guards the FREETDSCONF variable while a connection reads it.
-std::mutex gFreeTdsConfLock;
-
-}  // namespace
-
-const char* const kFreeTdsSection = "vendrakolith";
 
 bool UsesFreeTdsCaFile(const std::string& provider, const TUniConnection& c) {
   const std::string p = UpperCase(provider);
@@ -187,8 +185,8 @@ std::string BuildOdbcConnectionString(const std::string& provider, const TUniCon
   if (!given.empty()) {
     s = given;
     if (!s.empty() && s.back() != ';') s += ';';
-    if (!NamesAttribute(s, "UID")) add("UID", c.Username);
-    if (!NamesAttribute(s, "PWD")) add("PWD", c.Password);
+    if (!OdbcNamesAttribute(s, "UID")) add("UID", c.Username);
+    if (!OdbcNamesAttribute(s, "PWD")) add("PWD", c.Password);
   } else {
     std::string driver = options.Value("ODBCDriver");
     if (driver.empty() && (p == "SQL SERVER" || p == "AZURE SQL")) driver = "FreeTDS";

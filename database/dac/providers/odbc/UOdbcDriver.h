@@ -88,6 +88,10 @@ inline bool OdbcOk(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS
 // The field type of a result column from its ODBC SQL type (table in UOdbcStatement.cpp).
 TFieldType OdbcFieldType(SQLSMALLINT sqlType, SQLULEN columnSize, SQLSMALLINT decimalDigits);
 
+// Whether a connection string names the attribute: names are compared without regard to
+// case, and text inside a braced value ({...}, "}}" inside it) is a value, never a name.
+bool OdbcNamesAttribute(const std::string& connectionString, const char* name);
+
 // Builds the connection string as described above.
 std::string BuildOdbcConnectionString(const std::string& provider, const TUniConnection& connection);
 
