@@ -39,13 +39,15 @@ void TQueryFieldTypesInfo::Load(const std::string& selectSql) {
   }
 }
 
-void TTableFieldTypesInfo::Load(const std::string& schema, const std::string& table) {
+void TTableFieldTypesInfo::Load(const std::string& schema, const std::string& table, bool catalogName) {
   ClearLists();
   if (!Connection || !Dictionary) throw Exception("No connection is set for the column lists.");
   TQueryFieldTypesInfo info;
   info.SetConnection(Connection);
   const std::string columns = Dictionary->Dialect ? Dictionary->Dialect->GetAllColumnsSelectList() : "*";
-  info.Load("select " + columns + " from " + Dictionary->GetQualifiedTableName(schema, table) +
+  const std::string name =
+      catalogName ? Dictionary->GetCatalogTableName(schema, table) : Dictionary->GetQualifiedTableName(schema, table);
+  info.Load("select " + columns + " from " + name +
             " where 1=0");
   AllFields = info.AllFields;
   BlobFields = info.BlobFields;

@@ -43,8 +43,9 @@ public:
     Connection = connection;
     Dictionary = dictionary;
   }
-  // SQLite tables also list rowid.
-  void Load(const std::string& schema, const std::string& table);
+  // SQLite tables also list rowid. `catalogName`: the table is named exactly as the catalog
+  // lists it (blanks and quotes are part of it), not as a user may have typed it.
+  void Load(const std::string& schema, const std::string& table, bool catalogName = false);
 
 private:
   TUniConnection* Connection = nullptr;

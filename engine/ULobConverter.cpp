@@ -77,7 +77,7 @@ void TLobConverter::LoadTableColumns(const std::string& schema, const std::strin
   TableColumns.clear();
   TableColumnTypes.clear();
   Query->Close();
-  Query->SetSQL("select * from " + Dictionary->GetQualifiedTableName(schema, TableName) +
+  Query->SetSQL("select * from " + Dictionary->GetCatalogTableName(schema, TableName) +
                 " where 1=0");
   Query->Open();
   for (int i = 0; i < Query->FieldCount(); ++i) {

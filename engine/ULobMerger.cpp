@@ -54,7 +54,7 @@ void TLobMerger::Prepare() {
   Query->UniDirectional = true;
   Query->FetchRows = 1000;
   Query->SetSQL(BuildStatement(Dictionary->QuoteName(column),
-                               Dictionary->GetQualifiedTableName(Schema, TableName), Where));
+                               Dictionary->GetCatalogTableName(Schema, TableName), Where));
   Query->Open();
   const fs::path target(FileName);
   const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");

@@ -433,7 +433,7 @@ void TLobExportSession::BuildSelectSQL(TDBDictionary& dictionary) {
     if (NameType == TNameType::FromField) Query += "," + dictionary.QuoteName(NameField);
     if (ExtType == TExportExtType::FromField) Query += "," + dictionary.QuoteName(ExtField);
     if (SubFolderCreateType == TSubFolderCreateType::PerSubField) Query += "," + dictionary.QuoteName(SubField);
-    Query += " from " + dictionary.GetQualifiedTableName(Schema, Table);
+    Query += " from " + dictionary.GetCatalogTableName(Schema, Table);
     if (WhereType == TWhereType::Clause) AddWhere(WhereClause);
   }
   if (!Query.empty() && Query.back() == ';') Query.pop_back();

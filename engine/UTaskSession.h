@@ -154,8 +154,8 @@ public:
 
   static const std::vector<TTaskField<TLobExportSession>>& Fields();
 
-  // Builds the table SELECT into Query when Query is empty (names quoted and the table
-  // qualified by the dictionary); in every case a final ";" is removed.
+  // Builds the table SELECT into Query when Query is empty (names quoted, and the table
+  // named exactly as the catalog lists it); in every case a final ";" is removed.
   void BuildSelectSQL(TDBDictionary& dictionary);
   // Appends a condition: after " " when it starts with "where" or "limit", else after
   // " where "; an empty condition adds nothing.

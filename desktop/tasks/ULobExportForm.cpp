@@ -225,15 +225,21 @@ void TLobExportForm::FillLists(const TFieldTypesInfo& info)
 
 void TLobExportForm::TableChanged()
 {
-    const std::string table = Trim(cbTable->currentText());
-    if (table.empty())
+    // A name picked from the list is the catalog's own, blanks and quotes included; a
+    // typed one is taken as before.
+    const bool listed = cbTable->findText(cbTable->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    const std::string trimmed = Trim(cbTable->currentText());
+    if (trimmed.empty())
         return;
+    const std::string table = listed ? StdStr(cbTable->currentText()) : trimmed;
+    const std::string schema = StdStr(cbbSchema->currentText());
     TTableFieldTypesInfo info;
     info.SetConnection(FDatabase.Connection, FDatabase.Dictionary);
-    info.Load(StdStr(cbbSchema->currentText()), table);
+    info.Load(schema, table, listed);
     FillLists(info);
     if (cbNameField->count() == 0)
-        FillFromQuery(FDatabase.Dictionary->GetSelectAllSQL(StdStr(cbbSchema->currentText()), table));
+        FillFromQuery(listed ? FDatabase.Dictionary->GetCatalogSelectAllSQL(schema, table)
+                             : FDatabase.Dictionary->GetSelectAllSQL(schema, table));
 }
 
 void TLobExportForm::FillFromQuery(const std::string& sql)

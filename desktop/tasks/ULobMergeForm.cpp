@@ -73,9 +73,11 @@ void TLobMergeForm::TableChanged()
     const std::string table = StdStr(cbTable->currentText());
     if (table.empty())
         return;
+    // A name picked from the list is the catalog's own, blanks and quotes included.
+    const bool listed = cbTable->findText(cbTable->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     TTableFieldTypesInfo info;
     info.SetConnection(FDatabase.Connection, FDatabase.Dictionary);
-    info.Load(StdStr(cbbSchema->currentText()), table);
+    info.Load(StdStr(cbbSchema->currentText()), table, listed);
     FillCombo(cbLobField, info.BlobFields, true);
 }
 

@@ -314,3 +314,46 @@ TEST(ExportName, CleaningAndFolders) {
   bad.SubFolderCreateType = TSubFolderCreateType::PerSubCount;
   EXPECT_THROW(BuildExportName(bad), Exception);
 }
+
+// Names that the plain quoting would change (blanks trimmed, quotes taken as quoting):
+// each table exports and merges its own rows, not those of the changed name.
+TEST(SqliteExportNames, TablesNamedWithBlanksOrQuotesExportTheirOwnRows) {
+  TempDir dir;
+  TEngineDb db;
+  db.Connection.ProviderName = "SQLite";
+  db.Connection.Database = (dir / "n.db").string();
+  db.Open("SQLite");
+  for (const char* sql : {"create table padded (id integer, v blob)", "insert into padded values (1, 'plain padded')",
+                          "create table \"  padded\" (id integer, v blob)",
+                          "insert into \"  padded\" values (1, 'blank padded')",
+                          "create table victim (id integer, v blob)", "insert into victim values (1, 'plain victim')",
+                          "create table \"\"\"victim\"\"\" (id integer, v blob)",
+                          "insert into \"\"\"victim\"\"\" values (1, 'quoted victim')"})
+    db.Exec(sql);
+  const std::pair<std::string, std::string> cases[] = {
+      {"  padded", "blank padded"}, {"\"victim\"", "quoted victim"}, {"padded", "plain padded"}};
+  int n = 0;
+  for (const auto& [table, value] : cases) {
+    const fs::path out = dir / ("out" + std::to_string(++n));
+    fs::create_directories(out);
+    TLobExportSession task;
+    task.Table = table;
+    task.ExportField = "v";
+    task.NameType = TNameType::FromField;
+    task.NameField = "id";
+    task.ExtType = TExportExtType::Fixed;
+    task.Ext = "";
+    task.UnloadFolder = out.string();
+    TLobExporter exporter(&db.Connection, db.Dictionary.get());
+    exporter.SetExportSession(&task);
+    exporter.Run();
+    EXPECT_EQ(Tree(out), (std::map<std::string, std::string>{{"1", value}})) << table;
+
+    TLobMerger merger(&db.Connection, db.Dictionary.get());
+    merger.SetTable(table);
+    merger.SetLobField("v");
+    merger.SetFileName((dir / "merged.txt").string());
+    merger.Run();
+    EXPECT_EQ(ReadFile(dir / "merged.txt"), value + "\r\n") << table;
+  }
+}

@@ -58,7 +58,9 @@ private slots:
         CreateSqliteDb(FDb, {"create table docs(id integer primary key, name varchar(40), kind varchar(10), body blob)",
                              "insert into docs(name, kind, body) values ('a', 'txt', 'alpha'), ('b', 'bin', 'beta'),"
                              " ('c', 'txt', 'gamma')",
-                             "create table odd([a--b] varchar(10), body blob)", "insert into odd values ('x', 'delta')"});
+                             "create table odd([a--b] varchar(10), body blob)", "insert into odd values ('x', 'delta')",
+                             "create table padded(plain_body blob)", "create table \"  padded\"(blank_body blob)",
+                             "create table victim(plain_body blob)", "create table \"\"\"victim\"\"\"(quoted_body blob)"});
         QVERIFY(LogonSqlite(FDb));
     }
 
@@ -114,6 +116,21 @@ private slots:
             PressButton(&form, "btnExport");
             QCOMPARE(answers.Messages(), QStringList{c.Message});
             QVERIFY2(form.focusWidget() && form.focusWidget()->objectName() == c.Focus, qPrintable(c.Message));
+        }
+    }
+
+    // A listed name with blanks or quotes offers its own table's columns, not those of the
+    // trimmed or unquoted name.
+    void aListedTableOffersItsOwnColumns()
+    {
+        const std::pair<const char*, const char*> cases[] = {
+            {"  padded", "blank_body"}, {"\"victim\"", "quoted_body"}, {"padded", "plain_body"}};
+        for (const auto& [table, column] : cases) {
+            TLobExportForm form;
+            form.SetFieldType("LOB");
+            form.SelectTable("", table);
+            QCOMPARE(form.cbTable->currentText(), QString(table));
+            QVERIFY2(form.cbExportField->findText(column) >= 0, table);
         }
     }
 
