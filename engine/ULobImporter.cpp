@@ -104,7 +104,7 @@ void TLobImporter::BuildStatement() {
   const TLobImportSession& s = *ImportSession;
   TDBDictionary& d = *Dictionary;
   std::string sql = BuildImportStatement(
-      s.ImportType, d.GetQualifiedTableName(s.Schema, TableName), d.QuoteName(NameColumn),
+      s.ImportType, d.GetCatalogTableName(s.Schema, TableName), d.QuoteName(NameColumn),
       d.QuoteName(DataColumn), ExtColumn.empty() ? std::string() : d.QuoteName(ExtColumn),
       FolderColumn.empty() ? std::string() : d.QuoteName(FolderColumn));
   Query->Close();

@@ -27,7 +27,7 @@ void TMsSqlLobImporter::DetectIdentity() {
 void TMsSqlLobImporter::SetIdentityInsert(const char* word) {
   if (!NameIsIdentity) return;
   const TLobImportSession& s = *ImportSession;
-  std::string sql = "SET IDENTITY_INSERT " + Dictionary->GetQualifiedTableName(s.Schema, TableName) +
+  std::string sql = "SET IDENTITY_INSERT " + Dictionary->GetCatalogTableName(s.Schema, TableName) +
                     " " + word;
   try {
     Connection->ExecSQL(sql);

@@ -303,3 +303,23 @@ TEST_F(SqliteImport, FilesThatCannotBeReadAmongManyFailInTheirTurn) {
   }
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << run.Log;
 }
+
+// Names that the plain quoting would change (blanks trimmed, quotes taken as quoting): the
+// files go into the table the task names, not into the table of the changed name.
+TEST_F(SqliteImport, TablesNamedWithBlanksOrQuotesGetTheirOwnRows) {
+  for (const char* sql : {"create table padded (id integer, data blob)",
+                          "create table \"  padded\" (id integer, data blob)",
+                          "create table victim (id integer, data blob)",
+                          "create table \"\"\"victim\"\"\" (id integer, data blob)"})
+    db.Exec(sql);
+  WriteFile(in / "7.bin", "seven");
+  for (const char* table : {"  padded", "\"victim\""}) {
+    TTaskRun run = Run({{"Table", table}, {"ImportField", "data"}, {"NameField", "id"},
+                        {"LoadFolder", in.string()}});
+    ASSERT_TRUE(run.Ok) << table << "\n" << run.Log;
+  }
+  EXPECT_EQ(db.Rows("select id, data from \"  padded\""), (std::vector<Row>{{"7", "seven"}}));
+  EXPECT_EQ(db.Rows("select id, data from \"\"\"victim\"\"\""), (std::vector<Row>{{"7", "seven"}}));
+  EXPECT_EQ(db.Rows("select (select count(*) from padded) + (select count(*) from victim)"),
+            (std::vector<Row>{{"0"}}));
+}
