@@ -8,8 +8,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string sql(reinterpret_cast<const char*>(data), size);
-  for (const char* provider : {"SQLite", "PostgreSQL", "MySQL", "SQL Server", "Access", "InterBase"}) {
-    const TSelectShape s = ParseSelectShape(sql, provider);
+  for (TScriptDialect dialect : {TScriptDialect::Generic, TScriptDialect::SQLite, TScriptDialect::PostgreSQL,
+                                 TScriptDialect::MySQL, TScriptDialect::InterBase, TScriptDialect::SqlServer,
+                                 TScriptDialect::Oracle}) {
+    const TSelectShape s = ParseSelectShape(sql, dialect);
     if (s.ListEnd > sql.size() || s.TextEnd > sql.size()) abort();
     size_t last = 0;
     for (const TSelectItem& item : s.Items) {
