@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/UStrUtils.h"
+#include "database/dac/UDriverFeatures.h"
 #include "database/dac/UUniDAC.h"
 
 // A column of a result, as the driver reports it.
@@ -74,6 +75,7 @@ public:
   virtual Placeholder PlaceholderStyle() const { return Placeholder::Question; }
   // How the engine reads SQL text: its quotes, comments and a script's statement ends.
   virtual TScriptDialect Dialect() const { return TScriptDialect::Generic; }
+  virtual TDriverFeatures Features() const { return {}; }
   virtual std::unique_ptr<IStatementDriver> CreateStatement() = 0;
 
   virtual void StartTransaction() = 0;

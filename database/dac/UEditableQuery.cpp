@@ -153,16 +153,6 @@ TField TextField(const std::string& name, const std::optional<std::string>& valu
   return f;
 }
 
-bool EnginesHoldOneCursor(const std::string& provider) {
-  return SameText(provider, "PostgreSQL") || SameText(provider, "Redshift") || SameText(provider, "MySQL");
-}
-
-// Engines whose write on the session of an unfinished read commits only when that read
-// ends (SQLite's automatic transaction waits for the last active statement).
-bool WritesWaitForReads(const std::string& provider) {
-  return SameText(provider, "SQLite") || SameText(provider, "DBF") || SameText(provider, "ODBC");
-}
-
 }  // namespace
 
 // ------------------------------------------------------------------ TEditField
@@ -263,18 +253,12 @@ void TEditableQuery::CheckBrowseMode() {
 
 std::string TEditableQuery::Quote(const std::string& name) const {
   if (name == "rowid" && keyIsRowid_) return name;
-  const std::string& p = Connection->ProviderName;
-  auto doubled = [&](char open, char close) {
-    std::string out(1, open);
-    for (char c : name) {
-      out += c;
-      if (c == close) out += close;
-    }
-    return out + close;
-  };
-  if (SameText(p, "MySQL")) return doubled('`', '`');
-  if (SameText(p, "SQL Server") || SameText(p, "Azure SQL") || SameText(p, "Access")) return doubled('[', ']');
-  return doubled('"', '"');
+  std::string out(1, features_.NameOpen);
+  for (char c : name) {
+    out += c;
+    if (c == features_.NameClose) out += c;
+  }
+  return out + features_.NameClose;
 }
 
 // ---- open and close
@@ -342,9 +326,10 @@ void TEditableQuery::Open() {
   Close();
   if (!Connection) throw EDatabaseError("Dataset has no connection");
   TUniConnection& conn = *Connection;
+  features_ = DriverFeatures(conn);
   shape_ = ParseSelectShape(SQL, conn.SqlDialect());
   readOnlyReason_ = shape_.ReadOnlyReason;
-  if (SameText(conn.ProviderName, "Access")) readOnlyReason_ = "The connection is read-only (Access).";
+  if (features_.ReadOnly) readOnlyReason_ = fmt::format("The connection is read-only ({}).", conn.ProviderName);
 
   // The table as the catalog spells it, its columns and its key.
   std::vector<std::string> catalogNames;
@@ -361,9 +346,7 @@ void TEditableQuery::Open() {
       if (found.size() > 1) {
         // The same name in several schemas: the session's own schema decides.
         std::string current;
-        const std::string ask = SameText(conn.ProviderName, "PostgreSQL") ? "select current_schema()"
-                                : SameText(conn.ProviderName, "MySQL")    ? "select database()"
-                                                                          : "";
+        const std::string& ask = features_.CurrentSchemaQuery;
         if (!ask.empty()) {
           TUniQuery q(&conn);
           q.SetSQL(ask);
@@ -422,7 +405,7 @@ void TEditableQuery::Open() {
             if (allNotNull && !candidate.empty()) { key_ = std::move(candidate); break; }
           }
         }
-        if (key_.empty() && SameText(conn.ProviderName, "SQLite")) {
+        if (key_.empty() && features_.RowidKey) {
           try {
             TUniQuery probe(&conn);
             probe.SetSQL("select rowid from " + shape_.TableText + " where 1 = 0");
@@ -449,7 +432,7 @@ void TEditableQuery::Open() {
   // Engines that serve one result at a time per session read on a session of their own,
   // so a post does not make the rest of a large result wait in memory.
   TUniConnection* readOn = &conn;
-  if (EnginesHoldOneCursor(conn.ProviderName)) {
+  if (features_.OneResultPerSession) {
     try {
       auto reader = std::make_unique<TUniConnection>();
       reader->ProviderName = conn.ProviderName;
@@ -460,10 +443,10 @@ void TEditableQuery::Open() {
       reader->Password = conn.Password;
       reader->SpecificOptions = conn.SpecificOptions;
       reader->Connect();
-      if (SameText(conn.ProviderName, "MySQL")) {
+      if (features_.SessionsMoveWithUse && !features_.CurrentSchemaQuery.empty()) {
         // The session may have changed its database since it logged on.
         TUniQuery q(&conn);
-        q.SetSQL("select database()");
+        q.SetSQL(features_.CurrentSchemaQuery);
         q.Open();
         if (!q.Eof() && !q.Fields(0).IsNull()) reader->ExecSQL("use " + Quote(q.Fields(0).AsString()));
       }
@@ -477,8 +460,7 @@ void TEditableQuery::Open() {
   // A second statement runs beside the open read on a session the read does not use, and
   // on engines that serve several results of a session at once.
   const bool countLater = QueryRecCount && CountAfterOpen &&
-                          (readOn != &conn || SameText(conn.ProviderName, "SQLite") ||
-                           SameText(conn.ProviderName, "InterBase"));
+                          (readOn != &conn || features_.ResultsBesideOpenRead);
   auto openCursor = [&](const std::string& text) {
     cursor_ = std::make_unique<TUniQuery>(readOn);
     cursor_->QueryRecCount = QueryRecCount && !countLater;
@@ -740,7 +722,7 @@ std::string TEditableQuery::ReadValueByKey(int64_t row, int field) {
 
 bool TEditableQuery::ReadValueInPieces(int64_t row, int field, uint64_t wholeSize, size_t count,
                                        std::string& out, uint64_t offset) const {
-  if (!SameText(Connection->ProviderName, "SQLite")) return false;
+  if (!features_.RowidKey) return false;
   const auto key = KeyOfRow(rows_[static_cast<size_t>(row)]);
   int64_t rowid = 0;
   try {
@@ -1015,7 +997,7 @@ TEditableQuery::TRow TEditableQuery::ReadRowByKey(const std::vector<std::optiona
 }
 
 void TEditableQuery::FinishReadingBeforeWrite() {
-  if (cursor_ && cursor_->Connection == Connection && WritesWaitForReads(Connection->ProviderName))
+  if (cursor_ && cursor_->Connection == Connection && features_.WritesWaitForReads)
     while (!allFetched_) FetchMore(std::max(FetchRows, 1000));
 }
 
@@ -1113,13 +1095,11 @@ void TEditableQuery::PostInsert() {
     names += Quote(columnNames_[static_cast<size_t>(f)]);
     values += fmt::format(":vk_v{}", f);
   }
-  const std::string& provider = Connection->ProviderName;
   // The key the database chose comes back with the statement where the engine and its
   // driver deliver it: RETURNING, or SQL Server's OUTPUT INSERTED; an engine without it
   // refuses the text before running anything.
-  const bool askReturning = SameText(provider, "SQLite") || SameText(provider, "PostgreSQL") ||
-                            SameText(provider, "InterBase");
-  const bool askOutput = SameText(provider, "SQL Server") || SameText(provider, "Azure SQL");
+  const bool askReturning = features_.InsertedKey == TDriverFeatures::TInsertedKey::Returning;
+  const bool askOutput = features_.InsertedKey == TDriverFeatures::TInsertedKey::OutputInserted;
   std::string output;
   for (const auto& k : key_) {
     if (askReturning) output += (output.empty() ? " RETURNING " : ", ") + Quote(k.Name);
@@ -1127,7 +1107,7 @@ void TEditableQuery::PostInsert() {
   }
   const std::string head = "INSERT INTO " + shape_.TableText;
   std::string body;
-  if (given.empty()) body = SameText(provider, "MySQL") ? " () VALUES ()" : " DEFAULT VALUES";
+  if (given.empty()) body = features_.NoColumnsInsert;
   else body = " (" + names + ") VALUES (" + values + ")";
   std::string text = head + body, returning;
   if (askOutput && !output.empty()) {
@@ -1186,11 +1166,7 @@ void TEditableQuery::PostInsert() {
   }
   if (!keyKnown && key_.size() == 1 && (keyIsRowid_ || IsIntegerType(key_[0].Type))) {
     // A key the engine generated: its session remembers the last one.
-    std::vector<std::string> asks;
-    if (SameText(provider, "MySQL")) asks = {"select last_insert_id()"};
-    else if (SameText(provider, "SQLite")) asks = {"select last_insert_rowid()"};
-    else if (SameText(provider, "ODBC")) asks = {"select last_insert_rowid()", "select last_insert_id()", "select @@identity"};
-    for (const auto& ask : asks) {
+    for (const auto& ask : features_.LastInsertIdQueries) {
       try {
         TUniQuery last(Connection);
         last.SetSQL(ask);

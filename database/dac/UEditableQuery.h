@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dac/UDriverFeatures.h"
 #include "database/dac/USelectShape.h"
 #include "database/dac/UUniDAC.h"
 
@@ -246,6 +247,7 @@ private:
   void SetValue(int field, TParam value);
 
   TSelectShape shape_;
+  TDriverFeatures features_;  // of the connection, as Open found it
   std::string readOnlyReason_;
   std::string tableSchema_;               // as the catalog spells them
   std::string tableName_;

@@ -216,6 +216,15 @@ TScriptDialect TUniConnection::SqlDialect() const {
   }
 }
 
+TDriverFeatures DriverFeatures(TUniConnection& connection) {
+  if (connection.Connected()) return connection.Driver().Features();
+  try {
+    return CreateAccessDriver(connection.ProviderName)->Features();
+  } catch (const EDatabaseError&) {
+    return {};
+  }
+}
+
 std::string TUniConnection::ServerVersion() const {
   if (!driver_) throw EDatabaseError("Connection is not connected", ProviderName);
   return driver_->ServerVersion();

@@ -909,7 +909,8 @@ void TSqlForm::SyncCurrentRow()
 
 void TSqlForm::SetSql(const std::string& text)
 {
-    edtSql->SetText(SqlText::SqlForProvider(FConnection ? FConnection->ProviderName : std::string(), text));
+    const bool withoutBrackets = FConnection && DriverFeatures(*FConnection).NamesWithoutBrackets;
+    edtSql->SetText(withoutBrackets ? SqlText::WithoutNameBrackets(text) : text);
 }
 
 void TSqlForm::ShowGrid()

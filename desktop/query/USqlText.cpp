@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "database/dac/USqlLexer.h"
+
 namespace SqlText {
 namespace {
 
@@ -51,15 +53,18 @@ std::string QueryText(const std::string& sql)
     return t;
 }
 
-std::string SqlForProvider(const std::string& providerName, const std::string& sql)
+std::string WithoutNameBrackets(const std::string& sql)
 {
-    if (providerName != "Access")
-        return sql;
     std::string out;
     out.reserve(sql.size());
-    for (char c : sql)
-        if (c != '[' && c != ']')
-            out += c;
+    TSqlLexer lexer(sql, TScriptDialect::Generic);
+    TSqlToken t;
+    while (lexer.Next(t)) {
+        if (t.Kind == TSqlTokenKind::QuotedName && sql[t.Begin] == '[')
+            out += lexer.Unquoted(t);
+        else
+            out.append(sql, t.Begin, t.End - t.Begin);
+    }
     return out;
 }
 

@@ -10,9 +10,9 @@ namespace SqlText {
 bool IsQueryText(const std::string& sql);
 // The text of a query: trimmed, one trailing ";" removed.
 std::string QueryText(const std::string& sql);
-// Access has no use for brackets around names here: every "[" and "]" goes; any other
-// provider's text is taken unchanged.
-std::string SqlForProvider(const std::string& providerName, const std::string& sql);
+// The text with the brackets around its names taken off ([my table] becomes my table), for
+// a driver that takes names without them; brackets inside strings stay.
+std::string WithoutNameBrackets(const std::string& sql);
 // The first line of the editor's text, for the caption "Query - <line>".
 std::string FirstLine(const std::string& text);
 // "%d records, %.3f seconds."; a count that could not be had (-1) is said so, not shown.

@@ -13,6 +13,7 @@
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
 #include "database/UUniSqlExecutor.h"
+#include "database/dac/UDriverFeatures.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 
@@ -164,7 +165,8 @@ void TDBObjectView::BuildMenus()
         if (FParts.DatabaseMenu)
             FParts.DatabaseMenu->addActions(six);
     }
-    const bool odbc = FFactory->GetConnection() && FFactory->GetConnection()->ProviderName == "ODBC";
+    // Behind a data source of any kind, no table can be made or described in its SQL.
+    const bool odbc = FFactory->GetConnection() && DriverFeatures(*FFactory->GetConnection()).UnknownEngine;
     actEditTableStruct->setVisible(FHelper && FHelper->CanEditTableStruct());
     actCreateTable->setVisible(!odbc);
     actDropTable->setVisible(!odbc);

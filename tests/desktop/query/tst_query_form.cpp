@@ -165,8 +165,10 @@ private slots:
         QTest::addColumn<QString>("want");
         using namespace SqlText;
         QTest::newRow("query text trimmed, one ; off") << QStr(QueryText("  select 1;; \n")) << "select 1;";
-        QTest::newRow("access brackets") << QStr(SqlForProvider("Access", "select * from [my table]")) << "select * from my table";
-        QTest::newRow("other brackets kept") << QStr(SqlForProvider("SQL Server", "select [a]")) << "select [a]";
+        QTest::newRow("name brackets off") << QStr(WithoutNameBrackets("select * from [my table]")) << "select * from my table";
+        // A bracket inside a string is the user's value, not a name's quote.
+        QTest::newRow("string brackets kept") << QStr(WithoutNameBrackets("select [a]]b] from t where x = '[1]'"))
+                                              << "select a]b from t where x = '[1]'";
         QTest::newRow("records") << QStr(RecordsText(3, 0.0125)) << "3 records, 0.013 seconds.";
         QTest::newRow("records not counted") << QStr(RecordsText(-1, 0.0125)) << "Records not counted, 0.013 seconds.";
         QTest::newRow("seconds") << QStr(SecondsText(0.25)) << "0.25 seconds. ";

@@ -47,6 +47,11 @@ public:
   TDbfConnection() : TSQLiteHandleDriver("DBF") {}
   // Its statements run on SQLite over the folder's tables.
   TScriptDialect Dialect() const override { return TScriptDialect::SQLite; }
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    f.WritesWaitForReads = true;
+    return f;
+  }
   ~TDbfConnection() override { Disconnect(); }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override;

@@ -71,6 +71,7 @@ public:
   explicit TFakeConnection(std::unique_ptr<IConnectionDriver> model) : FModel(std::move(model)) {}
   ~TFakeConnection() override { Disconnect(); }
   TScriptDialect Dialect() const override { return FModel ? FModel->Dialect() : TScriptDialect::Generic; }
+  TDriverFeatures Features() const override { return FModel ? FModel->Features() : TDriverFeatures{}; }
 
   void Connect(TUniConnection& connection) override {
     TFakeDatabase& fake = TFakeDatabase::Instance();

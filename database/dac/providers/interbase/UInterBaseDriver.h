@@ -110,6 +110,12 @@ class TFbConnectionDriver : public TSessionDriver<TFbSession, TFbStatement> {
 public:
   TFbConnectionDriver() : TSessionDriver(kProvider) {}
   TScriptDialect Dialect() const override { return TScriptDialect::InterBase; }
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
+    f.ResultsBesideOpenRead = true;
+    return f;
+  }
 
   void Connect(TUniConnection& connection) override;
   std::string ServerVersion() override;

@@ -119,6 +119,16 @@ class TMyConnectionDriver : public TSessionDriver<TMySession, TMyStatement> {
 public:
   TMyConnectionDriver() : TSessionDriver(kProvider) {}
   TScriptDialect Dialect() const override { return TScriptDialect::MySQL; }
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    f.NameOpen = f.NameClose = '`';
+    f.LastInsertIdQueries = {"select last_insert_id()"};
+    f.CurrentSchemaQuery = "select database()";
+    f.NoColumnsInsert = " () VALUES ()";
+    f.SessionsMoveWithUse = true;
+    f.OneResultPerSession = true;
+    return f;
+  }
 
   void Connect(TUniConnection& connection) override;
   std::string ServerVersion() override;

@@ -136,6 +136,25 @@ public:
     if (SameText(Provider(), "Oracle")) return TScriptDialect::Oracle;
     return TScriptDialect::Generic;
   }
+  // The driver the logon names decides; the provider name says which kind it is.
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    if (SameText(Provider(), "SQL Server") || SameText(Provider(), "Azure SQL")) {
+      f.NameOpen = '[';
+      f.NameClose = ']';
+      f.InsertedKey = TDriverFeatures::TInsertedKey::OutputInserted;
+    } else if (SameText(Provider(), "Access")) {
+      f.NameOpen = '[';
+      f.NameClose = ']';
+      f.ReadOnly = true;  // the mdbtools driver reads only
+      f.NamesWithoutBrackets = true;
+    } else if (SameText(Provider(), "ODBC")) {
+      f.LastInsertIdQueries = {"select last_insert_rowid()", "select last_insert_id()", "select @@identity"};
+      f.WritesWaitForReads = true;
+      f.UnknownEngine = true;
+    }
+    return f;
+  }
   std::string ServerVersion() override;
   std::unique_ptr<IStatementDriver> CreateStatement() override;
   void StartTransaction() override;

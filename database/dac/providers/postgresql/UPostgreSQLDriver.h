@@ -127,6 +127,15 @@ public:
   std::string ServerVersion() override;
   Placeholder PlaceholderStyle() const override { return Placeholder::DollarNumber; }
   TScriptDialect Dialect() const override { return TScriptDialect::PostgreSQL; }
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    f.OneResultPerSession = true;
+    if (Provider() == "PostgreSQL") {  // Redshift has neither
+      f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
+      f.CurrentSchemaQuery = "select current_schema()";
+    }
+    return f;
+  }
 
   void StartTransaction() override;
   void Commit() override;

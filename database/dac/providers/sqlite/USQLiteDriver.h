@@ -115,6 +115,15 @@ public:
   TSQLiteConnection() : TSQLiteHandleDriver("SQLite") {}
   ~TSQLiteConnection() override { Disconnect(); }
   TScriptDialect Dialect() const override { return TScriptDialect::SQLite; }
+  TDriverFeatures Features() const override {
+    TDriverFeatures f;
+    f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
+    f.LastInsertIdQueries = {"select last_insert_rowid()"};
+    f.ResultsBesideOpenRead = true;
+    f.WritesWaitForReads = true;  // the automatic transaction waits for the last active statement
+    f.RowidKey = true;
+    return f;
+  }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override {
     FSavepointStatements.clear();  // before the handle, which closes only without them
