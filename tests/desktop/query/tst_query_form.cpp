@@ -900,11 +900,13 @@ private slots:
         QVERIFY(source);
         QList<bool> busyWhenOpened;
         // The grid hears the dataset again once it has opened off the GUI thread.
-        connect(source, &TDataSource::DataSetChanged, this, [&] {
+        const QMetaObject::Connection heard = connect(source, &TDataSource::DataSetChanged, this, [&] {
             if (source->DataSet() && source->DataSet()->Active())
                 busyWhenOpened << (BusyOperationRunning() && QApplication::overrideCursor() &&
                                    QApplication::overrideCursor()->shape() == Qt::WaitCursor);
         });
+        // The form, destroyed after the locals this listener reads, still tells it of its dataset.
+        const auto unhear = qScopeGuard([&] { disconnect(heard); });
         for (const char* sql : {"select id from t", "update t set n = n where id = 1; select id from t"}) {
             form.SetSql(sql);
             form.Run();
