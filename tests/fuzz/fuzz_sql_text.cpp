@@ -12,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SqlText::IsQueryText(text);
   SqlText::ReturnsRows(text);
   if (SqlText::QueryText(text).size() > text.size()) abort();
-  if (SqlText::SqlForProvider("Access", text).size() > text.size()) abort();
-  if (SqlText::SqlForProvider("SQLite", text) != text) abort();
+  if (SqlText::WithoutNameBrackets(text).size() > text.size()) abort();
   const std::string first = SqlText::FirstLine(text);
   if (first.size() > text.size() || first.find('\n') != std::string::npos) abort();
   // The text split in two: a statement and the script it is looked for in.
