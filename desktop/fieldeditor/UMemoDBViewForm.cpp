@@ -193,6 +193,7 @@ void TMemoDBViewForm::LoadText()
                           " bytes are shown, since the whole value holds " + headReason +
                           ", more than this view lays out in time";
     FMemo->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
+    OfferReplaceWhereEditable();  // the bar may be open already, from a value that could change
     ShowReadOnlyReason(FReadOnlyReason);
     FMemo->document()->setModified(false);
     FLoading = false;
@@ -260,16 +261,21 @@ void TMemoDBViewForm::ChangeFont()
     SetTextViewFont(FontToString(f, &colour));
 }
 
+// A read-only text offers the search alone.
+void TMemoDBViewForm::OfferReplaceWhereEditable()
+{
+    for (QWidget* w : {static_cast<QWidget*>(FReplaceText), static_cast<QWidget*>(FReplace),
+                       static_cast<QWidget*>(FReplaceAll)})
+        w->setEnabled(!FMemo->isReadOnly());
+}
+
 void TMemoDBViewForm::ShowSearchBar(bool replace)
 {
     FSearchBar->show();
     FReplaceText->setVisible(replace);
     FReplace->setVisible(replace);
     FReplaceAll->setVisible(replace);
-    // A read-only text offers the search alone.
-    for (QWidget* w : {static_cast<QWidget*>(FReplaceText), static_cast<QWidget*>(FReplace),
-                       static_cast<QWidget*>(FReplaceAll)})
-        w->setEnabled(!FMemo->isReadOnly());
+    OfferReplaceWhereEditable();
     FReplaceLabel->setVisible(replace);
     const QString selected = FMemo->textCursor().selectedText();
     if (!selected.isEmpty() && !selected.contains(QChar::ParagraphSeparator))

@@ -40,6 +40,7 @@ private:
     void LoadText();
     QString FHeadReason;  // the next value is shown only in its head, for this
     void ShowSearchBar(bool replace);
+    void OfferReplaceWhereEditable();
     QPlainTextEdit* FMemo;
     QWidget* FSearchBar;
     QLineEdit* FFindText;

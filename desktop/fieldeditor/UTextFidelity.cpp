@@ -6,7 +6,9 @@ bool DecodeTextValue(const QByteArray& bytes, QString& text)
 {
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text = decode(bytes);
-    return !decode.hasError();
+    // A character cut short at the end is held back by the decoder, not reported as an error.
+    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
+    return !decode.hasError() && text.toUtf8() == body;
 }
 
 QByteArray BytesFromEditedText(const QString& text, const QByteArray& lineEnd)

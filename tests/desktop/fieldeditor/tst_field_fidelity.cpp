@@ -21,6 +21,7 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -173,6 +174,38 @@ private slots:
         FConn.Database = StdStr(FDir.filePath("fidelity.db"));
         FConn.SpecificOptions.SetValue("ForceCreateDatabase", "True");
         FConn.Connect();
+    }
+
+    // The search bar, open on a value the Text view edits, offers no replace once the next
+    // record's value opens read-only there.
+    void replaceIsOfferedOnlyWhileTheTextCanChange()
+    {
+        Store("two_texts", "plain text\n");
+        // Latin-1, not UTF-8; its last byte reads as a character cut short
+        FConn.ExecSQL("insert into two_texts values (2, x'636166e9')");
+        TData d(&FConn, "select * from two_texts order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            const auto showText = [&] {
+                for (int i = 0; i < pages->count(); ++i)
+                    if (pages->tabText(i) == "Text") pages->setCurrentIndex(i);
+            };
+            showText();
+            auto* memo = qobject_cast<TMemoDBViewForm*>(editor.Selector()->CurrentView());
+            QVERIFY(memo);
+            memo->ReplaceAction()->trigger();
+            auto* replace = Child<QPushButton>(memo, "btnReplace");
+            QVERIFY(replace->isEnabled());
+            Child<QAction>(dlg, "actNext")->trigger();  // opens in the view its content asks for
+            showText();
+            QCOMPARE(editor.Selector()->CurrentView(), memo);
+            QVERIFY(memo->Memo()->isReadOnly());
+            QVERIFY(!replace->isEnabled());
+            QVERIFY(!Child<QPushButton>(memo, "btnReplaceAll")->isEnabled());
+        });
     }
 
     // The picture view's Save writes the stored bytes when the file is of the picture's own
