@@ -20,7 +20,6 @@
 // cannot write (Access).
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -28,6 +27,9 @@
 #include <vector>
 
 #include "database/dac/UDriverFeatures.h"
+#include "database/dac/UEditableKey.h"
+#include "database/dac/UEditableStatements.h"
+#include "database/dac/URowCache.h"
 #include "database/dac/USelectShape.h"
 #include "database/dac/UUniDAC.h"
 
@@ -145,7 +147,7 @@ public:
   int64_t MoveBy(int64_t distance);  // returns how far it moved
   bool Bof() const { return bof_; }
   bool Eof() const { return eof_; }
-  bool IsEmpty() const { return rows_.empty(); }
+  bool IsEmpty() const { return rows_.Empty(); }
   int64_t RecNo() const { return cur_ + 1; }  // 1-based; 0 when empty
   void SetRecNo(int64_t recNo);
   // Exact number of rows, or -1 while rows remain unread and the count was not asked for.
@@ -177,7 +179,7 @@ public:
   TEditField& FieldByName(const std::string& name); // raises EDatabaseError "Field not found: <name>"
 
   // ---- rows read so far, for grids; `row` is 0-based and below RowsFetched()
-  int64_t RowsFetched() const { return static_cast<int64_t>(rows_.size()); }
+  int64_t RowsFetched() const { return rows_.Count(); }
   bool AllFetched() const { return allFetched_; }
   int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
   bool CellIsNull(int64_t row, int field) const;
@@ -200,17 +202,6 @@ public:
 
 private:
   friend class TEditField;
-  // A row as one buffer (layout in UEditableQuery.cpp): one allocation per row keeps a
-  // million small rows cheap.
-  struct TRow {
-    std::string Data;
-    bool Pending = false;  // a record being inserted
-  };
-  class TSpillFile;
-  struct TKeyColumn {
-    std::string Name;   // the table's spelling
-    TFieldType Type = ftUnknown;
-  };
 
   void Notify(TDataEvent::Kind what, int field = -1, int64_t row = -1, int64_t count = 0);
   void SetState(TDataSetState state);
@@ -222,9 +213,7 @@ private:
   void FinishCursor();
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
-  std::string Quote(const std::string& name) const;
-  std::string SelectListText() const;
-  std::string KeyCondition(bool qualified = false) const;
+  TRowCache::TRow RowFromQuery(const TDataSet& query);
   std::string ReadValueByKey(int64_t row, int field);
   // The first `count` bytes of a large value straight from the engine into `out`, where it
   // reads values in pieces (SQLite's rowid tables); false when it cannot.
@@ -233,10 +222,9 @@ private:
   // `count` bytes from `offset` of a bytes value by SUBSTRING on the row's key; false when
   // that cannot be had that way.
   bool ReadRangeByKey(int64_t row, int field, uint64_t offset, size_t count, std::string& out) const;
-  void BindValue(TParam& param, const std::optional<std::string>& value, TFieldType type) const;
-  TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
-  TRow RowFromQuery(const TDataSet& query, size_t first);
-  std::vector<std::optional<std::string>> KeyOfRow(const TRow& row) const;
+  TRowCache::TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
+  std::vector<std::optional<std::string>> KeyOfRow(int64_t row) const;
+  std::vector<TFieldType> FieldTypes() const;
   void PostEdit();
   void PostInsert();
 
@@ -249,19 +237,14 @@ private:
   TSelectShape shape_;
   TDriverFeatures features_;  // of the connection, as Open found it
   std::string readOnlyReason_;
-  std::string tableSchema_;               // as the catalog spells them
-  std::string tableName_;
-  std::vector<TKeyColumn> key_;
-  bool keyIsRowid_ = false;
-  std::vector<std::string> columnNames_;  // table column of each field, the catalog's spelling
+  TEditableTarget target_;    // the table, its key and the column of each field
+  TEditableStatements statements_{SQL, shape_, features_, target_};
   std::vector<TEditField> fields_;
-  std::vector<TFieldType> hiddenTypes_;   // types of the key columns read after the fields
 
   std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
   std::mutex readerLock_;
   std::unique_ptr<TUniQuery> cursor_;
-  std::unique_ptr<TSpillFile> spill_;
-  std::deque<TRow> rows_;  // grows without copying what it holds
+  TRowCache rows_;
   bool allFetched_ = true;
   int64_t counted_ = -1;
   bool countPending_ = false;
