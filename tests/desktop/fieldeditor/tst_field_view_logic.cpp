@@ -4,9 +4,9 @@
 #include "desktop/fieldeditor/UViewSelection.h"
 #include "desktop/fieldeditor/widgets/UHexView.h"
 #include "desktop/fieldeditor/widgets/URtf.h"
+#include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -17,17 +17,6 @@
 Q_DECLARE_METATYPE(TViewKind)
 
 namespace {
-
-QByteArray Png()
-{
-    QImage img(8, 8, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return bytes;
-}
 
 TViewKind Select(TFieldType type, const QByteArray* value)
 {
@@ -78,12 +67,12 @@ private slots:
         const QByteArray rtf = "{\\rtf1\\ansi hello}";
         QTest::newRow("null blob") << int(ftBlob) << true << QByteArray() << TViewKind::Hex;
         QTest::newRow("null memo") << int(ftMemo) << true << QByteArray() << TViewKind::Hex;
-        QTest::newRow("png blob") << int(ftBlob) << false << Png() << TViewKind::Image;
-        QTest::newRow("png ora blob") << int(ftOraBlob) << false << Png() << TViewKind::Image;
+        QTest::newRow("png blob") << int(ftBlob) << false << SolidPng({8, 8}) << TViewKind::Image;
+        QTest::newRow("png ora blob") << int(ftOraBlob) << false << SolidPng({8, 8}) << TViewKind::Image;
         QTest::newRow("rtf blob") << int(ftBlob) << false << rtf << TViewKind::Rich;
         QTest::newRow("zip blob") << int(ftBlob) << false << QByteArray("PK\x03\x04\x14\x00\x00\x00\x08\x00rest", 14)
                                   << TViewKind::Hex;
-        QTest::newRow("png header, broken picture") << int(ftBlob) << false << Png().left(30) << TViewKind::Hex;
+        QTest::newRow("png header, broken picture") << int(ftBlob) << false << SolidPng({8, 8}).left(30) << TViewKind::Hex;
         QTest::newRow("xml declaration in capitals") << int(ftMemo) << false << QByteArray("<?XML version=\"1.0\"?><a/>")
                                                      << TViewKind::Xml;
         QTest::newRow("closing tag on the last CR line")

@@ -12,11 +12,11 @@
 #include "desktop/fieldeditor/UHtmlDBViewForm.h"
 #include "desktop/fieldeditor/widgets/UImageBox.h"
 #include "support/DesktopDrive.h"
+#include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
 
 #include "database/dac/UEditableQuery.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QMessageBox>
@@ -34,17 +34,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray RedPng()
-{
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer b(&bytes);
-    b.open(QIODevice::WriteOnly);
-    img.save(&b, "PNG");
-    return bytes;
-}
 
 bool HasRed(const QImage& shot)
 {
@@ -160,7 +149,7 @@ private slots:
         for (const char* name : {"secret.png", "rel.png", "bg.png", "svgimg.png"}) {
             QFile f(FUserDir.filePath(name));
             QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(RedPng());
+            f.write(SolidPng({40, 30}));
         }
         QFile css(FUserDir.filePath("style.css"));
         QVERIFY(css.open(QIODevice::WriteOnly));

@@ -7,7 +7,9 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UVendrakolith.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -24,6 +26,35 @@ void CreateSqliteDb(const QString& path, const QStringList& statements)
             qFatal("%s: %s", qPrintable(sql), err ? err : "");
     }
     sqlite3_close(db);
+}
+
+TSqliteWriteLock::TSqliteWriteLock(const QString& path)
+{
+    FHeld = sqlite3_open(path.toUtf8().constData(), &FDb) == SQLITE_OK
+            && sqlite3_exec(FDb, "begin immediate", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+TSqliteWriteLock::~TSqliteWriteLock()
+{
+    sqlite3_close(FDb);  // rolls back a lock still held
+}
+
+void TSqliteWriteLock::Release()
+{
+    if (FHeld)
+        sqlite3_exec(FDb, "rollback", nullptr, nullptr, nullptr);
+    FHeld = false;
+}
+
+QByteArray SolidPng(QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return bytes;
 }
 
 QString SqliteValue(const QString& path, const QString& sql)

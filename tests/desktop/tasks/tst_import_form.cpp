@@ -218,13 +218,8 @@ private slots:
         form.show();
         // Another connection's write lock holds the run at its first record (the database
         // waits for it), so the Stop below comes during the run however fast the machine.
-        sqlite3* holder = nullptr;
-        QCOMPARE(sqlite3_open(FDb.toUtf8().constData(), &holder), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-        struct TClose {
-            sqlite3* H;
-            ~TClose() { sqlite3_close(H); }  // rolls back a lock still held
-        } closeHolder{holder};
+        TSqliteWriteLock holder(FDb);
+        QVERIFY(holder.Held());
         // Stop once the run has counted its files (shown at once, not a second later); the
         // window must answer meanwhile.
         form.Outputer().Monitor().RefreshIntervalMs = 0;
@@ -243,7 +238,7 @@ private slots:
             form.Import();  // a second run cannot start
             secondRefused = true;
             form.btnStop->click();
-            sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
+            holder.Release();
             poke.stop();
         });
         poke.start();
@@ -280,13 +275,8 @@ private slots:
         form.SelectTable("", "documents");
         form.edtLoadFolder->SetText(files);
         form.show();
-        sqlite3* holder = nullptr;
-        QCOMPARE(sqlite3_open(FDb.toUtf8().constData(), &holder), SQLITE_OK);
-        QCOMPARE(sqlite3_exec(holder, "begin immediate", nullptr, nullptr, nullptr), SQLITE_OK);
-        struct TClose {
-            sqlite3* H;
-            ~TClose() { sqlite3_close(H); }
-        } closeHolder{holder};
+        TSqliteWriteLock holder(FDb);
+        QVERIFY(holder.Held());
         form.Outputer().Monitor().RefreshIntervalMs = 0;
         bool stillRunningAfterYes = false;
         QTimer poke;
@@ -297,7 +287,7 @@ private slots:
             poke.stop();
             form.close();
             stillRunningAfterYes = form.isVisible();  // closes only when the run has ended
-            sqlite3_exec(holder, "rollback", nullptr, nullptr, nullptr);
+            holder.Release();
         });
         poke.start();
         TScriptedAnswers answers;
