@@ -7,13 +7,18 @@
 namespace vkmy {
 
 void TMyConnectionDriver::Connect(TUniConnection& connection) {
+  ConnectWith({connection.Server, connection.Database, connection.Username, connection.Password, connection.Port,
+               connection.SpecificOptions});
+}
+
+void TMyConnectionDriver::ConnectWith(const TLogon& logon) {
   Disconnect();
   TMysql db(mysql_init(nullptr));
   if (!db) throw EDatabaseError("Out of memory while connecting", kProvider, 0, {}, false);
   mysql_optionsv(db.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
   unsigned int noLocalFiles = 0;
   mysql_optionsv(db.get(), MYSQL_OPT_LOCAL_INFILE, &noLocalFiles);
-  const TNameValueList& o = connection.SpecificOptions;
+  const TNameValueList& o = logon.Options;
   if (!o.Value("ConnectionTimeout").empty()) {
     unsigned int seconds = static_cast<unsigned>(std::stoul(o.Value("ConnectionTimeout")));
     mysql_optionsv(db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &seconds);
@@ -38,9 +43,8 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
   auto orNull = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
   // CLIENT_FOUND_ROWS: rows affected are the rows an UPDATE matched, as on the other
   // engines; else a row given the value it already had would count as "no row updated".
-  if (!mysql_real_connect(db.get(), orNull(connection.Server), connection.Username.c_str(),
-                          connection.Password.c_str(), orNull(connection.Database),
-                          static_cast<unsigned>(connection.Port > 0 ? connection.Port : 0), nullptr,
+  if (!mysql_real_connect(db.get(), orNull(logon.Server), logon.Username.c_str(), logon.Password.c_str(),
+                          orNull(logon.Database), static_cast<unsigned>(logon.Port > 0 ? logon.Port : 0), nullptr,
                           CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
     const unsigned code = mysql_errno(db.get());
     throw EDatabaseError(mysql_error(db.get()), kProvider, static_cast<int>(code), mysql_sqlstate(db.get()), false);
@@ -49,22 +53,14 @@ void TMyConnectionDriver::Connect(TUniConnection& connection) {
   session->ThreadId = mysql_thread_id(db.get());
   session->Db = std::move(db);
   FSession = std::move(session);
-  FLogon = {connection.Server, connection.Database, connection.Username, connection.Password, connection.Port,
-            connection.SpecificOptions};
+  FLogon = logon;
 }
 
 void TMyConnectionDriver::Cancel() {
   if (!FSession || !FSession->IsOpen() || FSession->ThreadId == 0) return;
-  TUniConnection logon;
-  logon.Server = FLogon.Server;
-  logon.Port = FLogon.Port;
-  logon.Database = FLogon.Database;
-  logon.Username = FLogon.Username;
-  logon.Password = FLogon.Password;
-  logon.SpecificOptions = FLogon.Options;
   try {
     TMyConnectionDriver killer;
-    killer.Connect(logon);
+    killer.ConnectWith(FLogon);
     killer.ExecDirect("KILL QUERY " + std::to_string(FSession->ThreadId));
   } catch (const EDatabaseError&) {
     // Not let in, or the statement ended meanwhile: it ends by itself then.

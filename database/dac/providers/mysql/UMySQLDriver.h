@@ -157,14 +157,16 @@ protected:
   void MetaSpecialColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
 
 private:
-  vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
-
-private:
+  // What a log on takes, kept so that Cancel can log on again as the same user.
   struct TLogon {
     std::string Server, Database, Username, Password;
     int Port = 0;
     TNameValueList Options;
-  } FLogon;
+  };
+  void ConnectWith(const TLogon& logon);
+  vkdrv::TConditions SchemaAndTable(const TNameValueList& restrictions);
+
+  TLogon FLogon;
 };
 
 }  // namespace vkmy
