@@ -129,6 +129,7 @@ std::vector<TShot> Dialogs()
 }
 
 QString gOut;
+QString gDb;  // the sample database the program is logged on to
 int gFailures = 0;
 
 // Stands in for the user at every prompt, so no real message box waits for a click that
@@ -183,14 +184,22 @@ void RunImportForPicture(QDialog* dlg)
         return;
     const QString folder = gOut + "/../vk-import-files";
     QDir().mkpath(folder);
-    for (int i = 1; i <= 20000; ++i) {
+    for (int i = 1; i <= 2000; ++i) {
         QFile f(folder + "/" + QString::number(i) + ".dat");
         if (f.open(QIODevice::WriteOnly))
             f.write(QByteArray(512, 'x'));
     }
     form->edtLoadFolder->SetText(folder);
     form->cbImportField->setCurrentText("content");
+    form->cbNameField->setCurrentText("name");  // the file names would clash with the ids there
     form->Outputer().Monitor().RefreshIntervalMs = 0;
+    // Another connection's write lock holds the run at its first file until Stop is
+    // pressed, so the second picture shows a stopped run, not one that ended first.
+    TSqliteWriteLock holder(gDb);
+    if (!holder.Held()) {
+        std::fprintf(stderr, "import-lob-stopped: cannot lock %s\n", qPrintable(gDb));
+        ++gFailures;
+    }
     QTimer watch;
     watch.setInterval(20);
     QObject::connect(&watch, &QTimer::timeout, form, [&] {
@@ -199,10 +208,17 @@ void RunImportForPicture(QDialog* dlg)
         watch.stop();
         Save(form, "import-lob-running");
         form->btnStop->click();
+        holder.Release();
     });
     watch.start();
     form->Import();
+    if (!form->lblMessage->text().contains("The run was stopped") || form->lblMessage->text().contains("can not")) {
+        std::fprintf(stderr, "import-lob-stopped: the run was not stopped: %s\n", qPrintable(form->lblMessage->text()));
+        ++gFailures;
+    }
     QDir(folder).removeRecursively();
+    // The sample table is pictured again later as it was made.
+    TTarrowind::GetTarrowind()->DBObjectFactory()->GetConnection()->ExecSQL("delete from documents where id > 4");
 }
 
 // A landscape of 800 x 500 as a PNG: larger than the editor's image box, so it is fitted.
@@ -542,6 +558,7 @@ int main(int argc, char** argv)
     TGUIAgent::Get()->SetAnswerer(&answers);
     TLog::GetGlobalLogger()->Debug("Start Vendrakolith");  // as the program's start does
     const QString db = home.Path() + "/shop.db";
+    gDb = db;
     CreateSqliteDb(db, {"create table documents(id integer primary key, name text, content blob)",
                         "create table images(id integer primary key, file_name text, picture blob, taken date)",
                         "create table notes(id integer primary key, body text)",
