@@ -2,9 +2,12 @@
 // grid is written when the user leaves the row, and a script's failure is named in red.
 #include "desktop/app/UQtText.h"
 #include "desktop/query/USqlForm.h"
+#include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -80,6 +83,83 @@ private slots:
                      qPrintable(form.memInfo->toPlainText()));
         }
         conn.ExecSQL("drop table vk_query_form");
+    }
+
+    // A row inserted and one deleted through the navigator, and a bytea value loaded from
+    // a file in the field editor, posted, shown in its cell and saved back to a file.
+    void insertDeleteAndABinaryValueThroughTheFieldEditor()
+    {
+        TUniConnection conn;
+        if (!Connect(conn, "PG")) {
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                QFAIL("the server's settings are not set (start scripts/services.sh)");
+            QSKIP("the server's settings are not set");
+        }
+        conn.ExecSQL("drop table if exists vk_rows");
+        conn.ExecSQL("create table vk_rows (id serial primary key, name text, b bytea)");
+        conn.ExecSQL("insert into vk_rows (name, b) values ('one', '\\x0102'), ('two', null)");
+        QTemporaryDir dir;
+        QByteArray bytes;
+        for (int i = 0; i < 70000; ++i)
+            bytes += static_cast<char>((i * 131) ^ (i >> 8));
+        {
+            QFile f(dir.filePath("in.bin"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, name, b from vk_rows order by id");
+            form.Run();
+            QAbstractItemModel* m = form.grdData->model();
+            QCOMPARE(m->rowCount(), 2);
+            form.findChild<QAction*>(QStringLiteral("nbInsert"))->trigger();
+            const int row = form.DataSet()->CurrentRow();
+            QVERIFY(m->setData(m->index(row, 1), QStringLiteral("three")));
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsBrowse);
+            QVERIFY2(form.lblPostError->text().isEmpty(), qPrintable(form.lblPostError->text()));
+            QCOMPARE(Stored(conn, "select count(*) from vk_rows where name = 'three'"), std::string("1"));
+            QCOMPARE(m->index(row, 0).data().toString(),
+                     QString::fromStdString(Stored(conn, "select id from vk_rows where name = 'three'")));
+
+            // The new row stands where it was inserted, before the current one.
+            const auto rowOf = [&](const QString& name) {
+                for (int r = 0; r < m->rowCount(); ++r)
+                    if (m->index(r, 1).data().toString() == name)
+                        return r;
+                return -1;
+            };
+            QCOMPARE(rowOf("three"), row);
+            form.grdData->setCurrentIndex(m->index(rowOf("one"), 1));
+            {
+                TScriptedAnswers answers;
+                answers.Button(QMessageBox::Ok);
+                form.findChild<QAction*>(QStringLiteral("nbDelete"))->trigger();
+                QCOMPARE(answers.Messages(), QStringList{"Delete record?"});
+            }
+            QCOMPARE(Stored(conn, "select string_agg(name, ',' order by id) from vk_rows"), std::string("two,three"));
+            QCOMPARE(m->rowCount(), 2);
+
+            QCOMPARE(rowOf("one"), -1);
+            const int two = rowOf("two");
+            TScriptedAnswers answers;
+            answers.Path(dir.filePath("in.bin")).Button(QMessageBox::Yes);
+            DriveModal([&] { emit form.grdData->doubleClicked(m->index(two, 2)); }, [&](QDialog* dlg) {
+                Child<QAction>(dlg, "acLoad")->trigger();
+            });
+            QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+            QVERIFY(Stored(conn, "select b from vk_rows where name = 'two'") == bytes.toStdString());
+            QCOMPARE(m->index(two, 2).data().toString(), QStringLiteral("(BLOB, 70000 bytes)"));
+            answers.Path(dir.filePath("out.bin")).Button(QMessageBox::Ok);
+            DriveModal([&] { emit form.grdData->doubleClicked(m->index(two, 2)); }, [&](QDialog* dlg) {
+                Child<QAction>(dlg, "acSave")->trigger();
+            });
+            QFile out(dir.filePath("out.bin"));
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QCOMPARE(out.readAll(), bytes);
+        }
+        conn.ExecSQL("drop table vk_rows");
     }
 
     // The server refuses a row (CHECK): the record keeps what was typed, in red, with the

@@ -9,9 +9,11 @@
 #include "database/UDBObjectFactory.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/tasks/ULobExportForm.h"
+#include "desktop/tasks/ULobMergeForm.h"
 #include "desktop/tasks/USessionManager.h"
 #include "desktop/tasks/UTaskWidgets.h"
 #include "engine/UTaskSession.h"
+#include "engine/UVendrakolithApp.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
@@ -252,6 +254,93 @@ private slots:
         TScriptedAnswers answers;
         form.reject();
         QCOMPARE(answers.Messages(), QStringList());
+    }
+
+    // Column names with a blank, a double quote, a single quote and a non-ASCII letter: the
+    // export names each file from its row and files it by the sub-folder column, and the
+    // merge form writes the column's values; byte for byte, on SQLite and PostgreSQL.
+    void oddColumnNamesExportAndMergeByteForByte_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::newRow("SQLite") << "SQLite";
+        QTest::newRow("PostgreSQL") << "PostgreSQL";
+    }
+    void oddColumnNamesExportAndMergeByteForByte()
+    {
+        QFETCH(QString, server);
+        const QString table = "odd names";
+        QStringList create = {"create table \"odd names\" (id integer primary key, \"file name\" varchar(20),"
+                              " \"say \"\"hi\"\"\" varchar(5), \"it's\" %1, \"caf\u00e9\" varchar(10))",
+                              "insert into \"odd names\" values (1, 'alpha', 'txt', %2, 'one'),"
+                              " (2, 'beta', 'bin', %3, 'two'), (3, 'gamma', 'dat', %4, 'one')"};
+        if (server == "SQLite") {
+            const QString db = FDir.filePath("odd.db");
+            create[0] = create[0].arg("blob");
+            create[1] = create[1].arg("x'000102ff0d0a'", "cast('say \"hi\"' as blob)", "x''");
+            CreateSqliteDb(db, create);
+            TTarrowind::GetTarrowind()->DBObjectFactory()->GetLogon()->Disconnect();
+            QVERIFY(LogonSqlite(db));
+        } else {
+            if (qEnvironmentVariable("PG_PORT").isEmpty()) {
+                if (qgetenv("VK_REQUIRE_SERVICES") == "1")
+                    QFAIL("service setting PG_PORT is not set (start scripts/services.sh)");
+                QSKIP("service setting PG_PORT is not set");
+            }
+            TTarrowind* app = TTarrowind::GetTarrowind();
+            SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "PostgreSQL");
+            const auto env = [](const char* name) { return StdStr(qEnvironmentVariable(name)); };
+            QVERIFY(app->DBObjectFactory()->GetLogon()->LogonByParams(
+                {"postgres_server=" + env("PG_HOST"), "postgres_port=" + env("PG_PORT"),
+                 "postgres_username=" + env("PG_USER"), "postgres_password=" + env("PG_PASSWORD"),
+                 "postgres_database=" + env("PG_DB")}));
+            TUniConnection* c = app->DBObjectFactory()->GetConnection();
+            c->ExecSQL("drop table if exists \"odd names\"");
+            c->ExecSQL(StdStr(create[0].arg("bytea")));
+            c->ExecSQL(StdStr(create[1].arg("'\\x000102ff0d0a'", "convert_to('say \"hi\"', 'UTF8')", "'\\x'")));
+        }
+        const QString out = FDir.filePath("odd-" + server);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        {
+            TLobExportForm form;
+            form.SetFieldType("LOB");
+            form.SelectTable("", StdStr(table));
+            QCOMPARE(form.cbTable->currentText(), table);
+            form.cbExportField->setCurrentText("it's");
+            form.rgName->Button(0)->click();
+            form.cbNameField->setCurrentText("file name");
+            form.rgExt->Button(0)->click();
+            form.cbExtField->setCurrentText("say \"hi\"");
+            form.rgSubFolders->Button(2)->click();
+            form.cbSubFolderField->setCurrentText("caf\u00e9");
+            form.memWhereClause->setPlainText("\"file name\" <> 'none'");
+            form.deSaveTo->SetText(out);
+            TScriptedAnswers answers;
+            PressButton(&form, "btnExport");
+            QCOMPARE(answers.Messages(), QStringList());
+            QVERIFY2(form.lblMessage->text().startsWith("3 records,"), qPrintable(form.memOutput->toPlainText()));
+        }
+        QCOMPARE(ReadFile(out + "/one/alpha.txt"), QByteArray("\x00\x01\x02\xff\r\n", 6));
+        QCOMPARE(ReadFile(out + "/two/beta.bin"), QByteArray("say \"hi\""));
+        QVERIFY(QFileInfo(out + "/one/gamma.dat").isFile());
+        QCOMPARE(ReadFile(out + "/one/gamma.dat"), QByteArray());
+        {
+            TLobMergeForm form;
+            form.Init();
+            form.cbTable->setCurrentText(table);
+            form.cbLobField->setCurrentText("it's");
+            form.memWhere->setPlainText("\"caf\u00e9\" = 'one' order by id");
+            form.edtSaveFile->SetText(out + "/merged.bin");
+            TScriptedAnswers answers;
+            PressButton(&form, "btnSave");
+            QCOMPARE(answers.Messages(), QStringList());
+            QVERIFY2(form.lblMessage->text().startsWith("2 records,"), qPrintable(form.memOutput->toPlainText()));
+        }
+        QCOMPARE(ReadFile(out + "/merged.bin"), QByteArray("\x00\x01\x02\xff\r\n\r\n\r\n", 10));
+        if (server != "SQLite")
+            TTarrowind::GetTarrowind()->DBObjectFactory()->GetConnection()->ExecSQL("drop table \"odd names\"");
+        TTarrowind::GetTarrowind()->DBObjectFactory()->GetLogon()->Disconnect();
+        QVERIFY(LogonSqlite(FDb));
     }
 
     void eachSubFolderSchemeEnablesOnlyItsOwnControl()
