@@ -37,6 +37,9 @@ struct TDriverFeatures {
   bool RowidKey = false;
   // SQL text loses the brackets of its names before it is run ([my table] is my table).
   bool NamesWithoutBrackets = false;
+  // How a SELECT reads its rows from an offset: the clause appended to it.
+  enum class TRowPaging { None, LimitOffset, OffsetFetch };
+  TRowPaging Paging = TRowPaging::None;
   // A data source of any kind: which database is behind it is not known, so no table can
   // be created, dropped or described in its SQL.
   bool UnknownEngine = false;

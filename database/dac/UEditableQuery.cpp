@@ -129,6 +129,10 @@ void TEditableQuery::Close() {
   edits_.clear();
   target_ = TEditableTarget{};
   allFetched_ = true;
+  cursorRows_ = 0;
+  deletedRows_ = 0;
+  pagedText_.clear();
+  pagingFailed_ = false;
   counted_ = -1;
   countPending_ = false;
   cur_ = -1;
@@ -189,9 +193,11 @@ void TEditableQuery::Open() {
     cursor_->SetSQL(text);
     cursor_->Open();
   };
+  std::string cursorText;
   if (readOnlyReason_.empty()) {
     try {
-      openCursor(statements_.SelectText());
+      cursorText = statements_.SelectText();
+      openCursor(cursorText);
     } catch (const EDatabaseError& e) {
       readOnlyReason_ = "The query could not be read with its key columns: " + std::string(e.what());
       target_.Key.clear();
@@ -202,6 +208,7 @@ void TEditableQuery::Open() {
   }
   if (!cursor_) {
     try {
+      cursorText = SQL.substr(0, shape_.TextEnd);
       openCursor(SQL);
     } catch (...) {
       cursor_.reset();
@@ -226,6 +233,9 @@ void TEditableQuery::Open() {
     fields_.push_back(std::move(e));
   }
   for (int i = 0; i < hidden; ++i) target_.Key[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
+  // Rows from an offset: the same statement with the engine's clause at its end. Wrapped
+  // in a derived table, MySQL may drop the order its ORDER BY asks for.
+  if (shape_.Pageable && features_.Paging != TDriverFeatures::TRowPaging::None) pagedText_ = cursorText;
   counted_ = QueryRecCount && !countLater ? cursor_->RecordCount() : -1;
   countPending_ = countLater;
   allFetched_ = false;
@@ -247,6 +257,7 @@ void TEditableQuery::SetReader(std::unique_ptr<TUniConnection> reader) {
 }
 
 void TEditableQuery::StopRunning() {
+  stopAsked_ = true;
   if (Connection) Connection->Cancel();
   const std::lock_guard<std::mutex> lock(readerLock_);
   if (reader_) reader_->Cancel();
@@ -275,6 +286,7 @@ int64_t TEditableQuery::FetchMore(int64_t count) {
     FinishCursor();  // a result that failed once is not read again
     throw;
   }
+  cursorRows_ += static_cast<int64_t>(batch.size());
   if (cursor_->Eof()) FinishCursor();
   if (batch.empty()) return 0;
   const int64_t first = RowsFetched(), n = static_cast<int64_t>(batch.size());
@@ -284,9 +296,71 @@ int64_t TEditableQuery::FetchMore(int64_t count) {
   return n;
 }
 
-bool TEditableQuery::EnsureRow(int64_t row) {
+bool TEditableQuery::EnsureRow(int64_t row, bool backward) {
   while (row >= RowsFetched() && !allFetched_) FetchMore(std::max<int64_t>(FetchRows, row - RowsFetched() + 1));
-  return row >= 0 && row < RowsFetched();
+  if (row < 0 || row >= RowsFetched()) return false;
+  if (!rows_.IsHeld(row)) {
+    const int64_t block = std::max(FetchRows, 1);
+    const int64_t first = backward ? std::max<int64_t>(0, row - block + 1) : row;
+    PutRows(ReadRows(first, block));
+  }
+  return rows_.IsHeld(row);
+}
+
+std::string TEditableQuery::PagedText(int64_t offset, int64_t count) const {
+  if (features_.Paging == TDriverFeatures::TRowPaging::OffsetFetch)
+    return fmt::format("{} OFFSET {} ROWS FETCH NEXT {} ROWS ONLY", pagedText_, offset, count);
+  return fmt::format("{} LIMIT {} OFFSET {}", pagedText_, count, offset);
+}
+
+TEditableQuery::TReadRows TEditableQuery::ReadRows(int64_t first, int64_t count) {
+  TReadRows read;
+  if (!Active() || pagedText_.empty()) return read;
+  for (const TRowCache::TGap& gap : rows_.GapsIn(first, count)) {
+    std::vector<TRowCache::TRow> rows;
+    TUniQuery q(Connection);
+    q.SetSQL(PagedText(gap.DbOffset, gap.Count));
+    q.Open();
+    for (; !q.Eof() && static_cast<int64_t>(rows.size()) < gap.Count; q.Next()) rows.push_back(RowFromQuery(q));
+    q.Close();
+    read.Blocks.emplace_back(gap, std::move(rows));
+  }
+  return read;
+}
+
+void TEditableQuery::PutRows(TReadRows&& read) {
+  int64_t keepFirst = -1, keepLast = -1;
+  // From the last block back: rows the result no longer has go, and the rows before
+  // them keep their numbers.
+  for (auto it = read.Blocks.rbegin(); it != read.Blocks.rend(); ++it) {
+    auto& [gap, rows] = *it;
+    const auto got = static_cast<int64_t>(rows.size());
+    if (got < gap.Count) {
+      Notify(TDataEvent::Kind::RowsAboutToBeRemoved, -1, gap.Row + got, gap.Count - got);
+      rows_.Fill(gap, std::move(rows));
+      Notify(TDataEvent::Kind::RowsRemoved, -1, gap.Row + got, gap.Count - got);
+      if (cur_ >= gap.Row + got) cur_ = std::max<int64_t>(gap.Row + got - 1, cur_ - (gap.Count - got));
+    } else {
+      rows_.Fill(gap, std::move(rows));
+    }
+    if (got > 0) Notify(TDataEvent::Kind::RowsHeldChanged, -1, gap.Row, got);
+    keepFirst = keepFirst < 0 ? gap.Row : std::min(keepFirst, gap.Row);
+    keepLast = std::max(keepLast, gap.Row + got - 1);
+  }
+  if (keepFirst >= 0) DropFarRows(keepFirst, keepLast);
+}
+
+void TEditableQuery::DropFarRows(int64_t keepFirst, int64_t keepLast) {
+  while (rows_.HeldCount() > MaxHeldRows) {
+    // The current record stays: its fields are read from its row.
+    auto far = rows_.FarthestDroppable(keepFirst, keepLast);
+    if (cur_ >= 0 && far.first >= 0 && cur_ >= far.first && cur_ < far.first + far.second)
+      far = cur_ < keepFirst ? rows_.FarthestDroppable(std::min(keepFirst, cur_), keepLast)
+                             : rows_.FarthestDroppable(keepFirst, std::max(keepLast, cur_));
+    if (far.first < 0) return;
+    rows_.Drop(far.first);
+    Notify(TDataEvent::Kind::RowsHeldChanged, -1, far.first, far.second);
+  }
 }
 
 int64_t TEditableQuery::RecordCount() const {
@@ -367,6 +441,7 @@ void TEditableQuery::ScrollTo(int64_t row) {
 void TEditableQuery::First() {
   CheckBrowseMode();
   EnsureRow(0);
+  if (!rows_.Empty() && !rows_.IsHeld(0)) return;
   ScrollTo(rows_.Empty() ? -1 : 0);
   bof_ = true;
   eof_ = rows_.Empty();
@@ -374,10 +449,74 @@ void TEditableQuery::First() {
 
 void TEditableQuery::Last() {
   CheckBrowseMode();
+  if (CanReadLastByOffset()) {
+    TLastRows last = ReadLast();
+    if (last.ByOffset) {
+      GoLast(std::move(last));
+      return;
+    }
+  }
   while (!allFetched_) FetchMore(std::max(FetchRows, 1000));
-  ScrollTo(RowsFetched() - 1);
+  const int64_t last = RowsFetched() - 1;
+  if (last >= 0 && !EnsureRow(last, true)) return;
+  ScrollTo(last);
   eof_ = true;
   bof_ = rows_.Empty();
+}
+
+bool TEditableQuery::CanReadLastByOffset() const {
+  return Active() && !allFetched_ && cursor_ && !pagedText_.empty() && !pagingFailed_ &&
+         (cursor_->Connection != Connection || features_.ResultsBesideOpenRead);
+}
+
+TEditableQuery::TLastRows TEditableQuery::ReadLast() {
+  TLastRows last;
+  if (!CanReadLastByOffset()) return last;
+  stopAsked_ = false;
+  // Without the statement's ";" and comments after it, which would end the counting query.
+  const int64_t total =
+      counted_ >= 0 && !countPending_ ? counted_ : CountResultRows(Connection, SQL.substr(0, shape_.TextEnd));
+  if (stopAsked_) throw EDatabaseError("Reading the last rows was stopped.", Connection->ProviderName);
+  const int64_t block = std::max(FetchRows, 1);
+  // A few rows more are read in order, as the cursor gives them.
+  if (total < 0 || total - (cursorRows_ - deletedRows_) <= 2 * block) return last;
+  last.Total = total;
+  last.Offset = total - block;
+  try {
+    TUniQuery q(Connection);
+    q.SetSQL(PagedText(last.Offset, block));
+    q.Open();
+    for (; !q.Eof(); q.Next()) last.Rows.push_back(RowFromQuery(q));
+    q.Close();
+  } catch (const EDatabaseError&) {
+    if (stopAsked_) throw;
+    pagingFailed_ = true;  // an engine without the clause (Firebird before 3)
+    last.Rows.clear();
+    return last;
+  }
+  last.ByOffset = !last.Rows.empty();
+  return last;
+}
+
+void TEditableQuery::GoLast(TLastRows&& last) {
+  CheckBrowseMode();
+  if (!last.ByOffset || allFetched_) {
+    Last();
+    return;
+  }
+  // The rows the cursor passed over stay in the database until reached.
+  const int64_t read = cursorRows_ - deletedRows_, gap = last.Offset - read;
+  const int64_t first = RowsFetched(), n = gap + static_cast<int64_t>(last.Rows.size());
+  FinishCursor();
+  countPending_ = false;
+  counted_ = last.Total;
+  Notify(TDataEvent::Kind::RowsAboutToBeInserted, -1, first, n);
+  rows_.AppendGapAndBlock(gap, read, std::move(last.Rows), last.Offset);
+  Notify(TDataEvent::Kind::RowsInserted, -1, first, n);
+  ScrollTo(RowsFetched() - 1);
+  eof_ = true;
+  bof_ = false;
+  DropFarRows(RowsFetched() - (n - gap), RowsFetched() - 1);
 }
 
 void TEditableQuery::Next() {
@@ -392,7 +531,7 @@ void TEditableQuery::Next() {
 
 void TEditableQuery::Prior() {
   CheckBrowseMode();
-  if (cur_ > 0) {
+  if (cur_ > 0 && EnsureRow(cur_ - 1, true)) {
     ScrollTo(cur_ - 1);
     bof_ = eof_ = false;
   } else {
@@ -405,7 +544,10 @@ int64_t TEditableQuery::MoveBy(int64_t distance) {
   if (rows_.Empty()) return 0;
   int64_t target = cur_ + distance;
   if (target < 0) target = 0;
-  if (!EnsureRow(target)) target = RowsFetched() - 1;
+  if (!EnsureRow(target, distance < 0)) {
+    target = RowsFetched() - 1;
+    if (!EnsureRow(target, true)) return 0;
+  }
   const int64_t moved = target - cur_;
   ScrollTo(target);
   bof_ = distance < 0 && moved != distance;
@@ -478,11 +620,13 @@ void TEditableQuery::Cancel() {
     modified_ = false;
     state_ = dsBrowse;
     Notify(TDataEvent::Kind::RowsAboutToBeRemoved, -1, at, 1);
-    rows_.Erase(at);
+    rows_.Erase(at, false);
     Notify(TDataEvent::Kind::RowsRemoved, -1, at, 1);
     Notify(TDataEvent::Kind::StateChanged);
     cur_ = -2;
-    ScrollTo(std::min<int64_t>(at, RowsFetched() - 1));
+    const int64_t next = std::min<int64_t>(at, RowsFetched() - 1);
+    EnsureRow(next, true);
+    ScrollTo(next);
     if (cur_ < 0 && EnsureRow(0)) ScrollTo(0);
     bof_ = cur_ <= 0;
     eof_ = rows_.Empty();
@@ -650,12 +794,15 @@ void TEditableQuery::Delete() {
                                      "after it was read.", target_.TableName), Connection->ProviderName);
   const int64_t at = cur_;
   Notify(TDataEvent::Kind::RowsAboutToBeRemoved, -1, at, 1);
-  rows_.Erase(at);
+  rows_.Erase(at, true);
+  ++deletedRows_;
   Notify(TDataEvent::Kind::RowsRemoved, -1, at, 1);
   if (counted_ >= 0) --counted_;
   EnsureRow(at);
+  const int64_t next = rows_.Empty() ? -1 : std::min<int64_t>(at, RowsFetched() - 1);
+  if (next >= 0) EnsureRow(next, true);
   cur_ = -2;
-  ScrollTo(rows_.Empty() ? -1 : std::min<int64_t>(at, RowsFetched() - 1));
+  ScrollTo(next);
   bof_ = cur_ <= 0;
   eof_ = rows_.Empty();
   Notify(TDataEvent::Kind::AfterDelete);

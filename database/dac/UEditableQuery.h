@@ -19,6 +19,7 @@
 // SELECT of columns of one table, when that table has no such key, or when the connection
 // cannot write (Access).
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,7 @@ struct TDataEvent {
     RowsInserted,
     RowsAboutToBeRemoved,   // Row, Count: a record deleted or an insert cancelled
     RowsRemoved,
+    RowsHeldChanged,  // Row, Count: rows read into memory where they were not held, or dropped
     Destroying,      // the dataset is being freed: drop every pointer to it
   };
   Kind What;
@@ -141,7 +143,9 @@ public:
 
   // ---- navigation. Moving while a record is edited posts it when modified, else cancels.
   void First();
-  void Last();      // reads every row
+  // Where the engine reads rows from an offset: counts the rows and reads the last block,
+  // holding none of the rows between; else reads every row.
+  void Last();
   void Next();      // at the last row: Eof becomes true and the record stays
   void Prior();     // at the first row: Bof becomes true
   int64_t MoveBy(int64_t distance);  // returns how far it moved
@@ -163,7 +167,23 @@ public:
   // TUniConnection::Cancel); that call then raises the engine's error.
   void StopRunning();
 
+  // Last in two steps, for a caller that runs the reading on another thread: ReadLast
+  // counts and reads the last block and changes nothing that cells or events show;
+  // GoLast, on the caller's thread, puts it in place and moves there. Only when
+  // CanReadLastByOffset; a ReadLast whose reading by offset the engine refused gives
+  // ByOffset false, and Last then reads every row.
+  struct TLastRows {
+    bool ByOffset = false;
+    int64_t Total = 0, Offset = 0;
+    std::vector<TRowCache::TRow> Rows;
+  };
+  bool CanReadLastByOffset() const;
+  TLastRows ReadLast();
+  void GoLast(TLastRows&& rows);
+
   // ---- editing
+  // Posts the record being edited when modified, else cancels its editing.
+  void CheckBrowseMode();
   void Edit();
   void Insert();   // a new record before the current one
   void Append();   // a new record after the rows read so far
@@ -178,8 +198,23 @@ public:
   TEditField* FindField(const std::string& name);   // without regard to case
   TEditField& FieldByName(const std::string& name); // raises EDatabaseError "Field not found: <name>"
 
-  // ---- rows read so far, for grids; `row` is 0-based and below RowsFetched()
+  // ---- rows read so far, for grids; `row` is 0-based and below RowsFetched(). After Last
+  // by offset, rows passed over count among them but are not held until read (RowHeld);
+  // a cell of a row not held raises EDatabaseError.
   int64_t RowsFetched() const { return rows_.Count(); }
+  bool RowHeld(int64_t row) const { return rows_.IsHeld(row); }
+  int64_t RowsHeld() const { return rows_.HeldCount(); }
+  // Past this many rows held, reading more drops the runs of rows farthest from those
+  // read and from the current record (never edited or inserted ones).
+  int64_t MaxHeldRows = 4096;
+  // Reads the rows of [first, first + count) that are not held, touching nothing that
+  // cells show: it may run on another thread while cells are painted. PutRows, on the
+  // thread of the cells, puts them in place.
+  struct TReadRows {
+    std::vector<std::pair<TRowCache::TGap, std::vector<TRowCache::TRow>>> Blocks;
+  };
+  TReadRows ReadRows(int64_t first, int64_t count);
+  void PutRows(TReadRows&& read);
   bool AllFetched() const { return allFetched_; }
   int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
   bool CellIsNull(int64_t row, int field) const;
@@ -206,10 +241,13 @@ private:
   void Notify(TDataEvent::Kind what, int field = -1, int64_t row = -1, int64_t count = 0);
   void SetState(TDataSetState state);
   void CheckActive() const;
-  void CheckBrowseMode();
   void CheckCanModify() const;
   void ScrollTo(int64_t row);
-  bool EnsureRow(int64_t row);  // reads rows until `row` exists; false when there are fewer
+  // Reads rows until `row` exists and is held (its block read by offset: from it on, or up
+  // to it when `backward`); false when there are fewer.
+  bool EnsureRow(int64_t row, bool backward = false);
+  void DropFarRows(int64_t keepFirst, int64_t keepLast);
+  std::string PagedText(int64_t offset, int64_t count) const;
   void FinishCursor();
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
@@ -246,6 +284,11 @@ private:
   std::unique_ptr<TUniQuery> cursor_;
   TRowCache rows_;
   bool allFetched_ = true;
+  int64_t cursorRows_ = 0;     // rows the cursor gave
+  int64_t deletedRows_ = 0;    // of them, deleted since: the database's offsets moved back
+  std::string pagedText_;      // the statement that a paging clause is appended to; "" when none
+  bool pagingFailed_ = false;  // the engine refused it once
+  std::atomic<bool> stopAsked_{false};  // by StopRunning, since ReadLast began
   int64_t counted_ = -1;
   bool countPending_ = false;
   int64_t cur_ = -1;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
 #include <utility>
 
 #include "database/dac/UUniDAC.h"
@@ -130,7 +131,30 @@ TRowCache::~TRowCache() = default;
 
 void TRowCache::Clear() {
   spill_.reset();
-  rows_.clear();
+  segs_.clear();
+  count_ = held_ = 0;
+}
+
+std::pair<size_t, int64_t> TRowCache::Find(int64_t row) const {
+  int64_t start = 0;
+  for (size_t i = 0; i < segs_.size(); ++i) {
+    if (row < start + segs_[i].Count) return {i, row - start};
+    start += segs_[i].Count;
+  }
+  if (row == count_ && !segs_.empty()) return {segs_.size() - 1, segs_.back().Count};
+  return {segs_.size(), 0};
+}
+
+const TRowCache::TRow& TRowCache::At(int64_t row) const {
+  if (row < 0 || row >= count_) throw std::out_of_range("row out of range");
+  const auto [i, k] = Find(row);
+  if (!segs_[i].Held) throw EDatabaseError(fmt::format("Row {} has not been read yet.", row + 1));
+  return segs_[i].Rows[static_cast<size_t>(k)];
+}
+
+bool TRowCache::IsHeld(int64_t row) const {
+  if (row < 0 || row >= count_) return false;
+  return segs_[Find(row).first].Held;
 }
 
 TRowCache::TRow TRowCache::RowFromQuery(const TDataSet& query, int first, int visible, size_t largeLimit,
@@ -179,17 +203,173 @@ TRowCache::TRow TRowCache::NullRow(size_t fields, bool pending) {
 }
 
 void TRowCache::Append(std::vector<TRow>&& rows) {
-  rows_.insert(rows_.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  if (rows.empty()) return;
+  if (segs_.empty() || !segs_.back().Held) {
+    TSegment seg;
+    seg.Droppable = segs_.empty();  // the head of the result, from its first row
+    segs_.push_back(std::move(seg));
+  }
+  TSegment& seg = segs_.back();
+  seg.Rows.insert(seg.Rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  const auto n = static_cast<int64_t>(rows.size());
+  seg.Count += n;
+  count_ += n;
+  held_ += n;
 }
 
-void TRowCache::Insert(int64_t at, TRow&& row) { rows_.insert(rows_.begin() + at, std::move(row)); }
+void TRowCache::AppendGapAndBlock(int64_t count, int64_t dbOffset, std::vector<TRow>&& rows, int64_t rowsOffset) {
+  if (count > 0) {
+    TSegment gap;
+    gap.Held = false;
+    gap.Count = count;
+    gap.DbOffset = dbOffset;
+    segs_.push_back(std::move(gap));
+    count_ += count;
+  }
+  if (rows.empty()) return;
+  TSegment block;
+  block.Droppable = true;
+  block.DbOffset = rowsOffset;
+  block.Count = static_cast<int64_t>(rows.size());
+  block.Rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+  count_ += block.Count;
+  held_ += block.Count;
+  segs_.push_back(std::move(block));
+}
 
-void TRowCache::Erase(int64_t at) { rows_.erase(rows_.begin() + at); }
+void TRowCache::Insert(int64_t at, TRow&& row) {
+  auto [i, k] = Find(at);
+  if (i < segs_.size() && !segs_[i].Held && k == 0 && i > 0 && segs_[i - 1].Held) {
+    --i;  // at the end of the held run before the gap
+    k = segs_[i].Count;
+  }
+  if (i >= segs_.size() || !segs_[i].Held) {
+    if (at != count_) throw std::logic_error("a row inserted among rows not held");
+    segs_.emplace_back();
+    i = segs_.size() - 1;
+    k = 0;
+  }
+  TSegment& seg = segs_[i];
+  seg.Rows.insert(seg.Rows.begin() + k, std::move(row));
+  seg.Droppable = false;
+  ++seg.Count;
+  ++count_;
+  ++held_;
+}
 
-void TRowCache::Replace(int64_t at, TRow&& row) { rows_[static_cast<size_t>(at)] = std::move(row); }
+void TRowCache::Erase(int64_t at, bool dbRowGone) {
+  At(at);  // raises for a row not held
+  const auto [i, k] = Find(at);
+  TSegment& seg = segs_[i];
+  seg.Rows.erase(seg.Rows.begin() + k);
+  --seg.Count;
+  --count_;
+  --held_;
+  if (dbRowGone)
+    for (size_t j = i + 1; j < segs_.size(); ++j) --segs_[j].DbOffset;
+  RemoveEmptyAndJoin();
+}
+
+void TRowCache::Replace(int64_t at, TRow&& row) {
+  At(at);
+  const auto [i, k] = Find(at);
+  segs_[i].Rows[static_cast<size_t>(k)] = std::move(row);
+  segs_[i].Droppable = false;  // an edited row may stand elsewhere in the database's order now
+}
 
 bool TRowCache::IsPending(int64_t row) const {
-  return row >= 0 && row < Count() && rows_[static_cast<size_t>(row)].Pending;
+  if (!IsHeld(row)) return false;
+  const auto [i, k] = Find(row);
+  return segs_[i].Rows[static_cast<size_t>(k)].Pending;
+}
+
+std::vector<TRowCache::TGap> TRowCache::GapsIn(int64_t first, int64_t count) const {
+  std::vector<TGap> gaps;
+  int64_t start = 0;
+  for (const TSegment& seg : segs_) {
+    const int64_t from = std::max(first, start), to = std::min(first + count, start + seg.Count);
+    if (!seg.Held && from < to) gaps.push_back({from, to - from, seg.DbOffset + (from - start)});
+    start += seg.Count;
+  }
+  return gaps;
+}
+
+void TRowCache::Fill(const TGap& gap, std::vector<TRow>&& rows) {
+  const auto [i, k] = Find(gap.Row);
+  if (i >= segs_.size() || segs_[i].Held || k + gap.Count > segs_[i].Count)
+    throw std::logic_error("rows put where no gap is");
+  const TSegment old = std::move(segs_[i]);
+  std::vector<TSegment> parts;
+  if (k > 0) {
+    TSegment before;
+    before.Held = false;
+    before.Count = k;
+    before.DbOffset = old.DbOffset;
+    parts.push_back(std::move(before));
+  }
+  const auto got = static_cast<int64_t>(std::min<size_t>(rows.size(), static_cast<size_t>(gap.Count)));
+  TSegment block;
+  block.Droppable = true;
+  block.DbOffset = old.DbOffset + k;
+  block.Count = got;
+  block.Rows.assign(std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.begin() + got));
+  parts.push_back(std::move(block));
+  if (k + gap.Count < old.Count) {
+    TSegment after;
+    after.Held = false;
+    after.Count = old.Count - k - gap.Count;
+    after.DbOffset = old.DbOffset + k + gap.Count;
+    parts.push_back(std::move(after));
+  }
+  segs_.erase(segs_.begin() + static_cast<ptrdiff_t>(i));
+  segs_.insert(segs_.begin() + static_cast<ptrdiff_t>(i), std::make_move_iterator(parts.begin()),
+               std::make_move_iterator(parts.end()));
+  count_ -= gap.Count - got;  // rows the result no longer has
+  held_ += got;
+  RemoveEmptyAndJoin();
+}
+
+std::pair<int64_t, int64_t> TRowCache::FarthestDroppable(int64_t keepFirst, int64_t keepLast) const {
+  std::pair<int64_t, int64_t> best{-1, 0};
+  int64_t bestDistance = -1, start = 0;
+  for (const TSegment& seg : segs_) {
+    const int64_t last = start + seg.Count - 1;
+    if (seg.Held && seg.Droppable && seg.Count > 0 && (last < keepFirst || start > keepLast)) {
+      const int64_t distance = start > keepLast ? start - keepLast : keepFirst - last;
+      if (distance > bestDistance) {
+        bestDistance = distance;
+        best = {start, seg.Count};
+      }
+    }
+    start += seg.Count;
+  }
+  return best;
+}
+
+void TRowCache::Drop(int64_t row) {
+  const auto [i, k] = Find(row);
+  if (i >= segs_.size() || k != 0 || !segs_[i].Held || !segs_[i].Droppable)
+    throw std::logic_error("no droppable rows there");
+  TSegment& seg = segs_[i];
+  held_ -= seg.Count;
+  std::deque<TRow>().swap(seg.Rows);
+  seg.Held = false;
+  seg.Droppable = false;
+  RemoveEmptyAndJoin();
+}
+
+void TRowCache::RemoveEmptyAndJoin() {
+  std::erase_if(segs_, [](const TSegment& s) { return s.Count == 0; });
+  for (size_t i = 1; i < segs_.size();) {
+    TSegment& a = segs_[i - 1];
+    const TSegment& b = segs_[i];
+    if (!a.Held && !b.Held && a.DbOffset + a.Count == b.DbOffset) {
+      a.Count += b.Count;
+      segs_.erase(segs_.begin() + static_cast<ptrdiff_t>(i));
+    } else {
+      ++i;
+    }
+  }
 }
 
 bool TRowCache::CellIsNull(int64_t row, int field) const { return CellOf(At(row).Data, field).Tag == kNull; }

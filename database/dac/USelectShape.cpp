@@ -90,6 +90,7 @@ public:
     // A trailing ";" (and nothing after it) belongs to no clause.
     while (!toks_.empty() && toks_.back().Kind == TTok::Punct && toks_.back().Text == ";") toks_.pop_back();
     shape_.TextEnd = toks_.empty() ? 0 : toks_.back().End;
+    shape_.Pageable = Pageable();
     if (toks_.empty() || toks_[0].Kind != TTok::Word || UpperCase(toks_[0].Text) != "SELECT")
       return Fail("The query is not a single SELECT statement.");
     if (!ScanTopLevel()) return shape_;
@@ -115,6 +116,28 @@ private:
   }
   bool IsPunct(size_t i, const char* p) const {
     return i < toks_.size() && toks_[i].Kind == TTok::Punct && toks_[i].Text == p;
+  }
+
+  bool Pageable() const {
+    if (!Is(0, "SELECT")) return false;
+    static const char* const own[] = {"LIMIT", "OFFSET", "FETCH", "ROWS", "TOP", "FIRST", "SKIP",
+                                      "FOR", "INTO", "LOCK", "PROCEDURE"};
+    int depth = 0;
+    for (size_t i = 0; i < toks_.size(); ++i) {
+      const TToken& t = toks_[i];
+      if (t.Kind == TTok::End) return false;
+      if (t.Kind == TTok::Punct) {
+        if (t.Text == "(") ++depth;
+        else if (t.Text == ")") --depth;
+        else if (t.Text == ";" && depth == 0) return false;
+        continue;
+      }
+      if (depth != 0 || t.Kind != TTok::Word) continue;
+      const std::string u = UpperCase(t.Text);
+      for (const char* w : own)
+        if (u == w) return false;
+    }
+    return true;
   }
 
   // Reasons found anywhere at the top level: several results combined, grouping, a

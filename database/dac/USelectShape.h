@@ -32,6 +32,9 @@ struct TSelectShape {
   std::vector<TSelectItem> Items;
   size_t ListEnd = 0;           // byte offset just after the select list
   size_t TextEnd = 0;           // byte offset after the statement, without a trailing ";"
+  // One SELECT with no row limit, lock or INTO of its own at its top level: a LIMIT or
+  // OFFSET clause put at TextEnd reads its rows from an offset. Known also when read-only.
+  bool Pageable = false;
 };
 
 // Reads `sql` with the quotes and comments of the dialect.

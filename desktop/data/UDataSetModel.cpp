@@ -123,6 +123,10 @@ void TDataSetModel::OnEvent(const TDataEvent& e)
             emit headerDataChanged(Qt::Vertical, row, row);
         }
         break;
+    case K::RowsHeldChanged:
+        if (FOpen && row >= 0 && row < FRows && FColumns > 0)
+            emit dataChanged(index(row, 0), index(std::min(row + count, FRows) - 1, FColumns - 1));
+        break;
     case K::FieldChanged:
         if (FOpen && row >= 0 && row < FRows && e.Field >= 0 && e.Field < FColumns)
             emit dataChanged(index(row, e.Field), index(row, e.Field));
@@ -177,6 +181,9 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     }
     TEditField& field = ds.Fields(col);
     const bool binary = IsBinaryType(field.DataType);
+    // A row passed over (Last) is read when the view comes to rest on it, never here.
+    if (!ds.RowHeld(row))
+        return role == Qt::DisplayRole ? QVariant(LoadingText) : QVariant();
     if (role == Qt::TextAlignmentRole)
         return IsNumericType(field.DataType) ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
     if (role != Qt::DisplayRole && role != Qt::EditRole)
@@ -225,7 +232,7 @@ Qt::ItemFlags TDataSetModel::flags(const QModelIndex& index) const
     const TEditField& field = ds.Fields(index.column());
     // Binary values are edited in the field editor, not in a cell; text, memo too, is
     // edited in place.
-    if (ds.CanModify() && !IsBinaryType(field.DataType))
+    if (ds.CanModify() && !IsBinaryType(field.DataType) && ds.RowHeld(index.row()))
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -16,6 +16,8 @@ class TDataSetModel : public QAbstractTableModel {
 public:
     // Characters of a text a cell shows before it is cut.
     static constexpr int DisplayChars = 256;
+    // What a cell of a row not read yet shows.
+    static inline const QString LoadingText = QStringLiteral("\u2026");
 
     explicit TDataSetModel(TDataSource* source, QObject* parent = nullptr);
 

@@ -128,7 +128,7 @@ private:
     QVariant data(const QModelIndex& index, int role) const override
     {
         QVariant value = TDataSetModel::data(index, role);
-        if (role != Qt::DisplayRole || value.isNull())
+        if (role != Qt::DisplayRole || value.isNull() || value.toString() == LoadingText)
             return value;
         const auto f = Formats.find(index.column());
         return f == Formats.end() ? value : QVariant(QStr(SqlText::FormatNumber(StdStr(value.toString()), f->second)));

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -438,6 +440,87 @@ TEST_P(EditableQuery, RangesOfALargeValueAreItsBytesAndSaveBackIdentical) {
   EXPECT_TRUE(Stored("data", "name = 'two again'") == big);
 }
 
+// Last counts and reads the last block by offset where the engine can, holding none of the
+// rows between; those come when reached, and a row reached either way is edited, deleted
+// and appended to as any other.
+TEST_P(EditableQuery, LastReachesTheEndWithoutTheRowsBetweenAndEditsThere) {
+  for (int i = 4; i <= 30; ++i)
+    conn_.ExecSQL("insert into " + t_ + " (name) values ('n" + std::to_string(i) + "')");
+  auto& ds = Open("select id, name from " + t_ + " order by id");
+  ds.Close();
+  ds.FetchRows = 3;
+  ds.Open();
+  ds.Last();
+  EXPECT_EQ(ds.RecNo(), 30);
+  EXPECT_EQ(ds.RecordCount(), 30);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n30");
+  if (DriverFeatures(conn_).Paging != TDriverFeatures::TRowPaging::None) {
+    EXPECT_EQ(ds.RowsHeld(), 6) << "the first block and the last";
+    EXPECT_FALSE(ds.RowHeld(15));
+  }
+  ds.SetRecNo(15);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n15");
+  EXPECT_EQ(ds.MoveBy(-2), -2);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n13");
+
+  ds.Last();
+  ds.Edit();
+  ds.FieldByName("name").SetAsString("last");
+  ds.Post();
+  EXPECT_EQ(Stored("name", "id = 30"), "last");
+  // A refused post keeps the record and what was typed.
+  ds.Edit();
+  ds.FieldByName("name").Clear();
+  EXPECT_THROW(ds.Post(), EDatabaseError);
+  EXPECT_EQ(ds.State(), dsEdit);
+  EXPECT_TRUE(ds.FieldByName("name").IsNull());
+  ds.Cancel();
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "last");
+
+  // A deletion moves the database's offsets of the rows after it back by one.
+  ds.SetRecNo(10);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n10");
+  ds.Delete();
+  EXPECT_EQ(Rows(), 29);
+  EXPECT_EQ(ds.RecordCount(), 29);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n11");
+  ds.SetRecNo(20);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n21");
+  ds.SetRecNo(14);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "n15");
+
+  ds.Last();
+  ds.Append();
+  ds.FieldByName("name").SetAsString("appended");
+  ds.Post();
+  EXPECT_EQ(ds.RecNo(), 30);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "appended");
+  EXPECT_EQ(Stored("count(*)", "name = 'appended'"), "1");
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "one");
+}
+
+// A stop during Last ends it with the engine's error and leaves the rows read before.
+TEST_P(EditableQuery, StopDuringLastEndsItAndKeepsTheRowsReadBefore) {
+  if (GetParam().Name != "PostgreSQL") GTEST_SKIP() << "a select list that sleeps per row";
+  conn_.ExecSQL("insert into " + t_ + " (name) select 'n' || i from generate_series(4, 400) i");
+  auto& ds = Open("select id, name, pg_sleep(0.005) from " + t_ + " order by id");
+  ds.Close();
+  ds.FetchRows = 3;
+  ds.Open();
+  ASSERT_EQ(ds.RowsFetched(), 3);
+  auto stop = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ds.StopRunning();
+  });
+  EXPECT_THROW(ds.Last(), EDatabaseError);  // unstopped, it takes 4 s and succeeds
+  stop.get();
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_EQ(ds.RowsFetched(), 3);
+  EXPECT_EQ(ds.FieldByName("name").AsString(), "one");
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, EditableQuery, ::testing::ValuesIn(AccessProviderCases()),
                          [](const auto& info) { return info.param.Name; });
 
@@ -497,6 +580,67 @@ TEST_F(EditableQueryOnSQLite, NavigatesAndReadsRowsInBlocksAsTheyAreReached) {
   ds_.Last();
   EXPECT_EQ(ds_.RecNo(), 10);
   EXPECT_TRUE(ds_.Eof());
+}
+
+// After Last on a large result the dataset holds about a block; rows read back in the gap
+// are the result's own, and reading more drops the rows farthest away.
+TEST_F(EditableQueryOnSQLite, LastOnALargeResultHoldsAboutABlockAndReadsTheGapWhenReached) {
+  conn_.ExecSQL("create table big (id integer primary key, v text)");
+  conn_.ExecSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 200000) "
+                "insert into big select i, 'v' || i from n");
+  TEditableQuery ds(&conn_);
+  ds.SQL = "select id, v from big order by id";
+  ds.FetchRows = 50;
+  ds.Open();
+  ds.Last();
+  EXPECT_EQ(ds.RecNo(), 200000);
+  EXPECT_EQ(ds.RecordCount(), 200000);
+  EXPECT_EQ(ds.FieldByName("v").AsString(), "v200000");
+  EXPECT_LE(ds.RowsHeld(), 100);
+  ds.SetRecNo(123457);
+  EXPECT_EQ(ds.FieldByName("v").AsString(), "v123457");
+  ds.MaxHeldRows = 500;
+  for (int64_t r = 1000; r < 200000; r += 997) {
+    ds.SetRecNo(r);
+    ASSERT_EQ(ds.FieldByName("id").AsLargeInt(), r);
+  }
+  EXPECT_LE(ds.RowsHeld(), 550);
+  ds.First();
+  EXPECT_EQ(ds.FieldByName("v").AsString(), "v1");
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName("v").AsString(), "v200000");
+  EXPECT_EQ(ds.RecordCount(), 200000);
+}
+
+// The paging clause goes after the statement's own end (its ";" and comments), on
+// read-only statements too; a statement with its own row limit is read in order.
+TEST_F(EditableQueryOnSQLite, LastByOffsetTakesTheStatementsEndAndLeavesItsOwnLimit) {
+  conn_.ExecSQL("create table big (id integer primary key, v text)");
+  conn_.ExecSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                "insert into big select i, 'v' || i from n");
+  struct TCase {
+    const char* Sql;
+    const char* Field;
+    const char* Last;
+    int64_t Count;
+    bool Paged;
+  } cases[] = {
+      {"select id, v from big order by id desc ; -- the end", "v", "v1", 3000, true},
+      {"select v || '' as w from big /* no key */ order by id\n-- last line", "w", "v3000", 3000, true},
+      {"select v from big where id % 2 = 0 order by id", "v", "v3000", 1500, true},
+      {"select v from big order by id limit 2000", "v", "v2000", 2000, false},
+      {"select v from big order by id limit 2000 offset 10", "v", "v2010", 2000, false},
+  };
+  for (const TCase& c : cases) {
+    TEditableQuery ds(&conn_);
+    ds.SQL = c.Sql;
+    ds.FetchRows = 10;
+    ds.Open();
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName(c.Field).AsString(), c.Last) << c.Sql;
+    EXPECT_EQ(ds.RecordCount(), c.Count) << c.Sql;
+    EXPECT_EQ(ds.RowsHeld() < c.Count, c.Paged) << c.Sql;
+  }
 }
 
 // A count left for after Open: nothing is counted before the first rows, the count is

@@ -112,6 +112,8 @@ public:
   TScriptDialect Dialect() const override { return TScriptDialect::InterBase; }
   TDriverFeatures Features() const override {
     TDriverFeatures f;
+    // Firebird 3 and later; an older server refuses the clause and the rows are read in order.
+    f.Paging = TDriverFeatures::TRowPaging::OffsetFetch;
     f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
     f.ResultsBesideOpenRead = true;
     return f;

@@ -121,6 +121,7 @@ public:
   TScriptDialect Dialect() const override { return TScriptDialect::MySQL; }
   TDriverFeatures Features() const override {
     TDriverFeatures f;
+    f.Paging = TDriverFeatures::TRowPaging::LimitOffset;
     f.NameOpen = f.NameClose = '`';
     f.LastInsertIdQueries = {"select last_insert_id()"};
     f.CurrentSchemaQuery = "select database()";

@@ -129,6 +129,7 @@ public:
   TScriptDialect Dialect() const override { return TScriptDialect::PostgreSQL; }
   TDriverFeatures Features() const override {
     TDriverFeatures f;
+    f.Paging = TDriverFeatures::TRowPaging::LimitOffset;
     f.OneResultPerSession = true;
     if (Provider() == "PostgreSQL") {  // Redshift has neither
       f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;

@@ -117,6 +117,7 @@ public:
   TScriptDialect Dialect() const override { return TScriptDialect::SQLite; }
   TDriverFeatures Features() const override {
     TDriverFeatures f;
+    f.Paging = TDriverFeatures::TRowPaging::LimitOffset;
     f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
     f.LastInsertIdQueries = {"select last_insert_rowid()"};
     f.ResultsBesideOpenRead = true;
