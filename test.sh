@@ -6,6 +6,7 @@
 #   ./test.sh                 everything
 #   ./test.sh -R Regex        only tests whose names match (passed to ctest; skips 2 and 3)
 # VK_SANITIZE_RUN=0 or VK_FUZZ_RUN=0 skip stage 2 or 3.
+# VK_DEBUG_INFO=lines builds the normal tree with line tables only (faster; what CI uses).
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -18,7 +19,7 @@ sanitize=${VK_SANITIZE_RUN:-1}
 fuzz=${VK_FUZZ_RUN:-1}
 if [ $# -gt 0 ]; then sanitize=0; fuzz=0; fi
 
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${VK_DEBUG_INFO:+-DVK_DEBUG_INFO=$VK_DEBUG_INFO} >/dev/null
 cmake --build "$build"
 if [ "$sanitize" = 1 ] || [ "$fuzz" = 1 ]; then
   CC=clang CXX=clang++ cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
