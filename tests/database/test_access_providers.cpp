@@ -452,7 +452,6 @@ TEST_P(AccessProvider, ConnectionIsUsableAfterAnyFailedStatement) {
 // On the servers the statement waits for a row another session holds (without the
 // cancel it would wait until that session lets go); elsewhere it is a long count.
 TEST_P(AccessProvider, CancelStopsAStatementRunningOnAnotherThread) {
-  if (conn_.ProviderName == "ODBC") GTEST_SKIP() << "ODBC drivers are not asked to cancel";
   const bool server = conn_.ProviderName == "PostgreSQL" || conn_.ProviderName == "MySQL";
   std::string sql;
   TUniConnection holder;
@@ -465,7 +464,7 @@ TEST_P(AccessProvider, CancelStopsAStatementRunningOnAnotherThread) {
     holder.StartTransaction();
     holder.ExecSQL("update " + t + " set n = 1 where id = 1");
     sql = "update " + t + " set n = 2 where id = 1";
-  } else if (conn_.ProviderName == "SQLite") {
+  } else if (conn_.ProviderName == "SQLite" || conn_.ProviderName == "ODBC") {
     sql = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100000000) select count(*) from c";
   } else {
     sql = "select count(*) from rdb$types a, rdb$types b, rdb$types c, rdb$types d";

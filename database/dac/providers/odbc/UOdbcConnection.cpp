@@ -71,6 +71,12 @@ void RaiseOdbcError(SQLSMALLINT type, SQLHANDLE handle, const std::string& provi
   throw EDatabaseError(message, provider, static_cast<int>(firstNative), firstState, usable);
 }
 
+void TOdbcRunning::Cancel() {
+  const std::lock_guard<std::mutex> guard(Lock);
+  // A failure means the call ended meanwhile: nothing left to stop.
+  if (Stmt != SQL_NULL_HANDLE) vkodbc::SQLCancel(Stmt);
+}
+
 // ------------------------------------------------------------------ connection string
 
 namespace {
@@ -321,7 +327,7 @@ std::string TOdbcConnection::ServerVersion() {
 }
 
 std::unique_ptr<IStatementDriver> TOdbcConnection::CreateStatement() {
-  return std::make_unique<TOdbcStatement>(Dbc(), Provider());
+  return std::make_unique<TOdbcStatement>(Dbc(), Provider(), FRunning);
 }
 
 void TOdbcConnection::StartTransaction() {
@@ -358,6 +364,7 @@ void TOdbcConnection::RollbackToSavepoint(const std::string& name) {
 
 void TOdbcConnection::ExecDirect(const std::string& sql) {
   TOdbcHandle stmt(SQL_HANDLE_STMT, Dbc());
+  const TOdbcRunScope running(*FRunning, stmt.Get());
   SQLRETURN rc = vkodbc::SQLExecDirect(stmt.Get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())),
                                static_cast<SQLINTEGER>(sql.size()));
   if (!OdbcOk(rc) && rc != SQL_NO_DATA) RaiseOdbcError(SQL_HANDLE_STMT, stmt.Get(), Provider(), "The statement failed");

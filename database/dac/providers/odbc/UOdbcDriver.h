@@ -32,6 +32,7 @@
 #include <sqlext.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "database/dac/UAccessDriver.h"
@@ -102,9 +103,39 @@ extern const char* const kFreeTdsSection;
 bool UsesFreeTdsCaFile(const std::string& provider, const TUniConnection& connection);
 std::string FreeTdsCaFileSection(const TUniConnection& connection);
 
+// The statement handle of a connection that is inside a call which may wait long on the
+// database (execute, fetch, reading a value), for Cancel from another thread. Only such a
+// call is cancelled: some drivers take SQLCancel on an idle statement for a close of its
+// cursor. The handle is set and cleared under the lock, so it is never freed while Cancel
+// uses it.
+struct TOdbcRunning {
+  std::mutex Lock;
+  SQLHSTMT Stmt = SQL_NULL_HANDLE;
+  void Cancel();
+};
+
+// Marks a statement as running for its scope.
+class TOdbcRunScope {
+public:
+  TOdbcRunScope(TOdbcRunning& running, SQLHSTMT stmt) : FRunning(running) {
+    const std::lock_guard<std::mutex> guard(FRunning.Lock);
+    FRunning.Stmt = stmt;
+  }
+  ~TOdbcRunScope() {
+    const std::lock_guard<std::mutex> guard(FRunning.Lock);
+    FRunning.Stmt = SQL_NULL_HANDLE;
+  }
+  TOdbcRunScope(const TOdbcRunScope&) = delete;
+  TOdbcRunScope& operator=(const TOdbcRunScope&) = delete;
+
+private:
+  TOdbcRunning& FRunning;
+};
+
 class TOdbcStatement : public IStatementDriver {
 public:
-  TOdbcStatement(SQLHDBC dbc, std::string provider) : FDbc(dbc), FProvider(std::move(provider)) {}
+  TOdbcStatement(SQLHDBC dbc, std::string provider, std::shared_ptr<TOdbcRunning> running)
+      : FDbc(dbc), FProvider(std::move(provider)), FRunning(std::move(running)) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
@@ -118,6 +149,7 @@ private:
   void ReadColumn(SQLUSMALLINT column, Read how, TField& field);
   SQLHDBC FDbc;
   std::string FProvider;
+  std::shared_ptr<TOdbcRunning> FRunning;  // shared with the connection, which may go first
   TOdbcHandle FStmt;
   std::vector<Read> FReads;
   int64_t FRowsAffected = 0;
@@ -165,6 +197,8 @@ public:
   void ReleaseSavepoint(const std::string& name) override;
   void RollbackToSavepoint(const std::string& name) override;
   void ExecDirect(const std::string& sql) override;
+  // SQLCancel of the statement inside a call, meant for another thread.
+  void Cancel() override { FRunning->Cancel(); }
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
@@ -177,6 +211,7 @@ private:
   void EndTransaction(SQLSMALLINT how);
   bool IsSqlServer() const;
   TOdbcHandle FEnv, FDbc;
+  std::shared_ptr<TOdbcRunning> FRunning = std::make_shared<TOdbcRunning>();
   bool FConnected = false;
   bool FInTransaction = false;
 };

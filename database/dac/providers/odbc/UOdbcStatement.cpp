@@ -193,6 +193,7 @@ bool TOdbcStatement::Execute(const std::vector<const TParam*>& params) {
     if (!OdbcOk(rc)) Raise("Cannot bind parameter " + p.Name);
   }
 
+  const TOdbcRunScope running(*FRunning, st);
   SQLRETURN rc = vkodbc::SQLExecute(st);
   // Large values go in bounded pieces, straight from the parameter's own buffer.
   while (rc == SQL_NEED_DATA) {
@@ -269,6 +270,7 @@ std::vector<TColumnInfo> TOdbcStatement::Columns() {
 
 bool TOdbcStatement::Fetch(std::vector<TField>& row) {
   if (!FOpen) return false;
+  const TOdbcRunScope running(*FRunning, FStmt.Get());
   SQLRETURN rc = vkodbc::SQLFetch(FStmt.Get());
   if (rc == SQL_NO_DATA) {
     CloseResult();
