@@ -103,6 +103,9 @@ public:
     return false;
   }
 
+  // See TUniConnection::EndValueReads.
+  virtual void EndValueReads() {}
+
   // See TUniConnection::StartWriteBack.
   virtual void StartWriteBack() {}
 

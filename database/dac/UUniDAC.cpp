@@ -251,6 +251,10 @@ void TUniConnection::Cancel() {
   if (driver_) driver_->Cancel();
 }
 
+void TUniConnection::EndValueReads() {
+  if (driver_) driver_->EndValueReads();
+}
+
 void TUniConnection::StartWriteBack() {
   if (driver_) driver_->StartWriteBack();
 }

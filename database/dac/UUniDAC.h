@@ -292,11 +292,17 @@ public:
   // without waiting for it, so that a commit's sync finds less left to write. A long run
   // of writes calls it now and then; a database on a server or not in a file does nothing.
   void StartWriteBack();
+  // Tells the driver that the reader of a large value in ranges (IConnectionDriver::
+  // ReadRowValue) is done with it, so that what the driver kept open for the next range
+  // (SQLite: the value's handle, which holds a read of the database file) lets go.
+  void EndValueReads();
   // Asks the database to stop the statement that another thread is running on this
   // connection, and returns without waiting for it; that statement then raises the
   // engine's own error for a cancelled statement. Callable from any thread while the
   // connection stays connected. Does nothing when nothing runs, or where the engine
-  // cannot stop a statement from outside (ODBC, Access, DBF files opened elsewhere).
+  // cannot stop a statement from outside (an ODBC driver without SQLCancel, such as
+  // Access's; DBF files opened elsewhere). ODBC stops only a call under way (executing,
+  // fetching), never an idle result, which some drivers would close instead.
   void Cancel();
 
   IConnectionDriver& Driver();  // raises when not connected

@@ -205,6 +205,51 @@ TEST_F(SQLiteFile, ReadsARowsValueInPiecesOnlyWhereItsStoredBytesAreTheValue) {
   EXPECT_FALSE(wide.Driver().ReadRowValue("main", "t", "s", 1, 4, out.data(), 4));
 }
 
+// A value read in ranges stays open between them, so a range at its end is found without
+// walking its pages from the start again; a write of the value is read as written, and
+// after EndValueReads another connection can write the file.
+TEST_F(SQLiteFile, AValueReadInRangesIsWalkedOnceAndLetGoForWrites) {
+  const std::string path = (dir / "r.db").string();
+  Open(path, {{"ForceCreateDatabase", "True"}});
+  conn.ExecSQL("create table t (id integer primary key, b)");
+  conn.ExecSQL("insert into t values (1, randomblob(8000000)), (2, x'01')");
+  conn.ExecSQL("pragma cache_size = 50");  // far fewer pages than the value's
+  TUniQuery q(&conn);
+  q.SetSQL("select b from t where id = 1");
+  q.Open();
+  const std::string big = q.Fields(0).AsBytes();
+  q.Close();
+  sqlite3* db = dynamic_cast<TSQLiteConnection&>(conn.Driver()).Handle();
+  auto pagesRead = [db] {
+    int now = 0, high = 0;
+    sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &now, &high, 1);
+    return now;
+  };
+  auto readAt = [&](int64_t offset) {
+    std::string out(65536, '\0');
+    EXPECT_TRUE(conn.Driver().ReadRowValue("main", "t", "b", 1, 8000000, out.data(), 65536, offset));
+    return out;
+  };
+  EXPECT_TRUE(readAt(8000000 - 65536) == big.substr(8000000 - 65536));
+  pagesRead();
+  EXPECT_TRUE(readAt(8000000 - 2 * 65536) == big.substr(8000000 - 2 * 65536, 65536));
+  EXPECT_TRUE(readAt(4000000) == big.substr(4000000, 65536));
+  EXPECT_LT(pagesRead(), 100) << "the value's pages were walked again";
+
+  TUniQuery write(&conn);  // a statement, as a posted row is written
+  write.SetSQL("update t set b = zeroblob(8000000) where id = 1");
+  write.Execute();
+  EXPECT_TRUE(readAt(8000000 - 65536) == std::string(65536, '\0'));
+
+  TUniConnection other;
+  other.ProviderName = "SQLite";
+  other.Database = path;
+  other.SpecificOptions.SetValue("BusyTimeout", "0");
+  other.Connect();
+  conn.EndValueReads();
+  EXPECT_NO_THROW(other.ExecSQL("update t set b = x'03' where id = 2"));
+}
+
 // A value taken in pieces is written into every row its insert or update stored. A piece
 // that cannot be had leaves no zeros behind and the rows as they were, also without a
 // savepoint around the statement; a statement whose rows are not known refuses the stream

@@ -49,24 +49,61 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
     const auto* encoding = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
     if (!encoding || std::string(encoding) != "UTF-8") return false;
   }
-  sqlite3_blob* blob = nullptr;
-  const int rc = sqlite3_blob_open(Db(), db.c_str(), table.c_str(), column.c_str(),
-                                   rowid, 0, &blob);
-  // Not a table, a view, no such row, or a value that is not text or bytes.
+  if (offset < 0 || count < 0 || count > wholeSize - offset) return false;
+  // A kept handle that the engine has let go since (its row was written, or a rollback
+  // ended its read) fails with SQLITE_ABORT: it is opened once more.
+  for (int attempt = 0;; ++attempt) {
+    int rc = SQLITE_OK;
+    sqlite3_blob* blob = FKept->Get(Db(), db, table, column, rowid, rc);
+    // Not a table, a view, no such row, or a value that is not text or bytes.
+    if (!blob) return false;
+    if (sqlite3_blob_bytes(blob) != wholeSize) return false;
+    // Pieces of a few pages' worth: the engine copies each straight from its page cache.
+    constexpr int64_t kPiece = 1 << 20;
+    rc = SQLITE_OK;
+    for (int64_t at = 0; at < count && rc == SQLITE_OK; at += kPiece) {
+      const int n = static_cast<int>(std::min(kPiece, count - at));
+      rc = sqlite3_blob_read(blob, out + at, n, static_cast<int>(offset + at));
+    }
+    if (rc == SQLITE_OK) return true;
+    FKept->Close();
+    if ((rc & 0xff) != SQLITE_ABORT || attempt > 0) RaiseSQLiteError(FDb.get(), rc, "reading a large value");
+  }
+}
+
+sqlite3_blob* TSQLiteKeptBlob::Get(sqlite3* db, const std::string& schema, const std::string& table,
+                                   const std::string& column, int64_t rowid, int& rc) {
+  rc = SQLITE_OK;
+  if (FBlob && FDb == db && FSchema == schema && FTable == table && FColumn == column) {
+    if (FRowid == rowid) return FBlob;
+    // Moving the handle keeps its statement; a failure leaves it unusable, so it closes.
+    rc = sqlite3_blob_reopen(FBlob, rowid);
+    if (rc == SQLITE_OK) {
+      FRowid = rowid;
+      return FBlob;
+    }
+    Close();
+    return nullptr;
+  }
+  Close();
+  rc = sqlite3_blob_open(db, schema.c_str(), table.c_str(), column.c_str(), rowid, 0, &FBlob);
   if (rc != SQLITE_OK) {
-    sqlite3_blob_close(blob);
-    return false;
+    sqlite3_blob_close(FBlob);
+    FBlob = nullptr;
+    return nullptr;
   }
-  std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> closer(blob, sqlite3_blob_close);
-  if (sqlite3_blob_bytes(blob) != wholeSize || offset < 0 || count > wholeSize - offset) return false;
-  // Pieces of a few pages' worth: the engine copies each straight from its page cache.
-  constexpr int64_t kPiece = 1 << 20;
-  for (int64_t at = 0; at < count; at += kPiece) {
-    const int n = static_cast<int>(std::min(kPiece, count - at));
-    if (const int r = sqlite3_blob_read(blob, out + at, n, static_cast<int>(offset + at)); r != SQLITE_OK)
-      RaiseSQLiteError(FDb.get(), r, "reading a large value");
-  }
-  return true;
+  FDb = db;
+  FSchema = schema;
+  FTable = table;
+  FColumn = column;
+  FRowid = rowid;
+  return FBlob;
+}
+
+void TSQLiteKeptBlob::Close() {
+  if (FBlob) sqlite3_blob_close(FBlob);
+  FBlob = nullptr;
+  FDb = nullptr;
 }
 
 namespace {
@@ -285,7 +322,7 @@ void TSQLiteConnection::ReleaseFile() {
 }
 
 std::unique_ptr<IStatementDriver> TSQLiteConnection::CreateStatement() {
-  return std::make_unique<TSQLiteStatement>(Db(), FStreamTargets);
+  return std::make_unique<TSQLiteStatement>(Db(), FStreamTargets, FKept);
 }
 
 void TSQLiteConnection::ExecSavepoint(const char* verb, const std::string& name) {
@@ -309,6 +346,7 @@ void TSQLiteConnection::ExecSavepoint(const char* verb, const std::string& name)
 }
 
 void TSQLiteConnection::ExecDirect(const std::string& sql) {
+  FKept->Close();
   char* raw = nullptr;
   int rc = sqlite3_exec(Db(), sql.c_str(), nullptr, nullptr, &raw);
   std::unique_ptr<char, decltype(&sqlite3_free)> message(raw, &sqlite3_free);

@@ -52,10 +52,36 @@ struct TSQLiteStreamTarget {
 using TSQLiteStreamTargets = std::map<std::string, TSQLiteStreamTarget>;  // by SQLiteStreamKey
 std::string SQLiteStreamKey(const std::string& schema, const std::string& table, const std::string& column);
 
+// The one large value a connection keeps open for reading it in ranges. The engine finds
+// an offset by walking the value's chain of overflow pages, and remembers the walk only as
+// long as the handle stays open: a handle per range walked from the start each time (the
+// end of a 200 MB value took ~400 ms per read). Closed before the connection writes
+// anything (an automatic transaction ends only once every read on the connection has
+// closed), at ExecDirect (transactions), at Disconnect and at EndValueReads.
+class TSQLiteKeptBlob {
+public:
+  TSQLiteKeptBlob() = default;
+  ~TSQLiteKeptBlob() { Close(); }
+  TSQLiteKeptBlob(const TSQLiteKeptBlob&) = delete;
+  TSQLiteKeptBlob& operator=(const TSQLiteKeptBlob&) = delete;
+  // The handle of the row's value, kept or moved to the row when it is of the same column;
+  // nullptr with the engine's code in `rc` when it refuses.
+  sqlite3_blob* Get(sqlite3* db, const std::string& schema, const std::string& table, const std::string& column,
+                    int64_t rowid, int& rc);
+  void Close();
+
+private:
+  sqlite3_blob* FBlob = nullptr;
+  sqlite3* FDb = nullptr;
+  std::string FSchema, FTable, FColumn;
+  int64_t FRowid = 0;
+};
+
 class TSQLiteStatement : public IStatementDriver {
 public:
-  explicit TSQLiteStatement(sqlite3* db, std::shared_ptr<const TSQLiteStreamTargets> targets = nullptr)
-      : FDb(db), FTargets(std::move(targets)) {}
+  explicit TSQLiteStatement(sqlite3* db, std::shared_ptr<const TSQLiteStreamTargets> targets = nullptr,
+                            std::shared_ptr<TSQLiteKeptBlob> kept = nullptr)
+      : FDb(db), FTargets(std::move(targets)), FKept(std::move(kept)) {}
   void Prepare(const std::string& nativeSql, size_t paramCount) override;
   bool Execute(const std::vector<const TParam*>& params) override;
   std::vector<TColumnInfo> Columns() override;
@@ -78,6 +104,7 @@ private:
   void WriteStream(const TParam& param, const std::vector<sqlite3_int64>& rowids);
   sqlite3* FDb;
   std::shared_ptr<const TSQLiteStreamTargets> FTargets;
+  std::shared_ptr<TSQLiteKeptBlob> FKept;  // the connection's, closed before a write
   TSQLiteStmtHandle FStmt;
   TSQLiteStmtHandle FWithRowids;  // FStmt's text RETURNING rowid, made for the first stream
   int64_t FRowsAffected = 0;
@@ -127,6 +154,7 @@ public:
   }
   void Connect(TUniConnection& connection) override;
   void Disconnect() override {
+    FKept->Close();
     FSavepointStatements.clear();  // before the handle, which closes only without them
     FDb.reset();
     FWriteBackFd = -1;
@@ -145,6 +173,7 @@ public:
   void StartWriteBack() override;
   bool ReadRowValue(const std::string& schema, const std::string& table, const std::string& column,
                     int64_t rowid, int64_t wholeSize, char* out, int64_t count, int64_t offset = 0) override;
+  void EndValueReads() override { FKept->Close(); }
 protected:
   void MetaTables(const TNameValueList& restrictions, TMetaRows& rows) override;
   void MetaColumns(const TNameValueList& restrictions, TMetaRows& rows) override;
@@ -157,6 +186,7 @@ public:
 
 private:
   std::shared_ptr<TSQLiteStreamTargets> FStreamTargets = std::make_shared<TSQLiteStreamTargets>();
+  std::shared_ptr<TSQLiteKeptBlob> FKept = std::make_shared<TSQLiteKeptBlob>();
   void ExecSavepoint(const char* verb, const std::string& name);
   std::vector<std::pair<std::string, TSQLiteStmtHandle>> FSavepointStatements;  // by text
   // A descriptor of the database file of its own, taken at the first write-back: the

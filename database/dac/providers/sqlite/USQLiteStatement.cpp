@@ -88,6 +88,7 @@ bool TSQLiteStatement::Execute(const std::vector<const TParam*>& params) {
   FRowPending = false;
   FDone = true;
   FRowsAffected = 0;
+  if (FKept && !sqlite3_stmt_readonly(st)) FKept->Close();
   for (const TParam* p : params)
     if (p->Stream()) return ExecuteStreamed(params);
   const bool hasColumns = sqlite3_column_count(st) > 0;
