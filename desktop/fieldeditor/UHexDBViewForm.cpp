@@ -8,6 +8,7 @@
 #include "database/dac/UEditableQuery.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -22,13 +23,37 @@ namespace {
 // bytes come from the dataset's memory, any other block from the database by the row's key
 // (only that range of the value), so a value of hundreds of megabytes opens and jumps to
 // its end at once and is never held whole.
+//
+// Reaching far into a value may still take long once: SQLite finds an offset by walking
+// the value's chain of pages (about 400 ms to the end of 200 MB), and remembers the walk
+// while the driver keeps the value open. So a range beyond what has been reached is made
+// ready in steps of about 15 ms between events, each reading one byte further on; the
+// window answers and Escape works meanwhile, and the rows show as being read.
 class TRowValueSource : public IByteSource {
 public:
     TRowValueSource(TEditableQuery& dataSet, int64_t row, int field)
         : FDataSet(dataSet), FRow(row), FField(field), FSize(dataSet.CellSize(row, field))
     {
+        FStepper.setSingleShot(true);
+        QObject::connect(&FStepper, &QTimer::timeout, [this] { Step(); });
+    }
+    ~TRowValueSource() override
+    {
+        // What the driver kept open for the next range (SQLite holds a read of the file).
+        if (FDataSet.Connection)
+            FDataSet.Connection->EndValueReads();
     }
     int64_t Size() const override { return FSize; }
+    bool Ready(int64_t offset, int64_t count) const override
+    {
+        const int64_t end = std::min(FSize, offset + count);
+        if (FFailed || end <= FReached)
+            return true;
+        FTarget = std::max(FTarget, end);
+        if (!FStepper.isActive())
+            FStepper.start(0);
+        return false;
+    }
     int64_t Read(int64_t offset, int64_t count, char* out) const override
     {
         if (offset < 0 || offset >= FSize || count <= 0)
@@ -52,6 +77,36 @@ public:
 private:
     static constexpr int64_t BlockSize = 64 * 1024;
     static constexpr size_t KeptBlocks = 8;  // a screen or two either way
+    static constexpr int64_t StepMs = 15;
+
+    void Step()
+    {
+        if (FFailed || FReached >= FTarget)
+            return;
+        const int64_t to = std::min(FTarget, FReached + FStride);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            FDataSet.CellRange(FRow, FField, static_cast<uint64_t>(to - 1), 1);
+        } catch (const std::exception& e) {
+            Fail(e.what());
+        }
+        // The next step is sized by this one's pace.
+        const int64_t ms = std::max<int64_t>(1, clock.elapsed());
+        FStride = std::clamp<int64_t>(FStride * StepMs / ms, 1 << 20, int64_t(1) << 30);
+        FReached = to;
+        if (FReached < FTarget && !FFailed)
+            FStepper.start(0);
+        else if (FOnReady)
+            FOnReady();
+    }
+
+    void Fail(const char* what) const
+    {
+        // Not from inside a paint: the message comes once the painting is over.
+        FFailed = true;
+        QTimer::singleShot(0, [message = QStr(what)] { TGUIAgent::Get()->ShowMessage(message, QMessageBox::Critical); });
+    }
 
     const std::string* Block(int64_t index) const
     {
@@ -66,11 +121,7 @@ private:
         try {
             bytes = FDataSet.CellRange(FRow, FField, static_cast<uint64_t>(index * BlockSize), BlockSize);
         } catch (const std::exception& e) {
-            // Not from inside a paint: the message comes once the painting is over.
-            FFailed = true;
-            QTimer::singleShot(0, [message = QStr(e.what())] {
-                TGUIAgent::Get()->ShowMessage(message, QMessageBox::Critical);
-            });
+            Fail(e.what());
             return nullptr;
         }
         FBlocks.emplace_front(index, std::move(bytes));
@@ -85,6 +136,10 @@ private:
     int64_t FSize;
     mutable std::list<std::pair<int64_t, std::string>> FBlocks;
     mutable bool FFailed = false;
+    int64_t FStride = 4 << 20;   // bytes one step goes further
+    int64_t FReached = FStride;  // the first bytes come at once
+    mutable int64_t FTarget = 0;
+    mutable QTimer FStepper;
 };
 
 }  // namespace

@@ -39,6 +39,11 @@ int64_t THexLayout::TopToShow(int64_t top, int64_t row, int64_t visibleRows)
     return top;
 }
 
+QString THexLayout::OffsetText(int64_t row) const
+{
+    return QString::number(row * BytesPerRow, 16).toUpper().rightJustified(OffsetDigits(), '0');
+}
+
 QString THexLayout::RowText(const IByteSource& source, int64_t row) const
 {
     static const char Digits[] = "0123456789ABCDEF";
@@ -47,7 +52,7 @@ QString THexLayout::RowText(const IByteSource& source, int64_t row) const
     char bytes[BytesPerRow];
     const int64_t n = source.Read(row * BytesPerRow, BytesPerRow, bytes);
     QString line(LineChars(), QLatin1Char(' '));
-    const QString offset = QString::number(row * BytesPerRow, 16).toUpper().rightJustified(OffsetDigits(), '0');
+    const QString offset = OffsetText(row);
     line.replace(0, offset.size(), offset);
     for (int i = 0; i < n; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
@@ -73,6 +78,8 @@ THexView::THexView(QWidget* parent) : QAbstractScrollArea(parent)
 void THexView::Open(std::unique_ptr<IByteSource> source)
 {
     FSource = std::move(source);
+    if (FSource)
+        FSource->OnReady([this] { viewport()->update(); });
     FLayout = THexLayout(FSource ? FSource->Size() : 0);
     FTop = 0;
     UpdateScrollBars();
@@ -184,8 +191,16 @@ void THexView::paintEvent(QPaintEvent*)
         const int64_t row = FTop + i;
         if (row >= FLayout.RowCount())
             break;
-        const QString line = FLayout.RowText(*FSource, row);
         const qreal y = i * lineH + fm.ascent();
+        if (!FSource->Ready(row * THexLayout::BytesPerRow, THexLayout::BytesPerRow)) {
+            // The row's bytes come a moment later; the offset shows where the view stands.
+            p.setPen(offsetColour);
+            p.drawText(QPointF(x0, y), FLayout.OffsetText(row));
+            p.setPen(palette().color(QPalette::Mid));
+            p.drawText(QPointF(hexX, y), tr("reading..."));
+            continue;
+        }
+        const QString line = FLayout.RowText(*FSource, row);
         p.setPen(offsetColour);
         p.drawText(QPointF(x0, y), line.left(FLayout.OffsetDigits()));
         p.setPen(palette().color(QPalette::Text));

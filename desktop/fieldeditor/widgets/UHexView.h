@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,14 @@ public:
     virtual int64_t Size() const = 0;
     // Up to `count` bytes from `offset` into `out` (which has room for them); returns how many.
     virtual int64_t Read(int64_t offset, int64_t count, char* out) const = 0;
+    // Whether Read of that range comes without a long wait. When it would not, the source
+    // gets it ready in short steps between events and then calls the handler given to
+    // OnReady; the view paints those rows as being read meanwhile.
+    virtual bool Ready(int64_t /*offset*/, int64_t /*count*/) const { return true; }
+    void OnReady(std::function<void()> handler) { FOnReady = std::move(handler); }
+
+protected:
+    std::function<void()> FOnReady;
 };
 
 // Bytes held in memory; the string is taken over, not copied.
@@ -45,6 +54,8 @@ public:
     int LineChars() const { return TextColumn() + BytesPerRow; }
     // The first row to show so that `row` is visible among `visibleRows` rows from `top`.
     static int64_t TopToShow(int64_t top, int64_t row, int64_t visibleRows);
+    // The gutter's text of a row: its first byte's offset.
+    QString OffsetText(int64_t row) const;
     // "0000000A  41 42 ...  AB.." of one row; an extra blank splits the hex column in halves.
     QString RowText(const IByteSource& source, int64_t row) const;
 

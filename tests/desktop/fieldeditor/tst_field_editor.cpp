@@ -172,6 +172,42 @@ private slots:
         QVERIFY(shown.toStdString() == Stored("select b from t where id = 3"));
     }
 
+    // Far into a value the rows come a moment after the jump, read in short steps between
+    // events: the key press returns at once, the rows then show the stored bytes, and
+    // closing the editor before they come stops the steps and lets the database file go.
+    void theHexViewJumpsToTheEndOfALargeValueWithoutWaitingForIt()
+    {
+        FConn.ExecSQL("insert into t values (4, 'large', null, randomblob(24000000))");
+        const std::string stored = Stored("select b from t where id = 4");
+        for (const bool waitForRows : {true, false}) {
+            TData d(&FConn, "select * from t order by id");
+            d.DataSet.SetRecNo(4);
+            QWidget owner;
+            TBlobFieldEditor editor(&owner);
+            DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+                THexView* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
+                hex->setFocus();
+                QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
+                const int64_t last = hex->Layout().RowCount() - 1;
+                hex->viewport()->repaint();  // painting waits for nothing
+                QVERIFY(!hex->Source()->Ready(last * 16, 16));
+                if (waitForRows) {
+                    QTRY_VERIFY_WITH_TIMEOUT(hex->Source()->Ready(last * 16, 16), 20000);
+                    QCOMPARE(hex->RowText(last), hex->Layout().RowText(TStringByteSource(stored), last));
+                }
+                dlg->reject();
+            });
+            TUniConnection other;
+            other.ProviderName = "SQLite";
+            other.Database = FConn.Database;
+            other.SpecificOptions.SetValue("BusyTimeout", "0");
+            other.Connect();
+            QTest::qWait(50);  // a step left behind would run now
+            other.ExecSQL("update t set name = 'written' where id = 4");  // nothing holds the file
+        }
+        FConn.ExecSQL("delete from t where id = 4");
+    }
+
     void aPictureIsStoredAsItsFileOnYesAndNotOnNo()
     {
         const QByteArray png = Picture("PNG");
