@@ -161,33 +161,47 @@ void TAlterImageDBViewForm::AutoFit()
         FBox->SetFitHeight(true);
 }
 
-bool TAlterImageDBViewForm::ShowPicture(const QByteArray& bytes)
+TAlterImageDBViewForm::TPicture TAlterImageDBViewForm::ReadPicture(const QByteArray& bytes)
 {
     QBuffer buffer(const_cast<QByteArray*>(&bytes));
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    TPicture p;
     // Asked before read(): Qt 6.4 forgets the format once it has read the picture.
-    FFormat = reader.format();
+    p.Format = reader.format();
     // Compressed SVG is not unpacked to be checked, so it is not drawn.
-    const bool sealed = FFormat == "svgz" ? false : FFormat == "svg" ? SvgIsSelfContained(bytes) : true;
-    const QImage image = sealed ? reader.read() : QImage();
-    FBox->SetImage(image);
+    const bool sealed = p.Format == "svgz" ? false : p.Format == "svg" ? SvgIsSelfContained(bytes) : true;
+    if (sealed)
+        p.Image = reader.read();
+    if (p.Image.isNull())
+        p.Why = p.Format.isEmpty() ? QStringLiteral("the value is not a picture in a format this view reads")
+                : !sealed ? "the " + QString::fromLatin1(p.Format.toUpper()) +
+                                " picture is not drawn, since it refers to files outside itself"
+                          : "the " + QString::fromLatin1(p.Format.toUpper()) +
+                                " picture cannot be decoded: " + reader.errorString();
+    return p;
+}
+
+void TAlterImageDBViewForm::Show(const TPicture& picture, bool empty)
+{
+    FFormat = picture.Format;
+    FBox->SetImage(picture.Image);
     FBox->SetScale(100);
-    FImageLoaded = !image.isNull();
-    if (FImageLoaded || bytes.isEmpty()) {
+    FImageLoaded = !picture.Image.isNull();
+    if (FImageLoaded || empty) {
         FNotice->hide();
     } else {
-        const QString why = FFormat.isEmpty() ? QStringLiteral("the value is not a picture in a format this view reads")
-                          : !sealed ? "the " + QString::fromLatin1(FFormat.toUpper()) +
-                                          " picture is not drawn, since it refers to files outside itself"
-                                    : "the " + QString::fromLatin1(FFormat.toUpper()) +
-                                          " picture cannot be decoded: " + reader.errorString();
-        FNotice->setText("No picture to show: " + why + ". Save writes the value's bytes as they are stored.");
+        FNotice->setText("No picture to show: " + picture.Why + ". Save writes the value's bytes as they are stored.");
         FNotice->show();
     }
     ResetFit();
     AutoFit();
+}
+
+bool TAlterImageDBViewForm::ShowPicture(const QByteArray& bytes)
+{
+    Show(ReadPicture(bytes), bytes.isEmpty());
     return FImageLoaded;
 }
 
@@ -230,8 +244,11 @@ void TAlterImageDBViewForm::LoadFromFile()
     if (path.isEmpty())
         return;
     const QByteArray bytes = ReadFileOrRaise(path);
-    if (!ShowPicture(bytes))
+    // Tried before it is shown: a file refused leaves the value's own picture in the view.
+    const TPicture picture = ReadPicture(bytes);
+    if (picture.Image.isNull())
         throw std::runtime_error("\"" + StdStr(path) + "\" is not a picture");
+    Show(picture, false);
     FFileBytes = bytes;  // the field takes it when the view is applied
     FModified = true;
 }

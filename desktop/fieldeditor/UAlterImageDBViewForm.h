@@ -5,6 +5,8 @@
 #include "desktop/fieldeditor/UDBViewForm.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QString>
 #include <string_view>
 
 class TImageBox;
@@ -43,7 +45,14 @@ public:
     void AutoFit();
 
 private:
+    struct TPicture {
+        QImage Image;        // null when there is none to draw
+        QByteArray Format;   // known also when it cannot be decoded
+        QString Why;         // why there is no picture; empty when there is one
+    };
+    static TPicture ReadPicture(const QByteArray& bytes);
     bool ShowPicture(const QByteArray& bytes);
+    void Show(const TPicture& picture, bool empty);
     TImageBox* FBox;
     QToolBar* FToolBar;
     QLabel* FNotice;
