@@ -137,6 +137,8 @@ void TCommonFieldEditForm::OnLoad()
 {
     if (TDBViewForm* v = CurrentView()) {
         v->LoadFromFile();
+        if (v->TakeLoadedUnshown())
+            ShowLoadedValue(v);
         RecordShown();
         ShowStatusNote(v->TakeStatusNote());
     }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <optional>
+
 TDBViewForm::TDBViewForm(QWidget* parent) : QWidget(parent) {}
 
 QString TDBViewForm::GetFileFilter() const { return QStringLiteral("All (*.*)|*.*"); }
@@ -103,6 +105,22 @@ bool TDBViewForm::LoadBlobFromFile()
     FDataLink->Edit();
     f->LoadFromFile(StdStr(path));
     return true;
+}
+
+bool TDBViewForm::LoadedValueFits()
+{
+    TEditField* f = Field();
+    if (!f)
+        return true;
+    std::optional<std::string> value;
+    std::string why;
+    ViewThatHolds(Kind(), f->DataSize(), [&]() -> std::string_view {
+        if (!value)
+            value = f->AsBytes();
+        return *value;
+    }, why);
+    FLoadedUnshown = !why.empty();
+    return !FLoadedUnshown;
 }
 
 QString TDBViewForm::TakeStatusNote() { return std::exchange(FStatusNote, QString()); }

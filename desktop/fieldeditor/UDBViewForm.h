@@ -4,6 +4,8 @@
 #pragma once
 #include <QWidget>
 
+#include <utility>
+
 #include "desktop/fieldeditor/UViewSelection.h"
 
 class QAction;
@@ -46,6 +48,9 @@ public:
     // What the last load or save did to the bytes that the user should know of, for the
     // status bar; empty when nothing. Taken once.
     QString TakeStatusNote();
+    // The last LoadFromFile put into the field more than this view lays out in time, and left
+    // it unshown for the editor to show where it fits. Taken once.
+    bool TakeLoadedUnshown() { return std::exchange(FLoadedUnshown, false); }
 
 protected:
     TEditField* Field() const;
@@ -67,6 +72,9 @@ protected:
     bool SaveBlobToFile();
     // Shows the reason above the view, or hides the line when it is empty.
     void ShowReadOnlyReason(const QString& reason);
+    // Whether this view lays out the value just loaded into the field in time, by the rule
+    // a value opened is shown by; when not, the view is to leave it unshown.
+    bool LoadedValueFits();
 
     TFieldDataLink* FDataLink = nullptr;
     bool FModified = false;
@@ -77,6 +85,7 @@ protected:
 
 private:
     QLabel* FReadOnlyNotice = nullptr;
+    bool FLoadedUnshown = false;
 };
 
 // Whether the link's field is NULL, reading no more than the dataset keeps in memory.

@@ -94,6 +94,13 @@ void TFieldEditForm::LoadCurrentRecord()
     update();
 }
 
+void TFieldEditForm::ShowLoadedValue(TDBViewForm* view)
+{
+    view->ClearView();
+    ShowInView();
+    UpdateSearchActions();
+}
+
 void TFieldEditForm::ShowInView()
 {
     const int index = FSelector->IndexThatHolds(FPageControl->currentIndex(), FViewNote);

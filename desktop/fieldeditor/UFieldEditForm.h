@@ -40,6 +40,8 @@ protected:
     void UpdateSearchActions();
     // After a record was shown or the field was loaded from a file.
     virtual void RecordShown() {}
+    // A value loaded from a file that the view left unshown, shown where it fits, as a record is.
+    void ShowLoadedValue(TDBViewForm* view);
     // Why the value is shown in another view than the one chosen; empty when it is not.
     QString ViewNote() const { return FViewNote; }
     TFieldDataLink* DataLink() const { return FDataLink; }

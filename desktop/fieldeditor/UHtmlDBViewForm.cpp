@@ -88,7 +88,7 @@ void THtmlDBViewForm::ClearView()
 
 void THtmlDBViewForm::LoadFromFile()
 {
-    if (!LoadBlobFromFile())
+    if (!LoadBlobFromFile() || !LoadedValueFits())
         return;
     ShowHtml();
     FModified = true;

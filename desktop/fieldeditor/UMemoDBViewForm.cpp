@@ -27,17 +27,18 @@
 namespace {
 
 // Lines ended by LF: CR LF and lone CR become LF, and the last line gets its LF.
-std::string JoinLines(std::string text)
+std::string JoinLines(std::string_view text)
 {
     std::string out;
     out.reserve(text.size() + 1);
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            out += '\n';
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else
-            out += text[i];
+    // A run without CR at a time: a file of hundreds of megabytes is not copied byte by byte.
+    for (size_t i = 0; i < text.size();) {
+        const size_t cr = std::min(text.find('\r', i), text.size());
+        out.append(text, i, cr - i);
+        if (cr == text.size())
+            break;
+        out += '\n';
+        i = cr + 1 < text.size() && text[cr + 1] == '\n' ? cr + 2 : cr + 1;
     }
     if (!out.empty() && out.back() != '\n')
         out += '\n';
@@ -243,12 +244,13 @@ void TMemoDBViewForm::LoadFromFile()
         return;
     const QByteArray bytes = ReadFileOrRaise(path);
     FDataLink->Edit();
-    const std::string file(bytes.constData(), static_cast<size_t>(bytes.size()));
+    const std::string_view file(bytes.constData(), static_cast<size_t>(bytes.size()));
     const std::string text = JoinLines(file);
     f->SetAsString(text);
     if (text != file)
         FStatusNote = QStringLiteral("The file's text was stored with LF line ends.");
-    LoadText();
+    if (LoadedValueFits())
+        LoadText();
 }
 
 void TMemoDBViewForm::ChangeFont()

@@ -100,7 +100,7 @@ void TSimpleRichDBViewForm::ClearView()
 
 void TSimpleRichDBViewForm::LoadFromFile()
 {
-    if (!LoadBlobFromFile())
+    if (!LoadBlobFromFile() || !LoadedValueFits())
         return;
     // The field holds the file as it is; only an edit of the document writes it again.
     LoadRichText();

@@ -88,7 +88,7 @@ void TSourceDBViewForm::ClearView()
 
 void TSourceDBViewForm::LoadFromFile()
 {
-    if (!LoadBlobFromFile())
+    if (!LoadBlobFromFile() || !LoadedValueFits())
         return;
     ReloadEditor();
     FModified = true;

@@ -21,6 +21,7 @@
 #include <QAction>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -236,6 +237,112 @@ private slots:
             QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Image"));
         });
         FConn.ExecSQL("update t set b = x'00010203' where id = 1");
+    }
+
+    // File > Load of an empty file or one that is no picture, in the image view: refused with
+    // the file's name, and the value's own picture stays shown (the view was blanked, with a
+    // notice that the value was no picture, though it was one).
+    void aFileThatIsNoPictureLeavesTheStoredPictureShown()
+    {
+        FConn.ExecSQL("update t set b = x'" + Picture("PNG").toHex().toStdString() + "' where id = 1");
+        WriteFile(FDir.filePath("empty.bin"), QByteArray());
+        WriteFile(FDir.filePath("junk.bin"), QByteArray("\x00\x01not a picture", 15));
+        for (const char* file : {"empty.bin", "junk.bin"}) {
+            TData d(&FConn, "select * from t order by id");
+            QWidget owner;
+            TBlobFieldEditor editor(&owner);
+            TScriptedAnswers answers;
+            answers.Path(FDir.filePath(file));
+            QString error;
+            bool shown = false;
+            DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog*) {
+                auto* image = editor.Selector()->ViewOfClass<TAlterImageDBViewForm>();
+                QVERIFY(image->ImageLoaded());
+                try {
+                    image->LoadFromFile();
+                } catch (const std::exception& e) {
+                    error = QString::fromStdString(e.what());
+                }
+                shown = image->ImageLoaded() && !image->ImageBox()->Image().isNull() && image->Notice()->isHidden();
+            });
+            QCOMPARE(error, "\"" + FDir.filePath(file) + "\" is not a picture");
+            QVERIFY2(shown, file);
+            QCOMPARE(answers.Messages(), QStringList());  // nothing changed, nothing to save
+        }
+        QVERIFY(Stored("select b from t where id = 1") == Picture("PNG").toStdString());
+        FConn.ExecSQL("update t set b = x'00010203' where id = 1");
+    }
+
+    // File > Load of a file larger than the view lays out in time: the value goes into the
+    // field whole and is shown where it fits, as a stored value of that size opens, instead
+    // of the window hanging while the view lays it out (minutes for the rich view).
+    void aLoadedFileTheViewCannotLayOutIsShownWhereItFits_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("megabytes");
+        QTest::addColumn<QString>("shownIn");
+        QTest::newRow("text") << "Text" << 17 << "Hex";
+        QTest::newRow("rich") << "Rich" << 17 << "Hex";
+        QTest::newRow("html") << "Html" << 2 << "Text";
+    }
+    void aLoadedFileTheViewCannotLayOutIsShownWhereItFits()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, megabytes);
+        QFETCH(QString, shownIn);
+        QByteArray lines;
+        while (lines.size() < megabytes << 20)
+            lines += "a line of plain text, one of very many in a large file\n";
+        WriteFile(FDir.filePath("large.txt"), lines);
+        FConn.ExecSQL("update t set b = x'00010203' where id = 1");  // as the other rows found it
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Path(FDir.filePath("large.txt")).Button(QMessageBox::Yes);
+        QString tab, status;
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == view)
+                    pages->setCurrentIndex(i);
+            QCOMPARE(pages->tabText(pages->currentIndex()), view);
+            Child<QAction>(dlg, "acLoad")->trigger();
+            tab = pages->tabText(pages->currentIndex());
+            status = Child<QStatusBar>(dlg, "StatusBar1")->currentMessage();
+        });
+        QCOMPARE(tab, shownIn);
+        QVERIFY2(status.contains("shown in " + shownIn + ": the " + view + " view cannot lay out"), qPrintable(status));
+        QCOMPARE(answers.Messages(), QStringList{"Save Changes?"});
+        QVERIFY(Stored("select b from t where id = 1") == lines.toStdString());
+        FConn.ExecSQL("update t set b = x'00010203' where id = 1");
+    }
+
+    // The string editor, whose text view is its only one, shows the head of such a file
+    // read-only and stores the whole file.
+    void theStringEditorShowsTheHeadOfALargeLoadedFile()
+    {
+        QByteArray lines;
+        while (lines.size() < 17 << 20)
+            lines += "a line of plain text, one of very many in a large file\n";
+        WriteFile(FDir.filePath("large.txt"), lines);
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TStringEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Path(FDir.filePath("large.txt")).Button(QMessageBox::Yes);
+        qsizetype shown = -1;
+        bool readOnly = false;
+        DriveModal([&] { EditField(editor, &d.Source, "memo", false); }, [&](QDialog* dlg) {
+            Child<QAction>(dlg, "acLoad")->trigger();
+            auto* text = editor.Selector()->ViewOfClass<TMemoDBViewForm>();
+            shown = text->Memo()->toPlainText().size();
+            readOnly = text->Memo()->isReadOnly() && text->ReadOnlyNotice() && text->ReadOnlyNotice()->isVisibleTo(text);
+        });
+        QVERIFY2(shown > 0 && shown <= 65536, qPrintable(QString::number(shown)));
+        QVERIFY(readOnly);
+        QVERIFY(Stored("select memo from t where id = 1") == lines.toStdString());
+        FConn.ExecSQL("update t set memo = 'line one' where id = 1");
     }
 
     void priorAndNextMoveAndChooseTheViewPerRecord()
