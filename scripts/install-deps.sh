@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git lld
   libfmt-dev nettle-dev libpcre2-dev
   libsqlite3-dev sqlite3 libpq-dev libmariadb-dev firebird-dev libfbclient2
   unixodbc-dev unixodbc libsqliteodbc tdsodbc odbc-mdbtools
