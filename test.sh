@@ -37,7 +37,8 @@ bash scripts/services.sh start all >/dev/null
 set -a; . "$SVC_DIR/env"; set +a
 export VK_REQUIRE_SERVICES=1
 
-jobs=$(nproc)
+# Two more tests than cores: many of them mostly wait for a server or a child process.
+jobs=$(( $(nproc) + 2 ))
 failed=0
 if [ "$fuzz" = 1 ]; then
   VK_FUZZ_BUILD_DIR=$asan_build bash scripts/fuzz.sh || failed=1
