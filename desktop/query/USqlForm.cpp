@@ -45,6 +45,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -546,6 +548,16 @@ void TSqlForm::Build()
     // The view has scrolled when this is heard (it connected first): the rows measured
     // are the ones about to be painted.
     connect(grdData->verticalScrollBar(), &QScrollBar::valueChanged, this, &TSqlForm::GrowColumns);
+    // Rows passed over are read once the grid has come to rest on them: a drag of the
+    // scroll bar reads no block on its way.
+    FReadTimer = new QTimer(this);
+    FReadTimer->setSingleShot(true);
+    FReadTimer->setInterval(60);
+    connect(FReadTimer, &QTimer::timeout, this, &TSqlForm::ReadRowsInView);
+    const auto readLater = [this] { FReadTimer->start(); };
+    connect(grdData->verticalScrollBar(), &QScrollBar::valueChanged, this, readLater);
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, readLater);
+    connect(FModel, &QAbstractItemModel::modelReset, this, readLater);
     FIndicator = new TGridIndicator(this);
     grdData->setVerticalHeader(FIndicator);
     grdData->verticalHeader()->setDefaultSectionSize(grdData->fontMetrics().height() + 8);
@@ -688,6 +700,7 @@ TSqlForm::~TSqlForm()
     dsQuery->SetDataSet(nullptr);
     // The grid outlives this part of the window and moves its scroll bar as it is hidden.
     disconnect(grdData->verticalScrollBar(), nullptr, this, nullptr);
+    FreeRows();
 }
 
 TFieldEditor* TSqlForm::FieldEditor(TFieldEditorKind kind)
@@ -747,7 +760,7 @@ void TSqlForm::BuildNavigator()
         {"nbFirst", "First record", QStyle::SP_MediaSkipBackward, [](TEditableQuery& d) { d.First(); }},
         {"nbPrior", "Prior record", QStyle::SP_MediaSeekBackward, [](TEditableQuery& d) { d.Prior(); }},
         {"nbNext", "Next record", QStyle::SP_MediaSeekForward, [](TEditableQuery& d) { d.Next(); }},
-        {"nbLast", "Last record", QStyle::SP_MediaSkipForward, [](TEditableQuery& d) { d.Last(); }},
+        {"nbLast", "Last record", QStyle::SP_MediaSkipForward, [this](TEditableQuery&) { GoLast(); }},
         {"nbInsert", "Insert record", QStyle::SP_FileDialogNewFolder, [](TEditableQuery& d) { d.Insert(); }},
         {"nbDelete", "Delete record", QStyle::SP_TrashIcon,
          [this](TEditableQuery& d) {
@@ -777,7 +790,7 @@ void TSqlForm::BuildNavigator()
                 run(*FDataSet);
                 return;
             }
-            RunBusy([&] { LeaveRecord([&] { run(*FDataSet); }); });  // Last reads every row
+            RunBusy([&] { LeaveRecord([&] { run(*FDataSet); }); });
         });
     }
     UpdateNavigator();
@@ -893,6 +906,78 @@ bool TSqlForm::CanClose()
     if (answer != QMessageBox::Yes)
         return false;  // Cancel, or the box closed: nothing decided, nothing lost
     return LeaveRecord([this] { FDataSet->Post(); });
+}
+
+void TSqlForm::GoLast()
+{
+    FDataSet->CheckBrowseMode();  // a refused post raises here, before anything is read
+    try {
+        if (FDataSet->CanReadLastByOffset()) {
+            // A count and the last block, off the GUI thread; the rows painted meanwhile stay.
+            TEditableQuery::TLastRows last;
+            SqlStatusBar->showMessage(QStringLiteral("Reading the last rows... (Esc stops it)"));
+            const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
+            StatementRun::Run([&] { last = FDataSet->ReadLast(); }, [this] { FDataSet->StopRunning(); }, actStop);
+            if (last.ByOffset) {
+                FDataSet->GoLast(std::move(last));
+                return;
+            }
+        }
+        if (FDataSet->AllFetched()) {
+            FDataSet->Last();  // the last block at most
+            return;
+        }
+        // Every row, where the engine cannot read from an offset.
+        RunStatement([this] { FDataSet->Last(); });
+        SyncCurrentRow();
+    } catch (const EDatabaseError& e) {
+        // Stopped, or the database's error: the rows read before stay as they were.
+        AddError(QStr(e.what()), true);
+        SqlStatusBar->showMessage(QStr(e.what()));
+    }
+}
+
+void TSqlForm::ReadRowsInView()
+{
+    if (!FDataSet->Active() || !pnlGrid->isVisible() || FModel->rowCount() == 0)
+        return;
+    if (StatementRun::Running() || BusyOperationRunning()) {
+        FReadTimer->start();  // after what runs now
+        return;
+    }
+    const int top = grdData->rowAt(0);
+    if (top < 0)
+        return;
+    int bottom = grdData->rowAt(grdData->viewport()->height() - 1);
+    if (bottom < 0)
+        bottom = FModel->rowCount() - 1;
+    // A page above and below as well, so that a small scroll finds its rows.
+    const int page = bottom - top + 1;
+    const int64_t first = std::max(0, top - page);
+    const int64_t count = std::min<int64_t>(FModel->rowCount(), bottom + page + 1) - first;
+    bool missing = false;
+    for (int64_t row = top; row <= bottom && !missing; ++row)
+        missing = !FDataSet->RowHeld(row);
+    if (!missing)
+        return;
+    TEditableQuery::TReadRows read;
+    try {
+        StatementRun::Run([&] { read = FDataSet->ReadRows(first, count); }, [this] { FDataSet->StopRunning(); },
+                          actStop);
+    } catch (const EDatabaseError& e) {
+        SqlStatusBar->showMessage(QStr(e.what()));
+        return;
+    }
+    FDataSet->PutRows(std::move(read));
+}
+
+void TSqlForm::FreeRows()
+{
+    // Freed blocks of a large result stay with the process unless handed back.
+    const bool large = FDataSet->RowsHeld() > 10000;
+    FDataSet->Close();
+    if (large)
+        malloc_trim(0);
 }
 
 void TSqlForm::SyncCurrentRow()
@@ -1100,7 +1185,7 @@ void TSqlForm::Refresh()
 
 void TSqlForm::OpenQuery()
 {
-    FDataSet->Close();
+    FreeRows();
     FDataSet->SQL.clear();
     FModel->Formats.clear();
     FDelegate->Kinds.clear();
@@ -1378,6 +1463,6 @@ void TSqlForm::closeEvent(QCloseEvent* event)
     ++FRun;
     FCountWaitsForPaint = false;
     FCountPending = false;
-    FDataSet->Close();
+    FreeRows();
     QWidget::closeEvent(event);
 }

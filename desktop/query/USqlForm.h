@@ -19,6 +19,7 @@ class QSplitter;
 class QStatusBar;
 class QTableView;
 class QToolBar;
+class QTimer;
 class QToolButton;
 class TQueryDataModel;
 class TDataSource;
@@ -130,6 +131,14 @@ private:
     void CellEditorOpened(int row);
     void CellEditorClosed();
     void SyncCurrentRow();
+    // The navigator's Last (and Ctrl+End): by offset off the GUI thread where the engine
+    // allows, else every row off the GUI thread.
+    void GoLast();
+    // Reads the rows in view (and a page around) that are not held; FReadTimer calls it
+    // once the grid has come to rest.
+    void ReadRowsInView();
+    // Closes the rows and gives the memory of a large result back to the system.
+    void FreeRows();
     // Runs a move off the current record, which posts it; a refused post is reported and
     // abandoned. False when it failed.
     bool LeaveRecord(const std::function<void()>& move);
@@ -175,4 +184,5 @@ private:
     bool FShown = false;
     bool FRunning = false;
     bool FFocusAfterRun = false;
+    QTimer* FReadTimer = nullptr;
 };

@@ -1039,6 +1039,42 @@ private slots:
         QCOMPARE(grid->currentIndex().row(), 0);
     }
 
+    // On a long result Ctrl+End reads the count and the last rows only: the rows between
+    // show as loading and arrive once the grid rests on them, and one reached so is edited
+    // by key as any other.
+    void ctrlEndOnALongResultReadsTheRowsBetweenWhenScrolledTo()
+    {
+        const auto drop = qScopeGuard([this] { FConn.ExecSQL("drop table if exists many"); });
+        TSqlForm form(nullptr, &FConn);
+        RunOnManyRows(form, 200000);
+        if (QTest::currentTestFailed())
+            return;
+        QTableView* grid = form.grdData;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->model()->rowCount(), 200000);
+        QCOMPARE(grid->currentIndex().row(), 199999);
+        QCOMPARE(grid->currentIndex().data().toString(), QStringLiteral("row 200000"));
+        QVERIFY2(form.DataSet()->RowsHeld() < 1000, qPrintable(QString::number(form.DataSet()->RowsHeld())));
+        const QModelIndex middle = grid->model()->index(100000, 1);
+        QCOMPARE(middle.data().toString(), TDataSetModel::LoadingText);
+        grid->scrollTo(middle, QAbstractItemView::PositionAtCenter);
+        QTRY_COMPARE(middle.data().toString(), QStringLiteral("row 100001"));
+        const int top = grid->rowAt(0), bottom = grid->rowAt(grid->viewport()->height() - 1);
+        QVERIFY(top >= 0 && bottom > top);
+        for (int row = top; row <= bottom; ++row)
+            QCOMPARE(grid->model()->index(row, 1).data().toString(), QStringLiteral("row %1").arg(row + 1));
+        QVERIFY(grid->model()->setData(middle, QStringLiteral("edited")));
+        form.dbnvgr1->findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+        TUniQuery q(&FConn);
+        q.SetSQL("select name from many where id = 100001");
+        q.Open();
+        QCOMPARE(QStr(q.Fields(0).AsString()), QStringLiteral("edited"));
+        q.Close();
+        QCOMPARE(middle.data().toString(), QStringLiteral("edited"));
+    }
+
     // A long result's rows are painted before its count is asked; the count's text then
     // comes with the query's own time. Nothing is painted before the rows are in.
     void recordCountComesAfterTheFirstRows()

@@ -501,6 +501,34 @@ void ShootFieldEditors(TMainForm& main)
     }
 }
 
+// Ctrl+End on 200,000 rows: the last rows; then the middle as the grid comes to it (rows
+// not read yet show as loading) and once it has rested there.
+void ShootCtrlEnd(TMainForm& main)
+{
+    const int before = main.findChildren<TSqlForm*>().size();
+    main.actNewSql->trigger();
+    const auto forms = main.findChildren<TSqlForm*>();
+    if (forms.size() != before + 1) {
+        std::fprintf(stderr, "query-ctrl-end: no query window opened\n");
+        ++gFailures;
+        return;
+    }
+    TSqlForm* form = forms.last();
+    form->SetSql("select * from (with recursive s(i) as (select 1 union all select i + 1 from s where i < 200000)\n"
+                 "select i as id, 'row ' || i as name from s)");
+    form->Run();
+    QTest::qWait(100);
+    form->grdData->setFocus();
+    QTest::keyClick(form->grdData, Qt::Key_End, Qt::ControlModifier);
+    QTest::qWait(100);
+    Save(&main, "query-ctrl-end");
+    form->grdData->scrollTo(form->grdData->model()->index(100000, 0), QAbstractItemView::PositionAtCenter);
+    QApplication::processEvents();
+    Save(&main, "query-ctrl-end-scrolling");
+    QTest::qWait(300);
+    Save(&main, "query-ctrl-end-rested");
+}
+
 // The exception report (not modal) over the main window, then after a send that failed
 // (to a port of this machine where nothing listens; nothing leaves the machine).
 void ShootExceptionReport(TMainForm& main)
@@ -653,6 +681,7 @@ int main(int argc, char** argv)
         Save(&main, name);
     }
 
+    ShootCtrlEnd(main);
     ShootFieldEditors(main);
 
     main.actLogoff->trigger();
