@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <optional>
 
 TDBViewForm::TDBViewForm(QWidget* parent) : QWidget(parent) {}
@@ -60,12 +61,40 @@ QString TDBViewForm::ChooseSave() const
     return TGUIAgent::Get()->ChooseSaveFile(QString(), QString(), GetFileFilter(), QString(), window());
 }
 
+namespace {
+
+// A FIFO or a device would hold the window until something writes to it, or for ever.
+void RequireRegularFile(const QString& path)
+{
+    std::error_code ec;
+    const std::filesystem::path p(StdStr(path));
+    if (std::filesystem::exists(p, ec) && !std::filesystem::is_regular_file(p, ec))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\": it is not a regular file");
+}
+
+}  // namespace
+
 QByteArray TDBViewForm::ReadFileOrRaise(const QString& path)
 {
+    RequireRegularFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
     return file.readAll();
+}
+
+void TDBViewForm::LoadFieldOrRaise(const QString& path)
+{
+    RequireRegularFile(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
+    std::string bytes(static_cast<size_t>(file.size()), '\0');
+    // A file that changed its size while read is not taken for what it was.
+    if (file.read(bytes.data(), file.size()) != file.size() || !file.read(1).isEmpty())
+        throw std::runtime_error("Unable to read file \"" + StdStr(path) + "\"");
+    FDataLink->Edit();
+    Field()->SetAsBytes(std::move(bytes));
 }
 
 void TDBViewForm::WriteFileOrRaise(const QString& path, const QByteArray& bytes)
@@ -102,8 +131,7 @@ bool TDBViewForm::LoadBlobFromFile()
     const QString path = ChooseOpen();
     if (path.isEmpty())
         return false;
-    FDataLink->Edit();
-    f->LoadFromFile(StdStr(path));
+    LoadFieldOrRaise(path);
     return true;
 }
 

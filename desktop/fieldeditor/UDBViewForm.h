@@ -67,6 +67,9 @@ protected:
     static QByteArray ReadFileOrRaise(const QString& path);
     // The bytes as the whole file, or "Unable to write file ..." raised.
     static void WriteFileOrRaise(const QString& path, const QByteArray& bytes);
+    // The file read whole into the field as it is, the record put into edit state only then;
+    // "Unable to open file ..." or "Unable to read file ..." raised, the record untouched.
+    void LoadFieldOrRaise(const QString& path);
     // The user's file into the field as it is; false when the choice was cancelled.
     bool LoadBlobFromFile();
     bool SaveBlobToFile();

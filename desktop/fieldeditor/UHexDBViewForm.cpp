@@ -188,9 +188,10 @@ void TAlterBinaryHexDBViewForm::LoadFromFile()
     const QString path = ChooseOpen();
     if (path.isEmpty())
         return;
+    // The view lets go of the value only once the file is in the field: a file that cannot be
+    // read leaves the value shown and the record as it was.
+    LoadFieldOrRaise(path);
     FHex->Close();
-    FDataLink->Edit();
-    f->LoadFromFile(path.toStdString());
     ShowBytes();
 }
 

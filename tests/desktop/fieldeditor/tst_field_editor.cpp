@@ -36,6 +36,8 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <sys/stat.h>
+
 #include "database/dac/UEditableQuery.h"
 
 namespace {
@@ -343,6 +345,55 @@ private slots:
         QVERIFY(readOnly);
         QVERIFY(Stored("select memo from t where id = 1") == lines.toStdString());
         FConn.ExecSQL("update t set memo = 'line one' where id = 1");
+    }
+
+    // File > Load of a file that cannot be read (gone since it was chosen) or is no regular
+    // file (a FIFO held the window until something wrote to it): a message naming it, the
+    // value still shown and the record as it was, so closing asks nothing.
+    void aFileThatCannotBeReadLeavesTheRecordAsItWas_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("error");
+        for (const char* view : {"Hex", "Xml", "Text"}) {
+            QTest::addRow("%s, gone", view) << view << "gone.bin" << "Unable to open file \"%1\"";
+            QTest::addRow("%s, fifo", view) << view << "pipe" << "Unable to open file \"%1\": it is not a regular file";
+        }
+    }
+    void aFileThatCannotBeReadLeavesTheRecordAsItWas()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, file);
+        QFETCH(QString, error);
+        const QString path = FDir.filePath(file);
+        if (file == "pipe" && !QFileInfo::exists(path))
+            QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        TData d(&FConn, "select * from t order by id");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Path(path);
+        QString message;
+        int state = -1;
+        QByteArray shown;
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            for (int i = 0; i < pages->count(); ++i)
+                if (pages->tabText(i) == view)
+                    pages->setCurrentIndex(i);
+            try {
+                editor.Selector()->CurrentView()->LoadFromFile();
+            } catch (const std::exception& e) {
+                message = QString::fromStdString(e.what());
+            }
+            state = int(d.DataSet.State());
+            shown = HexShown(*editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor());
+        });
+        QCOMPARE(message, error.arg(path));
+        QCOMPARE(state, int(dsBrowse));
+        if (view == "Hex")
+            QCOMPARE(shown, QByteArray("\x00\x01\x02\x03", 4));
+        QCOMPARE(answers.Messages(), QStringList());
     }
 
     void priorAndNextMoveAndChooseTheViewPerRecord()
