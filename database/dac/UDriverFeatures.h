@@ -35,6 +35,12 @@ struct TDriverFeatures {
   // Every table row has a rowid that can stand in for a missing key, and large values
   // are read by it in pieces.
   bool RowidKey = false;
+  // Expressions that the engine answers without reading a large value: the value's size
+  // when it is larger than a limit (else NULL), and the value itself when it is not (else
+  // NULL); "{0}" stands for the column and "{1}" for the limit. Empty where reading the
+  // size costs as much as the value.
+  std::string SizeOverLimit;
+  std::string ValueUpToLimit;
   // SQL text loses the brackets of its names before it is run ([my table] is my table).
   bool NamesWithoutBrackets = false;
   // How a SELECT reads its rows from an offset: the clause appended to it.

@@ -154,6 +154,7 @@ void TEditableQuery::Open() {
 
   target_ = FindEditableTarget(conn, shape_, features_, readOnlyReason_);
   readOnlyReason_ = target_.ReadOnlyReason;
+  ChooseSizedFields();
 
   // Engines that serve one result at a time per session read on a session of their own,
   // so a post does not make the rest of a large result wait in memory.
@@ -200,6 +201,8 @@ void TEditableQuery::Open() {
       openCursor(cursorText);
     } catch (const EDatabaseError& e) {
       readOnlyReason_ = "The query could not be read with its key columns: " + std::string(e.what());
+      statements_.SetSizedFields({}, 0);
+      sizedShape_.clear();
       target_.Key.clear();
       target_.KeyIsRowid = false;
       target_.ColumnNames.clear();
@@ -217,7 +220,8 @@ void TEditableQuery::Open() {
     }
   }
 
-  const int hidden = static_cast<int>(target_.Key.size());
+  const int keys = static_cast<int>(target_.Key.size());
+  const int hidden = keys + static_cast<int>(statements_.SizedFields().size()) + (statements_.ReadsRowid() ? 1 : 0);
   const int visible = cursor_->FieldCount() - hidden;
   if (readOnlyReason_.empty() && visible != static_cast<int>(target_.ColumnNames.size())) {
     // Cannot happen unless the catalog and the engine disagree; then write nothing.
@@ -230,9 +234,19 @@ void TEditableQuery::Open() {
     e.DataType = f.DataType;
     e.Size = f.Size;
     e.NativeType = f.NativeType;
+    if (static_cast<size_t>(i) < sizedShape_.size()) {
+      const TColumnInfo& plain = sizedShape_[static_cast<size_t>(i)];
+      e.FieldName = plain.Name;
+      e.DataType = plain.DataType;
+      e.Size = plain.Size;
+      e.NativeType = plain.NativeType;
+    }
     fields_.push_back(std::move(e));
   }
-  for (int i = 0; i < hidden; ++i) target_.Key[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
+  sizeColumns_.assign(static_cast<size_t>(visible), -1);
+  for (size_t j = 0; j < statements_.SizedFields().size(); ++j)
+    sizeColumns_.at(static_cast<size_t>(statements_.SizedFields()[j])) = visible + keys + static_cast<int>(j);
+  for (int i = 0; i < keys; ++i) target_.Key[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
   // Rows from an offset: the same statement with the engine's clause at its end. Wrapped
   // in a derived table, MySQL may drop the order its ORDER BY asks for.
   if (shape_.Pageable && features_.Paging != TDriverFeatures::TRowPaging::None) pagedText_ = cursorText;
@@ -270,8 +284,80 @@ void TEditableQuery::FinishCursor() {
 }
 
 TRowCache::TRow TEditableQuery::RowFromQuery(const TDataSet& query) {
+  // The first bytes of a value left out, straight from the engine by the row's rowid.
+  auto head = [&](int field, uint64_t size) {
+    std::string out;
+    if (!statements_.ReadsRowid()) return out;
+    auto& q = const_cast<TDataSet&>(query);
+    out.resize(static_cast<size_t>(std::min<uint64_t>(size, KeptPrefix)));
+    try {
+      if (Connection->Driver().ReadRowValue(target_.TableSchema, target_.TableName,
+                                            target_.ColumnNames[static_cast<size_t>(field)],
+                                            q.Fields(q.FieldCount() - 1).AsLargeInt(), static_cast<int64_t>(size),
+                                            out.data(), static_cast<int64_t>(out.size())))
+        return out;
+    } catch (const EDatabaseError&) {
+    }
+    out.clear();  // read by key when asked for
+    return out;
+  };
   return rows_.RowFromQuery(query, 0, FieldCount(), LargeValueLimit, KeptPrefix,
-                            !target_.Key.empty() && readOnlyReason_.empty());
+                            !target_.Key.empty() && readOnlyReason_.empty(), sizeColumns_, head);
+}
+
+void TEditableQuery::EndHeadReads() {
+  // The value the driver keeps open between reads holds a read of an SQLite file.
+  if (statements_.ReadsRowid() && Connection) Connection->EndValueReads();
+}
+
+void TEditableQuery::ChooseSizedFields() {
+  statements_.SetSizedFields({}, 0);
+  sizedShape_.clear();
+  sizeColumns_.clear();
+  if (!readOnlyReason_.empty() || target_.Key.empty() || features_.SizeOverLimit.empty() ||
+      features_.ValueUpToLimit.empty() || shape_.Items.empty())
+    return;
+  // Only the list of a plain SELECT is rewritten (not SELECT DISTINCT, say).
+  if (UpperCase(Trim(SQL.substr(0, shape_.Items.front().Begin))) != "SELECT") return;
+  std::vector<int> sized;
+  std::vector<TColumnInfo> shape;
+  try {
+    // No row has a NULL key: the result's columns alone.
+    TUniQuery q(Connection);
+    q.SetSQL(statements_.RowByKeyText());
+    statements_.BindKey(q, std::vector<std::optional<std::string>>(target_.Key.size()));
+    q.Open();
+    const int visible = q.FieldCount() - static_cast<int>(target_.Key.size());
+    if (visible != static_cast<int>(target_.ColumnNames.size())) return;
+    for (int i = 0; i < visible; ++i) {
+      const TField& f = q.Fields(i);
+      TColumnInfo c;
+      c.Name = f.FieldName;
+      c.DataType = f.DataType;
+      c.Size = f.Size;
+      c.NativeType = f.NativeType;
+      shape.push_back(std::move(c));
+      if (IsBlobFieldType(f.DataType) && !IsTextLobType(f.DataType)) sized.push_back(i);
+    }
+  } catch (const EDatabaseError&) {
+    return;  // read as written
+  }
+  if (sized.empty()) return;
+  sizedShape_ = std::move(shape);
+  // The rowid reads the first bytes where the table has one (not WITHOUT ROWID).
+  bool rowid = false;
+  if (features_.RowidKey) {
+    statements_.SetSizedFields(sized, LargeValueLimit, true);
+    try {
+      TUniQuery q(Connection);
+      q.SetSQL(statements_.RowByKeyText());
+      statements_.BindKey(q, std::vector<std::optional<std::string>>(target_.Key.size()));
+      q.Open();
+      rowid = true;
+    } catch (const EDatabaseError&) {
+    }
+  }
+  statements_.SetSizedFields(std::move(sized), LargeValueLimit, rowid);
 }
 
 int64_t TEditableQuery::FetchMore(int64_t count) {
@@ -287,6 +373,7 @@ int64_t TEditableQuery::FetchMore(int64_t count) {
     throw;
   }
   cursorRows_ += static_cast<int64_t>(batch.size());
+  EndHeadReads();
   if (cursor_->Eof()) FinishCursor();
   if (batch.empty()) return 0;
   const int64_t first = RowsFetched(), n = static_cast<int64_t>(batch.size());
@@ -323,6 +410,7 @@ TEditableQuery::TReadRows TEditableQuery::ReadRows(int64_t first, int64_t count)
     q.Open();
     for (; !q.Eof() && static_cast<int64_t>(rows.size()) < gap.Count; q.Next()) rows.push_back(RowFromQuery(q));
     q.Close();
+    EndHeadReads();
     read.Blocks.emplace_back(gap, std::move(rows));
   }
   return read;
@@ -488,6 +576,7 @@ TEditableQuery::TLastRows TEditableQuery::ReadLast() {
     q.Open();
     for (; !q.Eof(); q.Next()) last.Rows.push_back(RowFromQuery(q));
     q.Close();
+    EndHeadReads();
   } catch (const EDatabaseError&) {
     if (stopAsked_) throw;
     pagingFailed_ = true;  // an engine without the clause (Firebird before 3)
@@ -643,6 +732,7 @@ TRowCache::TRow TEditableQuery::ReadRowByKey(const std::vector<std::optional<std
   TRowCache::TRow row;
   if (found) row = RowFromQuery(q);
   q.Close();
+  EndHeadReads();
   return row;
 }
 

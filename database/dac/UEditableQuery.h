@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "database/dac/UAccessDriver.h"
 #include "database/dac/UDriverFeatures.h"
 #include "database/dac/UEditableKey.h"
 #include "database/dac/UEditableStatements.h"
@@ -252,6 +253,11 @@ private:
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   TRowCache::TRow RowFromQuery(const TDataSet& query);
+  // Where the engine can tell a value's size without reading it, the binary large columns
+  // are read as their size when larger than LargeValueLimit (see SetSizedFields); their
+  // fields take the name and type of the plain column from an empty read of it.
+  void ChooseSizedFields();
+  void EndHeadReads();  // after the first bytes of a block's values were read
   std::string ReadValueByKey(int64_t row, int field);
   // The first `count` bytes of a large value straight from the engine into `out`, where it
   // reads values in pieces (SQLite's rowid tables); false when it cannot.
@@ -278,6 +284,8 @@ private:
   TEditableTarget target_;    // the table, its key and the column of each field
   TEditableStatements statements_{SQL, shape_, features_, target_};
   std::vector<TEditField> fields_;
+  std::vector<TColumnInfo> sizedShape_;  // the plain columns' shape, with sized fields
+  std::vector<int> sizeColumns_;         // of each field, the result's column of its size or -1
 
   std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
   std::mutex readerLock_;

@@ -1,5 +1,7 @@
 #include "database/dac/UEditableStatements.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "database/dac/UAccessDriver.h"
@@ -39,7 +41,32 @@ std::string TEditableStatements::Quote(const std::string& name) const {
   return out + features_.NameClose;
 }
 
+void TEditableStatements::SetSizedFields(std::vector<int> fields, size_t limit, bool rowid) {
+  sized_ = std::move(fields);
+  sizedLimit_ = limit;
+  rowid_ = rowid && !sized_.empty();
+}
+
 std::string TEditableStatements::SelectListText() const {
+  if (!sized_.empty()) {
+    // The table's columns by name, so that a left out value reads under a name of its own
+    // and an ORDER BY of the column still means the column.
+    std::string out = "SELECT ";
+    for (size_t i = 0; i < target_.ColumnNames.size(); ++i) {
+      const std::string column = shape_.QualifierText + "." + Quote(target_.ColumnNames[i]);
+      if (i) out += ", ";
+      if (std::find(sized_.begin(), sized_.end(), static_cast<int>(i)) == sized_.end()) out += column;
+      else out += fmt::format(fmt::runtime(features_.ValueUpToLimit), column, sizedLimit_) + fmt::format(" AS vk_value_{}", i);
+    }
+    for (size_t i = 0; i < target_.Key.size(); ++i)
+      out += fmt::format(", {}.{} AS vk_key_{}", shape_.QualifierText, Quote(target_.Key[i].Name), i);
+    for (int f : sized_)
+      out += ", " + fmt::format(fmt::runtime(features_.SizeOverLimit),
+                                shape_.QualifierText + "." + Quote(target_.ColumnNames[static_cast<size_t>(f)]),
+                                sizedLimit_) + fmt::format(" AS vk_size_{}", f);
+    if (rowid_) out += ", " + shape_.QualifierText + ".rowid AS vk_rowid";
+    return out;
+  }
   std::string out = sql_.substr(0, shape_.Items.empty() ? shape_.ListEnd : shape_.Items.front().Begin);
   size_t at = out.size();
   for (const auto& item : shape_.Items) {

@@ -52,6 +52,15 @@ public:
       : sql_(sql), shape_(shape), features_(features), target_(target) {}
 
   std::string Quote(const std::string& name) const;
+  // Fields (by index) whose values the select list leaves out when they are larger than
+  // `limit`, giving their size instead in columns after the key columns (see
+  // TDriverFeatures::SizeOverLimit); none by default. Only the column list of a plain
+  // "SELECT" is rewritten this way.
+  // `rowid`: the list also reads the table's rowid after the sizes (see
+  // IConnectionDriver::ReadRowValue), by which the first bytes of such a value are read.
+  void SetSizedFields(std::vector<int> fields, size_t limit, bool rowid = false);
+  bool ReadsRowid() const { return rowid_; }
+  const std::vector<int>& SizedFields() const { return sized_; }
   // "SELECT <list with bare * qualified>, <key columns>" of the text.
   std::string SelectListText() const;
   // The dataset's statement with the key columns, up to its end.
@@ -82,4 +91,7 @@ private:
   const TSelectShape& shape_;
   const TDriverFeatures& features_;
   const TEditableTarget& target_;
+  std::vector<int> sized_;
+  size_t sizedLimit_ = 0;
+  bool rowid_ = false;
 };

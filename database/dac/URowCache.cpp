@@ -158,11 +158,24 @@ bool TRowCache::IsHeld(int64_t row) const {
 }
 
 TRowCache::TRow TRowCache::RowFromQuery(const TDataSet& query, int first, int visible, size_t largeLimit,
-                                        size_t keptPrefix, bool byKey) {
+                                        size_t keptPrefix, bool byKey, const std::vector<int>& sizeColumns,
+                                        const std::function<std::string(int, uint64_t)>& headOf) {
   TRow row;
   auto& q = const_cast<TDataSet&>(query);
-  for (int i = first; i < q.FieldCount(); ++i) {
+  const int end = q.FieldCount() -
+                  static_cast<int>(std::count_if(sizeColumns.begin(), sizeColumns.end(), [](int c) { return c >= 0; }));
+  for (int i = first; i < end; ++i) {
     const TField& f = q.Fields(i);
+    const size_t at = static_cast<size_t>(i - first);
+    if (at < sizeColumns.size() && sizeColumns[at] >= 0 && !q.Fields(sizeColumns[at]).IsNull()) {
+      const auto size = static_cast<uint64_t>(q.Fields(sizeColumns[at]).AsLargeInt());
+      const std::string head = headOf ? headOf(i - first, size) : std::string();
+      row.Data.push_back(kByKey);
+      PutVar(row.Data, size);
+      PutVar(row.Data, head.size());
+      row.Data.append(head);
+      continue;
+    }
     if (f.IsNull()) { PutNull(row.Data); continue; }
     const std::string_view bytes = f.View();
     // Key values stay in memory: they find the row.

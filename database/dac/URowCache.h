@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,8 +37,14 @@ public:
 
   // A row of the query's current record, fields from `first` on. Fields from `visible` on
   // (the key values) are always kept whole; larger values than `largeLimit` keep their
-  // first `keptPrefix` bytes when `byKey`, else go to the temporary file.
-  TRow RowFromQuery(const TDataSet& query, int first, int visible, size_t largeLimit, size_t keptPrefix, bool byKey);
+  // first `keptPrefix` bytes when `byKey`, else go to the temporary file. `sizeColumns[i]`,
+  // where given and not -1, is the query's column of field i's size when the engine left
+  // the value out as larger than the limit (NULL when it did not): such a value keeps its
+  // size and what `headOf(field, size)` gives of its first bytes, and is read by key.
+  // Those columns come last and are not cells.
+  TRow RowFromQuery(const TDataSet& query, int first, int visible, size_t largeLimit, size_t keptPrefix, bool byKey,
+                    const std::vector<int>& sizeColumns = {},
+                    const std::function<std::string(int, uint64_t)>& headOf = {});
   // A row of the given values, each kept whole.
   static TRow RowOfValues(const std::vector<std::optional<std::string>>& values);
   static TRow NullRow(size_t fields, bool pending);

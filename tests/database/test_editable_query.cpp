@@ -16,6 +16,7 @@
 #include "database/dac/UAccessDriver.h"
 #include "database/dac/UEditableQuery.h"
 #include "database/dac/USelectShape.h"
+#include "database/dac/providers/sqlite/USQLiteDriver.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -641,6 +642,57 @@ TEST_F(EditableQueryOnSQLite, LastByOffsetTakesTheStatementsEndAndLeavesItsOwnLi
     EXPECT_EQ(ds.RecordCount(), c.Count) << c.Sql;
     EXPECT_EQ(ds.RowsHeld() < c.Count, c.Paged) << c.Sql;
   }
+}
+
+// A value larger than the limit is not read to open the table: the cell comes from its
+// size (in the record's header), and the value is read by key when it is asked for, whole
+// and byte for byte; a small value, NULL and text read as before, and a posted row keeps
+// the value it did not read.
+TEST_F(EditableQueryOnSQLite, ALargeValuesCellComesFromItsSizeWithoutReadingIt) {
+  conn_.ExecSQL("create table p (id integer primary key, name text, note text, pic blob)");
+  const std::string big = vktest::RandomBytes(8000000, 5);
+  const std::string note(100000, 'n');
+  {
+    TUniQuery q(&conn_);
+    q.SetSQL("insert into p values (1, 'one', :n, :b), (2, 'two', 'short', x'0102'), (3, 'three', null, null)");
+    q.ParamByName("b").SetAsBlob(big);
+    q.ParamByName("n").SetAsString(note);
+    q.ExecSQL();
+  }
+  conn_.ExecSQL("pragma cache_size = 50");  // far fewer pages than the value's
+  sqlite3* db = dynamic_cast<TSQLiteConnection&>(conn_.Driver()).Handle();
+  int pages = 0, high = 0;
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &high, 1);
+  ds_.SQL = "select * from p order by id";
+  ds_.Open();
+  sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &high, 1);
+  EXPECT_LT(pages, 200) << "the large value was read to open the table";
+
+  ASSERT_EQ(ds_.FieldCount(), 4);
+  EXPECT_EQ(ds_.Fields(3).FieldName, "pic");
+  EXPECT_EQ(ds_.Fields(3).DataType, ftBlob);
+  EXPECT_EQ(ds_.Fields(2).DataType, ftMemo);
+  EXPECT_EQ(ds_.CellSize(0, 3), 8000000);
+  EXPECT_FALSE(ds_.CellIsNull(0, 3));
+  EXPECT_TRUE(ds_.CellBytes(0, 3, 1024) == big.substr(0, 1024));
+  EXPECT_TRUE(ds_.CellBytes(0, 3) == big);
+  EXPECT_TRUE(ds_.CellBytes(0, 2) == note);
+  EXPECT_EQ(ds_.CellBytes(1, 3), std::string("\x01\x02", 2));
+  EXPECT_EQ(ds_.CellBytes(1, 2), "short");
+  EXPECT_TRUE(ds_.CellIsNull(2, 2));
+  EXPECT_TRUE(ds_.CellIsNull(2, 3));
+
+  ds_.SetRecNo(1);
+  EXPECT_TRUE(ds_.FieldByName("pic").AsBytes() == big);
+  ds_.Edit();
+  ds_.FieldByName("name").SetAsString("one again");
+  ds_.Post();
+  EXPECT_EQ(ds_.CellSize(0, 3), 8000000);
+  TUniQuery q(&conn_);
+  q.SetSQL("select pic, name from p where id = 1");
+  q.Open();
+  EXPECT_TRUE(q.Fields(0).AsBytes() == big);
+  EXPECT_EQ(q.Fields(1).AsString(), "one again");
 }
 
 // A count left for after Open: nothing is counted before the first rows, the count is

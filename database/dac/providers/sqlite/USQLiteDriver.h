@@ -150,6 +150,10 @@ public:
     f.ResultsBesideOpenRead = true;
     f.WritesWaitForReads = true;  // the automatic transaction waits for the last active statement
     f.RowidKey = true;
+    // typeof() and the length of bytes come from the record's header; text's length
+    // counts characters, which reads the text, so only bytes are left out.
+    f.SizeOverLimit = "CASE WHEN typeof({0}) = 'blob' AND length({0}) > {1} THEN length({0}) END";
+    f.ValueUpToLimit = "CASE WHEN typeof({0}) = 'blob' AND length({0}) > {1} THEN NULL ELSE {0} END";
     return f;
   }
   void Connect(TUniConnection& connection) override;
