@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTableView>
 
 #include "database/dac/UEditableQuery.h"
@@ -55,11 +56,8 @@ private slots:
     {
         QFETCH(QString, server);
         TUniConnection conn;
-        if (!Connect(conn, server)) {
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                QFAIL("the server's settings are not set (start scripts/services.sh)");
-            QSKIP("the server's settings are not set");
-        }
+        REQUIRE_SERVICE(qPrintable(server + "_PORT"));
+        QVERIFY(Connect(conn, server));
         conn.ExecSQL("drop table if exists vk_query_form");
         conn.ExecSQL("create table vk_query_form (id integer primary key, name varchar(40), n numeric(10,2))");
         conn.ExecSQL("insert into vk_query_form values (1, 'one', 1.5), (2, 'two', 2.25)");
@@ -90,11 +88,8 @@ private slots:
     void insertDeleteAndABinaryValueThroughTheFieldEditor()
     {
         TUniConnection conn;
-        if (!Connect(conn, "PG")) {
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                QFAIL("the server's settings are not set (start scripts/services.sh)");
-            QSKIP("the server's settings are not set");
-        }
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG"));
         conn.ExecSQL("drop table if exists vk_rows");
         conn.ExecSQL("create table vk_rows (id serial primary key, name text, b bytea)");
         conn.ExecSQL("insert into vk_rows (name, b) values ('one', '\\x0102'), ('two', null)");
@@ -162,16 +157,57 @@ private slots:
         conn.ExecSQL("drop table vk_rows");
     }
 
+    // A bytea value loaded in the field editor that the server refuses (CHECK): the post
+    // fails with the server's message, the dialog stays with the loaded value, and No
+    // leaves the stored value as it was.
+    void aRefusedValueFromTheFieldEditorStaysInTheDialog()
+    {
+        TUniConnection conn;
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG"));
+        conn.ExecSQL("drop table if exists vk_small");
+        conn.ExecSQL("create table vk_small (id integer primary key, b bytea check (length(b) < 10))");
+        conn.ExecSQL("insert into vk_small values (1, '\\x0102')");
+        QTemporaryDir dir;
+        {
+            QFile f(dir.filePath("big.bin"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(100, 'x'));
+        }
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, b from vk_small");
+            form.Run();
+            QAbstractItemModel* m = form.grdData->model();
+            TScriptedAnswers answers;
+            answers.Path(dir.filePath("big.bin")).Button(QMessageBox::Yes).Button(QMessageBox::Ok).Button(QMessageBox::No);
+            bool openAfterRefusal = false;
+            QString status;
+            DriveModal([&] { emit form.grdData->doubleClicked(m->index(0, 1)); }, [&](QDialog* dlg) {
+                Child<QAction>(dlg, "acLoad")->trigger();
+                dlg->reject();  // Yes: the server refuses the row
+                openAfterRefusal = dlg->isVisible();
+                status = Child<QStatusBar>(dlg, "StatusBar1")->currentMessage();
+                dlg->reject();  // No: the loaded value goes
+            });
+            QVERIFY(openAfterRefusal);
+            QCOMPARE(status, QStringLiteral("100 bytes"));
+            QCOMPARE(answers.Messages().size(), 3);
+            QVERIFY2(answers.Messages().value(1).contains("vk_small_b_check"), qPrintable(answers.Messages().value(1)));
+            QCOMPARE(form.DataSet()->State(), dsBrowse);
+            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("(BLOB, 2 bytes)"));
+        }
+        QCOMPARE(Stored(conn, "select encode(b, 'hex') from vk_small"), std::string("0102"));
+        conn.ExecSQL("drop table vk_small");
+    }
+
     // The server refuses a row (CHECK): the record keeps what was typed, in red, with the
     // server's message; corrected, it is written.
     void aRefusedRowKeepsWhatWasTyped()
     {
         TUniConnection conn;
-        if (!Connect(conn, "PG")) {
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                QFAIL("the server's settings are not set (start scripts/services.sh)");
-            QSKIP("the server's settings are not set");
-        }
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG"));
         conn.ExecSQL("drop table if exists vk_refused");
         conn.ExecSQL("create table vk_refused (id integer primary key, lo integer, hi integer, check (lo < hi))");
         conn.ExecSQL("insert into vk_refused values (1, 1, 2), (2, 1, 2)");
@@ -200,11 +236,8 @@ private slots:
     void aLostConnectionKeepsTheRecord()
     {
         TUniConnection conn, admin;
-        if (!Connect(conn, "PG") || !Connect(admin, "PG")) {
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                QFAIL("the server's settings are not set (start scripts/services.sh)");
-            QSKIP("the server's settings are not set");
-        }
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG") && Connect(admin, "PG"));
         admin.ExecSQL("drop table if exists vk_lost");
         admin.ExecSQL("create table vk_lost (id integer primary key, name varchar(20))");
         admin.ExecSQL("insert into vk_lost values (1, 'one')");
