@@ -341,11 +341,7 @@ private slots:
             CreateSqliteDb(db, {"create table t(id integer)"});
             params = {"sqlite_database=" + db, "sqlite_password=" + password};
         } else {
-            if (Env("PG_PORT").isEmpty()) {
-                if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                    QFAIL("service setting PG_PORT is not set (start scripts/services.sh)");
-                QSKIP("service setting PG_PORT is not set");
-            }
+            REQUIRE_SERVICE("PG_PORT");
             password = Env("PG_PASSWORD");
             QVERIFY(!password.isEmpty());
             params = {"postgres_server=" + Env("PG_HOST"), "postgres_port=" + Env("PG_PORT"),

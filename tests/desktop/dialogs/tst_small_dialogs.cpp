@@ -254,11 +254,7 @@ private slots:
 
     void databaseInformationOfPostgresNamesNoSecret()
     {
-        if (Env("PG_PORT").isEmpty()) {
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                QFAIL("service setting PG_PORT is not set (start scripts/services.sh)");
-            QSKIP("service setting PG_PORT is not set");
-        }
+        REQUIRE_SERVICE("PG_PORT");
         TTarrowind* app = TTarrowind::GetTarrowind();
         SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "PostgreSQL");
         TDBLogon* logon = app->DBObjectFactory()->GetLogon();

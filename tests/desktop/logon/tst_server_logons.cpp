@@ -31,16 +31,6 @@ QString Env(const char* name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-// Skips without the service, or fails when services are required.
-#define REQUIRE_SERVICE(var)                                                                  \
-    do {                                                                                      \
-        if (Env(var).isEmpty()) {                                                             \
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")                                        \
-                QFAIL("service setting " var " is not set (start scripts/services.sh)");      \
-            QSKIP("service setting " var " is not set");                                      \
-        }                                                                                     \
-    } while (0)
-
 int FreeLocalPort()
 {
     QTcpServer s;

@@ -24,6 +24,18 @@ private:
 
 int VkRunQtTest(int argc, char** argv, QObject& test);
 
+// Ends the test when the service setting (PG_PORT, MARIA_PORT...) that scripts/services.sh
+// writes is not set: skipped, or failed where the services are required (VK_REQUIRE_SERVICES=1).
+#define REQUIRE_SERVICE(var)                                                                          \
+    do {                                                                                              \
+        if (qEnvironmentVariableIsEmpty(var)) {                                                       \
+            const QString setting = QString::fromLatin1(var);                                         \
+            if (qgetenv("VK_REQUIRE_SERVICES") == "1")                                                \
+                QFAIL(qPrintable("service setting " + setting + " is not set (start scripts/services.sh)")); \
+            QSKIP(qPrintable("service setting " + setting + " is not set"));                          \
+        }                                                                                             \
+    } while (0)
+
 // Use in place of QTEST_MAIN. The application is the desktop program's own, so an
 // exception escaping an event handler reaches the UI agent as in the program.
 #define VK_QTEST_MAIN(TestClass)                                              \

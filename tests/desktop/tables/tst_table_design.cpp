@@ -122,15 +122,6 @@ QStringList Build(TAlterCase& c, QString* error = nullptr)
     return list;
 }
 
-#define REQUIRE_SERVICE(var)                                                             \
-    do {                                                                                 \
-        if (Env(var).isEmpty()) {                                                        \
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")                                   \
-                QFAIL("service setting " var " is not set (start scripts/services.sh)"); \
-            QSKIP("service setting " var " is not set");                                 \
-        }                                                                                \
-    } while (0)
-
 void SetCell(QTableWidget* grid, int row, int column, const QString& text)
 {
     grid->item(row, column)->setText(text);

@@ -281,11 +281,7 @@ private slots:
             TTarrowind::GetTarrowind()->DBObjectFactory()->GetLogon()->Disconnect();
             QVERIFY(LogonSqlite(db));
         } else {
-            if (qEnvironmentVariable("PG_PORT").isEmpty()) {
-                if (qgetenv("VK_REQUIRE_SERVICES") == "1")
-                    QFAIL("service setting PG_PORT is not set (start scripts/services.sh)");
-                QSKIP("service setting PG_PORT is not set");
-            }
+            REQUIRE_SERVICE("PG_PORT");
             TTarrowind* app = TTarrowind::GetTarrowind();
             SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "PostgreSQL");
             const auto env = [](const char* name) { return StdStr(qEnvironmentVariable(name)); };

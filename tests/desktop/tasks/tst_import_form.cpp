@@ -24,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <memory>
+
 using namespace TaskTestKit;
 
 namespace {
@@ -46,6 +48,22 @@ class TstImportForm : public QObject {
         CreateSqliteDb(FDb, {"create table documents(name varchar(100), content blob, folder varchar(200), ext varchar(20))",
                              "create table notes(id integer primary key, body text, title varchar(40))"});
         QVERIFY(LogonSqlite(FDb));
+    }
+
+    // The form on the emptied table and a folder of 2,000 files, shown, its progress shown at
+    // once rather than a second later.
+    std::unique_ptr<TLobImportForm> FormForARunOf2000Files()
+    {
+        ResetTable();
+        const QString files = FDir.filePath("many");
+        MakeNumberedFiles(files, 2000);
+        auto form = std::make_unique<TLobImportForm>();
+        form->SetFieldType("LOB");
+        form->SelectTable("", "documents");
+        form->edtLoadFolder->SetText(files);
+        form->show();
+        form->Outputer().Monitor().RefreshIntervalMs = 0;
+        return form;
     }
 
 private slots:
@@ -208,21 +226,13 @@ private slots:
 
     void stopDuringARunOf2000FilesKeepsWhatWasReportedDone()
     {
-        ResetTable();
-        const QString files = FDir.filePath("many");
-        MakeNumberedFiles(files, 2000);
-        TLobImportForm form;
-        form.SetFieldType("LOB");
-        form.SelectTable("", "documents");
-        form.edtLoadFolder->SetText(files);
-        form.show();
+        const std::unique_ptr<TLobImportForm> owned = FormForARunOf2000Files();
+        TLobImportForm& form = *owned;
         // Another connection's write lock holds the run at its first record (the database
         // waits for it), so the Stop below comes during the run however fast the machine.
         TSqliteWriteLock holder(FDb);
         QVERIFY(holder.Held());
-        // Stop once the run has counted its files (shown at once, not a second later); the
-        // window must answer meanwhile.
-        form.Outputer().Monitor().RefreshIntervalMs = 0;
+        // Stop once the run has counted its files; the window must answer meanwhile.
         bool sawRunning = false, closeRefused = false, secondRefused = false;
         QTimer poke;
         poke.setInterval(5);
@@ -267,17 +277,10 @@ private slots:
     // the run has ended (after the usual question about an unsaved task).
     void closingDuringARunAsksThenStopsAndCloses()
     {
-        ResetTable();
-        const QString files = FDir.filePath("many");
-        MakeNumberedFiles(files, 2000);
-        TLobImportForm form;
-        form.SetFieldType("LOB");
-        form.SelectTable("", "documents");
-        form.edtLoadFolder->SetText(files);
-        form.show();
+        const std::unique_ptr<TLobImportForm> owned = FormForARunOf2000Files();
+        TLobImportForm& form = *owned;
         TSqliteWriteLock holder(FDb);
         QVERIFY(holder.Held());
-        form.Outputer().Monitor().RefreshIntervalMs = 0;
         bool stillRunningAfterYes = false;
         QTimer poke;
         poke.setInterval(5);

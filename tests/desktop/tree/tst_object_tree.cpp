@@ -24,15 +24,6 @@ QString Env(const char* name)
     return QString::fromLocal8Bit(qgetenv(name));
 }
 
-#define REQUIRE_SERVICE(var)                                                             \
-    do {                                                                                 \
-        if (Env(var).isEmpty()) {                                                        \
-            if (qgetenv("VK_REQUIRE_SERVICES") == "1")                                   \
-                QFAIL("service setting " var " is not set (start scripts/services.sh)"); \
-            QSKIP("service setting " var " is not set");                                 \
-        }                                                                                \
-    } while (0)
-
 // The main window's widgets the tree works in, and the application's factory.
 struct TTreeRig {
     QWidget Window;
