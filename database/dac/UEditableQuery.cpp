@@ -387,8 +387,12 @@ bool TEditableQuery::EnsureRow(int64_t row, bool backward) {
   while (row >= RowsFetched() && !allFetched_) FetchMore(std::max<int64_t>(FetchRows, row - RowsFetched() + 1));
   if (row < 0 || row >= RowsFetched()) return false;
   if (!rows_.IsHeld(row)) {
+    // One block of the gap around the row, in the direction of the move: a row next to
+    // held ones still brings a block with it.
     const int64_t block = std::max(FetchRows, 1);
-    const int64_t first = backward ? std::max<int64_t>(0, row - block + 1) : row;
+    const TRowCache::TGap gap = rows_.GapAt(row);
+    const int64_t first = std::clamp<int64_t>(backward ? row - block + 1 : row, gap.Row,
+                                              std::max(gap.Row, gap.Row + gap.Count - block));
     PutRows(ReadRows(first, block));
   }
   return rows_.IsHeld(row);

@@ -296,6 +296,13 @@ bool TRowCache::IsPending(int64_t row) const {
   return segs_[i].Rows[static_cast<size_t>(k)].Pending;
 }
 
+TRowCache::TGap TRowCache::GapAt(int64_t row) const {
+  if (row < 0 || row >= count_) return {};
+  const auto [i, k] = Find(row);
+  if (segs_[i].Held) return {};
+  return {row - k, segs_[i].Count, segs_[i].DbOffset};
+}
+
 std::vector<TRowCache::TGap> TRowCache::GapsIn(int64_t first, int64_t count) const {
   std::vector<TGap> gaps;
   int64_t start = 0;

@@ -69,6 +69,8 @@ public:
   struct TGap {
     int64_t Row = -1, Count = 0, DbOffset = 0;
   };
+  // The whole run of rows not held that `row` is in; Count 0 when `row` is held.
+  TGap GapAt(int64_t row) const;
   // The part of [first, first + count) not held, gap by gap.
   std::vector<TGap> GapsIn(int64_t first, int64_t count) const;
   // Puts `rows` in the place of the gap's rows, as held; `gap` is one GapsIn gave (or a part

@@ -459,6 +459,10 @@ TEST_P(EditableQuery, LastReachesTheEndWithoutTheRowsBetweenAndEditsThere) {
   if (DriverFeatures(conn_).Paging != TDriverFeatures::TRowPaging::None) {
     EXPECT_EQ(ds.RowsHeld(), 6) << "the first block and the last";
     EXPECT_FALSE(ds.RowHeld(15));
+    // The row just before held ones still brings a whole block.
+    ds.SetRecNo(27);
+    EXPECT_EQ(ds.FieldByName("name").AsString(), "n27");
+    EXPECT_TRUE(ds.RowHeld(24));
   }
   ds.SetRecNo(15);
   EXPECT_EQ(ds.FieldByName("name").AsString(), "n15");
