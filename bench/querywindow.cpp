@@ -7,6 +7,9 @@
 //                                             at idle (a click before it was idle)
 //   vk_bench_querywindow count FILE TABLE     and on until the record count is shown
 //   vk_bench_querywindow scroll FILE TABLE    and on to the last row
+//   vk_bench_querywindow keys FILE TABLE      and then Down pressed 1,000 times in the grid,
+//                                             each press timed to its rows painted: the
+//                                             worst, the 99th percentile and the median
 //   vk_bench_querywindow main                 the main window until its first paint, and
 //                                             when and how long it then prepares the
 //                                             query windows (HOME is a scratch folder)
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTabWidget>
@@ -29,8 +33,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/UAppDataFolder.h"
 #include "core/USysUtils.h"
@@ -161,11 +167,12 @@ int main(int argc, char** argv)
     if (argc == 2 && std::string(argv[1]) == "main")
         return MainWindow(app);
     const std::string mode = argc == 4 ? argv[1] : "";
-    if (mode != "first" && mode != "cold" && mode != "count" && mode != "scroll") {
-        std::fprintf(stderr, "usage: vk_bench_querywindow first|cold|count|scroll FILE TABLE | main\n");
+    if (mode != "first" && mode != "cold" && mode != "count" && mode != "scroll" && mode != "keys") {
+        std::fprintf(stderr, "usage: vk_bench_querywindow first|cold|count|scroll|keys FILE TABLE | main\n");
         return 2;
     }
     const bool scroll = mode == "scroll";
+    const bool keys = mode == "keys";
     WriteAppSetting("ShowTaskListOnLaunch", "0");
     TMainForm main;
     if (!ShowLoggedOn(main, argv[2])) {
@@ -205,7 +212,7 @@ int main(int argc, char** argv)
     QTableView* grid = form->grdData;
     std::fprintf(stderr, "first rows shown after %.1f ms, %lld rows read, %s\n", painted.Ms,
                  static_cast<long long>(form->DataSet()->RowsFetched()), qPrintable(form->lblStatus->text()));
-    if (mode == "count" || scroll) {
+    if (mode == "count" || scroll || keys) {
         // The count is asked right after the first rows are painted.
         while (form->lblStatus->text() == QLatin1String("Counting records...") && clock.elapsed() < 30000)
             QApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -226,6 +233,31 @@ int main(int argc, char** argv)
         grid->viewport()->repaint();
         std::fprintf(stderr, "scrolled to the end in %lld ms, %d steps, %d rows in the grid\n",
                      static_cast<long long>(clock.elapsed()), steps, grid->model()->rowCount());
+    }
+    if (keys) {
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 0));
+        QApplication::processEvents();
+        std::vector<double> ms;
+        for (int i = 0; i < 1000; ++i) {
+            QElapsedTimer press;
+            press.start();
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(grid, &down);
+            QKeyEvent up(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier);
+            QApplication::sendEvent(grid, &up);
+            QApplication::processEvents();
+            grid->viewport()->repaint();
+            ms.push_back(static_cast<double>(press.nsecsElapsed()) / 1e6);
+            if (std::getenv("VK_BENCH_SLOW") && ms.back() > 20)
+                std::fprintf(stderr, "press %d: %.1f ms, %d rows\n", i + 1, ms.back(), grid->model()->rowCount());
+        }
+        const auto worst = std::max_element(ms.begin(), ms.end());
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::fprintf(stderr, "Down x1000: worst %.1f ms (press %d), 99th percentile %.1f ms, median %.2f ms, row %d\n",
+                     *worst, static_cast<int>(worst - ms.begin()) + 1, sorted[989], sorted[500],
+                     grid->currentIndex().row() + 1);
     }
     const int last = grid->model()->rowCount() - 1;
     std::printf("%s\n", qPrintable(grid->model()->index(last, 0).data().toString()));
