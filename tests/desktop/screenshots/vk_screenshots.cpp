@@ -529,6 +529,58 @@ void ShootCtrlEnd(TMainForm& main)
     Save(&main, "query-ctrl-end-rested");
 }
 
+// The hex view of a 64 MB value right after Ctrl+End, its rows still being read, and
+// once they have come; the grid's cell of the value beside its size.
+void ShootLargeValue(TMainForm& main)
+{
+    auto* conn = TTarrowind::GetTarrowind()->DBObjectFactory()->GetConnection();
+    conn->ExecSQL("create table large_values (id integer primary key, name text, b blob)");
+    conn->ExecSQL("insert into large_values values (1, 'large', randomblob(64 * 1024 * 1024)), (2, 'small', x'0102')");
+    const int before = main.findChildren<TSqlForm*>().size();
+    main.actNewSql->trigger();
+    const auto forms = main.findChildren<TSqlForm*>();
+    if (forms.size() != before + 1) {
+        std::fprintf(stderr, "query-large-value: no query window opened\n");
+        ++gFailures;
+        return;
+    }
+    TSqlForm* form = forms.last();
+    form->SetSql("select * from large_values");
+    form->Run();
+    QTest::qWait(100);
+    Save(&main, "query-large-value");
+    const QModelIndex index = form->grdData->model()->index(0, 2);
+    const int seen = DriveModal([&] { emit form->grdData->doubleClicked(index); }, [&](QDialog* dlg) {
+        if (!Exposed(dlg, "field-editor-hex-large"))
+            return;
+        auto* pages = dlg->findChild<QTabWidget*>("pgcData");
+        QWidget* hex = pages ? pages->currentWidget()->findChild<QWidget*>("HexEditor") : nullptr;
+        if (!hex) {
+            std::fprintf(stderr, "field-editor-hex-large: no hex view\n");
+            ++gFailures;
+            return;
+        }
+        hex->setFocus();
+        QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
+        // At once, before the steps that reach the rows (Save waits for the paint to settle).
+        const QString reading = gOut + "/field-editor-hex-large-reading.png";
+        if (dlg->grab().save(reading)) {
+            std::printf("%s\n", qPrintable(reading));
+        } else {
+            std::fprintf(stderr, "cannot save %s\n", qPrintable(reading));
+            ++gFailures;
+        }
+        QTest::qWait(1500);
+        Save(dlg, "field-editor-hex-large-end");
+    });
+    if (seen == 0) {
+        std::fprintf(stderr, "field-editor-hex-large: the field editor did not open\n");
+        ++gFailures;
+    }
+    main.pgcChild->currentWidget()->close();
+    conn->ExecSQL("drop table large_values");
+}
+
 // The exception report (not modal) over the main window, then after a send that failed
 // (to a port of this machine where nothing listens; nothing leaves the machine).
 void ShootExceptionReport(TMainForm& main)
@@ -682,6 +734,7 @@ int main(int argc, char** argv)
     }
 
     ShootCtrlEnd(main);
+    ShootLargeValue(main);
     ShootFieldEditors(main);
 
     main.actLogoff->trigger();
