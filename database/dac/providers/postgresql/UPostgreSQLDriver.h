@@ -134,6 +134,10 @@ public:
     if (Provider() == "PostgreSQL") {  // Redshift has neither
       f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
       f.CurrentSchemaQuery = "select current_schema()";
+      // octet_length of a stored value reads its header, not the value (0.3 ms beside
+      // 680 ms for 64 MB sent as text).
+      f.SizeOverLimit = "CASE WHEN octet_length({0}) > {1} THEN octet_length({0}) END";
+      f.ValueUpToLimit = "CASE WHEN octet_length({0}) > {1} THEN NULL ELSE {0} END";
     }
     return f;
   }
