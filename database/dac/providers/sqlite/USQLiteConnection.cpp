@@ -50,6 +50,25 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
     if (!encoding || std::string(encoding) != "UTF-8") return false;
   }
   if (offset < 0 || count < 0 || count > wholeSize - offset) return false;
+  // Far into a value the engine walks its chain of pages, a page read each; through a
+  // mapping of the file the walk costs a third to a quarter. Mapped only for this read,
+  // under the read the handle holds (so no one truncates the file meanwhile).
+  constexpr int64_t kMapFrom = 4 << 20;
+  int64_t mapped = -1;  // the size to restore, when this read mapped the file
+  if (offset + count > kMapFrom) {
+    sqlite3_stmt* st = nullptr;
+    const std::string ask = "PRAGMA " + SQLiteQuoteName(db) + ".mmap_size";
+    if (sqlite3_prepare_v2(Db(), ask.c_str(), -1, &st, nullptr) == SQLITE_OK) {
+      TSQLiteStmtHandle pragma(st);
+      if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int64(st, 0) < wholeSize) mapped = sqlite3_column_int64(st, 0);
+    } else {
+      sqlite3_finalize(st);
+    }
+  }
+  auto map = [&](int64_t size) {
+    const std::string set = "PRAGMA " + SQLiteQuoteName(db) + ".mmap_size = " + std::to_string(size);
+    sqlite3_exec(Db(), set.c_str(), nullptr, nullptr, nullptr);  // a refusal leaves the reads as they were
+  };
   // A kept handle that the engine has let go since (its row was written, or a rollback
   // ended its read) fails with SQLITE_ABORT: it is opened once more.
   for (int attempt = 0;; ++attempt) {
@@ -61,10 +80,14 @@ bool TSQLiteConnection::ReadRowValue(const std::string& schema, const std::strin
     // Pieces of a few pages' worth: the engine copies each straight from its page cache.
     constexpr int64_t kPiece = 1 << 20;
     rc = SQLITE_OK;
+    // Mapped after the handle is open, so that the page it holds is not one of the
+    // mapping's, which could then not be let go until the handle closes.
+    if (mapped >= 0) map(int64_t(1) << 31);
     for (int64_t at = 0; at < count && rc == SQLITE_OK; at += kPiece) {
       const int n = static_cast<int>(std::min(kPiece, count - at));
       rc = sqlite3_blob_read(blob, out + at, n, static_cast<int>(offset + at));
     }
+    if (mapped >= 0) map(mapped);
     if (rc == SQLITE_OK) return true;
     FKept->Close();
     if ((rc & 0xff) != SQLITE_ABORT || attempt > 0) RaiseSQLiteError(FDb.get(), rc, "reading a large value");
