@@ -1076,7 +1076,9 @@ private slots:
     }
 
     // A long result's rows are painted before its count is asked; the count's text then
-    // comes with the query's own time. Nothing is painted before the rows are in.
+    // comes with the query's own time. Nothing is painted before the rows are in, but for
+    // the window around the grid while a slow open lets paints through (a loaded machine
+    // makes any open slow): the grid itself never shows empty.
     void recordCountComesAfterTheFirstRows()
     {
         FConn.ExecSQL("create table big as with recursive s(i) as (select 1 union all select i + 1 from s "
@@ -1090,7 +1092,8 @@ private slots:
             auto* w = qobject_cast<QWidget*>(o);
             if (e->type() != QEvent::Paint || !w || w->window() != &form)
                 return;
-            if (form.grdData->model()->rowCount() == 0)
+            if (form.grdData->model()->rowCount() == 0 &&
+                (!StatementRun::Running() || o == form.grdData->viewport() || o == form.grdData))
                 paintedBeforeRows = true;
             else if (o == form.grdData->viewport())
                 paints << form.lblStatus->text();
