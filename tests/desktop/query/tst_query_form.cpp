@@ -984,7 +984,9 @@ private slots:
         QTimer tick;
         tick.setInterval(20);
         connect(&tick, &QTimer::timeout, this, [&] {
-            if (StatementRun::Running() && ++ticksWhileCounting == 10)
+            // Not the open's own wait, which a loaded machine can make as long.
+            if (StatementRun::Running() && form.lblStatus->text() == QStringLiteral("Counting records...") &&
+                ++ticksWhileCounting == 10)
                 QTest::keyClick(form.grdData, Qt::Key_Escape);
         });
         tick.start();
