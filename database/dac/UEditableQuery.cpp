@@ -404,18 +404,22 @@ std::string TEditableQuery::PagedText(int64_t offset, int64_t count) const {
   return fmt::format("{} LIMIT {} OFFSET {}", pagedText_, count, offset);
 }
 
+std::vector<TRowCache::TRow> TEditableQuery::ReadPage(int64_t offset, int64_t count) {
+  std::vector<TRowCache::TRow> rows;
+  TUniQuery q(Connection);
+  q.SetSQL(PagedText(offset, count));
+  q.Open();
+  for (; !q.Eof() && static_cast<int64_t>(rows.size()) < count; q.Next()) rows.push_back(RowFromQuery(q));
+  q.Close();
+  EndHeadReads();
+  return rows;
+}
+
 TEditableQuery::TReadRows TEditableQuery::ReadRows(int64_t first, int64_t count) {
   TReadRows read;
   if (!Active() || pagedText_.empty()) return read;
   for (const TRowCache::TGap& gap : rows_.GapsIn(first, count)) {
-    std::vector<TRowCache::TRow> rows;
-    TUniQuery q(Connection);
-    q.SetSQL(PagedText(gap.DbOffset, gap.Count));
-    q.Open();
-    for (; !q.Eof() && static_cast<int64_t>(rows.size()) < gap.Count; q.Next()) rows.push_back(RowFromQuery(q));
-    q.Close();
-    EndHeadReads();
-    read.Blocks.emplace_back(gap, std::move(rows));
+    read.Blocks.emplace_back(gap, ReadPage(gap.DbOffset, gap.Count));
   }
   return read;
 }
@@ -575,12 +579,7 @@ TEditableQuery::TLastRows TEditableQuery::ReadLast() {
   last.Total = total;
   last.Offset = total - block;
   try {
-    TUniQuery q(Connection);
-    q.SetSQL(PagedText(last.Offset, block));
-    q.Open();
-    for (; !q.Eof(); q.Next()) last.Rows.push_back(RowFromQuery(q));
-    q.Close();
-    EndHeadReads();
+    last.Rows = ReadPage(last.Offset, block);
   } catch (const EDatabaseError&) {
     if (stopAsked_) throw;
     pagingFailed_ = true;  // an engine without the clause (Firebird before 3)

@@ -249,6 +249,8 @@ private:
   bool EnsureRow(int64_t row, bool backward = false);
   void DropFarRows(int64_t keepFirst, int64_t keepLast);
   std::string PagedText(int64_t offset, int64_t count) const;
+  // Up to `count` rows of the result from `offset`, read by the paging clause.
+  std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count);
   void FinishCursor();
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
