@@ -228,6 +228,9 @@ public:
   // reading, else SUBSTRING of a bytes column on the server. For views that show a part
   // of a value at a time.
   std::string CellRange(int64_t row, int field, uint64_t offset, size_t count) const;
+  // True where a range far into a large value is found by walking the value from its start
+  // once, the connection keeping that walk until EndValueReads (SQLite's chain of pages).
+  bool FarRangesWalkTheValue() const { return features_.RowidKey; }
   // The current record's row, -1 when empty.
   int64_t CurrentRow() const { return cur_; }
   // True for the row of a record being inserted (not yet in the database).

@@ -25,10 +25,12 @@ namespace {
 // its end at once and is never held whole.
 //
 // Reaching far into a value may still take long once: SQLite finds an offset by walking
-// the value's chain of pages (about 400 ms to the end of 200 MB), and remembers the walk
+// the value's chain of pages (about 100 ms to the end of 200 MB), and remembers the walk
 // while the driver keeps the value open. So a range beyond what has been reached is made
 // ready in steps of about 15 ms between events, each reading one byte further on; the
-// window answers and Escape works meanwhile, and the rows show as being read.
+// window answers and Escape works meanwhile, and the rows show as being read. There the
+// walk to the end also starts by itself a moment after the view opens, so that a jump
+// made once the view is open is painted at once.
 class TRowValueSource : public IByteSource {
 public:
     TRowValueSource(TEditableQuery& dataSet, int64_t row, int field)
@@ -36,6 +38,10 @@ public:
     {
         FStepper.setSingleShot(true);
         QObject::connect(&FStepper, &QTimer::timeout, [this] { Step(); });
+        if (dataSet.FarRangesWalkTheValue() && FSize > FReached) {
+            FTarget = FSize;
+            FStepper.start(WalkAfterOpenMs);  // the first rows are painted first
+        }
     }
     ~TRowValueSource() override
     {
@@ -49,8 +55,9 @@ public:
         const int64_t end = std::min(FSize, offset + count);
         if (FFailed || end <= FReached)
             return true;
+        FWanted = std::max(FWanted, end);
         FTarget = std::max(FTarget, end);
-        if (!FStepper.isActive())
+        if (!FStepper.isActive() || FStepper.interval() > 0)
             FStepper.start(0);
         return false;
     }
@@ -78,6 +85,7 @@ private:
     static constexpr int64_t BlockSize = 64 * 1024;
     static constexpr size_t KeptBlocks = 8;  // a screen or two either way
     static constexpr int64_t StepMs = 15;
+    static constexpr int WalkAfterOpenMs = 100;
 
     void Step()
     {
@@ -97,8 +105,13 @@ private:
         FReached = to;
         if (FReached < FTarget && !FFailed)
             FStepper.start(0);
-        else if (FOnReady)
-            FOnReady();
+        // The rows the view waits for are painted as soon as they are reached, not once the
+        // walk has gone on to the end.
+        if (FWanted > 0 && (FReached >= FWanted || FFailed)) {
+            FWanted = 0;
+            if (FOnReady)
+                FOnReady();
+        }
     }
 
     void Fail(const char* what) const
@@ -138,7 +151,8 @@ private:
     mutable bool FFailed = false;
     int64_t FStride = 4 << 20;   // bytes one step goes further
     int64_t FReached = FStride;  // the first bytes come at once
-    mutable int64_t FTarget = 0;
+    mutable int64_t FTarget = 0;  // where the steps go
+    mutable int64_t FWanted = 0;  // what the view waits for, 0 when nothing
     mutable QTimer FStepper;
 };
 

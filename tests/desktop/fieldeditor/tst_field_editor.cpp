@@ -211,6 +211,29 @@ private slots:
         FConn.ExecSQL("delete from t where id = 4");
     }
 
+    // Once the view has been open a moment, the walk to the value's end is done: the jump
+    // paints the last rows at once, with the stored bytes.
+    void theHexViewIsReadyForAJumpToTheEndOnceOpenAMoment()
+    {
+        FConn.ExecSQL("insert into t values (4, 'large', null, randomblob(24000000))");
+        const std::string stored = Stored("select b from t where id = 4");
+        TData d(&FConn, "select * from t order by id");
+        d.DataSet.SetRecNo(4);
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            THexView* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
+            hex->setFocus();
+            QTest::qWait(2000);  // the user looks at the first rows; the walk runs meanwhile
+            QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
+            const int64_t last = hex->Layout().RowCount() - 1;
+            QVERIFY(hex->Source()->Ready(last * 16, 16));
+            QCOMPARE(hex->RowText(last), hex->Layout().RowText(TStringByteSource(stored), last));
+            dlg->reject();
+        });
+        FConn.ExecSQL("delete from t where id = 4");
+    }
+
     void aPictureIsStoredAsItsFileOnYesAndNotOnNo()
     {
         const QByteArray png = Picture("PNG");
