@@ -18,6 +18,8 @@ std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) c
   const uint64_t whole = static_cast<uint64_t>(rows_.CellSize(row, field));
   const size_t size = static_cast<size_t>(std::min<uint64_t>(whole, maxBytes));
   if (ReadValueInPieces(row, field, whole, size, value)) return value;
+  // The first bytes alone (a view probing what the value is) are not worth the whole of it.
+  if (size < whole && ReadRangeByKey(row, field, 0, size, value)) return value;
   value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);
   if (value.size() > size) value.resize(size);
   return value;

@@ -220,8 +220,9 @@ public:
   int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
   bool CellIsNull(int64_t row, int field) const;
   int64_t CellSize(int64_t row, int field) const;
-  // The value's bytes, at most `maxBytes` of them. Up to KeptPrefix bytes come from memory;
-  // beyond that a large value is read again (by key, or from the temporary file).
+  // The value's bytes, at most `maxBytes` of them. Up to KeptPrefix bytes come from memory
+  // where the row kept them; else a large value is read again (from the temporary file, or
+  // by key: only the bytes asked for where the engine cuts bytes, as CellRange does).
   std::string CellBytes(int64_t row, int field, size_t maxBytes = std::string::npos) const;
   // `count` bytes of the value from `offset` (fewer at its end, none beyond it), reading no
   // more of a large value than that range where the engine allows: SQLite's incremental
