@@ -1,13 +1,21 @@
 // The editable dataset: what the SELECT text allows, and editing by key on every provider
 // of AccessProviderCases().
 
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +97,21 @@ TEST(SelectShape, KeepsQuotedNamesAndWhereTheListEnds) {
 }
 
 // ------------------------------------------------------------------ the dataset on every provider
+
+// Bytes this process has received on the TCP connections it holds open (the kernel's count
+// per connection): what the clients were sent, whether their libraries kept it or not.
+int64_t TcpBytesReceived() {
+  int64_t total = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+        length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received)
+      total += static_cast<int64_t>(info.tcpi_bytes_received);
+  }
+  return total;
+}
 
 // An auto-increment primary key column, per provider case.
 std::string AutoIncrementKey(const std::string& caseName) {
@@ -439,6 +462,103 @@ TEST_P(EditableQuery, RangesOfALargeValueAreItsBytesAndSaveBackIdentical) {
   ds.FieldByName("name").SetAsString("two again");
   ds.Post();
   EXPECT_TRUE(Stored("data", "name = 'two again'") == big);
+}
+
+// A binary value larger than the limit is not read to open its table: the cell comes from
+// its size, and the value is read by key when asked for, whole, a range or its first bytes;
+// small, empty and NULL values and text read as before, and a posted row keeps the value
+// it did not read. Opening the table and reading the value's first bytes cost a fraction
+// of the value: in bytes received from a server, or in pages Firebird fetches.
+TEST_P(EditableQuery, ALargeValuesCellComesFromItsSizeWithoutReadingIt) {
+  const std::string p = Table("lv");
+  conn_.ExecSQL("create table " + p + " (id integer not null primary key, name varchar(20), note " +
+                GetParam().ClobType + ", pic " + GetParam().BlobType + ")");
+  const std::string big = vktest::RandomBytes(16000000, 5), small("\x01\x00\x02", 3);
+  const std::string note(100000, 'n');
+  {
+    TUniQuery q(&conn_);
+    q.SetSQL("insert into " + p + " (id, name, note, pic) values (:i, :n, :t, :b)");
+    auto row = [&](int id, const char* name, const std::optional<std::string>& text,
+                   const std::optional<std::string>& bytes) {
+      q.ParamByName("i").SetAsLargeInt(id);
+      q.ParamByName("n").SetAsString(name);
+      if (text) q.ParamByName("t").SetAsString(*text);
+      else q.ParamByName("t").Clear();
+      if (bytes) q.ParamByName("b").SetAsBlob(*bytes);
+      else q.ParamByName("b").Clear();
+      q.ExecSQL();
+    };
+    row(1, "one", note, big);
+    row(2, "two", "short", small);
+    row(3, "three", std::nullopt, std::nullopt);
+    row(4, "four", std::string(), std::string());
+  }
+
+  // What the value costs where it is read: the pages Firebird fetches for the attachment
+  // the dataset reads on, or the bytes this process receives from a server.
+  std::function<int64_t()> meter;
+  std::string meterUnit;
+  int64_t valueCost = 0;
+  if (conn_.ProviderName == "InterBase") {
+    meter = [this] {
+      TUniQuery q(&conn_);
+      q.SetSQL("select i.mon$page_fetches from mon$attachments a join mon$io_stats i "
+               "on i.mon$stat_id = a.mon$stat_id where a.mon$attachment_id = current_connection");
+      q.Open();
+      return q.Fields(0).AsLargeInt();
+    };
+    meterUnit = "pages fetched";
+    TUniQuery q(&conn_);
+    q.SetSQL("select mon$page_size from mon$database");
+    q.Open();
+    valueCost = static_cast<int64_t>(big.size()) / q.Fields(0).AsLargeInt();
+  } else if (GetParam().ServiceVar) {
+    meter = TcpBytesReceived;
+    meterUnit = "bytes received";
+    valueCost = static_cast<int64_t>(big.size());
+  }
+
+  // One row at a time: the session of a read of its own stays open, and with it its count.
+  TEditableQuery ds(&conn_);
+  ds.SQL = "select * from " + p + " order by id";
+  ds.FetchRows = 1;
+  const int64_t before = meter ? meter() : 0;
+  ds.Open();
+  ASSERT_EQ(ds.FieldCount(), 4);
+  EXPECT_EQ(ds.CellSize(0, 3), 16000000);
+  EXPECT_FALSE(ds.CellIsNull(0, 3));
+  EXPECT_TRUE(ds.CellBytes(0, 3, 1024) == big.substr(0, 1024));
+  if (meter) {
+    const int64_t cost = meter() - before;
+    EXPECT_LT(cost, valueCost / 2) << meterUnit << " to open the table and read the value's first bytes";
+  }
+  ds.SetRecNo(4);  // the rest of the rows
+
+  EXPECT_EQ(ds.Fields(3).DataType, ftBlob);
+  EXPECT_EQ(ds.Fields(2).DataType, ftMemo);
+  EXPECT_TRUE(ds.CellRange(0, 3, big.size() - 100, 200) == big.substr(big.size() - 100));
+  EXPECT_TRUE(ds.CellBytes(0, 3) == big);
+  EXPECT_TRUE(ds.CellBytes(0, 2) == note);
+  EXPECT_TRUE(ds.CellBytes(0, 2, 10) == note.substr(0, 10));
+  EXPECT_TRUE(ds.CellBytes(1, 3) == small);
+  EXPECT_EQ(ds.CellBytes(1, 2), "short");
+  EXPECT_TRUE(ds.CellIsNull(2, 2));
+  EXPECT_TRUE(ds.CellIsNull(2, 3));
+  EXPECT_FALSE(ds.CellIsNull(3, 3));
+  EXPECT_EQ(ds.CellSize(3, 3), 0);
+  EXPECT_EQ(ds.CellBytes(3, 3), "");
+
+  ds.SetRecNo(1);
+  EXPECT_TRUE(ds.FieldByName("pic").AsBytes() == big);
+  ds.Edit();
+  ds.FieldByName("name").SetAsString("one again");
+  ds.Post();
+  EXPECT_EQ(ds.CellSize(0, 3), 16000000);
+  TUniQuery q(&conn_);
+  q.SetSQL("select pic, name from " + p + " where id = 1");
+  q.Open();
+  EXPECT_TRUE(q.Fields(0).AsBytes() == big);
+  EXPECT_EQ(q.Fields(1).AsString(), "one again");
 }
 
 // Last counts and reads the last block by offset where the engine can, holding none of the

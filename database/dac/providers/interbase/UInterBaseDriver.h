@@ -116,6 +116,10 @@ public:
     f.Paging = TDriverFeatures::TRowPaging::OffsetFetch;
     f.InsertedKey = TDriverFeatures::TInsertedKey::Returning;
     f.ResultsBesideOpenRead = true;
+    // A blob's OCTET_LENGTH comes from its header, not its pages; the client otherwise
+    // reads every segment of the value to fetch the row.
+    f.SizeOverLimit = "CASE WHEN OCTET_LENGTH({0}) > {1} THEN OCTET_LENGTH({0}) END";
+    f.ValueUpToLimit = "CASE WHEN OCTET_LENGTH({0}) > {1} THEN NULL ELSE {0} END";
     return f;
   }
 

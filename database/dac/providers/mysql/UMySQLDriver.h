@@ -128,6 +128,10 @@ public:
     f.NoColumnsInsert = " () VALUES ()";
     f.SessionsMoveWithUse = true;
     f.OneResultPerSession = true;
+    // LENGTH counts bytes. The server still reads the value to measure it, but only the
+    // size crosses the wire: 200 MB went to the client to show one cell.
+    f.SizeOverLimit = "CASE WHEN LENGTH({0}) > {1} THEN LENGTH({0}) END";
+    f.ValueUpToLimit = "CASE WHEN LENGTH({0}) > {1} THEN NULL ELSE {0} END";
     return f;
   }
 
