@@ -13,7 +13,8 @@
  *
  * A line "report" prints: unanswered_ms=N first_change_ms=A settled_ms=B changes=C
  * worst_key_ms=K, where settled is the last change seen (the screen stayed as it was after
- * it); the program ends after SECONDS. */
+ * it); the program ends after SECONDS. With XWATCH_KEYLOG=FILE, each key press that showed
+ * adds a line to FILE: when it was sent and how long it took to show, in milliseconds. */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <dlfcn.h>
@@ -122,6 +123,7 @@ int main(int argc, char** argv)
     char keys[160] = "";
     long keysLeft = 0;
     double keySent = -1, worstKey = 0;
+    FILE* keyLog = getenv("XWATCH_KEYLOG") ? fopen(getenv("XWATCH_KEYLOG"), "a") : NULL;
 
     double start = NowMs(), mark = start;
     double nextPing = start, nextShot = start;
@@ -209,6 +211,8 @@ int main(int argc, char** argv)
                         if (firstChange < 0)
                             firstChange = at;
                         if (keySent >= 0) {  /* the window shows the last key press */
+                            if (keyLog)
+                                fprintf(keyLog, "%.1f %.1f\n", keySent - mark, NowMs() - keySent);
                             if (NowMs() - keySent > worstKey)
                                 worstKey = NowMs() - keySent;
                             keySent = -1;
