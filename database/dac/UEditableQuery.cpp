@@ -197,8 +197,18 @@ void TEditableQuery::Open() {
   std::string cursorText;
   if (readOnlyReason_.empty()) {
     try {
-      cursorText = statements_.SelectText();
-      openCursor(cursorText);
+      try {
+        cursorText = statements_.SelectText();
+        openCursor(cursorText);
+      } catch (const EDatabaseError&) {
+        if (statements_.SizedFields().empty()) throw;
+        // A server without the size expressions (Firebird before 2.0 has no OCTET_LENGTH)
+        // still edits: its values are read whole, as before they were sized.
+        statements_.SetSizedFields({}, 0);
+        sizedShape_.clear();
+        cursorText = statements_.SelectText();
+        openCursor(cursorText);
+      }
     } catch (const EDatabaseError& e) {
       readOnlyReason_ = "The query could not be read with its key columns: " + std::string(e.what());
       statements_.SetSizedFields({}, 0);

@@ -1055,6 +1055,41 @@ TEST_F(EditableQueryOnFake, SqlServerInsertTakesTheGeneratedKeyFromOutputInserte
   EXPECT_EQ(ds.FieldByName("Id").AsInteger(), 8);
 }
 
+// A server that refuses the expressions which read a large value as its size (a Firebird
+// older than 2.0) still opens the table editable, with its values read whole.
+TEST_F(EditableQueryOnFake, AServerWithoutTheSizeExpressionsReadsValuesWholeAndStillEdits) {
+  fake().Impersonate("InterBase");
+  connection.Disconnect();
+  connection.ProviderName = "InterBase";
+  connection.Connect();
+  fake().SetMetaData("Tables", kTablesMetaColumns, {{"db", "", "T", "TABLE"}});
+  fake().SetMetaData("Columns", kColumnsMetaColumns,
+                     {{"db", "", "T", "ID", "1", "INTEGER", std::nullopt, std::nullopt, std::nullopt, "0", std::nullopt},
+                      {"db", "", "T", "PIC", "2", "BLOB", std::nullopt, std::nullopt, std::nullopt, "1", std::nullopt}});
+  fake().SetMetaData("SpecialColumns", kSpecialColumnsMetaColumns, {{"", "T", "ID"}});
+  const std::string pic = std::string(3000, 'p') + std::string("\0end", 4);
+  fake().OnStatement("FROM T", vktest::FakeResult({{"ID", ftInteger}, {"PIC", ftBlob}, {"vk_key_0", ftInteger}},
+                                                  {{"7", pic, "7"}}));
+  fake().FailStatement("OCTET_LENGTH", "Function unknown");
+  TEditableQuery ds(&connection);
+  ds.SQL = "select * from T";
+  ds.Open();
+  EXPECT_FALSE(Sent("OCTET_LENGTH").empty());
+  EXPECT_EQ(ds.ReadOnlyReason(), "");
+  EXPECT_EQ(ds.FieldByName("pic").DataType, ftBlob);
+  EXPECT_EQ(ds.CellSize(0, 1), static_cast<int64_t>(pic.size()));
+  EXPECT_TRUE(ds.CellBytes(0, 1) == pic);
+  TFakeResult updated;
+  updated.RowsAffected = 1;
+  fake().OnStatement("UPDATE ", updated);
+  ds.Edit();
+  ds.FieldByName("pic").SetAsBytes("new");
+  ds.Post();
+  ASSERT_EQ(Sent("UPDATE ").size(), 1u);
+  EXPECT_EQ(Sent("UPDATE ")[0].Params.at(0).Value, "new");
+  EXPECT_EQ(Sent("OCTET_LENGTH").size(), 1u) << "the row read back after the post asked for the size again";
+}
+
 TEST_F(EditableQueryOnFake, AccessConnectionsAreReadOnly) {
   fake().Impersonate("Access");
   connection.Disconnect();
