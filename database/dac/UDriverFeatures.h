@@ -41,6 +41,10 @@ struct TDriverFeatures {
   // size costs as much as the value.
   std::string SizeOverLimit;
   std::string ValueUpToLimit;
+  // The first "{2}" bytes of a value larger than the limit (else NULL), where an engine
+  // that reads the whole value to tell its size gives them with the row at no further
+  // cost; empty where a read of them by key costs little.
+  std::string HeadOverLimit;
   // SQL text loses the brackets of its names before it is run ([my table] is my table).
   bool NamesWithoutBrackets = false;
   // How a SELECT reads its rows from an offset: the clause appended to it.

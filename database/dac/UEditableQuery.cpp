@@ -231,7 +231,8 @@ void TEditableQuery::Open() {
   }
 
   const int keys = static_cast<int>(target_.Key.size());
-  const int hidden = keys + static_cast<int>(statements_.SizedFields().size()) + (statements_.ReadsRowid() ? 1 : 0);
+  const int sizes = static_cast<int>(statements_.SizedFields().size());
+  const int hidden = keys + sizes * (statements_.ReadsHeads() ? 2 : 1) + (statements_.ReadsRowid() ? 1 : 0);
   const int visible = cursor_->FieldCount() - hidden;
   if (readOnlyReason_.empty() && visible != static_cast<int>(target_.ColumnNames.size())) {
     // Cannot happen unless the catalog and the engine disagree; then write nothing.
@@ -254,8 +255,12 @@ void TEditableQuery::Open() {
     fields_.push_back(std::move(e));
   }
   sizeColumns_.assign(static_cast<size_t>(visible), -1);
-  for (size_t j = 0; j < statements_.SizedFields().size(); ++j)
-    sizeColumns_.at(static_cast<size_t>(statements_.SizedFields()[j])) = visible + keys + static_cast<int>(j);
+  headColumns_.assign(statements_.ReadsHeads() ? static_cast<size_t>(visible) : 0, -1);
+  for (int j = 0; j < sizes; ++j) {
+    const auto field = static_cast<size_t>(statements_.SizedFields()[static_cast<size_t>(j)]);
+    sizeColumns_.at(field) = visible + keys + j;
+    if (!headColumns_.empty()) headColumns_.at(field) = visible + keys + sizes + j;
+  }
   for (int i = 0; i < keys; ++i) target_.Key[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
   // Rows from an offset: the same statement with the engine's clause at its end. Wrapped
   // in a derived table, MySQL may drop the order its ORDER BY asks for.
@@ -294,11 +299,17 @@ void TEditableQuery::FinishCursor() {
 }
 
 TRowCache::TRow TEditableQuery::RowFromQuery(const TDataSet& query) {
-  // The first bytes of a value left out, straight from the engine by the row's rowid.
+  // The first bytes of a value left out: from their own column, or straight from the
+  // engine by the row's rowid.
   auto head = [&](int field, uint64_t size) {
     std::string out;
-    if (!statements_.ReadsRowid()) return out;
     auto& q = const_cast<TDataSet&>(query);
+    if (static_cast<size_t>(field) < headColumns_.size()) {
+      const TField& f = q.Fields(headColumns_[static_cast<size_t>(field)]);
+      if (!f.IsNull()) out.assign(f.View().substr(0, std::min<uint64_t>(size, KeptPrefix)));
+      return out;
+    }
+    if (!statements_.ReadsRowid()) return out;
     out.resize(static_cast<size_t>(std::min<uint64_t>(size, KeptPrefix)));
     try {
       if (Connection->Driver().ReadRowValue(target_.TableSchema, target_.TableName,
@@ -324,6 +335,7 @@ void TEditableQuery::ChooseSizedFields() {
   statements_.SetSizedFields({}, 0);
   sizedShape_.clear();
   sizeColumns_.clear();
+  headColumns_.clear();
   if (!readOnlyReason_.empty() || target_.Key.empty() || features_.SizeOverLimit.empty() ||
       features_.ValueUpToLimit.empty() || shape_.Items.empty())
     return;
@@ -367,7 +379,7 @@ void TEditableQuery::ChooseSizedFields() {
     } catch (const EDatabaseError&) {
     }
   }
-  statements_.SetSizedFields(std::move(sized), LargeValueLimit, rowid);
+  statements_.SetSizedFields(std::move(sized), LargeValueLimit, rowid, KeptPrefix);
 }
 
 int64_t TEditableQuery::FetchMore(int64_t count) {

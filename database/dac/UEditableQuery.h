@@ -292,6 +292,7 @@ private:
   std::vector<TEditField> fields_;
   std::vector<TColumnInfo> sizedShape_;  // the plain columns' shape, with sized fields
   std::vector<int> sizeColumns_;         // of each field, the result's column of its size or -1
+  std::vector<int> headColumns_;         // the same for its first bytes, where they have columns
 
   std::unique_ptr<TUniConnection> reader_;  // own connection of engines with one cursor per session
   std::mutex readerLock_;

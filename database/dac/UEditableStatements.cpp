@@ -41,10 +41,11 @@ std::string TEditableStatements::Quote(const std::string& name) const {
   return out + features_.NameClose;
 }
 
-void TEditableStatements::SetSizedFields(std::vector<int> fields, size_t limit, bool rowid) {
+void TEditableStatements::SetSizedFields(std::vector<int> fields, size_t limit, bool rowid, size_t head) {
   sized_ = std::move(fields);
   sizedLimit_ = limit;
   rowid_ = rowid && !sized_.empty();
+  head_ = head;
 }
 
 std::string TEditableStatements::SelectListText() const {
@@ -65,6 +66,11 @@ std::string TEditableStatements::SelectListText() const {
                                 shape_.QualifierText + "." + Quote(target_.ColumnNames[static_cast<size_t>(f)]),
                                 sizedLimit_) + fmt::format(" AS vk_size_{}", f);
     if (rowid_) out += ", " + shape_.QualifierText + ".rowid AS vk_rowid";
+    if (ReadsHeads())
+      for (int f : sized_)
+        out += ", " + fmt::format(fmt::runtime(features_.HeadOverLimit),
+                                  shape_.QualifierText + "." + Quote(target_.ColumnNames[static_cast<size_t>(f)]),
+                                  sizedLimit_, head_) + fmt::format(" AS vk_head_{}", f);
     return out;
   }
   std::string out = sql_.substr(0, shape_.Items.empty() ? shape_.ListEnd : shape_.Items.front().Begin);

@@ -58,8 +58,11 @@ public:
   // "SELECT" is rewritten this way.
   // `rowid`: the list also reads the table's rowid after the sizes (see
   // IConnectionDriver::ReadRowValue), by which the first bytes of such a value are read.
-  void SetSizedFields(std::vector<int> fields, size_t limit, bool rowid = false);
+  // Else, where the engine offers TDriverFeatures::HeadOverLimit, the first `head` bytes
+  // of each such value come in columns of their own after the sizes.
+  void SetSizedFields(std::vector<int> fields, size_t limit, bool rowid = false, size_t head = 0);
   bool ReadsRowid() const { return rowid_; }
+  bool ReadsHeads() const { return !sized_.empty() && !rowid_ && head_ > 0 && !features_.HeadOverLimit.empty(); }
   const std::vector<int>& SizedFields() const { return sized_; }
   // "SELECT <list with bare * qualified>, <key columns>" of the text.
   std::string SelectListText() const;
@@ -94,4 +97,5 @@ private:
   std::vector<int> sized_;
   size_t sizedLimit_ = 0;
   bool rowid_ = false;
+  size_t head_ = 0;
 };

@@ -1090,6 +1090,38 @@ TEST_F(EditableQueryOnFake, AServerWithoutTheSizeExpressionsReadsValuesWholeAndS
   EXPECT_EQ(Sent("OCTET_LENGTH").size(), 1u) << "the row read back after the post asked for the size again";
 }
 
+// On MySQL the server reads a large value whole to tell its size, so the value's first
+// bytes come with the row: the view that probes them asks the server nothing more.
+TEST_F(EditableQueryOnFake, MySqlGivesALargeValuesFirstBytesWithItsSize) {
+  fake().Impersonate("MySQL");
+  connection.Disconnect();
+  connection.ProviderName = "MySQL";
+  connection.Connect();
+  fake().SetMetaData("Tables", kTablesMetaColumns, {{"db", "db", "T", "TABLE"}});
+  fake().SetMetaData("Columns", kColumnsMetaColumns,
+                     {{"db", "db", "T", "ID", "1", "int", std::nullopt, std::nullopt, std::nullopt, "0", std::nullopt},
+                      {"db", "db", "T", "PIC", "2", "longblob", std::nullopt, std::nullopt, std::nullopt, "1", std::nullopt}});
+  fake().SetMetaData("SpecialColumns", kSpecialColumnsMetaColumns, {{"db", "T", "ID"}});
+  fake().OnStatement("select database()", vktest::FakeResult({{"database()", ftString}}, {{"db"}}));
+  fake().OnStatement("FROM T", vktest::FakeResult({{"ID", ftInteger}, {"PIC", ftBlob}, {"vk_key_0", ftInteger}}, {}));
+  const std::string head = std::string("\x89PNG\0", 5) + std::string(1019, 'h');
+  fake().OnStatement("vk_size_1", vktest::FakeResult({{"ID", ftInteger}, {"vk_value_1", ftBlob}, {"vk_key_0", ftInteger},
+                                                      {"vk_size_1", ftLargeint}, {"vk_head_1", ftBlob}},
+                                                     {{"7", std::nullopt, "7", "200000000", head},
+                                                      {"8", std::string("\x01\x02", 2), "8", std::nullopt, std::nullopt}}));
+  TEditableQuery ds(&connection);
+  ds.SQL = "select * from T";
+  ds.Open();
+  ASSERT_EQ(ds.ReadOnlyReason(), "");
+  EXPECT_FALSE(Sent("THEN SUBSTRING(T.`PIC`, 1, 1024) END AS vk_head_1").empty());
+  const size_t asked = fake().Executed.size();
+  EXPECT_EQ(ds.CellSize(0, 1), 200000000);
+  EXPECT_TRUE(ds.CellBytes(0, 1, 512) == head.substr(0, 512));
+  EXPECT_TRUE(ds.CellRange(0, 1, 100, 900) == head.substr(100, 900));
+  EXPECT_EQ(ds.CellBytes(1, 1), std::string("\x01\x02", 2));
+  EXPECT_EQ(fake().Executed.size(), asked) << fake().Executed.back().Sql;
+}
+
 TEST_F(EditableQueryOnFake, AccessConnectionsAreReadOnly) {
   fake().Impersonate("Access");
   connection.Disconnect();

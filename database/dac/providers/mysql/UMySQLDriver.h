@@ -132,6 +132,8 @@ public:
     // size crosses the wire: 200 MB went to the client to show one cell.
     f.SizeOverLimit = "CASE WHEN LENGTH({0}) > {1} THEN LENGTH({0}) END";
     f.ValueUpToLimit = "CASE WHEN LENGTH({0}) > {1} THEN NULL ELSE {0} END";
+    // Read for its size already: its first bytes later by key would read it all again.
+    f.HeadOverLimit = "CASE WHEN LENGTH({0}) > {1} THEN SUBSTRING({0}, 1, {2}) END";
     return f;
   }
 
