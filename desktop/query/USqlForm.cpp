@@ -15,7 +15,7 @@
 #include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
-#include "desktop/query/UStatementRun.h"
+#include "desktop/data/UStatementRun.h"
 
 #include <QAction>
 #include <QApplication>

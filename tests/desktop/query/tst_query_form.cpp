@@ -8,7 +8,7 @@
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
-#include "desktop/query/UStatementRun.h"
+#include "desktop/data/UStatementRun.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"

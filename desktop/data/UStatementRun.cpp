@@ -1,4 +1,4 @@
-#include "desktop/query/UStatementRun.h"
+#include "desktop/data/UStatementRun.h"
 
 #include <QAction>
 #include <QApplication>
