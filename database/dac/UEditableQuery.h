@@ -229,6 +229,10 @@ public:
   // reading, else SUBSTRING of a bytes column on the server. For views that show a part
   // of a value at a time.
   std::string CellRange(int64_t row, int field, uint64_t offset, size_t count) const;
+  // Whether CellRange of that range comes from memory, without a database read.
+  bool CellRangeHeld(int64_t row, int field, uint64_t offset, size_t count) const {
+    return rows_.CellBytesHeld(row, field, offset, count);
+  }
   // True where a range far into a large value is found by walking the value from its start
   // once, the connection keeping that walk until EndValueReads (SQLite's chain of pages).
   bool FarRangesWalkTheValue() const { return features_.RowidKey; }

@@ -414,6 +414,12 @@ bool TRowCache::CellBytes(int64_t row, int field, uint64_t offset, size_t count,
   }
 }
 
+bool TRowCache::CellBytesHeld(int64_t row, int field, uint64_t offset, size_t count) const {
+  const TCell c = CellOf(At(row).Data, field);
+  if (c.Tag != kByKey || offset >= c.Size) return true;
+  return offset + std::min<uint64_t>(count, c.Size - offset) <= c.Extra;
+}
+
 std::vector<std::optional<std::string>> TRowCache::Values(int64_t row, int first, int count) const {
   const std::string& d = At(row).Data;
   std::vector<std::optional<std::string>> values;

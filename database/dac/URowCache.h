@@ -88,6 +88,8 @@ public:
   // `count` bytes of the value from `offset` (fewer at its end) into `out`; false when they
   // are not held (a large value kept by its first bytes): the caller reads them by key.
   bool CellBytes(int64_t row, int field, uint64_t offset, size_t count, std::string& out) const;
+  // Whether CellBytes has those bytes (no read by key needed).
+  bool CellBytesHeld(int64_t row, int field, uint64_t offset, size_t count) const;
   // The values of `count` fields from `first` on, held whole (the key values).
   std::vector<std::optional<std::string>> Values(int64_t row, int first, int count) const;
 

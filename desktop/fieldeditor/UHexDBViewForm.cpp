@@ -5,6 +5,7 @@
 
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/data/UStatementRun.h"
 #include "database/dac/UEditableQuery.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <list>
 #include <utility>
 
@@ -31,20 +34,28 @@ namespace {
 // window answers and Escape works meanwhile, and the rows show as being read. There the
 // walk to the end also starts by itself a moment after the view opens, so that a jump
 // made once the view is open is painted at once.
+//
+// A server answers a range with a query, which may take long on a large value (MariaDB
+// reads the whole value for it): a block the view reaches there is read off the GUI
+// thread, its rows shown as being read meanwhile, and Escape stops the read.
 class TRowValueSource : public IByteSource {
 public:
     TRowValueSource(TEditableQuery& dataSet, int64_t row, int field)
-        : FDataSet(dataSet), FRow(row), FField(field), FSize(dataSet.CellSize(row, field))
+        : FDataSet(dataSet), FRow(row), FField(field), FSize(dataSet.CellSize(row, field)),
+          FWalks(dataSet.FarRangesWalkTheValue()), FReached(FWalks ? FStride : FSize)
     {
         FStepper.setSingleShot(true);
         QObject::connect(&FStepper, &QTimer::timeout, [this] { Step(); });
-        if (dataSet.FarRangesWalkTheValue() && FSize > FReached) {
+        FFetcher.setSingleShot(true);
+        QObject::connect(&FFetcher, &QTimer::timeout, [this] { Fetch(); });
+        if (FSize > FReached) {
             FTarget = FSize;
             FStepper.start(WalkAfterOpenMs);  // the first rows are painted first
         }
     }
     ~TRowValueSource() override
     {
+        *FAlive = false;
         // What the driver kept open for the next range (SQLite holds a read of the file).
         if (FDataSet.Connection)
             FDataSet.Connection->EndValueReads();
@@ -53,13 +64,30 @@ public:
     bool Ready(int64_t offset, int64_t count) const override
     {
         const int64_t end = std::min(FSize, offset + count);
-        if (FFailed || end <= FReached)
+        if (FFailed)
             return true;
-        FWanted = std::max(FWanted, end);
-        FTarget = std::max(FTarget, end);
-        if (!FStepper.isActive() || FStepper.interval() > 0)
-            FStepper.start(0);
-        return false;
+        if (end > FReached) {
+            FWanted = std::max(FWanted, end);
+            FTarget = std::max(FTarget, end);
+            if (!FStepper.isActive() || FStepper.interval() > 0)
+                FStepper.start(0);
+            return false;
+        }
+        if (FWalks)
+            return true;  // once walked to, a block is a quick read
+        bool ready = true;
+        for (int64_t index = offset / BlockSize; index * BlockSize < end; ++index)
+            if (!HasBlock(index) && !PieceHeld(index, offset, end)) {
+                if (std::find(FPending.begin(), FPending.end(), index) == FPending.end())
+                    FPending.push_back(index);
+                ready = false;
+            }
+        // Only the blocks of the rows painted last are still wanted.
+        while (FPending.size() > KeptBlocks)
+            FPending.pop_front();
+        if (!ready && !FFetcher.isActive())
+            FFetcher.start(0);
+        return ready;
     }
     int64_t Read(int64_t offset, int64_t count, char* out) const override
     {
@@ -68,11 +96,22 @@ public:
         count = std::min(count, FSize - offset);
         int64_t done = 0;
         while (done < count) {
-            const std::string* block = Block((offset + done) / BlockSize);
+            const int64_t index = (offset + done) / BlockSize;
+            const int64_t at = (offset + done) % BlockSize;
+            const int64_t want = std::min(count - done, BlockSize - at);
+            if (!HasBlock(index) && PieceHeld(index, offset + done, offset + done + want)) {
+                // The first bytes are in memory: no block is read for them.
+                const std::string held = FDataSet.CellRange(FRow, FField, static_cast<uint64_t>(offset + done), static_cast<size_t>(want));
+                if (static_cast<int64_t>(held.size()) < want)
+                    break;
+                std::memcpy(out + done, held.data(), static_cast<size_t>(want));
+                done += want;
+                continue;
+            }
+            const std::string* block = Block(index);
             if (!block)
                 break;
-            const int64_t at = (offset + done) % BlockSize;
-            const int64_t n = std::min<int64_t>(count - done, static_cast<int64_t>(block->size()) - at);
+            const int64_t n = std::min<int64_t>(want, static_cast<int64_t>(block->size()) - at);
             if (n <= 0)
                 break;
             std::memcpy(out + done, block->data() + at, static_cast<size_t>(n));
@@ -114,11 +153,68 @@ private:
         }
     }
 
+    void Fetch()
+    {
+        // The run lets timers through: a second fetch waits for this one, which takes up
+        // what is asked meanwhile.
+        if (FFetching)
+            return;
+        FFetching = true;
+        const std::shared_ptr<bool> alive = FAlive;
+        while (!FPending.empty() && !FFailed) {
+            const int64_t index = FPending.back();  // the rows painted last first
+            FPending.pop_back();
+            if (HasBlock(index))
+                continue;
+            std::string bytes;
+            try {
+                TEditableQuery& dataSet = FDataSet;
+                const int64_t row = FRow;
+                const int field = FField;
+                StatementRun::Run([&dataSet, &bytes, row, field, index] {
+                    bytes = dataSet.CellRange(row, field, static_cast<uint64_t>(index * BlockSize), BlockSize);
+                }, [&dataSet] { dataSet.StopRunning(); }, nullptr);
+            } catch (const std::exception& e) {
+                if (*alive)
+                    Fail(e.what());
+            }
+            if (!*alive)
+                return;  // the view closed while the block was read
+            if (!FFailed)
+                Keep(index, std::move(bytes));
+        }
+        FFetching = false;
+        if (FOnReady)
+            FOnReady();
+    }
+
     void Fail(const char* what) const
     {
         // Not from inside a paint: the message comes once the painting is over.
         FFailed = true;
         QTimer::singleShot(0, [message = QStr(what)] { TGUIAgent::Get()->ShowMessage(message, QMessageBox::Critical); });
+    }
+
+    // Whether the part of [from, to) in the block is in the dataset's memory.
+    bool PieceHeld(int64_t index, int64_t from, int64_t to) const
+    {
+        const int64_t first = std::max(from, index * BlockSize);
+        const int64_t last = std::min({to, (index + 1) * BlockSize, FSize});
+        return first >= last ||
+               FDataSet.CellRangeHeld(FRow, FField, static_cast<uint64_t>(first), static_cast<size_t>(last - first));
+    }
+
+    bool HasBlock(int64_t index) const
+    {
+        return std::any_of(FBlocks.begin(), FBlocks.end(), [index](const auto& b) { return b.first == index; });
+    }
+
+    const std::string* Keep(int64_t index, std::string bytes) const
+    {
+        FBlocks.emplace_front(index, std::move(bytes));
+        if (FBlocks.size() > KeptBlocks)
+            FBlocks.pop_back();
+        return &FBlocks.front().second;
     }
 
     const std::string* Block(int64_t index) const
@@ -137,23 +233,25 @@ private:
             Fail(e.what());
             return nullptr;
         }
-        FBlocks.emplace_front(index, std::move(bytes));
-        if (FBlocks.size() > KeptBlocks)
-            FBlocks.pop_back();
-        return &FBlocks.front().second;
+        return Keep(index, std::move(bytes));
     }
 
     TEditableQuery& FDataSet;
     int64_t FRow;
     int FField;
     int64_t FSize;
+    bool FWalks;  // far ranges are reached by a walk (SQLite), not read off the GUI thread
     mutable std::list<std::pair<int64_t, std::string>> FBlocks;
     mutable bool FFailed = false;
-    int64_t FStride = 4 << 20;   // bytes one step goes further
-    int64_t FReached = FStride;  // the first bytes come at once
+    int64_t FStride = 4 << 20;  // bytes one step goes further
+    int64_t FReached;           // the first bytes come at once
     mutable int64_t FTarget = 0;  // where the steps go
     mutable int64_t FWanted = 0;  // what the view waits for, 0 when nothing
     mutable QTimer FStepper;
+    mutable std::deque<int64_t> FPending;  // blocks to read off the GUI thread
+    mutable QTimer FFetcher;
+    bool FFetching = false;
+    std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace

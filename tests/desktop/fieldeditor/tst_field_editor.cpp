@@ -3,6 +3,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UDataSource.h"
 #include "desktop/data/UFieldDataLink.h"
+#include "desktop/data/UStatementRun.h"
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
 #include "desktop/fieldeditor/UDBViewFormSelector.h"
 #include "desktop/fieldeditor/UFieldEditForm.h"
@@ -232,6 +233,76 @@ private slots:
             dlg->reject();
         });
         FConn.ExecSQL("delete from t where id = 4");
+    }
+
+    // On a server, a block of the value that is not in memory is read off the GUI thread:
+    // while another session's lock holds the read, the window's events go on and the rows
+    // show as being read; the stored bytes come once the lock goes, and Escape stops a read
+    // with the server's word, leaving the editor open.
+    void theHexViewReadsAServersBlocksOffTheGuiThread()
+    {
+        REQUIRE_SERVICE("PG_PORT");
+        const auto env = [](const char* name) { return qEnvironmentVariable(name).toStdString(); };
+        TUniConnection conn, admin;
+        for (TUniConnection* c : {&conn, &admin}) {
+            c->ProviderName = "PostgreSQL";
+            c->Server = env("PG_HOST");
+            c->Port = std::stoi(env("PG_PORT"));
+            c->Username = env("PG_USER");
+            c->Password = env("PG_PASSWORD");
+            c->Database = env("PG_DB");
+            c->Connect();
+        }
+        admin.ExecSQL("drop table if exists vk_hex");
+        admin.ExecSQL("create table vk_hex (id integer primary key, b bytea)");
+        admin.ExecSQL("insert into vk_hex select 1, decode(string_agg(lpad(to_hex((i * 7) % 256), 2, '0'), ''), 'hex') "
+                      "from generate_series(0, 1048575) i");
+        conn.ExecSQL("set lock_timeout = '5s'");  // a read on the GUI thread fails here, not hangs
+        std::string stored;
+        {
+            TUniQuery q(&admin);
+            q.SetSQL("select b from vk_hex");
+            q.Open();
+            stored = q.Fields(0).AsString();
+        }
+        TData d(&conn, "select * from vk_hex");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        bool readWasRunning = false, stillOpen = false;
+        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
+            THexView* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
+            hex->setFocus();
+            const int64_t last = hex->Layout().RowCount() - 1;
+            admin.StartTransaction();
+            admin.ExecSQL("lock table vk_hex in access exclusive mode");
+            QTimer::singleShot(500, [&] {
+                readWasRunning = StatementRun::Running();
+                admin.Rollback();
+            });
+            QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
+            hex->viewport()->repaint();
+            QVERIFY(!hex->Source()->Ready(last * 16, 16));
+            QTRY_VERIFY_WITH_TIMEOUT(hex->Source()->Ready(last * 16, 16), 20000);
+            QVERIFY(readWasRunning);
+            QCOMPARE(hex->RowText(last), hex->Layout().RowText(TStringByteSource(stored), last));
+
+            // Another block, held again by the lock, stopped with Escape.
+            const int64_t middle = last / 2;
+            admin.StartTransaction();
+            admin.ExecSQL("lock table vk_hex in access exclusive mode");
+            QTimer::singleShot(300, [&] { QTest::keyClick(hex, Qt::Key_Escape); });
+            hex->SetTopRow(middle);
+            hex->viewport()->repaint();
+            QTRY_VERIFY_WITH_TIMEOUT(answers.Messages().size() == 1, 20000);
+            admin.Rollback();
+            QVERIFY(hex->Source()->Ready(middle * 16, 16));  // no read is tried again
+            stillOpen = dlg->isVisible();
+            dlg->reject();
+        });
+        QVERIFY(stillOpen);
+        QVERIFY2(answers.Messages()[0].contains("cancel"), qPrintable(answers.Messages()[0]));
+        admin.ExecSQL("drop table vk_hex");
     }
 
     void aPictureIsStoredAsItsFileOnYesAndNotOnNo()
