@@ -1,5 +1,6 @@
 // The field editor on one large value: the view it opens in, time from the call to that
-// view's first paint, time per scroll step while paging through the hex view, and memory.
+// view's first paint, in the hex view the time from a Ctrl+End pressed at once to the last
+// rows painted, time per scroll step while paging through it, and memory.
 //   vk_bench_fieldeditor make DB MEGABYTES [SHAPE]   a SQLite file with one row of that size
 //   vk_bench_fieldeditor open DB                     opens the editor on it, prints the figures
 // Shapes: random (a BLOB), and text values whose content picks a view: newlines, line
@@ -142,7 +143,7 @@ int main(int argc, char** argv)
     paint.Editor = &editor;
     app.installEventFilter(&paint);
     QString shownIn, status;
-    double perStepMs = 0;
+    double perStepMs = 0, endMs = 0;
     int64_t rows = 0;
     QTimer::singleShot(0, [&] {
         // Paging through the value as a user holding Page Down would, each step painted.
@@ -155,6 +156,17 @@ int main(int argc, char** argv)
             return;
         }
         rows = hex->Layout().RowCount();
+        // Ctrl+End at once after the first paint: the rows at the end wait for any walk of
+        // the value the engine needs to reach them.
+        QElapsedTimer jump;
+        jump.start();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+        QApplication::sendEvent(hex, &end);
+        hex->viewport()->repaint();
+        while (!hex->Source()->Ready((rows - 1) * THexLayout::BytesPerRow, THexLayout::BytesPerRow))
+            QCoreApplication::processEvents();
+        hex->viewport()->repaint();
+        endMs = static_cast<double>(jump.nsecsElapsed()) / 1e6;
         QElapsedTimer scroll;
         scroll.start();
         const int steps = 2000;
@@ -169,10 +181,10 @@ int main(int argc, char** argv)
     });
     clock.start();
     EditField(editor, &source, "b", false);
-    std::printf("view=%s size_mb=%.1f first_paint_ms=%lld scroll_step_ms=%.3f rows=%lld rss_before_mb=%.1f peak_mb=%.1f "
+    std::printf("view=%s size_mb=%.1f first_paint_ms=%lld end_ms=%.1f scroll_step_ms=%.3f rows=%lld rss_before_mb=%.1f peak_mb=%.1f "
                 "peak_over_before_mb=%.1f rss_at_first_paint_mb=%.1f  (%s)\n",
                 qPrintable(shownIn), static_cast<double>(ds.FieldByName("b").DataSize()) / 1048576.0, static_cast<long long>(paint.At),
-                perStepMs, static_cast<long long>(rows), baseKb / 1024.0, StatusKb("VmHWM:") / 1024.0,
+                endMs, perStepMs, static_cast<long long>(rows), baseKb / 1024.0, StatusKb("VmHWM:") / 1024.0,
                 (StatusKb("VmHWM:") - baseKb) / 1024.0, paint.RssKb / 1024.0, qPrintable(status));
     source.SetDataSet(nullptr);
     return 0;

@@ -2,7 +2,8 @@
 # The field editor on one value of 1, 10 and 100 MB in SQLite, of each shape (a random BLOB,
 # and text whose content picks the text, HTML, rich, XML or JSON view: many lines, one
 # line, nested tables, RTF paragraphs ...): the view it opens in, time from the editor's
-# call to that view's first paint, time per painted scroll step in the hex view, and peak
+# call to that view's first paint, in the hex view the time from a Ctrl+End pressed at once
+# to the last rows ready and painted, time per painted scroll step there, and peak
 # memory of the process (its resident size before the editor opened is given beside it;
 # the value itself is the size named), with the status bar's line. No peer: the figures
 # are the ones the editor must meet (first paint within a second, at most 200 MB over the
