@@ -179,11 +179,14 @@ private slots:
     // Far into a value the rows come a moment after the jump, read in short steps between
     // events: the key press returns at once, the rows then show the stored bytes, and
     // closing the editor before they come stops the steps and lets the database file go.
+    // Once the view has been open a moment, the walk to the end is done by itself: the
+    // jump paints the last rows at once, and closing lets the file go as well.
     void theHexViewJumpsToTheEndOfALargeValueWithoutWaitingForIt()
     {
         FConn.ExecSQL("insert into t values (4, 'large', null, randomblob(24000000))");
         const std::string stored = Stored("select b from t where id = 4");
-        for (const bool waitForRows : {true, false}) {
+        enum class TJump { WaitForRows, CloseBefore, AfterAMoment };
+        for (const TJump jump : {TJump::WaitForRows, TJump::CloseBefore, TJump::AfterAMoment}) {
             TData d(&FConn, "select * from t order by id");
             d.DataSet.SetRecNo(4);
             QWidget owner;
@@ -191,11 +194,13 @@ private slots:
             DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
                 THexView* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
                 hex->setFocus();
+                if (jump == TJump::AfterAMoment)
+                    QTest::qWait(2000);  // the user looks at the first rows; the walk runs meanwhile
                 QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
                 const int64_t last = hex->Layout().RowCount() - 1;
                 hex->viewport()->repaint();  // painting waits for nothing
-                QVERIFY(!hex->Source()->Ready(last * 16, 16));
-                if (waitForRows) {
+                QCOMPARE(hex->Source()->Ready(last * 16, 16), jump == TJump::AfterAMoment);
+                if (jump != TJump::CloseBefore) {
                     QTRY_VERIFY_WITH_TIMEOUT(hex->Source()->Ready(last * 16, 16), 20000);
                     QCOMPARE(hex->RowText(last), hex->Layout().RowText(TStringByteSource(stored), last));
                 }
@@ -209,29 +214,6 @@ private slots:
             QTest::qWait(50);  // a step left behind would run now
             other.ExecSQL("update t set name = 'written' where id = 4");  // nothing holds the file
         }
-        FConn.ExecSQL("delete from t where id = 4");
-    }
-
-    // Once the view has been open a moment, the walk to the value's end is done: the jump
-    // paints the last rows at once, with the stored bytes.
-    void theHexViewIsReadyForAJumpToTheEndOnceOpenAMoment()
-    {
-        FConn.ExecSQL("insert into t values (4, 'large', null, randomblob(24000000))");
-        const std::string stored = Stored("select b from t where id = 4");
-        TData d(&FConn, "select * from t order by id");
-        d.DataSet.SetRecNo(4);
-        QWidget owner;
-        TBlobFieldEditor editor(&owner);
-        DriveModal([&] { EditField(editor, &d.Source, "b", false); }, [&](QDialog* dlg) {
-            THexView* hex = editor.Selector()->ViewOfClass<TAlterBlobHexDBViewForm>()->HexEditor();
-            hex->setFocus();
-            QTest::qWait(2000);  // the user looks at the first rows; the walk runs meanwhile
-            QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
-            const int64_t last = hex->Layout().RowCount() - 1;
-            QVERIFY(hex->Source()->Ready(last * 16, 16));
-            QCOMPARE(hex->RowText(last), hex->Layout().RowText(TStringByteSource(stored), last));
-            dlg->reject();
-        });
         FConn.ExecSQL("delete from t where id = 4");
     }
 
