@@ -772,6 +772,11 @@ std::vector<TFieldType> TEditableQuery::FieldTypes() const {
   return types;
 }
 
+void TEditableQuery::RunWrite(const std::function<void()>& call) {
+  if (WriteRunner) WriteRunner(call);
+  else call();
+}
+
 void TEditableQuery::Post() {
   CheckActive();
   if (state_ != dsEdit && state_ != dsInsert) return;
@@ -801,7 +806,7 @@ void TEditableQuery::PostEdit() {
   {
     TLentValues lent;
     TEditableStatements::BindEdits(q, edits_, changed, FieldTypes(), lent);
-    q.ExecSQL();
+    RunWrite([&q] { q.ExecSQL(); });
   }
   if (q.RowsAffected() == 0)
     throw EDatabaseError(fmt::format("The record was not found in table {}: it was deleted, or its key changed, "
@@ -836,7 +841,7 @@ void TEditableQuery::PostInsert() {
   {
     TLentValues lent;
     TEditableStatements::BindEdits(q, edits_, given, FieldTypes(), lent);
-    q.Execute();
+    RunWrite([&q] { q.Execute(); });
   }
   const std::vector<TKeyColumn>& keyColumns = target_.Key;
   std::vector<std::optional<std::string>> key(keyColumns.size());
@@ -903,7 +908,7 @@ void TEditableQuery::Delete() {
   TUniQuery q(Connection);
   q.SetSQL(statements_.DeleteText());
   statements_.BindKey(q, key);
-  q.ExecSQL();
+  RunWrite([&q] { q.ExecSQL(); });
   if (q.RowsAffected() == 0)
     throw EDatabaseError(fmt::format("The record was not found in table {}: it was deleted, or its key changed, "
                                      "after it was read.", target_.TableName), Connection->ProviderName);

@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -167,6 +168,10 @@ public:
   // another thread, on the connection and on the session rows are read on (see
   // TUniConnection::Cancel); that call then raises the engine's error.
   void StopRunning();
+  // Runs the database's call of a post or a delete (and nothing else of it); a window sets
+  // one that runs it off its GUI thread, as a write may wait for another session's lock.
+  // Nothing the dataset shows changes during the call. Unset, the call runs where it is.
+  std::function<void(const std::function<void()>&)> WriteRunner;
 
   // Last in two steps, for a caller that runs the reading on another thread: ReadLast
   // counts and reads the last block and changes nothing that cells or events show;
@@ -260,6 +265,7 @@ private:
   // Up to `count` rows of the result from `offset`, read by the paging clause.
   std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count);
   void FinishCursor();
+  void RunWrite(const std::function<void()>& call);
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   TRowCache::TRow RowFromQuery(const TDataSet& query);

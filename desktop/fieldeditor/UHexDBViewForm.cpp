@@ -125,11 +125,16 @@ private:
     static constexpr size_t KeptBlocks = 8;  // a screen or two either way
     static constexpr int64_t StepMs = 15;
     static constexpr int WalkAfterOpenMs = 100;
+    static constexpr int BusyRetryMs = 50;
 
     void Step()
     {
         if (FFailed || FReached >= FTarget)
             return;
+        if (StatementRun::Running()) {
+            FStepper.start(BusyRetryMs);  // the connection serves a call on another thread
+            return;
+        }
         const int64_t to = std::min(FTarget, FReached + FStride);
         QElapsedTimer clock;
         clock.start();
@@ -159,6 +164,10 @@ private:
         // what is asked meanwhile.
         if (FFetching)
             return;
+        if (StatementRun::Running()) {
+            FFetcher.start(BusyRetryMs);  // the connection serves a call on another thread
+            return;
+        }
         FFetching = true;
         const std::shared_ptr<bool> alive = FAlive;
         while (!FPending.empty() && !FFailed) {

@@ -469,6 +469,22 @@ void TSqlForm::Build()
     FDataSet = std::make_unique<TEditableQuery>(FConnection);
     FDataSet->QueryRecCount = true;
     FDataSet->CountAfterOpen = true;  // the rows show first
+    // A post or a delete may wait for a lock another session holds: the window answers
+    // meanwhile, and Escape or Stop ends the wait with the server's word.
+    // Busy meanwhile, so that nothing else that lets events through starts on the connection.
+    FDataSet->WriteRunner = [this](const std::function<void()>& call) {
+        if (StatementRun::Running()) {
+            call();  // the connection is in a run already
+            return;
+        }
+        const auto run = [&] {
+            SqlStatusBar->showMessage(QStringLiteral("Running... (Esc stops it)"));
+            const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
+            StatementRun::Run(call, [this] { FDataSet->StopRunning(); }, actStop);
+        };
+        if (!RunBusyQuietly(run))
+            run();  // inside an operation already, which holds the others off
+    };
     dsQuery = new TDataSource(this);
     dsQuery->setObjectName(QStringLiteral("dsQuery"));
     dsQuery->SetDataSet(FDataSet.get());

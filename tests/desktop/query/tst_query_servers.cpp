@@ -1,6 +1,7 @@
 // The query window's edit-and-post on PostgreSQL and MariaDB: a text cell edited in the
 // grid is written when the user leaves the row, and a script's failure is named in red.
 #include "desktop/app/UQtText.h"
+#include "desktop/data/UStatementRun.h"
 #include "desktop/query/USqlForm.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 
 #include "database/dac/UEditableQuery.h"
 
@@ -229,6 +231,45 @@ private slots:
             QCOMPARE(Stored(conn, "select lo || ',' || hi from vk_refused where id = 1"), std::string("7,8"));
         }
         conn.ExecSQL("drop table vk_refused");
+    }
+
+    // A post that waits for a row another session holds: the window's events go on
+    // meanwhile, Escape ends the wait with the server's word and the record keeps what was
+    // typed; once the row is free the same record posts.
+    void aPostWaitingForALockAnswersAndStopsOnEscape()
+    {
+        TUniConnection conn, admin;
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG") && Connect(admin, "PG"));
+        admin.ExecSQL("drop table if exists vk_held");
+        admin.ExecSQL("create table vk_held (id integer primary key, name varchar(20))");
+        admin.ExecSQL("insert into vk_held values (1, 'one')");
+        conn.ExecSQL("set lock_timeout = '5s'");  // a post on the GUI thread fails here, not hangs
+        {
+            TSqlForm form(nullptr, &conn);
+            form.SetSql("select id, name from vk_held order by id");
+            form.Run();
+            QAbstractItemModel* m = form.grdData->model();
+            form.grdData->setCurrentIndex(m->index(0, 1));
+            QVERIFY(m->setData(m->index(0, 1), QStringLiteral("typed")));
+            admin.StartTransaction();
+            admin.ExecSQL("select * from vk_held where id = 1 for update");
+            bool waited = false;
+            QTimer::singleShot(500, [&] {
+                waited = StatementRun::Running();
+                QTest::keyClick(form.grdData, Qt::Key_Escape);
+            });
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QVERIFY(waited);
+            QCOMPARE(form.DataSet()->State(), dsEdit);
+            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("typed"));
+            QVERIFY2(form.lblPostError->text().contains("cancel"), qPrintable(form.lblPostError->text()));
+            admin.Rollback();
+            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
+            QCOMPARE(form.DataSet()->State(), dsBrowse);
+        }
+        QCOMPARE(Stored(admin, "select name from vk_held where id = 1"), std::string("typed"));
+        admin.ExecSQL("drop table vk_held");
     }
 
     // The connection is lost under an edited row: the post fails with the client's word
