@@ -18,6 +18,7 @@
 #include <deque>
 #include <memory>
 #include <list>
+#include <set>
 #include <utility>
 
 namespace {
@@ -65,7 +66,7 @@ public:
     {
         const int64_t end = std::min(FSize, offset + count);
         if (FFailed)
-            return true;
+            return Held(offset, end);  // nothing more is read
         if (end > FReached) {
             FWanted = std::max(FWanted, end);
             FTarget = std::max(FTarget, end);
@@ -78,17 +79,29 @@ public:
         bool ready = true;
         for (int64_t index = offset / BlockSize; index * BlockSize < end; ++index)
             if (!HasBlock(index) && !PieceHeld(index, offset, end)) {
+                ready = false;
+                if (FStopped.count(index))
+                    continue;  // until the view moves
                 if (std::find(FPending.begin(), FPending.end(), index) == FPending.end())
                     FPending.push_back(index);
-                ready = false;
             }
         // Only the blocks of the rows painted last are still wanted.
         while (FPending.size() > KeptBlocks)
             FPending.pop_front();
-        if (!ready && !FFetcher.isActive())
+        if (!FPending.empty() && !FFetcher.isActive())
             FFetcher.start(0);
         return ready;
     }
+    TWait Waiting(int64_t offset, int64_t count) const override
+    {
+        if (FFailed)
+            return TWait::Failed;
+        for (int64_t index = offset / BlockSize; index * BlockSize < std::min(FSize, offset + count); ++index)
+            if (FStopped.count(index))
+                return TWait::Stopped;
+        return TWait::Reading;
+    }
+    void Resume() const override { FStopped.clear(); }
     int64_t Read(int64_t offset, int64_t count, char* out) const override
     {
         if (offset < 0 || offset >= FSize || count <= 0)
@@ -176,16 +189,31 @@ private:
             if (HasBlock(index))
                 continue;
             std::string bytes;
+            bool stopped = false;
             try {
                 TEditableQuery& dataSet = FDataSet;
                 const int64_t row = FRow;
                 const int field = FField;
                 StatementRun::Run([&dataSet, &bytes, row, field, index] {
                     bytes = dataSet.CellRange(row, field, static_cast<uint64_t>(index * BlockSize), BlockSize);
-                }, [&dataSet] { dataSet.StopRunning(); }, nullptr);
+                }, [&dataSet, &stopped] {
+                    stopped = true;
+                    dataSet.StopRunning();
+                }, nullptr);
             } catch (const std::exception& e) {
-                if (*alive)
-                    Fail(e.what());
+                if (!*alive)
+                    return;  // the view closed while the block was read
+                if (stopped) {
+                    // The user stopped this read, not the view: what was waiting is left
+                    // unread until the view moves, so a lock that holds it does not catch
+                    // the window again at the next paint.
+                    FStopped.insert(index);
+                    FStopped.insert(FPending.begin(), FPending.end());
+                    FPending.clear();
+                    ShowMessage(e.what());
+                    break;
+                }
+                Fail(e.what());
             }
             if (!*alive)
                 return;  // the view closed while the block was read
@@ -199,9 +227,23 @@ private:
 
     void Fail(const char* what) const
     {
-        // Not from inside a paint: the message comes once the painting is over.
         FFailed = true;
+        ShowMessage(what);
+    }
+
+    static void ShowMessage(const char* what)
+    {
+        // Not from inside a paint: the message comes once the painting is over.
         QTimer::singleShot(0, [message = QStr(what)] { TGUIAgent::Get()->ShowMessage(message, QMessageBox::Critical); });
+    }
+
+    // Whether every block of [from, to) is at hand without a database read.
+    bool Held(int64_t from, int64_t to) const
+    {
+        for (int64_t index = from / BlockSize; index * BlockSize < to; ++index)
+            if (!HasBlock(index) && !PieceHeld(index, from, to))
+                return false;
+        return true;
     }
 
     // Whether the part of [from, to) in the block is in the dataset's memory.
@@ -258,6 +300,7 @@ private:
     mutable int64_t FWanted = 0;  // what the view waits for, 0 when nothing
     mutable QTimer FStepper;
     mutable std::deque<int64_t> FPending;  // blocks to read off the GUI thread
+    mutable std::set<int64_t> FStopped;    // blocks whose read the user stopped
     mutable QTimer FFetcher;
     bool FFetching = false;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);

@@ -118,6 +118,8 @@ void THexView::SetTopRow(int64_t row)
 {
     const int64_t maxTop = std::max<int64_t>(0, FLayout.RowCount() - VisibleRows());
     FTop = std::clamp<int64_t>(row, 0, maxTop);
+    if (FSource)
+        FSource->Resume();
     const QSignalBlocker block(verticalScrollBar());
     verticalScrollBar()->setValue(BarOfRow(FTop));
     viewport()->update();
@@ -126,8 +128,11 @@ void THexView::SetTopRow(int64_t row)
 void THexView::scrollContentsBy(int, int)
 {
     const int64_t fromBar = RowOfBar(verticalScrollBar()->value());
-    if (BarOfRow(FTop) != verticalScrollBar()->value())
+    if (BarOfRow(FTop) != verticalScrollBar()->value()) {
         FTop = fromBar;
+        if (FSource)
+            FSource->Resume();
+    }
     viewport()->update();
 }
 
@@ -193,11 +198,12 @@ void THexView::paintEvent(QPaintEvent*)
             break;
         const qreal y = i * lineH + fm.ascent();
         if (!FSource->Ready(row * THexLayout::BytesPerRow, THexLayout::BytesPerRow)) {
-            // The row's bytes come a moment later; the offset shows where the view stands.
+            // The row's bytes come a moment later, or not at all: blank rows would read as
+            // a value without bytes there. The offset shows where the view stands.
             p.setPen(offsetColour);
             p.drawText(QPointF(x0, y), FLayout.OffsetText(row));
             p.setPen(palette().color(QPalette::Mid));
-            p.drawText(QPointF(hexX, y), tr("reading..."));
+            p.drawText(QPointF(hexX, y), WaitText(FSource->Waiting(row * THexLayout::BytesPerRow, THexLayout::BytesPerRow)));
             continue;
         }
         const QString line = FLayout.RowText(*FSource, row);
@@ -206,6 +212,19 @@ void THexView::paintEvent(QPaintEvent*)
         p.setPen(palette().color(QPalette::Text));
         p.drawText(QPointF(hexX, y), line.mid(FLayout.HexColumn()));
     }
+}
+
+QString THexView::WaitText(IByteSource::TWait wait)
+{
+    switch (wait) {
+    case IByteSource::TWait::Stopped:
+        return tr("not read (stopped); move to read again");
+    case IByteSource::TWait::Failed:
+        return tr("could not be read");
+    case IByteSource::TWait::Reading:
+        break;
+    }
+    return tr("reading...");
 }
 
 qreal THexView::CharsWidth(int chars) const

@@ -21,6 +21,12 @@ public:
     // gets it ready in short steps between events and then calls the handler given to
     // OnReady; the view paints those rows as being read meanwhile.
     virtual bool Ready(int64_t /*offset*/, int64_t /*count*/) const { return true; }
+    // Why a range that is not ready is not: being read, its read stopped by the user (not
+    // tried again until the view moves), or the source failed (never tried again).
+    enum class TWait { Reading, Stopped, Failed };
+    virtual TWait Waiting(int64_t /*offset*/, int64_t /*count*/) const { return TWait::Reading; }
+    // The view moved: a range whose read was stopped may be read again.
+    virtual void Resume() const {}
     void OnReady(std::function<void()> handler) { FOnReady = std::move(handler); }
 
 protected:
@@ -77,6 +83,8 @@ public:
     int VisibleRows() const;
     // The text of a row as painted (the view's model of rows).
     QString RowText(int64_t row) const;
+    // What a row that is not ready shows in place of its bytes.
+    static QString WaitText(IByteSource::TWait wait);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

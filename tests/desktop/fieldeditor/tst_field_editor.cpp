@@ -220,7 +220,8 @@ private slots:
     // On a server, a block of the value that is not in memory is read off the GUI thread:
     // while another session's lock holds the read, the window's events go on and the rows
     // show as being read; the stored bytes come once the lock goes, and Escape stops a read
-    // with the server's word, leaving the editor open.
+    // with the server's word, leaving the editor open and the value read again once the
+    // view moves.
     void theHexViewReadsAServersBlocksOffTheGuiThread()
     {
         REQUIRE_SERVICE("PG_PORT");
@@ -277,8 +278,19 @@ private slots:
             hex->SetTopRow(middle);
             hex->viewport()->repaint();
             QTRY_VERIFY_WITH_TIMEOUT(answers.Messages().size() == 1, 20000);
+            // The stopped rows say so, and are not read again while the view stands still
+            // (the lock would catch the window again at the next paint)...
+            QVERIFY(!hex->Source()->Ready(middle * 16, 16));
+            QCOMPARE(hex->Source()->Waiting(middle * 16, 16), IByteSource::TWait::Stopped);
+            QTest::qWait(100);
+            QVERIFY(!StatementRun::Running());
             admin.Rollback();
-            QVERIFY(hex->Source()->Ready(middle * 16, 16));  // no read is tried again
+            // ...but once the view moves, they are: the value's bytes, not blank rows.
+            hex->SetTopRow(middle + 1);
+            hex->viewport()->repaint();
+            QTRY_VERIFY_WITH_TIMEOUT(hex->Source()->Ready((middle + 1) * 16, 16), 20000);
+            QCOMPARE(hex->RowText(middle + 1), hex->Layout().RowText(TStringByteSource(stored), middle + 1));
+            QCOMPARE(answers.Messages().size(), qsizetype(1));
             stillOpen = dlg->isVisible();
             dlg->reject();
         });
