@@ -41,6 +41,7 @@ bool TEditableQuery::ReadRangeByKey(int64_t row, int field, uint64_t offset, siz
   const TFieldType type = fields_[static_cast<size_t>(field)].DataType;
   if (!(IsBlobFieldType(type) && !IsTextLobType(type)) && type != ftBytes && type != ftVarBytes) return false;
   const auto key = KeyOfRow(row);
+  const unsigned stops = stops_;
   try {
     TUniQuery q(Connection);
     q.SetSQL(statements_.RangeByKeyText(target_.ColumnNames[static_cast<size_t>(field)], offset, count));
@@ -49,6 +50,8 @@ bool TEditableQuery::ReadRangeByKey(int64_t row, int field, uint64_t offset, siz
     if (q.Eof() || q.Fields(0).IsNull()) return false;
     out.assign(q.Fields(0).View());
   } catch (const EDatabaseError&) {
+    // A read the user stopped ends here; read whole, a large value would cost far more.
+    if (stops_ != stops) throw;
     return false;  // an engine without SUBSTRING ... FROM ... FOR: the whole value is read
   }
   // Shorter: the value changed since it was read; the whole read tells what it is now.

@@ -287,6 +287,7 @@ void TEditableQuery::SetReader(std::unique_ptr<TUniConnection> reader) {
 
 void TEditableQuery::StopRunning() {
   stopAsked_ = true;
+  ++stops_;
   if (Connection) Connection->Cancel();
   const std::lock_guard<std::mutex> lock(readerLock_);
   if (reader_) reader_->Cancel();

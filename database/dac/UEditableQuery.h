@@ -314,6 +314,7 @@ private:
   std::string pagedText_;      // the statement that a paging clause is appended to; "" when none
   bool pagingFailed_ = false;  // the engine refused it once
   std::atomic<bool> stopAsked_{false};  // by StopRunning, since ReadLast began
+  std::atomic<unsigned> stops_{0};      // StopRunning calls, to tell a stopped read from a refused one
   int64_t counted_ = -1;
   bool countPending_ = false;
   int64_t cur_ = -1;

@@ -646,6 +646,40 @@ TEST_P(EditableQuery, StopDuringLastEndsItAndKeepsTheRowsReadBefore) {
   EXPECT_EQ(ds.FieldByName("name").AsString(), "one");
 }
 
+// A range of a value whose read is stopped (the hex view's Escape) ends there: the stop is
+// not taken for an engine that cannot cut ranges, which would read the whole value instead.
+TEST_P(EditableQuery, AStoppedRangeReadIsNotReadAgainWhole) {
+  if (GetParam().Name != "PostgreSQL" && GetParam().Name != "MariaDB") GTEST_SKIP() << "a lock that holds a read";
+  {
+    TUniQuery q(&conn_);
+    q.SetSQL("update " + t_ + " set data = :d where name = 'two'");
+    q.ParamByName("d").SetAsBlob(vktest::RandomBytes(1u << 20, 7));
+    q.ExecSQL();
+  }
+  auto& ds = Open("select id, name, data from " + t_ + " order by id");
+  ds.LargeValueLimit = 1024;
+  ds.Close();
+  ds.Open();
+  TUniConnection other;
+  GetParam().Configure(other, scratch_.str());
+  other.Connect();
+  if (GetParam().Name == "PostgreSQL") {
+    other.StartTransaction();
+    other.ExecSQL("lock table " + t_ + " in access exclusive mode");
+  } else {
+    other.ExecSQL("lock tables " + t_ + " write");
+  }
+  auto stop = std::async(std::launch::async, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ds.StopRunning();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (GetParam().Name == "PostgreSQL") other.Rollback();
+    else other.ExecSQL("unlock tables");
+  });
+  EXPECT_THROW(ds.CellRange(1, 2, 500000, 65536), EDatabaseError);
+  stop.get();
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, EditableQuery, ::testing::ValuesIn(AccessProviderCases()),
                          [](const auto& info) { return info.param.Name; });
 
