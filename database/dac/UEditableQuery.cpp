@@ -753,7 +753,7 @@ TRowCache::TRow TEditableQuery::ReadRowByKey(const std::vector<std::optional<std
   TUniQuery q(Connection);
   q.SetSQL(statements_.RowByKeyText());
   statements_.BindKey(q, key);
-  q.Open();
+  RunWrite([&q] { q.Open(); }, false);
   found = !q.Eof();
   TRowCache::TRow row;
   if (found) row = RowFromQuery(q);
@@ -773,8 +773,8 @@ std::vector<TFieldType> TEditableQuery::FieldTypes() const {
   return types;
 }
 
-void TEditableQuery::RunWrite(const std::function<void()>& call) {
-  if (WriteRunner) WriteRunner(call);
+void TEditableQuery::RunWrite(const std::function<void()>& call, bool stoppable) {
+  if (WriteRunner) WriteRunner(call, stoppable);
   else call();
 }
 

@@ -168,10 +168,13 @@ public:
   // another thread, on the connection and on the session rows are read on (see
   // TUniConnection::Cancel); that call then raises the engine's error.
   void StopRunning();
-  // Runs the database's call of a post or a delete (and nothing else of it); a window sets
-  // one that runs it off its GUI thread, as a write may wait for another session's lock.
-  // Nothing the dataset shows changes during the call. Unset, the call runs where it is.
-  std::function<void(const std::function<void()>&)> WriteRunner;
+  // Runs a database call of a post or a delete (and nothing else of it); a window sets one
+  // that runs it off its GUI thread, as a write may wait for another session's lock and
+  // the read of the written row back may take long (MariaDB reads a large value whole to
+  // tell its size). `stoppable` is false for that read: the write is done by then, and a
+  // stop must not make it look failed. Nothing the dataset shows changes during the call.
+  // Unset, the call runs where it is.
+  std::function<void(const std::function<void()>& call, bool stoppable)> WriteRunner;
 
   // Last in two steps, for a caller that runs the reading on another thread: ReadLast
   // counts and reads the last block and changes nothing that cells or events show;
@@ -265,7 +268,7 @@ private:
   // Up to `count` rows of the result from `offset`, read by the paging clause.
   std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count);
   void FinishCursor();
-  void RunWrite(const std::function<void()>& call);
+  void RunWrite(const std::function<void()>& call, bool stoppable = true);
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   TRowCache::TRow RowFromQuery(const TDataSet& query);

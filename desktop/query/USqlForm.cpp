@@ -472,15 +472,18 @@ void TSqlForm::Build()
     // A post or a delete may wait for a lock another session holds: the window answers
     // meanwhile, and Escape or Stop ends the wait with the server's word.
     // Busy meanwhile, so that nothing else that lets events through starts on the connection.
-    FDataSet->WriteRunner = [this](const std::function<void()>& call) {
+    FDataSet->WriteRunner = [this](const std::function<void()>& call, bool stoppable) {
         if (StatementRun::Running()) {
             call();  // the connection is in a run already
             return;
         }
         const auto run = [&] {
-            SqlStatusBar->showMessage(QStringLiteral("Running... (Esc stops it)"));
+            SqlStatusBar->showMessage(stoppable ? QStringLiteral("Running... (Esc stops it)") : QStringLiteral("Running..."));
             const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
-            StatementRun::Run(call, [this] { FDataSet->StopRunning(); }, actStop);
+            if (stoppable)
+                StatementRun::Run(call, [this] { FDataSet->StopRunning(); }, actStop);
+            else
+                StatementRun::Run(call, [] {}, nullptr);
         };
         if (!RunBusyQuietly(run))
             run();  // inside an operation already, which holds the others off

@@ -703,6 +703,34 @@ protected:
   TEditableQuery ds_{&conn_};
 };
 
+// A window runs a post's and a delete's database calls off its GUI thread: the write may be
+// stopped; the read of the written row back may not, since the write is done by then.
+TEST_F(EditableQueryOnSQLite, PostsAndDeletesRunTheirDatabaseCallsThroughTheRunner) {
+  std::vector<bool> calls;
+  ds_.WriteRunner = [&](const std::function<void()>& call, bool stoppable) {
+    calls.push_back(stoppable);
+    std::async(std::launch::async, call).get();
+  };
+  ds_.Open();
+  ds_.Edit();
+  ds_.FieldByName("v").SetAsString("edited");
+  ds_.Post();
+  EXPECT_EQ(calls, (std::vector<bool>{true, false}));
+  EXPECT_EQ(ds_.FieldByName("v").AsString(), "edited");
+  ds_.Append();
+  ds_.FieldByName("v").SetAsString("new");
+  ds_.Post();
+  EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false}));
+  const int64_t id = ds_.FieldByName("id").AsInteger();
+  EXPECT_EQ(id, 11);
+  ds_.Delete();
+  EXPECT_EQ(calls, (std::vector<bool>{true, false, true, false, true}));
+  TUniQuery q(&conn_);
+  q.SetSQL("select group_concat(v) from (select v from t order by id)");
+  q.Open();
+  EXPECT_EQ(q.Fields(0).AsString(), "edited,v2,v3,v4,v5,v6,v7,v8,v9,v10");
+}
+
 TEST_F(EditableQueryOnSQLite, NavigatesAndReadsRowsInBlocksAsTheyAreReached) {
   ds_.FetchRows = 3;
   ds_.Open();
