@@ -1001,6 +1001,12 @@ void TSqlForm::FreeRows()
 
 void TSqlForm::SyncCurrentRow()
 {
+    if (StatementRun::Running()) {
+        // A post runs between leaving a record and reaching the next: the grid follows the
+        // dataset once it has arrived.
+        QTimer::singleShot(20, this, &TSqlForm::SyncCurrentRow);
+        return;
+    }
     if (!FDataSet->Active() || FDataSet->CurrentRow() < 0 || FDataSet->CurrentRow() >= FModel->rowCount())
         return;
     const int row = static_cast<int>(FDataSet->CurrentRow());

@@ -1,5 +1,7 @@
 #include "DesktopDrive.h"
 
+#include "desktop/data/UStatementRun.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -111,6 +113,10 @@ int DriveModal(const std::function<void()>& open, const QList<std::function<void
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // Not inside the wait for a database call the dialog made (its loop lets timers
+        // through): the driver would run on top of that call, which waits for it to end.
+        if (StatementRun::Running())
+            return;
         QWidget* modal = QApplication::activeModalWidget();
         auto* dialog = qobject_cast<QDialog*>(modal);
         if (!dialog) {
