@@ -286,7 +286,6 @@ void TEditableQuery::SetReader(std::unique_ptr<TUniConnection> reader) {
 }
 
 void TEditableQuery::StopRunning() {
-  stopAsked_ = true;
   ++stops_;
   if (Connection) Connection->Cancel();
   const std::lock_guard<std::mutex> lock(readerLock_);
@@ -591,11 +590,11 @@ bool TEditableQuery::CanReadLastByOffset() const {
 TEditableQuery::TLastRows TEditableQuery::ReadLast() {
   TLastRows last;
   if (!CanReadLastByOffset()) return last;
-  stopAsked_ = false;
+  const unsigned stops = stops_;
   // Without the statement's ";" and comments after it, which would end the counting query.
   const int64_t total =
       counted_ >= 0 && !countPending_ ? counted_ : CountResultRows(Connection, SQL.substr(0, shape_.TextEnd));
-  if (stopAsked_) throw EDatabaseError("Reading the last rows was stopped.", Connection->ProviderName);
+  if (stops_ != stops) throw EDatabaseError("Reading the last rows was stopped.", Connection->ProviderName);
   const int64_t block = std::max(FetchRows, 1);
   // A few rows more are read in order, as the cursor gives them.
   if (total < 0 || total - (cursorRows_ - deletedRows_) <= 2 * block) return last;
@@ -604,7 +603,7 @@ TEditableQuery::TLastRows TEditableQuery::ReadLast() {
   try {
     last.Rows = ReadPage(last.Offset, block);
   } catch (const EDatabaseError&) {
-    if (stopAsked_) throw;
+    if (stops_ != stops) throw;
     pagingFailed_ = true;  // an engine without the clause (Firebird before 3)
     last.Rows.clear();
     return last;

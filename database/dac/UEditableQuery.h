@@ -316,8 +316,7 @@ private:
   int64_t deletedRows_ = 0;    // of them, deleted since: the database's offsets moved back
   std::string pagedText_;      // the statement that a paging clause is appended to; "" when none
   bool pagingFailed_ = false;  // the engine refused it once
-  std::atomic<bool> stopAsked_{false};  // by StopRunning, since ReadLast began
-  std::atomic<unsigned> stops_{0};      // StopRunning calls, to tell a stopped read from a refused one
+  std::atomic<unsigned> stops_{0};  // StopRunning calls, to tell a stopped read from a refused one
   int64_t counted_ = -1;
   bool countPending_ = false;
   int64_t cur_ = -1;
