@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Runs the README's SQLite example as written (from the repository root) and checks
-# that the exported files equal the sample files.
+# Runs the README's SQLite example exactly as the README prints it (the indented block
+# after "A whole import of the sample folder"), from the repository root, twice in a
+# row: a user copies it as written and may well run it again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-rm -rf /tmp/vk-demo.db /tmp/vk-demo-out /tmp/vk-demo.log
-sqlite3 /tmp/vk-demo.db < examples/create.sql
-./run.sh source_db_type=SQLite sqlite_database=/tmp/vk-demo.db task=examples/import.ilt logfile=/tmp/vk-demo.log
-mkdir -p /tmp/vk-demo-out
-./run.sh source_db_type=SQLite sqlite_database=/tmp/vk-demo.db task=examples/export.elt logfile=/tmp/vk-demo.log
-diff -r examples/files /tmp/vk-demo-out
-echo "README example: identical"
+example=$(awk '
+  /A whole import of the sample folder/ { found = 1; next }
+  found && /^    / { inblock = 1; print substr($0, 5); next }
+  inblock { exit }
+' README.md)
+[ -n "$example" ] || { echo "README example: block not found in README.md" >&2; exit 1; }
+for run in 1 2; do
+  out=$(bash -euo pipefail -c "$example" 2>&1) || { echo "$out"; echo "README example: run $run FAILED" >&2; exit 1; }
+  [ "$(printf '%s\n' "$out" | tail -1)" = identical ] || { echo "$out"; echo "README example: run $run not identical" >&2; exit 1; }
+done
+echo "README example: identical, twice"

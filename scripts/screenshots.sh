@@ -4,7 +4,9 @@
 # writes OUTDIR/<window>.png: the main window logged off and logged on to a sample SQLite
 # database, and every dialog that has landed (listed in
 # tests/desktop/screenshots/vk_screenshots.cpp). Uses the build in VK_BUILD_DIR (default
-# build/), building the picture program when needed.
+# build/, the tree ./test.sh makes; configured here when missing), building the picture
+# program when needed. The picture program is a test program: ./run.sh's build-release/
+# has none.
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,6 +16,11 @@ mkdir -p "$out"
 
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+if ! ninja -C "$build" -t targets all 2>/dev/null | grep '^vk_screenshots:' >/dev/null; then
+  echo "screenshots: $build has no test programs (configured with -DVK_BUILD_TESTS=OFF, as" \
+       "./run.sh's build-release/ is); use build/ (leave VK_BUILD_DIR unset)" >&2
+  exit 2
 fi
 cmake --build "$build" --target vk_screenshots >/dev/null
 

@@ -69,12 +69,31 @@ protected:
   }
 };
 
-TEST_F(Console, WithoutArgumentsEndsAtOnceAndWritesNothing) {
-  vktest::TempDir home;
-  auto r = vktest::RunProcess({VK_CONSOLE_EXE}, {"HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str()}, home.str());
-  EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out + r.err, "");
-  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+// Without a run to do, the program says how to call it, on standard error only, and
+// touches no file; no arguments is a failure (nothing ran), asking for help is not.
+TEST_F(Console, WithoutARunPrintsUsageAndWritesNothing) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+  } cases[] = {{{}, 2}, {{"--help"}, 0}, {{"-h"}, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+    vktest::TempDir home;
+    std::vector<std::string> args{VK_CONSOLE_EXE};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    auto r = vktest::RunProcess(args, {"HOME=" + home.str(), "XDG_CONFIG_HOME=" + home.str()}, home.str());
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("Usage: VendrakolithCmd name=value"), std::string::npos) << r.err;
+    // Every type that can be logged on to, with the names its logon reads.
+    for (const char* line : {"SQLite: sqlite_database", "PostgreSQL: postgres_username", "InterBase: interbase_username",
+                             "Redshift: redshift_endpoint", "MySQL: mysql_username", "SQL Server: mssql_username",
+                             "Azure SQL: mssql_username", "Oracle: oracle_username", "Access: access_username",
+                             "DBF: dbf_username"})
+      EXPECT_NE(r.err.find(line), std::string::npos) << line << "\n" << r.err;
+    EXPECT_NE(r.err.find("VENDRAKOLITH_PASSWORD"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+  }
 }
 
 TEST_F(Console, SqlScriptRunsEveryStatementAndLogsTheScript) {
