@@ -35,6 +35,14 @@ struct TDriverFeatures {
   // Every table row has a rowid that can stand in for a missing key, and large values
   // are read by it in pieces.
   bool RowidKey = false;
+  // The rowid is the engine's to renumber (SQLite's VACUUM does): a row written by it is
+  // also matched on its values as read, so that a renumbered row is refused, never another
+  // written. The condition that column "{0}" still holds a value: "{1}" is the value bound
+  // as text, "{2}" as bytes, "{3}" as a floating-point number where it reads as one (else
+  // NULL); all three are NULL for NULL. For a value held only by its size, the condition
+  // that "{0}" is "{1}" bytes long.
+  std::string SameValueAsRead;
+  std::string SameSizeAsRead;
   // Expressions that the engine answers without reading a large value: the value's size
   // when it is larger than a limit (else NULL), and the value itself when it is not (else
   // NULL); "{0}" stands for the column and "{1}" for the limit. Empty where reading the

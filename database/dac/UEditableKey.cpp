@@ -45,13 +45,14 @@ TEditableTarget FindEditableTarget(TUniConnection& conn, const TSelectShape& sha
   // The table as the catalog spells it, its columns and its key.
   std::vector<std::string> catalogNames;
   std::vector<bool> nullable;
+  bool isView = false;
   if (t.ReadOnlyReason.empty()) {
     try {
       std::vector<std::vector<std::string>> found;
       std::vector<std::string> tries{shape.Table};
       if (!shape.TableQuoted) tries.insert(tries.end(), {LowerCase(shape.Table), UpperCase(shape.Table)});
       for (const auto& name : tries) {
-        found = CatalogRows(conn, "Tables", shape.Schema, name, {"TABLE_SCHEMA", "TABLE_NAME"});
+        found = CatalogRows(conn, "Tables", shape.Schema, name, {"TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"});
         if (!found.empty()) break;
       }
       if (found.size() > 1) {
@@ -73,6 +74,7 @@ TEditableTarget FindEditableTarget(TUniConnection& conn, const TSelectShape& sha
       } else {
         t.TableSchema = found[0][0];
         t.TableName = found[0][1];
+        isView = UpperCase(found[0][2]) == "VIEW";
       }
     } catch (const EDatabaseError& e) {
       t.ReadOnlyReason = "The table's columns could not be read from the catalog: " + std::string(e.what());
@@ -116,7 +118,8 @@ TEditableTarget FindEditableTarget(TUniConnection& conn, const TSelectShape& sha
             if (allNotNull && !candidate.empty()) { t.Key = std::move(candidate); break; }
           }
         }
-        if (t.Key.empty() && features.RowidKey) {
+        // A view's rowid reads NULL: it finds no row.
+        if (t.Key.empty() && features.RowidKey && !isView) {
           try {
             TUniQuery probe(&conn);
             probe.SetSQL("select rowid from " + shape.TableText + " where 1 = 0");
@@ -127,7 +130,9 @@ TEditableTarget FindEditableTarget(TUniConnection& conn, const TSelectShape& sha
             // a view or a table WITHOUT ROWID: no key
           }
         }
-        if (t.Key.empty())
+        if (t.Key.empty() && isView)
+          t.ReadOnlyReason = fmt::format("{} is a view without a key: its rows cannot be written back.", t.TableName);
+        else if (t.Key.empty())
           t.ReadOnlyReason = fmt::format("The table {} has no primary key and no unique key whose columns are all NOT NULL.", t.TableName);
       }
     } catch (const EDatabaseError& e) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where an editable dataset writes its rows: the table as the catalog spells it, the table
 // column each result column shows, and the key that finds a row again: the primary key;
-// else a unique key whose columns are all NOT NULL; else SQLite's rowid.
+// else a unique key whose columns are all NOT NULL; else SQLite's rowid (of a table: a view
+// has none).
 
 #include <string>
 #include <vector>

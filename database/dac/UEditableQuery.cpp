@@ -12,6 +12,10 @@
 
 namespace {
 
+// A write by key that matched no row: whatever the key, the row is not the one read.
+// The window puts it after "Not saved: ".
+constexpr const char* kRowGone = "the row was changed or deleted by another session";
+
 TField TextField(const std::string& name, const std::optional<std::string>& value) {
   TField f;
   f.FieldName = name;
@@ -766,6 +770,22 @@ void TEditableQuery::FinishReadingBeforeWrite() {
     while (!allFetched_) FetchMore(std::max(FetchRows, 1000));
 }
 
+std::vector<TValueAsRead> TEditableQuery::ValuesAsRead(int64_t row) const {
+  std::vector<TValueAsRead> values;
+  if (!statements_.MatchesValuesAsRead()) return values;
+  for (int f = 0; f < FieldCount(); ++f) {
+    TValueAsRead v;
+    if (!rows_.CellIsNull(row, f)) {
+      const auto size = static_cast<uint64_t>(rows_.CellSize(row, f));
+      std::string bytes;
+      if (rows_.CellBytes(row, f, 0, static_cast<size_t>(size), bytes)) v.Value = std::move(bytes);
+      else v.Size = size;  // a large value kept by its first bytes: not read again to compare
+    }
+    values.push_back(std::move(v));
+  }
+  return values;
+}
+
 std::vector<TFieldType> TEditableQuery::FieldTypes() const {
   std::vector<TFieldType> types;
   for (const auto& f : fields_) types.push_back(f.DataType);
@@ -799,18 +819,18 @@ void TEditableQuery::PostEdit() {
     if (edits_[i]) changed.push_back(static_cast<int>(i));
   if (changed.empty()) return;
   const auto oldKey = KeyOfRow(cur_);
+  const auto asRead = ValuesAsRead(cur_);
 
   TUniQuery q(Connection);
-  q.SetSQL(statements_.UpdateText(changed));
+  q.SetSQL(statements_.UpdateText(changed, asRead));
   statements_.BindKey(q, oldKey);
+  TEditableStatements::BindValuesAsRead(q, asRead);
   {
     TLentValues lent;
     TEditableStatements::BindEdits(q, edits_, changed, FieldTypes(), lent);
     RunWrite([&q] { q.ExecSQL(); });
   }
-  if (q.RowsAffected() == 0)
-    throw EDatabaseError(fmt::format("The record was not found in table {}: it was deleted, or its key changed, "
-                                     "after it was read.", target_.TableName), Connection->ProviderName);
+  if (q.RowsAffected() == 0) throw EDatabaseError(kRowGone, Connection->ProviderName);
 
   // The key the row has now: edited key columns give their new values.
   auto newKey = oldKey;
@@ -905,13 +925,13 @@ void TEditableQuery::Delete() {
   if (rows_.Empty()) throw EDatabaseError("Cannot delete from an empty dataset");
   FinishReadingBeforeWrite();
   const auto key = KeyOfRow(cur_);
+  const auto asRead = ValuesAsRead(cur_);
   TUniQuery q(Connection);
-  q.SetSQL(statements_.DeleteText());
+  q.SetSQL(statements_.DeleteText(asRead));
   statements_.BindKey(q, key);
+  TEditableStatements::BindValuesAsRead(q, asRead);
   RunWrite([&q] { q.ExecSQL(); });
-  if (q.RowsAffected() == 0)
-    throw EDatabaseError(fmt::format("The record was not found in table {}: it was deleted, or its key changed, "
-                                     "after it was read.", target_.TableName), Connection->ProviderName);
+  if (q.RowsAffected() == 0) throw EDatabaseError(kRowGone, Connection->ProviderName);
   const int64_t at = cur_;
   Notify(TDataEvent::Kind::RowsAboutToBeRemoved, -1, at, 1);
   rows_.Erase(at, true);

@@ -13,6 +13,8 @@
 // else SQLite's rowid. The key values are read with every row (added to the select list
 // under names of their own and not shown as fields), so an edited key column still finds
 // its row. UPDATE names only the columns that changed; every value is a bound parameter.
+// A rowid may be renumbered by another session (VACUUM): a write by it also matches the
+// row's values as read, and a write that matches no row is refused, by any key.
 // After a post the row is read again, so it shows what the database holds.
 //
 // The dataset is read-only, with ReadOnlyReason saying why, when the text is not a plain
@@ -288,6 +290,8 @@ private:
   TRowCache::TRow ReadRowByKey(const std::vector<std::optional<std::string>>& key, bool& found);
   std::vector<std::optional<std::string>> KeyOfRow(int64_t row) const;
   std::vector<TFieldType> FieldTypes() const;
+  // The row's values as read, where a write also matches them (else empty).
+  std::vector<TValueAsRead> ValuesAsRead(int64_t row) const;
   void PostEdit();
   void PostInsert();
 

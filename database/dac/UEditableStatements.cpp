@@ -1,6 +1,8 @@
 #include "database/dac/UEditableStatements.h"
 
 #include <algorithm>
+#include <charconv>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -121,17 +123,62 @@ std::string TEditableStatements::RowidByKeyText() const {
   return fmt::format("SELECT {}.rowid FROM {} WHERE ", shape_.QualifierText, shape_.TableRefText) + KeyCondition(true);
 }
 
-std::string TEditableStatements::UpdateText(const std::vector<int>& changed) const {
+bool TEditableStatements::MatchesValuesAsRead() const {
+  return target_.KeyIsRowid && !features_.SameValueAsRead.empty() && !features_.SameSizeAsRead.empty();
+}
+
+std::string TEditableStatements::AsReadCondition(const std::vector<TValueAsRead>& asRead) const {
+  std::string out;
+  for (size_t i = 0; i < asRead.size() && i < target_.ColumnNames.size(); ++i) {
+    const std::string column = Quote(target_.ColumnNames[i]);
+    if (asRead[i].Size)
+      out += " AND " + fmt::format(fmt::runtime(features_.SameSizeAsRead), column, fmt::format(":vk_r{}", i));
+    else
+      out += " AND " + fmt::format(fmt::runtime(features_.SameValueAsRead), column, fmt::format(":vk_r{}", i),
+                                   fmt::format(":vk_b{}", i), fmt::format(":vk_n{}", i));
+  }
+  return out;
+}
+
+void TEditableStatements::BindValuesAsRead(TUniQuery& q, const std::vector<TValueAsRead>& asRead) {
+  for (size_t i = 0; i < asRead.size(); ++i) {
+    const TValueAsRead& v = asRead[i];
+    TParam& read = q.ParamByName(fmt::format("vk_r{}", i));
+    if (v.Size) {
+      read.SetAsLargeInt(static_cast<int64_t>(*v.Size));
+      continue;
+    }
+    TParam& bytes = q.ParamByName(fmt::format("vk_b{}", i));
+    TParam& number = q.ParamByName(fmt::format("vk_n{}", i));
+    number.Clear();
+    if (!v.Value) {
+      read.Clear();
+      bytes.Clear();
+      continue;
+    }
+    read.SetAsString(*v.Value);
+    bytes.SetAsBlob(*v.Value, ftBlob);
+    // The text a float was read as gives back the same number (it is written shortest
+    // round-trip), so the comparison is exact.
+    double d = 0;
+    const char* end = v.Value->data() + v.Value->size();
+    const auto [at, ec] = std::from_chars(v.Value->data(), end, d);
+    if (ec == std::errc() && at == end) number.SetAsFloat(d);
+  }
+}
+
+std::string TEditableStatements::UpdateText(const std::vector<int>& changed,
+                                            const std::vector<TValueAsRead>& asRead) const {
   std::string sets;
   for (int f : changed) {
     if (!sets.empty()) sets += ", ";
     sets += fmt::format("{} = :vk_v{}", Quote(target_.ColumnNames[static_cast<size_t>(f)]), f);
   }
-  return "UPDATE " + shape_.TableText + " SET " + sets + " WHERE " + KeyCondition();
+  return "UPDATE " + shape_.TableText + " SET " + sets + " WHERE " + KeyCondition() + AsReadCondition(asRead);
 }
 
-std::string TEditableStatements::DeleteText() const {
-  return "DELETE FROM " + shape_.TableText + " WHERE " + KeyCondition();
+std::string TEditableStatements::DeleteText(const std::vector<TValueAsRead>& asRead) const {
+  return "DELETE FROM " + shape_.TableText + " WHERE " + KeyCondition() + AsReadCondition(asRead);
 }
 
 std::pair<std::string, std::string> TEditableStatements::InsertTexts(const std::vector<int>& given) const {

@@ -2,8 +2,10 @@
 // The statements of an editable dataset: its select list with the key columns read under
 // names of their own, the condition on a row's key, UPDATE, INSERT and DELETE by key, and
 // the reads of a row, a value or a range of a value by key. Every value is a bound
-// parameter: keys as :vk_k<i>, values as :vk_v<field>.
+// parameter: keys as :vk_k<i>, values as :vk_v<field>, values as read (TValueAsRead) as
+// :vk_r<field>, :vk_b<field> and :vk_n<field>.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -43,6 +45,14 @@ private:
   std::vector<std::pair<TParam*, TParam*>> pairs_;
 };
 
+// A value of a row as it was read, for a write that also matches it (see
+// TEditableStatements::MatchesValuesAsRead): the value, or where only its size and first
+// bytes were kept, its size.
+struct TValueAsRead {
+  std::optional<std::string> Value;  // nullopt for NULL, or when only the size is known
+  std::optional<uint64_t> Size;
+};
+
 // Reads the shape, features and target it is given as they are when asked: they belong to
 // the dataset and change as it opens.
 class TEditableStatements {
@@ -74,8 +84,13 @@ public:
   // `count` bytes of a bytes column from `offset` (0-based).
   std::string RangeByKeyText(const std::string& column, uint64_t offset, size_t count) const;
   std::string RowidByKeyText() const;
-  std::string UpdateText(const std::vector<int>& changed) const;
-  std::string DeleteText() const;
+  // Whether UPDATE and DELETE also match the row's values as read: where the key is one
+  // the database may reassign (a rowid), so that a row it renumbered is not mistaken for
+  // the one read. Then `asRead` holds a value of each field; else it is left empty.
+  bool MatchesValuesAsRead() const;
+  std::string UpdateText(const std::vector<int>& changed, const std::vector<TValueAsRead>& asRead = {}) const;
+  std::string DeleteText(const std::vector<TValueAsRead>& asRead = {}) const;
+  static void BindValuesAsRead(TUniQuery& q, const std::vector<TValueAsRead>& asRead);
   // The INSERT of the given fields, and the same asking for the key the database chose
   // (RETURNING, or OUTPUT INSERTED) where the engine hands it back; that one is "" elsewhere.
   std::pair<std::string, std::string> InsertTexts(const std::vector<int>& given) const;
@@ -90,6 +105,8 @@ public:
                         const std::vector<TFieldType>& types, TLentValues& lent);
 
 private:
+  std::string AsReadCondition(const std::vector<TValueAsRead>& asRead) const;
+
   const std::string& sql_;
   const TSelectShape& shape_;
   const TDriverFeatures& features_;

@@ -286,7 +286,7 @@ TEST_P(EditableQuery, PostOfARowDeletedUnderTheDatasetIsAnError) {
     ds.Post();
     FAIL() << "an update that matched no row was reported as posted";
   } catch (const EDatabaseError& e) {
-    EXPECT_NE(std::string(e.what()).find("was not found"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("changed or deleted by another session"), std::string::npos) << e.what();
   }
   EXPECT_EQ(ds.State(), dsEdit);
   EXPECT_EQ(ds.FieldByName("name").AsString(), "gone");
@@ -729,6 +729,89 @@ TEST_F(EditableQueryOnSQLite, PostsAndDeletesRunTheirDatabaseCallsThroughTheRunn
   q.SetSQL("select group_concat(v) from (select v from t order by id)");
   q.Open();
   EXPECT_EQ(q.Fields(0).AsString(), "edited,v2,v3,v4,v5,v6,v7,v8,v9,v10");
+}
+
+// A table without a key is written by rowid, which another session's VACUUM renumbers while
+// the rows are on screen: a row is written only while it still holds the values read, so
+// a renumbered row is refused instead of another row being written.
+TEST_F(EditableQueryOnSQLite, ARowKeyedByRowidIsWrittenOnlyWhileItHoldsTheValuesRead) {
+  // `extra` has no declared type, so its values keep the kind they were stored with.
+  conn_.ExecSQL("create table staff (name text, salary real, extra, pic blob)");
+  const std::string big(100000, 'b');
+  {
+    TUniQuery q(&conn_);
+    q.SetSQL("insert into staff values ('alice', 0.1 + 0.2, null, :big), ('bob', 1, 2, null), "
+             "('carol', 3.0, 7, x'00ff'), ('dave', 1e20, 'text', null)");
+    q.ParamByName("big").SetAsBlob(big);
+    q.ExecSQL();
+  }
+  conn_.ExecSQL("delete from staff where name = 'bob'");  // rowids 1, 3, 4
+  ds_.SQL = "select * from staff";
+  ds_.Open();
+  ASSERT_TRUE(ds_.CanModify()) << ds_.ReadOnlyReason();
+
+  TUniConnection other;
+  other.ProviderName = "SQLite";
+  other.Database = conn_.Database;
+  other.Connect();
+  other.ExecSQL("vacuum");  // rowids 1, 2, 3
+  auto stored = [&](const std::string& sql) {
+    TUniQuery q(&conn_);
+    q.SetSQL(sql);
+    q.Open();
+    std::string out;
+    for (; !q.Eof(); q.Next()) out += q.Fields(0).AsString() + ";";
+    return out;
+  };
+  const std::string before = stored("select name || ' ' || quote(salary) || ' ' || quote(extra) from staff order by name");
+
+  // carol's rowid is dave's now: her edit and her delete are refused, dave is untouched.
+  ds_.SetRecNo(2);
+  ASSERT_EQ(ds_.FieldByName("name").AsString(), "carol");
+  ds_.Edit();
+  ds_.FieldByName("salary").SetAsFloat(999);
+  try {
+    ds_.Post();
+    FAIL() << "a renumbered row was posted";
+  } catch (const EDatabaseError& e) {
+    EXPECT_STREQ(e.what(), "the row was changed or deleted by another session");
+  }
+  EXPECT_EQ(ds_.State(), dsEdit);
+  ds_.Cancel();
+  EXPECT_THROW(ds_.Delete(), EDatabaseError);
+  EXPECT_EQ(stored("select name || ' ' || quote(salary) || ' ' || quote(extra) from staff order by name"), before);
+
+  // A row whose rowid stayed still matches whatever its values are: a float that prints
+  // long, a NULL, a large value compared by its size; and each kind in a column without
+  // a type, after a reopen that reads the new rowids.
+  ds_.SetRecNo(1);
+  ds_.Edit();
+  ds_.FieldByName("extra").SetAsString("alice's");
+  ds_.Post();
+  EXPECT_EQ(stored("select extra from staff where name = 'alice'"), "alice's;");
+  ds_.Close();
+  ds_.Open();
+  for (const char* name : {"carol", "dave"}) {
+    SCOPED_TRACE(name);
+    for (ds_.First(); !ds_.Eof() && ds_.FieldByName("name").AsString() != name;) ds_.Next();
+    ds_.Edit();
+    ds_.FieldByName("name").SetAsString(std::string(name) + "!");
+    ds_.Post();
+  }
+  EXPECT_EQ(stored("select name from staff order by rowid"), "alice;carol!;dave!;");
+  ds_.Last();
+  ds_.Delete();
+  EXPECT_EQ(stored("select name from staff order by rowid"), "alice;carol!;");
+}
+
+// A view has no rowid to find its rows by (it reads NULL): its rows are not written.
+TEST_F(EditableQueryOnSQLite, AViewIsReadOnly) {
+  conn_.ExecSQL("create view tv as select id, v from t");
+  ds_.SQL = "select * from tv";
+  ds_.Open();
+  EXPECT_FALSE(ds_.CanModify());
+  EXPECT_NE(ds_.ReadOnlyReason().find("view"), std::string::npos) << ds_.ReadOnlyReason();
+  EXPECT_THROW(ds_.Edit(), EDatabaseError);
 }
 
 TEST_F(EditableQueryOnSQLite, NavigatesAndReadsRowsInBlocksAsTheyAreReached) {

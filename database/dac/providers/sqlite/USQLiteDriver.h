@@ -150,6 +150,11 @@ public:
     f.ResultsBesideOpenRead = true;
     f.WritesWaitForReads = true;  // the automatic transaction waits for the last active statement
     f.RowidKey = true;
+    // A value keeps the kind it was stored with: text compares as text (in the database's
+    // encoding), numbers in a column of no type as the text they read as, floats as the
+    // numbers they are (their text is not the engine's), bytes as bytes.
+    f.SameValueAsRead = "({0} IS {1} OR CAST({0} AS BLOB) IS {2} OR (typeof({0}) = 'real' AND {0} = {3}))";
+    f.SameSizeAsRead = "length(CAST({0} AS BLOB)) = {1}";
     // typeof() and the length of bytes come from the record's header; text's length
     // counts characters, which reads the text, so only bytes are left out.
     f.SizeOverLimit = "CASE WHEN typeof({0}) = 'blob' AND length({0}) > {1} THEN length({0}) END";
