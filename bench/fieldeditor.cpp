@@ -5,7 +5,8 @@
 //   vk_bench_fieldeditor open DB                     opens the editor on it, prints the figures
 // Shapes: random (a BLOB), and text values whose content picks a view: newlines, line
 // (one line), lines (lines of 80), html-tables (nested), html-line (one line of words),
-// html-word (one word), rtf-par, rtf-bold (runs in one paragraph), rtf-braces, xml-line,
+// html-word (one word), rtf-par, rtf-bold (runs in one paragraph), rtf-long (the most text,
+// longest paragraphs and words the rich view takes; of one size), rtf-braces, xml-line,
 // json-line. Each mode runs in its own process so that the peak memory is that of one open.
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/data/UDataSource.h"
@@ -81,6 +82,9 @@ std::string Shaped(const std::string& shape, size_t bytes)
     if (shape == "html-word") return "<html><body><p>" + std::string(bytes, 'w');
     if (shape == "rtf-par") return "{\\rtf1\\ansi " + Repeat("\\par ", bytes) + "}";
     if (shape == "rtf-bold") return "{\\rtf1\\ansi " + Repeat("\\b a\\b0 ", bytes) + "}";
+    // The most text the rich view takes, in paragraphs and words as long as it takes; the
+    // same for every size asked.
+    if (shape == "rtf-long") return "{\\rtf1\\ansi " + Repeat(Repeat(std::string(4095, 'x') + " ", 24 * 4096) + "\\par\n", 900000) + "}";
     if (shape == "rtf-braces") return "{\\rtf1\\ansi " + std::string(bytes, '{');
     if (shape == "xml-line") return "<?xml version=\"1.0\"?><a>" + std::string(bytes, 'x') + "</a>";
     if (shape == "json-line") return "[\"" + std::string(bytes, 'j') + "\"]";

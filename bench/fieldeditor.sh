@@ -17,7 +17,7 @@ mkdir -p "$work"
 build=${VK_BUILD_DIR:-$root/build}
 cmake --build "$build" --target vk_bench_fieldeditor >/dev/null
 bench=$build/bench/vk_bench_fieldeditor
-shapes=${BENCH_SHAPES:-random newlines line lines html-tables html-line html-word rtf-par rtf-bold rtf-braces xml-line json-line}
+shapes=${BENCH_SHAPES:-random newlines line lines html-tables html-line html-word rtf-par rtf-bold rtf-long rtf-braces xml-line json-line}
 for shape in $shapes; do
   for mb in ${BENCH_SIZES:-1 10 100}; do
     db=$work/$shape-$mb.db

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -115,6 +116,11 @@ constexpr size_t RichMaxBytes = 16u << 20;
 constexpr size_t RichMaxParagraphs = 150000;
 constexpr size_t RichMaxControlWords = 1000000;
 constexpr size_t RichMaxParagraphWords = 40000;  // format runs of one paragraph: laid out together
+// Characters of one paragraph, and of one word in it (Qt breaks a line at neither end of a
+// word, and the cost of breaking grows with the word times the text before it).
+constexpr size_t RichMaxParagraph = 100000;
+constexpr size_t RichMaxWord = 4096;
+constexpr size_t RichMaxText = 1000000;  // all of it is laid out before the first paint
 
 std::string Grouped(size_t n)
 {
@@ -199,6 +205,143 @@ std::string HtmlProblem(std::string_view v)
     return {};
 }
 
+struct TRichText {
+    size_t Paragraph = 0;  // the longest, in characters
+    size_t Word = 0;
+    size_t All = 0;
+};
+
+bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Scripts Qt may break a line anywhere in, no blank needed.
+bool BreaksAnywhere(unsigned code)
+{
+    return (code >= 0x2E80 && code <= 0xA4CF) || (code >= 0xAC00 && code <= 0xD7AF) ||
+           (code >= 0xF900 && code <= 0xFAFF) || (code >= 0xFF00 && code <= 0xFFEF);
+}
+
+// The paragraphs and words of the text the RTF reader shows: destinations it skips (the font
+// table, pictures, {\* ...}) hold none, an escaped character is one, and a \uN's stand-in
+// characters none.
+TRichText MeasureRichText(std::string_view v)
+{
+    static const std::array<std::string_view, 24> Skipped = {
+        "fonttbl", "colortbl", "info", "stylesheet", "pict", "header", "footer", "headerl", "headerr", "footerl",
+        "footerr", "object", "themedata", "colorschememapping", "latentstyles", "datastore", "xmlnstbl",
+        "listtable", "listoverridetable", "rsidtbl", "generator", "fldinst", "filetbl", "revtbl"};
+    TRichText most;
+    size_t paragraph = 0, word = 0;
+    size_t depth = 0, skipFrom = SIZE_MAX;
+    std::vector<std::pair<size_t, long>> uc;  // \uc set at a depth, innermost last; 1 outside
+    const auto character = [&](bool breaks) {
+        if (skipFrom != SIZE_MAX)
+            return;
+        ++most.All;
+        most.Paragraph = std::max(most.Paragraph, ++paragraph);
+        word = breaks ? 0 : word + 1;
+        most.Word = std::max(most.Word, word);
+    };
+    const auto endParagraph = [&] {
+        if (skipFrom == SIZE_MAX)
+            paragraph = word = 0;
+    };
+    size_t i = 0;
+    // One element of text or markup at i; false at a brace, which ends a \uN's stand-ins.
+    const auto skipOne = [&] {
+        if (v[i] == '{' || v[i] == '}')
+            return false;
+        if (v[i] != '\\') {
+            ++i;
+            return true;
+        }
+        ++i;
+        if (i < v.size() && v[i] == '\'') {
+            i = std::min(v.size(), i + 3);
+        } else if (i < v.size() && IsAlpha(v[i])) {
+            while (i < v.size() && IsAlpha(v[i]))
+                ++i;
+            while (i < v.size() && (v[i] == '-' || IsDigit(v[i])))
+                ++i;
+            if (i < v.size() && v[i] == ' ')
+                ++i;
+        } else if (i < v.size())
+            ++i;
+        return true;
+    };
+    while (i < v.size()) {
+        const char c = v[i];
+        if (c == '{') {
+            ++depth;
+            ++i;
+        } else if (c == '}') {
+            if (depth == skipFrom)
+                skipFrom = SIZE_MAX;
+            while (!uc.empty() && uc.back().first >= depth)
+                uc.pop_back();
+            depth -= depth > 0;
+            ++i;
+        } else if (c == '\r' || c == '\n') {
+            ++i;
+        } else if (c != '\\') {
+            character(c == ' ' || c == '\t');
+            ++i;
+        } else if (i + 1 < v.size() && IsAlpha(v[i + 1])) {
+            const size_t start = ++i;
+            while (i < v.size() && IsAlpha(v[i]))
+                ++i;
+            const std::string_view name = v.substr(start, i - start);
+            const size_t numStart = i;
+            if (i < v.size() && v[i] == '-')
+                ++i;
+            while (i < v.size() && IsDigit(v[i]) && i - numStart < 10)
+                ++i;
+            const std::string_view digits = v.substr(numStart, i - numStart);
+            const long param = digits.empty() || digits == "-" ? 0 : std::stol(std::string(digits));
+            while (i < v.size() && IsDigit(v[i]))
+                ++i;
+            if (i < v.size() && v[i] == ' ')
+                ++i;
+            if (name == "par") {
+                endParagraph();
+            } else if (name == "tab" || name == "line") {
+                character(true);
+            } else if (name == "uc") {
+                if (skipFrom == SIZE_MAX)
+                    uc.emplace_back(depth, param);
+            } else if (name == "u" && !digits.empty()) {
+                const unsigned code = static_cast<unsigned>(param < 0 ? param + 65536 : param) & 0xFFFF;
+                character(code == ' ' || BreaksAnywhere(code));
+                long standIns = uc.empty() ? 1 : uc.back().second;
+                while (standIns-- > 0 && i < v.size() && skipOne()) {
+                }
+            } else if (name == "emdash" || name == "endash" || name == "bullet" || name == "lquote" ||
+                       name == "rquote" || name == "ldblquote" || name == "rdblquote") {
+                character(false);
+            } else if (skipFrom == SIZE_MAX && std::find(Skipped.begin(), Skipped.end(), name) != Skipped.end()) {
+                skipFrom = depth;
+            }
+        } else {
+            ++i;
+            const char symbol = i < v.size() ? v[i] : '\0';
+            ++i;
+            if (symbol == '*') {
+                if (skipFrom == SIZE_MAX)
+                    skipFrom = depth;
+            } else if (symbol == '\'') {
+                const std::string_view hex = v.substr(std::min(i, v.size()), 2);
+                i += 2;
+                character(hex == "20" || hex == "09");
+            } else if (symbol == '\r' || symbol == '\n') {
+                endParagraph();
+            } else if (symbol != '-' && symbol != '\0') {
+                character(false);  // \\ \{ \} \~ \_
+            }
+        }
+    }
+    return most;
+}
+
 std::string RichProblem(std::string_view v)
 {
     size_t paragraphs = 0, words = 0, inParagraph = 0, mostInParagraph = 0;
@@ -223,6 +366,13 @@ std::string RichProblem(std::string_view v)
         return Grouped(words) + " control words";
     if (mostInParagraph > RichMaxParagraphWords)
         return "a paragraph of " + Grouped(mostInParagraph) + " control words";
+    const TRichText text = MeasureRichText(v);
+    if (text.Paragraph > RichMaxParagraph)
+        return "a paragraph of " + Grouped(text.Paragraph) + " characters";
+    if (text.Word > RichMaxWord)
+        return "a word of " + Grouped(text.Word) + " characters";
+    if (text.All > RichMaxText)
+        return Grouped(text.All) + " characters of text";
     return {};
 }
 

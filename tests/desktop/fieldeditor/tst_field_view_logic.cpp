@@ -270,6 +270,18 @@ private slots:
         QTest::newRow("rich, pard is no paragraph") << TViewKind::Rich << "{\\rtf1 " + repeat("\\pard\\par\n", 100000) + "}" << "" << TViewKind::Rich;
         QTest::newRow("rich, runs in one paragraph") << TViewKind::Rich << "{\\rtf1 " + repeat("\\b a\\b0 ", 20001) + "}" << "a paragraph of 40,003 control words" << TViewKind::Text;
         QTest::newRow("rich, runs in paragraphs") << TViewKind::Rich << "{\\rtf1 " + repeat("\\b a\\b0\\par\n", 30000) + "}" << "" << TViewKind::Rich;
+        // Text: Qt breaks a paragraph into lines at blanks only, in time that grows with the
+        // paragraph and the longest word in it, and lays out all paragraphs at once.
+        QTest::newRow("rich, one paragraph of 1 MB") << TViewKind::Rich << "{\\rtf1\\ansi " + QByteArray(1000000, 'x') + "}" << "a paragraph of 1,000,000 characters" << TViewKind::Hex;
+        QTest::newRow("rich, long paragraph of words") << TViewKind::Rich << "{\\rtf1 " + repeat("word ", 20001) + "}" << "a paragraph of 100,005 characters" << TViewKind::Text;
+        QTest::newRow("rich, paragraphs of words") << TViewKind::Rich << "{\\rtf1 " + repeat(repeat("word ", 1000) + "\\par\n", 200) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, much text in short paragraphs") << TViewKind::Rich << "{\\rtf1 " + repeat(repeat("word ", 20) + "\\par\n", 10001) + "}" << "1,000,100 characters of text" << TViewKind::Text;
+        QTest::newRow("rich, long word") << TViewKind::Rich << "{\\rtf1 " + QByteArray(4097, 'x') + "}" << "a word of 4,097 characters" << TViewKind::Text;
+        QTest::newRow("rich, escaped characters") << TViewKind::Rich << "{\\rtf1 x\n" + repeat("\\'e9", 4096) + "}" << "a word of 4,097 characters" << TViewKind::Text;
+        QTest::newRow("rich, unicode stand-ins are no text") << TViewKind::Rich << "{\\rtf1 " + repeat("\\u233\\'e9", 4000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, ideographs break anywhere") << TViewKind::Rich << "{\\rtf1\\uc0 " + repeat("\\u12354 ", 5000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, a picture holds no text") << TViewKind::Rich << "{\\rtf1 x{\\pict\\pngblip " + QByteArray(300000, 'a') + "}y}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, an optional destination holds no text") << TViewKind::Rich << "{\\rtf1 x{\\*\\bkmkstart " + QByteArray(300000, 'a') + "}y}" << "" << TViewKind::Rich;
         QTest::newRow("hex holds anything") << TViewKind::Hex << QByteArray(150001, '\n') << "" << TViewKind::Hex;
     }
     void whatAViewCannotHold()

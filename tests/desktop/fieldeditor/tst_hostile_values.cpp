@@ -247,6 +247,8 @@ private slots:
                                               << "150,001 paragraphs";
         QTest::newRow("rtf, runs in one paragraph") << "{\\rtf1 " + QByteArray("\\b a\\b0 ").repeated(20001) + "}"
                                                     << "Text" << "a paragraph of 40,003 control words";
+        QTest::newRow("rtf, one paragraph of 1 MB") << "{\\rtf1\\ansi " + QByteArray(1000000, 'x') + "}" << "Hex"
+                                                    << "the Rich view cannot lay out a paragraph of 1,000,000 characters";
     }
     void aValueTooHeavyForItsViewOpensInOneThatHoldsIt()
     {
