@@ -3,35 +3,56 @@
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/widgets/URtf.h"
 
+#include <QLabel>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 QString DescribeRtfWords(const QStringList& words)
 {
+    // In the order the line names them.
     static const QList<QPair<QString, QStringList>> Kinds = {
         {"tables", {"trowd", "cell", "row", "intbl", "cellx", "trgaph", "trkeep", "trleft", "trql", "clbrdrb",
                     "clbrdrt", "clbrdrl", "clbrdrr", "brdrs", "brdrw", "nestcell", "nestrow"}},
-        {"paragraph layout", {"ql", "qc", "qr", "qj", "sa", "sb", "li", "ri", "fi", "sl", "slmult", "widowctrl",
-                              "nowidctlpar", "keepn", "keep", "hyphauto", "tx", "tqr", "tqc", "pagebb"}},
         {"pictures", {"pict", "shppict", "nonshppict", "object", "shp"}},
-        {"styles", {"stylesheet", "s", "cs"}},
         {"lists", {"listtable", "listoverridetable", "ls", "ilvl", "pntext", "pn"}},
-        {"page layout", {"paperw", "paperh", "margl", "margr", "margt", "margb", "sectd", "header", "footer"}},
-        {"document information", {"info"}},
         {"fields", {"field", "fldinst", "fldrslt"}},
+        {"styles", {"stylesheet", "s", "cs", "defchp", "defpap"}},
+        {"paragraph layout", {"ql", "qc", "qr", "qj", "li", "ri", "fi", "lin", "rin", "widowctrl", "widctlpar",
+                              "nowidctlpar", "keepn", "keep", "hyphauto", "tx", "tqr", "tqc", "pagebb", "wrapdefault",
+                              "aspalpha", "aspnum", "faauto", "adjustright"}},
+        {"page layout", {"paperw", "paperh", "margl", "margr", "margt", "margb", "gutter", "sectd", "header",
+                         "footer", "linex", "endnhere", "sectlinegrid", "sectdefaultcl", "sftnbj"}},
+        {"fonts and languages of other scripts",
+         {"adeflang", "adeff", "af", "afs", "alang", "ab", "ai", "fcs", "rtlch", "dbch", "hich", "loch", "stshfdbch",
+          "stshfloch", "stshfhich", "stshfbi", "themelang", "themelangfe", "themelangcs", "panose", "cgrid"}},
+        {"document settings",
+         {"ftnbj", "aenddoc", "trackmoves", "trackformatting", "donotembedsysfont", "formshade", "horzdoc", "dgmargin",
+          "dghspace", "dgvspace", "dghorigin", "dgvorigin", "dghshow", "dgvshow", "jexpand", "viewscale",
+          "splytwnine", "ftnlytwnine", "htmautsp", "nolnhtadjtbl", "useltbaln", "alntblind", "lytcalctblwd",
+          "lyttblrtgr", "lnbrkrule", "nobrkwrptbl", "snaptogridincell", "allowfieldendsel", "wrppunct",
+          "asianbrkrule", "fet", "wgrffmtfilter", "ilfomacatclnup", "noqfpromote"}},
+        {"document information", {"info"}},
     };
-    QStringList parts;
+    QStringList parts, others;
     for (const QString& word : words) {
-        QString part = word;
+        bool known = false;
         for (const auto& [name, list] : Kinds)
-            if (list.contains(word.mid(1))) part = name;
-        if (!parts.contains(part))
-            parts << part;
+            known = known || list.contains(word.mid(1));
+        if (!known)
+            others << word;
     }
+    for (const auto& [name, list] : Kinds)
+        for (const QString& word : words)
+            if (list.contains(word.mid(1))) {
+                parts << name;
+                break;
+            }
+    if (others.size() <= 3)
+        parts += others;
+    else
+        parts << QString::number(others.size()) + " other settings";
     if (parts.isEmpty())
         return {};
-    if (parts.size() > 6)
-        parts = parts.mid(0, 6) << QStringLiteral("more");
     const QString last = parts.takeLast();
     return parts.isEmpty() ? last : parts.join(", ") + " and " + last;
 }
@@ -43,8 +64,15 @@ TSimpleRichDBViewForm::TSimpleRichDBViewForm(QWidget* parent) : TDBViewForm(pare
     FRich->setObjectName("TheRichMemo");
     FRich->setAccessibleName("Rich");
     FRich->setAcceptRichText(false);  // pasting brings text, not another program's markup
+    FDropNotice = new QLabel(this);
+    FDropNotice->setObjectName("lblDropNotice");
+    FDropNotice->setTextFormat(Qt::PlainText);
+    FDropNotice->setWordWrap(true);
+    FDropNotice->setContentsMargins(6, 4, 6, 4);
+    FDropNotice->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FDropNotice);
     layout->addWidget(FRich);
 }
 
@@ -56,16 +84,19 @@ void TSimpleRichDBViewForm::LoadRichText()
     const QByteArray rtf = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringList unkept;
     ReadRtf(rtf, *FRich->document(), &unkept);
-    // An edit writes the whole document anew: only one that comes back as it was may be edited.
+    // An edit writes the whole document anew. A value of another kind is not turned into RTF;
+    // a document with parts this view does not keep may be edited, and the line says what
+    // saving leaves out (the value stays as it is until an edit is saved).
     FReadOnlyReason.clear();
     if (!rtf.isEmpty() && !rtf.startsWith("{\\rtf"))
         FReadOnlyReason = QStringLiteral("the value is not an RTF document, and an edit would store it as one");
-    else if (!unkept.isEmpty())
-        FReadOnlyReason = "the document has " + DescribeRtfWords(unkept) +
-                          ", which this view does not keep, and an edit would write the whole document again "
-                          "without them";
     FRich->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
     ShowReadOnlyReason(FReadOnlyReason);
+    const bool drops = FReadOnlyReason.isEmpty() && !FRich->isReadOnly() && !unkept.isEmpty();
+    if (drops)
+        FDropNotice->setText("Saving an edit here leaves out the document's " + DescribeRtfWords(unkept) +
+                             ", which this view does not keep.");
+    FDropNotice->setVisible(drops);
     FRich->document()->setModified(false);
 }
 
@@ -95,6 +126,7 @@ void TSimpleRichDBViewForm::ClearView()
     FModified = false;
     FReadOnlyReason.clear();
     ShowReadOnlyReason(QString());
+    FDropNotice->hide();
     FDataLink = nullptr;
 }
 

@@ -2,10 +2,11 @@
 #pragma once
 #include "desktop/fieldeditor/UDBViewForm.h"
 
+class QLabel;
 class QTextEdit;
 
-// What a list of RTF control words (\trowd, \sa...) stands for, for a reader: "paragraph
-// layout and tables"; a word of no known kind is named as it is.
+// What a list of RTF control words (\trowd, \qc...) stands for, for a reader: "tables and
+// paragraph layout"; up to three words of no known kind are named as they are, more counted.
 QString DescribeRtfWords(const QStringList& words);
 
 class TSimpleRichDBViewForm : public TDBViewForm {
@@ -25,9 +26,13 @@ public:
     void ClearView() override;
     void LoadFromFile() override;
     QTextEdit* RichMemo() const { return FRich; }
+    // The line above the document naming what saving from this view leaves out; hidden
+    // when it keeps the whole document.
+    QLabel* DropNotice() const { return FDropNotice; }
 
 private:
     void LoadRichText();
     QTextEdit* FRich;
+    QLabel* FDropNotice;
     QString FReadOnlyReason;  // why the document may not be edited here
 };

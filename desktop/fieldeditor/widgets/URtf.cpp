@@ -8,16 +8,80 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 
 #include <cmath>
 #include <vector>
 
 namespace {
 
+// What the document keeps of RTF's words that Qt has no property of its own for: the
+// document's on its root frame, a paragraph's on its block, a run's on its characters, each
+// as the word's value, so that writing gives back what was read.
+enum TRtfProperty {
+    DocNoUiCompat = QTextFormat::UserProperty + 0x5200,  // \nouicompat, a flag
+    DocLanguage,        // \deflang
+    DocLanguageFE,      // \deflangfe
+    DocViewKind,        // \viewkind
+    SpaceBefore,        // \sb, twips
+    SpaceAfter,         // \sa, twips
+    LineSpacing,        // \sl, twips (negative: exactly)
+    LineMultiple,       // \slmult
+    Language,           // \lang
+    LanguageFE,         // \langfe
+    LanguageNP,         // \langnp
+    LanguageFENP,       // \langfenp
+};
+
+struct TRtfWord {
+    const char* Name;
+    int Property;
+};
+constexpr TRtfWord DocumentWords[] = {{"deflang", DocLanguage}, {"deflangfe", DocLanguageFE}};
+constexpr TRtfWord ParagraphWords[] = {
+    {"sb", SpaceBefore}, {"sa", SpaceAfter}, {"sl", LineSpacing}, {"slmult", LineMultiple}};
+constexpr TRtfWord RunWords[] = {
+    {"lang", Language}, {"langfe", LanguageFE}, {"langnp", LanguageNP}, {"langfenp", LanguageFENP}};
+
+template <size_t N>
+int PropertyOf(const TRtfWord (&words)[N], const QByteArray& word)
+{
+    for (const TRtfWord& w : words)
+        if (word == w.Name)
+            return w.Property;
+    return -1;
+}
+
+template <size_t N>
+void WriteWords(QByteArray& out, const TRtfWord (&words)[N], const QTextFormat& format)
+{
+    for (const TRtfWord& w : words)
+        if (format.hasProperty(w.Property))
+            out += QByteArray("\\") + w.Name + QByteArray::number(format.intProperty(w.Property));
+}
+
+// The spacing as Qt lays it out: twips at the screen's usual 96 dots an inch.
+void ShowSpacing(QTextBlockFormat& f)
+{
+    constexpr double TwipsPerPixel = 15.0;
+    f.setTopMargin(f.intProperty(SpaceBefore) / TwipsPerPixel);
+    f.setBottomMargin(f.intProperty(SpaceAfter) / TwipsPerPixel);
+    const int sl = f.intProperty(LineSpacing);
+    if (sl == 0)
+        f.setLineHeight(0, QTextBlockFormat::SingleHeight);
+    else if (f.intProperty(LineMultiple) != 0 && sl > 0)
+        f.setLineHeight(sl * 100.0 / 240, QTextBlockFormat::ProportionalHeight);  // 240 is one line
+    else if (sl > 0)
+        f.setLineHeight(sl / TwipsPerPixel, QTextBlockFormat::MinimumHeight);
+    else
+        f.setLineHeight(-sl / TwipsPerPixel, QTextBlockFormat::FixedHeight);
+}
+
 // ------------------------------------------------------------------ reading
 
 struct TGroupState {
     QTextCharFormat Format;
+    QTextBlockFormat Paragraph;  // the words of ParagraphWords given since \pard
     int UnicodeSkip = 1;
     bool Skip = false;          // a destination we do not show
     bool TableRoot = false;     // the group that opened the table, not one of its entries
@@ -25,15 +89,28 @@ struct TGroupState {
     int Repeat = 0;             // groups opened inside it that changed nothing yet
 };
 
-// What the reader models, or may drop because the writer writes the same again.
+// What the reader models, or may drop because the writer writes the same again or because
+// it shows nothing.
 const QList<QByteArray>& KeptWords()
 {
     static const QList<QByteArray> Words = {
         "rtf", "ansi", "ansicpg", "deff", "uc", "u", "fonttbl", "colortbl", "f", "fnil", "froman", "fswiss",
         "fmodern", "fscript", "fdecor", "ftech", "fbidi", "fprq", "red", "green", "blue", "par", "line", "tab",
         "b", "i", "ul", "ulnone", "strike", "plain", "fs", "cf", "pard", "emdash", "endash", "bullet", "lquote",
-        "rquote", "ldblquote", "rdblquote"};
+        "rquote", "ldblquote", "rdblquote", "viewkind", "nouicompat", "deflang", "deflangfe", "sb", "sa", "sl",
+        "slmult", "lang", "langfe", "langnp", "langfenp",
+        // Revision-save numbers: which editing session wrote what, nothing shown.
+        "rsid", "rsidroot", "rsidtbl", "insrsid", "charrsid", "pararsid", "sectrsid", "delrsid", "tblrsid", "styrsid"};
     return Words;
+}
+
+// Words that only say again what \pard, \plain and \sectd set (left-aligned, no indent,
+// left to right, outside tables): the writer's own reset keeps them.
+bool IsDefaultAgain(const QByteArray& word, bool hasParam, int param)
+{
+    static const QList<QByteArray> ZeroWords = {"li", "ri", "fi", "lin", "rin", "itap"};
+    return word == "ql" || word == "ltrpar" || word == "ltrch" || word == "ltrsect" ||
+           (hasParam && param == 0 && ZeroWords.contains(word));
 }
 
 class TRtfReader {
@@ -47,6 +124,9 @@ public:
     {
         FDoc.clear();
         FCursor = QTextCursor(&FDoc);
+        FDocFormat = FDoc.rootFrame()->frameFormat();
+        for (int p = DocNoUiCompat; p <= DocViewKind; ++p)
+            FDocFormat.clearProperty(p);  // the last document's
         // One change for the whole read: the document is laid out once, not after each
         // insertion (which lays out the growing paragraph again each time).
         const bool undo = FDoc.isUndoRedoEnabled();
@@ -98,6 +178,8 @@ public:
             }
         }
         FlushText();
+        EndParagraph();
+        FDoc.rootFrame()->setFrameFormat(FDocFormat);
         FCursor.endEditBlock();
         FDoc.setUndoRedoEnabled(undo);
     }
@@ -234,13 +316,13 @@ private:
         const bool on = !hasParam || param != 0;
         if (FStarDestination) {
             // An optional destination: skipped, and lost on writing unless it only names
-            // the program that wrote the document.
+            // the program that wrote the document or its revision numbers.
             FStarDestination = false;
-            if (w != "generator")
+            if (w != "generator" && !KeptWords().contains(w))
                 Unkept(w);
             return;
         }
-        if (!s.Skip && !KeptWords().contains(w) && w != "generator" &&
+        if (!s.Skip && !KeptWords().contains(w) && w != "generator" && !IsDefaultAgain(w, hasParam, param) &&
             !(s.Table == TGroupState::FontTable && w == "fcharset" && param == 0))
             Unkept(w);
         static const QList<QByteArray> SkippedDestinations = {
@@ -297,9 +379,26 @@ private:
         }
         if (s.Skip)
             return;
+        if (const int p = PropertyOf(DocumentWords, w); p >= 0 || w == "viewkind" || w == "nouicompat") {
+            if (w == "nouicompat")
+                FDocFormat.setProperty(DocNoUiCompat, true);
+            else
+                FDocFormat.setProperty(p >= 0 ? p : int(DocViewKind), param);
+            return;
+        }
         FlushText();
         QTextCharFormat& f = s.Format;
-        if (w == "par")
+        if (const int p = PropertyOf(ParagraphWords, w); p >= 0) {
+            s.Paragraph.setProperty(p, hasParam ? param : 0);
+            return;
+        }
+        if (const int p = PropertyOf(RunWords, w); p >= 0) {
+            f.setProperty(p, hasParam ? param : 0);
+            return;
+        }
+        if (w == "pard")
+            s.Paragraph = QTextBlockFormat();
+        else if (w == "par")
             Paragraph();
         else if (w == "line")
             Text(QChar(QChar::LineSeparator));
@@ -377,7 +476,16 @@ private:
         FlushText();
         if (State().Skip || State().Table != TGroupState::None)
             return;
-        FCursor.insertBlock(FCursor.blockFormat(), State().Format);
+        EndParagraph();
+        FCursor.insertBlock(QTextBlockFormat(), State().Format);
+    }
+
+    // A paragraph takes the layout in effect where it ends.
+    void EndParagraph()
+    {
+        QTextBlockFormat f = State().Paragraph;
+        ShowSpacing(f);
+        FCursor.setBlockFormat(f);
     }
 
     const QByteArray& FIn;
@@ -395,6 +503,7 @@ private:
     bool FColourSet = false;
     QStringList* FUnkept;
     QTextCharFormat FBase;
+    QTextFrameFormat FDocFormat;  // set once, at the end: each change of it is kept by the document
     int FDefaultFont = 0;
     bool FStarDestination = false;
 };
@@ -457,7 +566,12 @@ QByteArray WriteRtf(const QTextDocument& document)
                     colours << c;
             }
         }
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    const QTextFrameFormat doc = document.rootFrame()->frameFormat();
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0";
+    if (doc.boolProperty(DocNoUiCompat))
+        out += "\\nouicompat";
+    WriteWords(out, DocumentWords, doc);
+    out += "\\uc1\n{\\fonttbl";
     for (int i = 0; i < fonts.size(); ++i) {
         out += "{\\f" + QByteArray::number(i) + "\\fnil ";
         Escape(out, fonts[i]);
@@ -471,8 +585,12 @@ QByteArray WriteRtf(const QTextDocument& document)
                    QByteArray::number(c.blue()) + ';';
         out += "}\n";
     }
+    if (doc.hasProperty(DocViewKind))
+        out += "\\viewkind" + QByteArray::number(doc.intProperty(DocViewKind)) + '\n';
     for (QTextBlock b = document.begin(); b.isValid(); b = b.next()) {
-        out += "\\pard\\plain ";
+        out += "\\pard\\plain";
+        WriteWords(out, ParagraphWords, b.blockFormat());
+        out += ' ';
         for (auto it = b.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
             const QTextCharFormat f = frag.charFormat();
@@ -489,6 +607,7 @@ QByteArray WriteRtf(const QTextDocument& document)
                 codes += "\\strike";
             if (f.hasProperty(QTextFormat::ForegroundBrush))
                 codes += "\\cf" + QByteArray::number(colours.indexOf(f.foreground().color()) + 1);
+            WriteWords(codes, RunWords, f);
             out += '{' + codes + ' ';
             Escape(out, frag.text());
             out += '}';

@@ -16,12 +16,14 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -333,21 +335,127 @@ private slots:
         QCOMPARE(Stored("lines_note"), QByteArray("x\ny\n"));
     }
 
-    // The rich view edits only RTF it writes back as it was: a document with a table and
-    // paragraph spacing (as pandoc writes one) opens read-only and stays byte for byte; a
-    // plain one takes the typed word and keeps its 12 pt size and its font.
-    void theRichViewKeepsWhatItDoesNotModel()
+    // Opens the stored document in the Rich view, runs `step` on it with the view shown,
+    // closes and answers "Save Changes?" with `save`. The prompts asked are returned.
+    QStringList InRichView(const std::string& table, const std::function<void(QDialog*, TSimpleRichDBViewForm*)>& step,
+                           QMessageBox::StandardButton save = QMessageBox::Yes)
     {
-        QFile fixture(QStringLiteral(VK_FIXTURES_DIR) + "/rtf/pandoc-table.rtf");
-        QVERIFY(fixture.open(QIODevice::ReadOnly));
-        const QByteArray pandoc = fixture.readAll();
-        Store("rich_pandoc", pandoc);
-        const QString notice = TypeAtTheEnd("rich_pandoc", "Rich", "Oh ");
-        QCOMPARE(notice, QStringLiteral("Read-only in this view: the document has paragraph layout and tables, which "
-                                        "this view does not keep, and an edit would write the whole document again "
-                                        "without them."));
-        QCOMPARE(Stored("rich_pandoc"), pandoc);
+        TData d(&FConn, "select * from " + table);
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        TScriptedAnswers answers;
+        answers.Button(save);
+        DriveModal([&] { EditField(editor, &d.Source, "v", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Rich"));
+            auto* rich = qobject_cast<TSimpleRichDBViewForm*>(editor.Selector()->CurrentView());
+            QVERIFY(rich);
+            step(dlg, rich);
+        });
+        return answers.Messages();
+    }
 
+    // Typed as the window system delivers keys: to the dialog's window, the caret at the start.
+    static void TypeAtTheStart(QDialog* dlg, TSimpleRichDBViewForm* rich, const QByteArray& keys)
+    {
+        rich->RichMemo()->setFocus();
+        rich->RichMemo()->moveCursor(QTextCursor::Start);
+        QVERIFY(QTest::qWaitForWindowActive(dlg));
+        for (const char key : keys)
+            QTest::keyClick(dlg->windowHandle(), key);
+    }
+
+    static QByteArray Fixture(const QString& name)
+    {
+        QFile f(QStringLiteral(VK_FIXTURES_DIR) + "/rtf/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // What a word processor writes opens editable, and a word typed into it is saved with
+    // the document's and the runs' languages and the paragraphs' spacing as they were.
+    void wordProcessorDocumentsStayEditableAndKeepLanguageAndSpacing_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("dropped");  // the drop line's list, empty when none shows
+        QTest::addColumn<QStringList>("kept");  // patterns the saved document matches
+        QTest::newRow("WordPad") << "wordpad.rtf" << ""
+                                 << QStringList{R"(^\{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033\\uc1\n)",
+                                                R"(\}\n\\viewkind4\n)",
+                                                R"(\\pard\\plain\\sa200\\sl276\\slmult1 \{[^ ]*\\lang9 Oh Meeting notes\})",
+                                                R"(\\par\n\\pard\\plain\\sa200\\sl276\\slmult1 \{[^ ]*\\lang9 The budget)",
+                                                R"(\\pard\\plain\\sb120\\sa120 \{[^ ]*\\fs20\\lang1031 Gr\\u252)"};
+        QTest::newRow("Word") << "word.rtf"
+                              << "styles, paragraph layout, page layout, fonts and languages of other scripts, document "
+                                 "settings and document information, which"
+                              << QStringList{R"(^\{\\rtf1\\ansi\\ansicpg1252\\deff0\\deflang1033\\deflangfe1033\\uc1\n)",
+                                             R"(\\viewkind1\n)",
+                                             R"(\\pard\\plain\\sa160\\sl259\\slmult1 \{[^ ]*\\lang1033\\langfe1033\\langnp1033\\langfenp1033 Oh Quarterly report\})",
+                                             R"(\\pard\\plain\\sb240\\sa120\\sl360\\slmult1 \{[^ ]*\\lang1036\\langfe1033\\langnp1036\\langfenp1033 Les chiffres sont bons.\})"};
+    }
+    void wordProcessorDocumentsStayEditableAndKeepLanguageAndSpacing()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, dropped);
+        QFETCH(QStringList, kept);
+        const std::string table = "rich_" + QFileInfo(fixture).baseName().toStdString();
+        Store(table, Fixture(fixture));
+        const QStringList prompts = InRichView(table, [&](QDialog* dlg, TSimpleRichDBViewForm* rich) {
+            QVERIFY(!rich->RichMemo()->isReadOnly());
+            QVERIFY(!rich->ReadOnlyNotice() || !rich->ReadOnlyNotice()->isVisibleTo(rich));
+            QCOMPARE(rich->DropNotice()->isVisibleTo(rich), !dropped.isEmpty());
+            if (!dropped.isEmpty())
+                QVERIFY2(rich->DropNotice()->text().contains("leaves out the document's " + dropped),
+                         qPrintable(rich->DropNotice()->text()));
+            TypeAtTheStart(dlg, rich, "Oh ");
+        });
+        QCOMPARE(prompts, QStringList{"Save Changes?"});
+        const QByteArray saved = Stored(table);
+        for (const QString& pattern : kept)
+            QVERIFY2(QRegularExpression(pattern).match(QString::fromLatin1(saved)).hasMatch(),
+                     qPrintable(pattern + " in\n" + saved));
+        // And what was written is read back whole, with nothing it would lose.
+        QTextDocument back;
+        QStringList unkept;
+        ReadRtf(saved, back, &unkept);
+        QCOMPARE(unkept, QStringList());
+        QVERIFY2(back.toPlainText().startsWith("Oh "), qPrintable(back.toPlainText()));
+    }
+
+    // A document with parts the view does not keep opens editable with a line naming them;
+    // its bytes stay as they were until an edit is saved.
+    void aDocumentWithPartsNotKeptStaysAsItIsUntilAnEditIsSaved()
+    {
+        const QByteArray pandoc = Fixture("pandoc-table.rtf");
+        Store("rich_pandoc", pandoc);
+        const QString line = "Saving an edit here leaves out the document's tables and paragraph layout, which this "
+                             "view does not keep.";
+        // Looked at, and the caret moved about: no question, nothing written.
+        QCOMPARE(InRichView("rich_pandoc", [&](QDialog* dlg, TSimpleRichDBViewForm* rich) {
+            QVERIFY(!rich->RichMemo()->isReadOnly());
+            QVERIFY(rich->DropNotice()->isVisibleTo(rich));
+            QCOMPARE(rich->DropNotice()->text(), line);
+            rich->RichMemo()->setFocus();
+            QVERIFY(QTest::qWaitForWindowActive(dlg));
+            QTest::keyClick(dlg->windowHandle(), Qt::Key_End);
+            QTest::keyClick(dlg->windowHandle(), Qt::Key_Down);
+        }), QStringList());
+        QCOMPARE(Stored("rich_pandoc"), pandoc);
+        // Changed, and the change not saved.
+        QCOMPARE(InRichView("rich_pandoc", [&](QDialog* dlg, TSimpleRichDBViewForm* rich) {
+            TypeAtTheStart(dlg, rich, "Oh ");
+        }, QMessageBox::No), QStringList{"Save Changes?"});
+        QCOMPARE(Stored("rich_pandoc"), pandoc);
+        // Changed and saved: the document as the view holds it, the table's text kept.
+        InRichView("rich_pandoc", [&](QDialog* dlg, TSimpleRichDBViewForm* rich) { TypeAtTheStart(dlg, rich, "Oh "); });
+        QTextDocument back;
+        ReadRtf(Stored("rich_pandoc"), back);
+        QVERIFY2(back.toPlainText().startsWith("Oh Quarterly figures\n"), qPrintable(back.toPlainText()));
+        QVERIFY(back.toPlainText().contains("Region"));
+    }
+
+    // A plain document takes the typed word and keeps its 12 pt size and its font.
+    void aPlainDocumentKeepsItsSizeAndFont()
+    {
         const QByteArray plain = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0 Twelve {\\b point}\\par}";
         Store("rich_plain", plain);
         QCOMPARE(TypeAtTheEnd("rich_plain", "Rich", "Oh "), QString());

@@ -232,6 +232,26 @@ private slots:
         QVERIFY2(d.contains("{|Times||x"), qPrintable(d));
     }
 
+    // Spacing belongs to the paragraph it is in effect at the end of, until \pard or the end
+    // of its group; a language to its run, until \plain; the document's words to the
+    // document read last.
+    void rtfKeepsLanguageAndSpacingWhereTheyApply()
+    {
+        QTextDocument doc;
+        ReadRtf("{\\rtf1\\ansi\\deflang1031\\viewkind4 {\\pard\\sb60\\sa180 a\\par}b\\par"
+                "\\pard\\sl-300 c\\par d\\par\\pard\\sl276\\slmult1\\lang1036 e\\plain f\\par}", doc);
+        const QByteArray out = WriteRtf(doc);
+        for (const char* kept : {"\\deflang1031\\uc1\n", "\n\\viewkind4\n", "\\pard\\plain\\sb60\\sa180 {", "\\pard\\plain {\\f0\\fs24 b}",
+                                 "\\pard\\plain\\sl-300 {\\f0\\fs24 c}", "\\pard\\plain\\sl-300 {\\f0\\fs24 d}",
+                                 "\\pard\\plain\\sl276\\slmult1 {\\f0\\fs24\\lang1036 e}{\\f0\\fs24 f}"})
+            QVERIFY2(out.contains(kept), qPrintable(kept + QByteArray(" in\n") + out));
+        QCOMPARE(doc.begin().blockFormat().bottomMargin(), 12.0);  // 180 twips at 96 dots an inch
+        QCOMPARE(doc.findBlockByNumber(4).blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+        ReadRtf("{\\rtf1 plain\\par}", doc);
+        const QByteArray plain = WriteRtf(doc);
+        QVERIFY2(!plain.contains("\\deflang") && !plain.contains("\\viewkind") && !plain.contains("\\sa"), plain.constData());
+    }
+
     // Groups that change nothing are counted, not kept; each still ends where it closes.
     void rtfGroupsRestoreTheFormatOfTheirParent()
     {

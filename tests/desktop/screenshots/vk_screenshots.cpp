@@ -265,6 +265,15 @@ const char* const SamplePandocRtf =
     "{{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 North\\par}\n\\cell}\n"
     "{\\intbl {\\pard \\ql \\f0 \\sa0 \\li0 \\fi0 42\\par}\n\\cell}}\n\\intbl\\row}\n}\n";
 
+// A letter as WordPad writes one: its language, the spacing of its paragraphs, a run in German.
+const char* const SampleWordPadRtf =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat\\deflang1033{\\fonttbl{\\f0\\fnil\\fcharset0 Calibri;}}\r\n"
+    "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1 \r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22\\lang9 Dear committee,\\par\r\n"
+    "the hall is booked for \\b Friday\\b0 ; the caterer confirmed the menu.\\par\r\n"
+    "\\pard\\sb120\\sa120\\lang1031 Mit freundlichen Gr\\'fc\\'dfen\\par\r\n"
+    "\\pard\\sa200\\sl276\\slmult1\\lang9 Ana\\par\r\n}\r\n";
+
 const char* const SampleRtf =
     "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\fmodern Courier New;}}\r\n"
     "{\\colortbl ;\\red31\\green73\\blue125;\\red192\\green0\\blue0;}\r\n"
@@ -446,7 +455,8 @@ void ShootFieldEditors(TMainForm& main)
         {"field-editor-rich", "attachments", 1, nullptr, nullptr},
         {"field-editor-hex", "attachments", 2, nullptr, nullptr},
         {"field-editor-image-broken", "attachments", 3, nullptr, "Image"},
-        {"field-editor-rich-read-only", "attachments", 4, nullptr, nullptr},
+        {"field-editor-rich-drops", "attachments", 4, nullptr, nullptr},
+        {"field-editor-rich-wordpad", "attachments", 5, nullptr, nullptr},
         {"field-editor-text", "articles", 0, nullptr, nullptr},
         {"field-editor-find", "articles", 0, "order", nullptr},
         {"field-editor-xml", "articles", 1, nullptr, nullptr},
@@ -649,7 +659,7 @@ int main(int argc, char** argv)
                         "insert into attachments(name, content) values ('sunset.png', " + SqlBytes(SamplePicture()) +
                             "), ('minutes.rtf', " + SqlBytes(SampleRtf) + "), ('backup.bin', " +
                             SqlBytes(SampleBinary()) + "), ('cut.png', " + SqlBytes(SamplePicture().left(300)) +
-                            "), ('report.rtf', " + SqlBytes(SamplePandocRtf) + ")",
+                            "), ('report.rtf', " + SqlBytes(SamplePandocRtf) + "), ('letter.rtf', " + SqlBytes(SampleWordPadRtf) + ")",
                         "create table people(id integer primary key, name varchar(40), email varchar(80))",
                         "insert into people(name, email) values ('Ada Lovelace', 'ada@example.org'),"
                         " ('Alan Turing', 'alan@example.org')",
