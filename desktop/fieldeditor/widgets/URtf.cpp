@@ -74,7 +74,7 @@ void ShowSpacing(QTextBlockFormat& f)
     else if (sl > 0)
         f.setLineHeight(sl / TwipsPerPixel, QTextBlockFormat::MinimumHeight);
     else
-        f.setLineHeight(-sl / TwipsPerPixel, QTextBlockFormat::FixedHeight);
+        f.setLineHeight(-static_cast<double>(sl) / TwipsPerPixel, QTextBlockFormat::FixedHeight);
 }
 
 // ------------------------------------------------------------------ reading
