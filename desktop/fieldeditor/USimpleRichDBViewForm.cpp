@@ -83,13 +83,17 @@ void TSimpleRichDBViewForm::LoadRichText()
     const std::string bytes = FieldBytes();
     const QByteArray rtf = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QStringList unkept;
-    ReadRtf(rtf, *FRich->document(), &unkept);
+    bool undecoded = false;
+    ReadRtf(rtf, *FRich->document(), &unkept, &undecoded);
     // An edit writes the whole document anew. A value of another kind is not turned into RTF;
     // a document with parts this view does not keep may be edited, and the line says what
     // saving leaves out (the value stays as it is until an edit is saved).
     FReadOnlyReason.clear();
     if (!rtf.isEmpty() && !rtf.startsWith("{\\rtf"))
         FReadOnlyReason = QStringLiteral("the value is not an RTF document, and an edit would store it as one");
+    else if (undecoded)
+        FReadOnlyReason = QStringLiteral("the document has characters in a double-byte code page, which this view "
+                                         "does not read, and an edit would store them wrongly");
     FRich->setReadOnly(ReadOnlyView() || !FReadOnlyReason.isEmpty());
     ShowReadOnlyReason(FReadOnlyReason);
     const bool drops = FReadOnlyReason.isEmpty() && !FRich->isReadOnly() && !unkept.isEmpty();

@@ -77,12 +77,49 @@ void ShowSpacing(QTextBlockFormat& f)
         f.setLineHeight(-static_cast<double>(sl) / TwipsPerPixel, QTextBlockFormat::FixedHeight);
 }
 
+// The code page of a font's \fcharset: 0 for the document's (\ansicpg), -1 for one this
+// reader does not decode (double-byte scripts).
+int CodePageOfCharset(int charset)
+{
+    switch (charset) {
+    case 0: return 1252;
+    case 1: return 0;     // the default character set
+    case 2: return 1252;  // a symbol font: its bytes are read as they always were
+    case 77: return 10000;
+    case 161: return 1253;
+    case 162: return 1254;
+    case 163: return 1258;
+    case 177: return 1255;
+    case 178: return 1256;
+    case 186: return 1257;
+    case 204: return 1251;
+    case 222: return 874;
+    case 238: return 1250;
+    case 255: return 437;
+    default: return -1;
+    }
+}
+
+// Only single-byte code pages: a double-byte character written as two \' escapes, or as
+// one escape and a plain character, would need the reader to pair them.
+QStringDecoder DecoderOf(int codePage)
+{
+    if ((codePage >= 1250 && codePage <= 1258) || codePage == 874)
+        return QStringDecoder(("windows-" + QByteArray::number(codePage)).constData());
+    if (codePage == 437 || codePage == 850)
+        return QStringDecoder(("IBM" + QByteArray::number(codePage)).constData());
+    if (codePage == 10000)
+        return QStringDecoder("macintosh");
+    return QStringDecoder();
+}
+
 // ------------------------------------------------------------------ reading
 
 struct TGroupState {
     QTextCharFormat Format;
     QTextBlockFormat Paragraph;  // the words of ParagraphWords given since \pard
     int UnicodeSkip = 1;
+    int Font = -1;              // the \f in effect; -1 after \plain: the default font
     bool Skip = false;          // a destination we do not show
     bool TableRoot = false;     // the group that opened the table, not one of its entries
     enum { None, FontTable, ColourTable } Table = None;
@@ -97,7 +134,7 @@ const QList<QByteArray>& KeptWords()
         "rtf", "ansi", "ansicpg", "deff", "uc", "u", "fonttbl", "colortbl", "f", "fnil", "froman", "fswiss",
         "fmodern", "fscript", "fdecor", "ftech", "fbidi", "fprq", "red", "green", "blue", "par", "line", "tab",
         "b", "i", "ul", "ulnone", "strike", "plain", "fs", "cf", "pard", "emdash", "endash", "bullet", "lquote",
-        "rquote", "ldblquote", "rdblquote", "viewkind", "nouicompat", "deflang", "deflangfe", "sb", "sa", "sl",
+        "rquote", "ldblquote", "rdblquote", "fcharset", "viewkind", "nouicompat", "deflang", "deflangfe", "sb", "sa", "sl",
         "slmult", "lang", "langfe", "langnp", "langfenp",
         // Revision-save numbers: which editing session wrote what, nothing shown.
         "rsid", "rsidroot", "rsidtbl", "insrsid", "charrsid", "pararsid", "sectrsid", "delrsid", "tblrsid", "styrsid"};
@@ -115,8 +152,8 @@ bool IsDefaultAgain(const QByteArray& word, bool hasParam, int param)
 
 class TRtfReader {
 public:
-    TRtfReader(const QByteArray& rtf, QTextDocument& doc, QStringList* unkept)
-        : FIn(rtf), FDoc(doc), FCursor(&doc), FUnkept(unkept)
+    TRtfReader(const QByteArray& rtf, QTextDocument& doc, QStringList* unkept, bool* undecoded)
+        : FIn(rtf), FDoc(doc), FCursor(&doc), FUnkept(unkept), FUndecoded(undecoded)
     {
     }
 
@@ -225,11 +262,21 @@ private:
         FText += ch;
     }
 
+    // The bytes of \' escapes in the code page of the font they are in.
     void FlushAnsi()
     {
         if (FAnsi.isEmpty())
             return;
-        QStringDecoder decode("windows-1252");
+        const int font = State().Font >= 0 ? State().Font : FDefaultFont;
+        int codePage = FFontCodePages.value(font, 0);
+        if (codePage == 0)
+            codePage = FCodePage;
+        QStringDecoder decode = DecoderOf(codePage);
+        if (!decode.isValid()) {
+            if (FUndecoded)
+                *FUndecoded = true;
+            decode = QStringDecoder("windows-1252");
+        }
         FText += decode.isValid() ? decode(FAnsi) : QString::fromLatin1(FAnsi);
         FAnsi.clear();
     }
@@ -250,9 +297,11 @@ private:
     {
         if (FFontIndex >= 0) {
             FFonts.insert(FFontIndex, FFontName.trimmed());
+            FFontCodePages.insert(FFontIndex, FFontCharset < 0 ? 0 : CodePageOfCharset(FFontCharset));
             FFontIndex = -1;
         }
         FFontName.clear();
+        FFontCharset = -1;
     }
 
     void ControlSymbolOrWord()
@@ -322,8 +371,7 @@ private:
                 Unkept(w);
             return;
         }
-        if (!s.Skip && !KeptWords().contains(w) && w != "generator" && !IsDefaultAgain(w, hasParam, param) &&
-            !(s.Table == TGroupState::FontTable && w == "fcharset" && param == 0))
+        if (!s.Skip && !KeptWords().contains(w) && w != "generator" && !IsDefaultAgain(w, hasParam, param))
             Unkept(w);
         static const QList<QByteArray> SkippedDestinations = {
             "info", "stylesheet", "pict", "header", "footer", "headerl", "headerr", "footerl", "footerr",
@@ -349,6 +397,8 @@ private:
             if (w == "f") {
                 EndFontEntry();
                 FFontIndex = param;
+            } else if (w == "fcharset") {
+                FFontCharset = param;
             }
             return;
         }
@@ -375,6 +425,10 @@ private:
         }
         if (w == "deff") {
             FDefaultFont = param;
+            return;
+        }
+        if (w == "ansicpg") {
+            FCodePage = param;
             return;
         }
         if (s.Skip)
@@ -416,9 +470,11 @@ private:
             f.setFontStrikeOut(on);
         else if (w == "plain") {
             f = FBase;
+            s.Font = -1;
         } else if (w == "f") {
             if (FFonts.contains(param))
                 f.setFontFamilies({FFonts.value(param)});
+            s.Font = param;
         } else if (w == "fs") {
             if (param > 0)
                 f.setFontPointSize(param / 2.0);
@@ -497,11 +553,15 @@ private:
     QByteArray FAnsi;
     QHash<int, QString> FFonts;
     int FFontIndex = -1;
+    int FFontCharset = -1;
+    QHash<int, int> FFontCodePages;  // 0: the document's
+    int FCodePage = 1252;
     QString FFontName;
     QList<QColor> FColours;
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColourSet = false;
     QStringList* FUnkept;
+    bool* FUndecoded;
     QTextCharFormat FBase;
     QTextFrameFormat FDocFormat;  // set once, at the end: each change of it is kept by the document
     int FDefaultFont = 0;
@@ -541,9 +601,11 @@ QString FamilyOf(const QTextCharFormat& f, const QString& fallback)
 
 }  // namespace
 
-void ReadRtf(const QByteArray& rtf, QTextDocument& document, QStringList* unkept)
+void ReadRtf(const QByteArray& rtf, QTextDocument& document, QStringList* unkept, bool* undecoded)
 {
-    TRtfReader(rtf, document, unkept).Run();
+    if (undecoded)
+        *undecoded = false;
+    TRtfReader(rtf, document, unkept, undecoded).Run();
     document.setModified(false);
 }
 

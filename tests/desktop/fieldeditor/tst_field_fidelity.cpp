@@ -384,6 +384,10 @@ private slots:
                                                 R"(\\pard\\plain\\sa200\\sl276\\slmult1 \{[^ ]*\\lang9 Oh Meeting notes\})",
                                                 R"(\\par\n\\pard\\plain\\sa200\\sl276\\slmult1 \{[^ ]*\\lang9 The budget)",
                                                 R"(\\pard\\plain\\sb120\\sa120 \{[^ ]*\\fs20\\lang1031 Gr\\u252)"};
+        QTest::newRow("WordPad, Cyrillic") << "wordpad-cyrillic.rtf" << ""
+                                           << QStringList{R"(\\deff0\\nouicompat\\deflang1049\\uc1\n)",
+                                                          R"(\\pard\\plain\\sa200\\sl276\\slmult1 \{[^ ]*\\lang1049 Oh \\u1055\\'3f\\u1088\\'3f)",
+                                                          R"(\{[^ ]*\\lang1033 Kyiv\})"};
         QTest::newRow("Word") << "word.rtf"
                               << "styles, paragraph layout, page layout, fonts and languages of other scripts, document "
                                  "settings and document information, which"
@@ -397,7 +401,7 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(QString, dropped);
         QFETCH(QStringList, kept);
-        const std::string table = "rich_" + QFileInfo(fixture).baseName().toStdString();
+        const std::string table = "rich_" + QFileInfo(fixture).baseName().replace('-', '_').toStdString();
         Store(table, Fixture(fixture));
         const QStringList prompts = InRichView(table, [&](QDialog* dlg, TSimpleRichDBViewForm* rich) {
             QVERIFY(!rich->RichMemo()->isReadOnly());
@@ -451,6 +455,21 @@ private slots:
         ReadRtf(Stored("rich_pandoc"), back);
         QVERIFY2(back.toPlainText().startsWith("Oh Quarterly figures\n"), qPrintable(back.toPlainText()));
         QVERIFY(back.toPlainText().contains("Region"));
+    }
+
+    // Text in a code page the view does not read is not stored back garbled: read-only.
+    void aDocumentInADoubleByteCodePageOpensReadOnly()
+    {
+        const QByteArray sjis = "{\\rtf1\\ansi\\ansicpg932{\\fonttbl{\\f0\\fnil\\fcharset128 MS Gothic;}}\\f0 \\'82\\'a0\\par}";
+        Store("rich_sjis", sjis);
+        QCOMPARE(InRichView("rich_sjis", [&](QDialog* dlg, TSimpleRichDBViewForm* rich) {
+            QVERIFY(rich->RichMemo()->isReadOnly());
+            QVERIFY(rich->ReadOnlyNotice() && rich->ReadOnlyNotice()->isVisibleTo(rich));
+            QVERIFY2(rich->ReadOnlyNotice()->text().contains("characters in a double-byte code page"),
+                     qPrintable(rich->ReadOnlyNotice()->text()));
+            TypeAtTheStart(dlg, rich, "Oh ");
+        }), QStringList());
+        QCOMPARE(Stored("rich_sjis"), sjis);
     }
 
     // A plain document takes the typed word and keeps its 12 pt size and its font.

@@ -252,6 +252,35 @@ private slots:
         QVERIFY2(!plain.contains("\\deflang") && !plain.contains("\\viewkind") && !plain.contains("\\sa"), plain.constData());
     }
 
+    // Escaped bytes are read in the code page of their font's character set, or else the
+    // document's; a double-byte one is said to be read wrongly, unless the text is in \u.
+    void rtfReadsTheCodePageOfItsFonts_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("undecoded");
+        const QByteArray fonts = "{\\fonttbl{\\f0\\fnil\\fcharset204 Calibri;}{\\f1\\fnil\\fcharset0 Calibri;}"
+                                 "{\\f2\\fnil\\fcharset161 Arial;}{\\f3\\fnil\\fcharset128 MS Gothic;}}";
+        QTest::newRow("document's") << QByteArray("{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8}") << QString::fromUtf8("При") << false;
+        QTest::newRow("fonts'") << "{\\rtf1\\ansi\\ansicpg1252\\deff0" + fonts + "\\f0 \\'cf\\'f0\\'e8 \\f1 caf\\'e9 \\f2 \\'e1\\plain \\'e8}"
+                                << QString::fromUtf8("При café αи") << false;
+        QTest::newRow("double-byte") << "{\\rtf1\\ansi\\ansicpg932" + fonts + "\\f3 \\'82\\'a0}" << QString::fromUtf8("‚ ") << true;  // as Windows-1252
+        QTest::newRow("double-byte in unicode") << "{\\rtf1\\ansi\\ansicpg932\\uc2" + fonts + "\\f3 \\u12354\\'82\\'a0}" << QString::fromUtf8("あ") << false;
+    }
+    void rtfReadsTheCodePageOfItsFonts()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QString, text);
+        QFETCH(bool, undecoded);
+        QTextDocument doc;
+        QStringList unkept;
+        bool wrong = !undecoded;
+        ReadRtf(rtf, doc, &unkept, &wrong);
+        QCOMPARE(doc.toPlainText(), text);
+        QCOMPARE(wrong, undecoded);
+        QCOMPARE(unkept, QStringList());
+    }
+
     // Groups that change nothing are counted, not kept; each still ends where it closes.
     void rtfGroupsRestoreTheFormatOfTheirParent()
     {
