@@ -107,7 +107,7 @@ int64_t CountRunTotal(TUniQuery& query, TDBDictionary* dictionary) {
     count = -1;
   }
   if (count >= 0) return count;
-  if (dictionary) {
+  if (dictionary && (!query.Active() || query.Eof())) {
     int64_t counted = dictionary->CountRecords(query.SQL());
     // A dictionary answers 0 when it cannot count; 0 rows would end the loop at once
     // anyway, so such a count stays unknown.

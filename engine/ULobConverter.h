@@ -51,6 +51,8 @@ protected:
   std::vector<TFieldType> TableColumnTypes;
 };
 
-// Row count for a run's total: the query's own count, else the dictionary's count of
-// the statement; any count that cannot be had is unknown (-1), never 0.
+// Row count for a run's total: the query's own count, else, once its rows have all been
+// read, the dictionary's count of the statement; any count that cannot be had is unknown
+// (-1), never 0. No count runs while rows are unread: a server provider would read the
+// rest of the result into memory to run it.
 int64_t CountRunTotal(TUniQuery& query, TDBDictionary* dictionary);

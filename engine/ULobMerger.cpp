@@ -50,7 +50,9 @@ void TLobMerger::Prepare() {
   LoadTableColumns(Schema, Table);
   std::string column = ResolveColumn(Schema, Table, LobField, "merge column");
   Query->Close();
-  Query->QueryRecCount = false;
+  // Counted before the cursor opens: a count asked once rows are streaming would make a
+  // server provider read the whole rest of the result into memory first.
+  Query->QueryRecCount = true;
   Query->UniDirectional = true;
   Query->FetchRows = 1000;
   Query->SetSQL(BuildStatement(Dictionary->QuoteName(column),

@@ -10,6 +10,7 @@
 #include "database/FakeTestKit.h"
 #include "database/types/mssql/UMsSqlDBDictionary.h"
 #include "engine/ULobExporter.h"
+#include "engine/ULobMerger.h"
 #include "engine/ULobObjectFactory.h"
 #include "engine/UMsSqlLobImporter.h"
 #include "engine/UTaskSession.h"
@@ -171,4 +172,65 @@ TEST(LobObjectFactory, ImporterKindFollowsTheCurrentType) {
     EXPECT_STREQ(e.what(), "List index (-1) out of bounds");
   }
   EXPECT_NE(lob.CreateExporter(nullptr, nullptr), nullptr);
+}
+
+namespace {
+
+// A merge and an export count their records before their rows stream: a statement run on
+// the connection while rows are unread makes PostgreSQL and MariaDB read the whole rest of
+// the result into memory first.
+class StreamingRunFake : public vktest::FakeConnectionTest {
+protected:
+  void SetUp() override {
+    FakeConnectionTest::SetUp();
+    dictionary.SetConnection(&connection);
+    dictionary.Dialect = TDBObjectFactory::CreateDBHelper("SQL Server");
+    fake().SetMetaData("Tables", {"TABLE_CATALOG", "TABLE_SCHEMA", "TABLE_NAME", "TABLE_TYPE"},
+                       {{"sales", "dbo", "docs", "TABLE"}});
+    fake().OnStatement("[body] from", FakeResult({{"id", ftInteger}, {"body", ftBlob}},
+                                                 {{"1", "one"}, {"2", "two"}, {"3", "three"}}));
+    fake().OnStatement("select [body] from", FakeResult({{"body", ftBlob}}, {{"one"}, {"two"}, {"three"}}));
+    fake().OnStatement("where 1=0", FakeResult({{"id", ftInteger}, {"body", ftBlob}}));
+    fake().OnStatement("count(", FakeResult({{"c", ftLargeint}}, {{"3"}}));
+  }
+  vktest::TempDir dir;
+  TMsSqlDBDictionary dictionary;
+};
+
+}  // namespace
+
+TEST_F(StreamingRunFake, MergeAndExportRunNoStatementWhileTheirRowsStream) {
+  for (const bool merge : {true, false}) {
+    SCOPED_TRACE(merge ? "merge" : "export");
+    fake().Executed.clear();
+    fake().RanWhileRowsUnread.clear();
+    std::unique_ptr<TLobConverter> run;
+    TLobExportSession session;
+    if (merge) {
+      auto merger = std::make_unique<TLobMerger>(&connection, &dictionary);
+      merger->SetSchema("dbo");
+      merger->SetTable("docs");
+      merger->SetLobField("body");
+      merger->SetFileName((dir / "merged.bin").string());
+      run = std::move(merger);
+    } else {
+      session.Schema = "dbo";
+      session.Table = "docs";
+      session.ExportField = "body";
+      session.NameType = TNameType::Serial;
+      session.ExtType = TExportExtType::Fixed;
+      session.UnloadFolder = (dir / "out").string();
+      fs::create_directories(dir / "out");
+      auto exporter = std::make_unique<TLobExporter>(&connection, &dictionary);
+      exporter->SetExportSession(&session);
+      run = std::move(exporter);
+    }
+    run->Run();
+    EXPECT_EQ(run->GetStatus()->Total, 3);
+    EXPECT_EQ(run->GetStatus()->Done, 3);
+    EXPECT_EQ(fake().RanWhileRowsUnread, std::vector<std::string>{});
+    ASSERT_FALSE(Sent("count(").empty());
+  }
+  EXPECT_EQ(vktest::ReadFile(dir / "merged.bin"), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_EQ(vktest::ReadFile(dir / "out" / "2"), "two");
 }

@@ -15,6 +15,7 @@ bool ContainsText(const std::string& text, const std::string& part) {
 
 class TFakeStatementDriver : public IStatementDriver {
 public:
+  ~TFakeStatementDriver() override { EndRows(); }
   void Prepare(const std::string& nativeSql, size_t) override { FSql = nativeSql; }
 
   bool Execute(const std::vector<const TParam*>& params) override {
@@ -32,18 +33,27 @@ public:
       logged.Params.push_back(std::move(fp));
     }
     fake.Executed.push_back(std::move(logged));
+    EndRows();
+    if (fake.ResultsWithRowsUnread > 0) fake.RanWhileRowsUnread.push_back(FSql);
     FResult = {};
     FNext = 0;
     const TFakeDatabase::TRule* rule = fake.Match(FSql);
     if (rule && rule->Fails) Fail(*rule);
     if (rule) FResult = rule->Result;
+    if (!FResult.Rows.empty()) {
+      FRowsUnread = true;
+      ++fake.ResultsWithRowsUnread;
+    }
     return !FResult.Columns.empty();
   }
 
   std::vector<TColumnInfo> Columns() override { return FResult.Columns; }
 
   bool Fetch(std::vector<TField>& row) override {
-    if (FNext >= FResult.Rows.size()) return false;
+    if (FNext >= FResult.Rows.size()) {
+      EndRows();
+      return false;
+    }
     const auto& values = FResult.Rows[FNext++];
     for (size_t i = 0; i < row.size(); ++i) {
       if (i < values.size() && values[i])
@@ -55,9 +65,17 @@ public:
   }
 
   int64_t RowsAffected() override { return FResult.RowsAffected; }
-  void CloseResult() override { FNext = FResult.Rows.size(); }
+  void CloseResult() override {
+    FNext = FResult.Rows.size();
+    EndRows();
+  }
 
 private:
+  void EndRows() {
+    if (FRowsUnread) --TFakeDatabase::Instance().ResultsWithRowsUnread;
+    FRowsUnread = false;
+  }
+  bool FRowsUnread = false;
   std::string FSql;
   TFakeResult FResult;
   size_t FNext = 0;
@@ -106,6 +124,7 @@ public:
   void ExecDirect(const std::string& sql) override {
     TFakeDatabase& fake = TFakeDatabase::Instance();
     fake.Executed.push_back({sql, {}});
+    if (fake.ResultsWithRowsUnread > 0) fake.RanWhileRowsUnread.push_back(sql);
     const TFakeDatabase::TRule* rule = fake.Match(sql);
     if (rule && rule->Fails) Fail(*rule);
   }
@@ -138,9 +157,10 @@ TFakeDatabase& TFakeDatabase::Instance() {
 
 void TFakeDatabase::Reset() {
   for (auto it = FImpersonated.rbegin(); it != FImpersonated.rend(); ++it) RegisterAccessDriver(it->first, it->second);
-  int open = OpenConnections;
+  int open = OpenConnections, unread = ResultsWithRowsUnread;
   *this = TFakeDatabase();
-  OpenConnections = open;  // connections still open keep counting
+  OpenConnections = open;  // connections and results still open keep counting
+  ResultsWithRowsUnread = unread;
 }
 
 void TFakeDatabase::Impersonate(const std::string& providerName) {

@@ -71,6 +71,10 @@ public:
   std::string Version = "Fake 1.0";
   IConnectionDriver::Placeholder PlaceholderStyle = IConnectionDriver::Placeholder::Question;
   std::vector<TFakeStatement> Executed;
+  // Statements run while another statement's result still had rows to read: a server
+  // provider must then read the rest of that result into memory first.
+  std::vector<std::string> RanWhileRowsUnread;
+  int ResultsWithRowsUnread = 0;
   std::vector<TFakeLogon> Logons;  // one per successful connect
   int OpenConnections = 0;
 
