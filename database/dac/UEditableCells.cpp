@@ -17,7 +17,18 @@ std::string TEditableQuery::CellBytes(int64_t row, int field, size_t maxBytes) c
   if (rows_.CellBytes(row, field, 0, maxBytes, value)) return value;
   const uint64_t whole = static_cast<uint64_t>(rows_.CellSize(row, field));
   const size_t size = static_cast<size_t>(std::min<uint64_t>(whole, maxBytes));
-  if (ReadValueInPieces(row, field, whole, size, value)) return value;
+  {
+    // Read at once, not walked on in ranges (CellRange): what the driver kept open for a
+    // next range, SQLite's handle of the value with its read of the file, goes now; kept,
+    // it stopped every other process writing the database until another read ended it.
+    struct TEndReads {
+      TUniConnection* Connection;
+      ~TEndReads() {
+        if (Connection) Connection->EndValueReads();
+      }
+    } endReads{Connection};
+    if (ReadValueInPieces(row, field, whole, size, value)) return value;
+  }
   // The first bytes alone (a view probing what the value is) are not worth the whole of it.
   if (size < whole && ReadRangeByKey(row, field, 0, size, value)) return value;
   value = const_cast<TEditableQuery*>(this)->ReadValueByKey(row, field);

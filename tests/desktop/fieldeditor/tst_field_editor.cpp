@@ -217,6 +217,40 @@ private slots:
         FConn.ExecSQL("delete from t where id = 4");
     }
 
+    // A text larger than the dataset keeps is read again for the Text view, on SQLite
+    // straight from the file, which holds a read of it: closing the editor lets the file go,
+    // as the hex view does, and another connection writes at once.
+    void theTextViewLetsTheDatabaseFileGoWhenClosed()
+    {
+        FConn.ExecSQL("create table long_text (id integer primary key, body text)");
+        FConn.ExecSQL("insert into long_text values (1, replace(hex(zeroblob(40000)), '00', 'line' || char(10)))");
+        TData d(&FConn, "select * from long_text");
+        QWidget owner;
+        TBlobFieldEditor editor(&owner);
+        DriveModal([&] { EditField(editor, &d.Source, "body", false); }, [&](QDialog* dlg) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Text"));
+            auto* memo = qobject_cast<TMemoDBViewForm*>(editor.Selector()->CurrentView());
+            QVERIFY(memo);
+            QVERIFY(memo->Memo()->toPlainText().startsWith("line\nline\n"));
+            memo->Memo()->setFocus();
+            QTest::keyClick(dlg->windowHandle(), Qt::Key_Escape);
+            QTRY_VERIFY(!dlg->isVisible());
+        });
+        TUniConnection other;
+        other.ProviderName = "SQLite";
+        other.Database = FConn.Database;
+        other.SpecificOptions.SetValue("BusyTimeout", "0");
+        other.Connect();
+        try {
+            other.ExecSQL("update long_text set body = 'written' where id = 1");  // nothing holds the file
+        } catch (const EDatabaseError& e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(Stored("select body from long_text"), std::string("written"));
+        FConn.ExecSQL("drop table long_text");
+    }
+
     // On a server, a block of the value that is not in memory is read off the GUI thread:
     // while another session's lock holds the read, the window's events go on and the rows
     // show as being read; the stored bytes come once the lock goes, and Escape stops a read
