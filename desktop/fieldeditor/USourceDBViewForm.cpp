@@ -50,6 +50,9 @@ void TSourceDBViewForm::ReloadEditor()
     if (!DecodeTextValue(QByteArray::fromRawData(value.data(), static_cast<qsizetype>(value.size())), text))
         FReadOnlyReason = QStringLiteral("the value is not valid UTF-8 text, and writing it back would replace its "
                                          "invalid bytes");
+    FByteOrderMark = text.startsWith(QChar(QChar::ByteOrderMark));
+    if (FByteOrderMark)
+        text.remove(0, 1);
     FEditor->setText(text);
     if (FReadOnlyReason.isEmpty() && FEditor->text() != text)
         FReadOnlyReason = QStringLiteral("it holds a NUL character, where this view would cut it short");
@@ -71,7 +74,7 @@ void TSourceDBViewForm::ApplyToField()
     if (!f)
         return;
     FDataLink->Edit();
-    f->SetAsString(StdStr(FEditor->text()));
+    f->SetAsString((FByteOrderMark ? std::string("\xEF\xBB\xBF") : std::string()) + StdStr(FEditor->text()));
     FModified = false;
 }
 
@@ -82,6 +85,7 @@ void TSourceDBViewForm::ClearView()
     FLoading = false;
     FModified = false;
     FReadOnlyReason.clear();
+    FByteOrderMark = false;
     ShowReadOnlyReason(QString());
     FDataLink = nullptr;
 }

@@ -21,6 +21,9 @@ protected:
     QsciScintilla* FEditor;
     bool FLoading = false;
     QString FReadOnlyReason;  // why the editor may not edit this value
+    // The value starts with a byte-order mark, which the editor drops: it is written back
+    // before the editor's text.
+    bool FByteOrderMark = false;
 };
 
 class TXmlDBViewForm : public TSourceDBViewForm {

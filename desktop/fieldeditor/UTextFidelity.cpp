@@ -7,8 +7,8 @@ bool DecodeTextValue(const QByteArray& bytes, QString& text)
     QStringDecoder decode(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     text = decode(bytes);
     // A character cut short at the end is held back by the decoder, not reported as an error.
-    const QByteArrayView body = bytes.startsWith("\xEF\xBB\xBF") ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes);
-    return !decode.hasError() && text.toUtf8() == body;
+    // The mark is in the text as U+FEFF, and is written back with it.
+    return !decode.hasError() && text.toUtf8() == bytes;
 }
 
 QByteArray BytesFromEditedText(const QString& text, const QByteArray& lineEnd)

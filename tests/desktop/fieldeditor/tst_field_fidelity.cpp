@@ -154,7 +154,8 @@ class TstFieldFidelity : public QObject {
             }
             QVERIFY(input);
             input->setFocus();
-            QTest::keyClicks(input, keys);
+            for (const QChar c : keys)
+                QTest::keyClick(dlg->windowHandle(), c.toLatin1());
             if (v->ReadOnlyNotice() && v->ReadOnlyNotice()->isVisibleTo(v)) notice = v->ReadOnlyNotice()->text();
         });
         return notice;
@@ -266,8 +267,9 @@ private slots:
     }
 
     // A text view writes back only what the user typed: the value's CR LF line ends stay,
-    // and so does a no-break space. A value it cannot hold as it is (invalid UTF-8, mixed
-    // line ends) opens read-only with a line saying why, and typing stores nothing.
+    // and so do a no-break space and a byte-order mark. A value it cannot hold as it is
+    // (invalid UTF-8, mixed line ends) opens read-only with a line saying why, and typing
+    // stores nothing.
     void theTextViewsChangeOnlyWhatWasTyped_data()
     {
         QTest::addColumn<QString>("view");
@@ -278,6 +280,8 @@ private slots:
         QTest::newRow("text, CR LF") << "Text" << crlf << crlf + "!!" << "";
         QTest::newRow("text, no-break space") << "Text" << QByteArray("a\xC2\xA0" "b\n") << QByteArray("a\xC2\xA0" "b\n!!")
                                               << "";
+        const QByteArray bom = "\xEF\xBB\xBF" "marked\r\n";
+        QTest::newRow("text, byte-order mark") << "Text" << bom << bom + "!!" << "";
         QTest::newRow("text, invalid UTF-8") << "Text" << QByteArray("caf\xE9 au lait\n") << QByteArray()
                                              << "Read-only in this view: the value is not valid UTF-8 text, and "
                                                 "writing it back would replace its invalid bytes.";
@@ -289,6 +293,8 @@ private slots:
                                           "view would turn into LF.";
         QTest::newRow("xml, CR LF") << "Xml" << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>\r\n")
                                     << QByteArray("<?xml version=\"1.0\"?>\r\n<a/>\r\n!!") << "";
+        const QByteArray xmlBom = "\xEF\xBB\xBF<?xml version=\"1.0\"?><a/>\n";
+        QTest::newRow("xml, byte-order mark") << "Xml" << xmlBom << xmlBom + "!!" << "";
         QTest::newRow("xml, invalid UTF-8") << "Xml" << QByteArray("<?xml version=\"1.0\"?><a>\xFF</a>") << QByteArray()
                                             << "Read-only in this view: the value is not valid UTF-8 text, and "
                                                "writing it back would replace its invalid bytes.";
