@@ -387,7 +387,7 @@ void TEditableQuery::ChooseSizedFields() {
 }
 
 int64_t TEditableQuery::FetchMore(int64_t count) {
-  if (allFetched_ || !cursor_ || count <= 0) return 0;
+  if (allFetched_ || !cursor_ || count <= 0 || calling_) return 0;
   std::vector<TRowCache::TRow> batch;
   try {
     while (static_cast<int64_t>(batch.size()) < count && !cursor_->Eof()) {
@@ -410,6 +410,8 @@ int64_t TEditableQuery::FetchMore(int64_t count) {
 }
 
 bool TEditableQuery::EnsureRow(int64_t row, bool backward) {
+  // While a call runs, the rows held are all there is.
+  if (calling_) return rows_.IsHeld(row);
   while (row >= RowsFetched() && !allFetched_) FetchMore(std::max<int64_t>(FetchRows, row - RowsFetched() + 1));
   if (row < 0 || row >= RowsFetched()) return false;
   if (!rows_.IsHeld(row)) {
@@ -419,7 +421,7 @@ bool TEditableQuery::EnsureRow(int64_t row, bool backward) {
     const TRowCache::TGap gap = rows_.GapAt(row);
     const int64_t first = std::clamp<int64_t>(backward ? row - block + 1 : row, gap.Row,
                                               std::max(gap.Row, gap.Row + gap.Count - block));
-    PutRows(ReadRows(first, block));
+    HoldRows(first, block);
   }
   return rows_.IsHeld(row);
 }
@@ -448,6 +450,13 @@ TEditableQuery::TReadRows TEditableQuery::ReadRows(int64_t first, int64_t count)
     read.Blocks.emplace_back(gap, ReadPage(gap.DbOffset, gap.Count));
   }
   return read;
+}
+
+void TEditableQuery::HoldRows(int64_t first, int64_t count) {
+  if (calling_ || rows_.GapsIn(first, count).empty()) return;
+  TReadRows read;
+  RunCall([&] { read = ReadRows(first, count); });
+  PutRows(std::move(read));
 }
 
 void TEditableQuery::PutRows(TReadRows&& read) {
@@ -571,19 +580,9 @@ void TEditableQuery::First() {
 
 void TEditableQuery::Last() {
   CheckBrowseMode();
-  if (CanReadLastByOffset()) {
-    TLastRows last = ReadLast();
-    if (last.ByOffset) {
-      GoLast(std::move(last));
-      return;
-    }
-  }
-  while (!allFetched_) FetchMore(std::max(FetchRows, 1000));
-  const int64_t last = RowsFetched() - 1;
-  if (last >= 0 && !EnsureRow(last, true)) return;
-  ScrollTo(last);
-  eof_ = true;
-  bof_ = rows_.Empty();
+  TLastRows last;
+  if (Active() && !allFetched_) RunCall([&] { last = PrepareLast(); });
+  ApplyLast(std::move(last));
 }
 
 bool TEditableQuery::CanReadLastByOffset() const {
@@ -591,50 +590,77 @@ bool TEditableQuery::CanReadLastByOffset() const {
          (cursor_->Connection != Connection || features_.ResultsBesideOpenRead);
 }
 
-TEditableQuery::TLastRows TEditableQuery::ReadLast() {
+TEditableQuery::TLastRows TEditableQuery::PrepareLast() {
   TLastRows last;
-  if (!CanReadLastByOffset()) return last;
+  if (!Active() || allFetched_ || !cursor_) return last;
   const unsigned stops = stops_;
-  // Without the statement's ";" and comments after it, which would end the counting query.
-  const int64_t total =
-      counted_ >= 0 && !countPending_ ? counted_ : CountResultRows(Connection, SQL.substr(0, shape_.TextEnd));
-  if (stops_ != stops) throw EDatabaseError("Reading the last rows was stopped.", Connection->ProviderName);
-  const int64_t block = std::max(FetchRows, 1);
-  // A few rows more are read in order, as the cursor gives them.
-  if (total < 0 || total - (cursorRows_ - deletedRows_) <= 2 * block) return last;
-  last.Total = total;
-  last.Offset = total - block;
-  try {
-    last.Rows = ReadPage(last.Offset, block);
-  } catch (const EDatabaseError&) {
-    if (stops_ != stops) throw;
-    pagingFailed_ = true;  // an engine without the clause (Firebird before 3)
-    last.Rows.clear();
-    return last;
+  if (CanReadLastByOffset()) {
+    // Without the statement's ";" and comments after it, which would end the counting query.
+    const int64_t total =
+        counted_ >= 0 && !countPending_ ? counted_ : CountResultRows(Connection, SQL.substr(0, shape_.TextEnd));
+    if (stops_ != stops) throw EDatabaseError("Reading the last rows was stopped.", Connection->ProviderName);
+    const int64_t block = std::max(FetchRows, 1);
+    // A few rows more are read in order, as the cursor gives them.
+    if (total >= 0 && total - (cursorRows_ - deletedRows_) > 2 * block) {
+      last.Total = total;
+      last.Offset = total - block;
+      try {
+        last.Rows = ReadPage(last.Offset, block);
+      } catch (const EDatabaseError&) {
+        if (stops_ != stops) throw;
+        pagingFailed_ = true;  // an engine without the clause (Firebird before 3)
+        last.Rows.clear();
+      }
+      if (!last.Rows.empty()) {
+        last.Way = TLastRows::TWay::ByOffset;
+        return last;
+      }
+    }
   }
-  last.ByOffset = !last.Rows.empty();
+  last.Way = TLastRows::TWay::Rest;
+  try {
+    for (; !cursor_->Eof(); cursor_->Next()) last.Rows.push_back(RowFromQuery(*cursor_));
+  } catch (...) {
+    last.Error = std::current_exception();
+  }
+  EndHeadReads();
   return last;
 }
 
-void TEditableQuery::GoLast(TLastRows&& last) {
-  CheckBrowseMode();
-  if (!last.ByOffset || allFetched_) {
-    Last();
+void TEditableQuery::ApplyLast(TLastRows&& last) {
+  if (last.Way == TLastRows::TWay::ByOffset) {
+    // The rows the cursor passed over stay in the database until reached.
+    const int64_t read = cursorRows_ - deletedRows_, gap = last.Offset - read;
+    const int64_t first = RowsFetched(), n = gap + static_cast<int64_t>(last.Rows.size());
+    FinishCursor();
+    countPending_ = false;
+    counted_ = last.Total;
+    Notify(TDataEvent::Kind::RowsAboutToBeInserted, -1, first, n);
+    rows_.AppendGapAndBlock(gap, read, std::move(last.Rows), last.Offset);
+    Notify(TDataEvent::Kind::RowsInserted, -1, first, n);
+    ScrollTo(RowsFetched() - 1);
+    eof_ = true;
+    bof_ = false;
+    DropFarRows(RowsFetched() - (n - gap), RowsFetched() - 1);
     return;
   }
-  // The rows the cursor passed over stay in the database until reached.
-  const int64_t read = cursorRows_ - deletedRows_, gap = last.Offset - read;
-  const int64_t first = RowsFetched(), n = gap + static_cast<int64_t>(last.Rows.size());
-  FinishCursor();
-  countPending_ = false;
-  counted_ = last.Total;
-  Notify(TDataEvent::Kind::RowsAboutToBeInserted, -1, first, n);
-  rows_.AppendGapAndBlock(gap, read, std::move(last.Rows), last.Offset);
-  Notify(TDataEvent::Kind::RowsInserted, -1, first, n);
-  ScrollTo(RowsFetched() - 1);
+  if (last.Way == TLastRows::TWay::Rest) {
+    // A result that failed once is not read again; the rows read before the failure stay.
+    FinishCursor();
+    const int64_t first = RowsFetched(), n = static_cast<int64_t>(last.Rows.size());
+    cursorRows_ += n;
+    if (n > 0) {
+      Notify(TDataEvent::Kind::RowsAboutToBeInserted, -1, first, n);
+      rows_.Append(std::move(last.Rows));
+      Notify(TDataEvent::Kind::RowsInserted, -1, first, n);
+    }
+    if (last.Error) std::rethrow_exception(last.Error);
+  }
+  const int64_t lastRow = RowsFetched() - 1;
+  if (lastRow >= 0 && !EnsureRow(lastRow, true)) return;
+  ScrollTo(lastRow);
   eof_ = true;
-  bof_ = false;
-  DropFarRows(RowsFetched() - (n - gap), RowsFetched() - 1);
+  bof_ = rows_.Empty();
 }
 
 void TEditableQuery::Next() {
@@ -756,7 +782,7 @@ TRowCache::TRow TEditableQuery::ReadRowByKey(const std::vector<std::optional<std
   TUniQuery q(Connection);
   q.SetSQL(statements_.RowByKeyText());
   statements_.BindKey(q, key);
-  RunWrite([&q] { q.Open(); }, false);
+  RunCall([&q] { q.Open(); }, false);
   found = !q.Eof();
   TRowCache::TRow row;
   if (found) row = RowFromQuery(q);
@@ -792,9 +818,20 @@ std::vector<TFieldType> TEditableQuery::FieldTypes() const {
   return types;
 }
 
-void TEditableQuery::RunWrite(const std::function<void()>& call, bool stoppable) {
-  if (WriteRunner) WriteRunner(call, stoppable);
-  else call();
+void TEditableQuery::RunCall(const std::function<void()>& call, bool stoppable) {
+  if (!CallRunner || calling_) {
+    call();
+    return;
+  }
+  calling_ = true;
+  const auto done = [this] { calling_ = false; };
+  try {
+    CallRunner(call, stoppable);
+  } catch (...) {
+    done();
+    throw;
+  }
+  done();
 }
 
 void TEditableQuery::Post() {
@@ -828,7 +865,7 @@ void TEditableQuery::PostEdit() {
   {
     TLentValues lent;
     TEditableStatements::BindEdits(q, edits_, changed, FieldTypes(), lent);
-    RunWrite([&q] { q.ExecSQL(); });
+    RunCall([&q] { q.ExecSQL(); });
   }
   if (q.RowsAffected() == 0) throw EDatabaseError(kRowGone, Connection->ProviderName);
 
@@ -861,7 +898,7 @@ void TEditableQuery::PostInsert() {
   {
     TLentValues lent;
     TEditableStatements::BindEdits(q, edits_, given, FieldTypes(), lent);
-    RunWrite([&q] { q.Execute(); });
+    RunCall([&q] { q.Execute(); });
   }
   const std::vector<TKeyColumn>& keyColumns = target_.Key;
   std::vector<std::optional<std::string>> key(keyColumns.size());
@@ -930,7 +967,7 @@ void TEditableQuery::Delete() {
   q.SetSQL(statements_.DeleteText(asRead));
   statements_.BindKey(q, key);
   TEditableStatements::BindValuesAsRead(q, asRead);
-  RunWrite([&q] { q.ExecSQL(); });
+  RunCall([&q] { q.ExecSQL(); });
   if (q.RowsAffected() == 0) throw EDatabaseError(kRowGone, Connection->ProviderName);
   const int64_t at = cur_;
   Notify(TDataEvent::Kind::RowsAboutToBeRemoved, -1, at, 1);

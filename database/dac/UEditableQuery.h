@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -148,7 +149,8 @@ public:
   // ---- navigation. Moving while a record is edited posts it when modified, else cancels.
   void First();
   // Where the engine reads rows from an offset: counts the rows and reads the last block,
-  // holding none of the rows between; else reads every row.
+  // holding none of the rows between; else reads every row. The reading runs in the
+  // CallRunner and changes nothing shown; the rows are put in place after it.
   void Last();
   void Next();      // at the last row: Eof becomes true and the record stays
   void Prior();     // at the first row: Bof becomes true
@@ -170,27 +172,16 @@ public:
   // another thread, on the connection and on the session rows are read on (see
   // TUniConnection::Cancel); that call then raises the engine's error.
   void StopRunning();
-  // Runs a database call of a post or a delete (and nothing else of it); a window sets one
-  // that runs it off its GUI thread, as a write may wait for another session's lock and
-  // the read of the written row back may take long (MariaDB reads a large value whole to
-  // tell its size). `stoppable` is false for that read: the write is done by then, and a
-  // stop must not make it look failed. Nothing the dataset shows changes during the call.
-  // Unset, the call runs where it is.
-  std::function<void(const std::function<void()>& call, bool stoppable)> WriteRunner;
-
-  // Last in two steps, for a caller that runs the reading on another thread: ReadLast
-  // counts and reads the last block and changes nothing that cells or events show;
-  // GoLast, on the caller's thread, puts it in place and moves there. Only when
-  // CanReadLastByOffset; a ReadLast whose reading by offset the engine refused gives
-  // ByOffset false, and Last then reads every row.
-  struct TLastRows {
-    bool ByOffset = false;
-    int64_t Total = 0, Offset = 0;
-    std::vector<TRowCache::TRow> Rows;
-  };
-  bool CanReadLastByOffset() const;
-  TLastRows ReadLast();
-  void GoLast(TLastRows&& rows);
+  // Runs a database call the dataset makes while a window waits on it: a post, a delete,
+  // the reading of the last rows (Last) and of rows passed over that a move reaches. A
+  // window sets one that runs it off its GUI thread, as a write may wait for another
+  // session's lock and a read by offset may take long. `stoppable` is false for the read
+  // of a written row back: the write is done by then, and a stop must not make it look
+  // failed. Nothing the dataset shows changes during the call, and it reads no more rows
+  // meanwhile (FetchMore gives none, CanFetch is false). Unset, the call runs where it is.
+  std::function<void(const std::function<void()>& call, bool stoppable)> CallRunner;
+  // Whether a call is in the runner now.
+  bool Calling() const { return calling_; }
 
   // ---- editing
   // Posts the record being edited when modified, else cancels its editing.
@@ -226,7 +217,11 @@ public:
   };
   TReadRows ReadRows(int64_t first, int64_t count);
   void PutRows(TReadRows&& read);
+  // Both, the reading in the CallRunner: how a window reads the rows it shows.
+  void HoldRows(int64_t first, int64_t count);
   bool AllFetched() const { return allFetched_; }
+  // Whether FetchMore would read: rows remain and no call is running.
+  bool CanFetch() const { return !allFetched_ && !calling_; }
   int64_t FetchMore(int64_t count);  // reads up to `count` more rows; returns how many came
   bool CellIsNull(int64_t row, int field) const;
   int64_t CellSize(int64_t row, int field) const;
@@ -266,11 +261,25 @@ private:
   // to it when `backward`); false when there are fewer.
   bool EnsureRow(int64_t row, bool backward = false);
   void DropFarRows(int64_t keepFirst, int64_t keepLast);
+  // Last in two steps: PrepareLast reads (the count and the last block by offset, else
+  // every row the cursor has left) and changes nothing that cells or events show, so it
+  // may run on another thread; ApplyLast puts the rows in place and moves there.
+  struct TLastRows {
+    enum class TWay { Held, ByOffset, Rest } Way = TWay::Held;
+    int64_t Total = 0, Offset = 0;
+    std::vector<TRowCache::TRow> Rows;
+    std::exception_ptr Error;  // of reading the rest: the rows read before it stay
+  };
+  bool CanReadLastByOffset() const;
+  TLastRows PrepareLast();
+  void ApplyLast(TLastRows&& last);
   std::string PagedText(int64_t offset, int64_t count) const;
   // Up to `count` rows of the result from `offset`, read by the paging clause.
   std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count);
   void FinishCursor();
-  void RunWrite(const std::function<void()>& call, bool stoppable = true);
+  void RunCall(const std::function<void()>& call, bool stoppable = true);
+  // The statement the rows are read with, the key's order added where it reads by offset.
+  std::string OrderedByKey(const std::string& text) const;
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   TRowCache::TRow RowFromQuery(const TDataSet& query);
@@ -327,6 +336,7 @@ private:
   bool bof_ = true, eof_ = true;
   TDataSetState state_ = dsInactive;
   bool modified_ = false;
+  bool calling_ = false;
   std::vector<std::optional<TParam>> edits_;
   std::vector<IDataSetListener*> listeners_;
 };

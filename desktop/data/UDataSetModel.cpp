@@ -284,7 +284,7 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
 
 bool TDataSetModel::canFetchMore(const QModelIndex& parent) const
 {
-    return !parent.isValid() && FOpen && !FChanging && !FSource->DataSet()->AllFetched();
+    return !parent.isValid() && FOpen && !FChanging && FSource->DataSet()->CanFetch();
 }
 
 void TDataSetModel::fetchMore(const QModelIndex& parent)

@@ -469,10 +469,11 @@ void TSqlForm::Build()
     FDataSet = std::make_unique<TEditableQuery>(FConnection);
     FDataSet->QueryRecCount = true;
     FDataSet->CountAfterOpen = true;  // the rows show first
-    // A post or a delete may wait for a lock another session holds: the window answers
-    // meanwhile, and Escape or Stop ends the wait with the server's word.
-    // Busy meanwhile, so that nothing else that lets events through starts on the connection.
-    FDataSet->WriteRunner = [this](const std::function<void()>& call, bool stoppable) {
+    // A post or a delete may wait for a lock another session holds, a read of the last rows
+    // or of rows passed over may take long: the window answers meanwhile, and Escape or
+    // Stop ends the wait with the server's word. Busy meanwhile, so that nothing else that
+    // lets events through starts on the connection.
+    FDataSet->CallRunner = [this](const std::function<void()>& call, bool stoppable) {
         if (StatementRun::Running()) {
             call();  // the connection is in a run already
             return;
@@ -931,24 +932,7 @@ void TSqlForm::GoLast()
 {
     FDataSet->CheckBrowseMode();  // a refused post raises here, before anything is read
     try {
-        if (FDataSet->CanReadLastByOffset()) {
-            // A count and the last block, off the GUI thread; the rows painted meanwhile stay.
-            TEditableQuery::TLastRows last;
-            SqlStatusBar->showMessage(QStringLiteral("Reading the last rows... (Esc stops it)"));
-            const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
-            StatementRun::Run([&] { last = FDataSet->ReadLast(); }, [this] { FDataSet->StopRunning(); }, actStop);
-            if (last.ByOffset) {
-                FDataSet->GoLast(std::move(last));
-                return;
-            }
-        }
-        if (FDataSet->AllFetched()) {
-            FDataSet->Last();  // the last block at most
-            return;
-        }
-        // Every row, where the engine cannot read from an offset.
-        RunStatement([this] { FDataSet->Last(); });
-        SyncCurrentRow();
+        FDataSet->Last();
     } catch (const EDatabaseError& e) {
         // Stopped, or the database's error: the rows read before stay as they were.
         AddError(QStr(e.what()), true);
@@ -979,15 +963,11 @@ void TSqlForm::ReadRowsInView()
         missing = !FDataSet->RowHeld(row);
     if (!missing)
         return;
-    TEditableQuery::TReadRows read;
     try {
-        StatementRun::Run([&] { read = FDataSet->ReadRows(first, count); }, [this] { FDataSet->StopRunning(); },
-                          actStop);
+        FDataSet->HoldRows(first, count);
     } catch (const EDatabaseError& e) {
         SqlStatusBar->showMessage(QStr(e.what()));
-        return;
     }
-    FDataSet->PutRows(std::move(read));
 }
 
 void TSqlForm::FreeRows()

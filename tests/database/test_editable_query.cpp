@@ -15,6 +15,8 @@
 #include <future>
 #include <initializer_list>
 #include <map>
+#include <numeric>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -707,7 +709,7 @@ protected:
 // stopped; the read of the written row back may not, since the write is done by then.
 TEST_F(EditableQueryOnSQLite, PostsAndDeletesRunTheirDatabaseCallsThroughTheRunner) {
   std::vector<bool> calls;
-  ds_.WriteRunner = [&](const std::function<void()>& call, bool stoppable) {
+  ds_.CallRunner = [&](const std::function<void()>& call, bool stoppable) {
     calls.push_back(stoppable);
     std::async(std::launch::async, call).get();
   };
@@ -880,6 +882,57 @@ TEST_F(EditableQueryOnSQLite, LastOnALargeResultHoldsAboutABlockAndReadsTheGapWh
   ds.Last();
   EXPECT_EQ(ds.FieldByName("v").AsString(), "v200000");
   EXPECT_EQ(ds.RecordCount(), 200000);
+}
+
+// Last and a move into rows passed over read only inside the runner a window gives, so
+// none of it runs on the window's thread: the count and the last block, the rest of a
+// result read in order, and the block of a gap.
+TEST_F(EditableQueryOnSQLite, LastAndMovesIntoRowsPassedOverReadOnlyInTheRunner) {
+  conn_.ExecSQL("create table big (id integer primary key, v text)");
+  conn_.ExecSQL("with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+                "insert into big select i, 'v' || i from n");
+  struct TTrace {
+    bool InRunner = false;
+    int Outside = 0, Inside = 0;
+  } trace;
+  sqlite3* db = dynamic_cast<TSQLiteConnection&>(conn_.Driver()).Handle();
+  sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW,
+                   [](unsigned, void* context, void*, void*) {
+                     auto* t = static_cast<TTrace*>(context);
+                     ++(t->InRunner ? t->Inside : t->Outside);
+                     return 0;
+                   },
+                   &trace);
+  const std::unique_ptr<sqlite3, void (*)(sqlite3*)> untrace(db, [](sqlite3* h) { sqlite3_trace_v2(h, 0, nullptr, nullptr); });
+  struct TCase {
+    const char* Sql;
+    const char* Last;
+    int Calls;  // by offset: the count and last block, then the gap; in order: the rest
+  } cases[] = {
+      {"select id, v from big order by id", "v3000", 2},
+      {"select v from big order by id limit 2000", "v2000", 1},
+  };
+  for (const TCase& c : cases) {
+    int calls = 0;
+    TEditableQuery ds(&conn_);
+    ds.SQL = c.Sql;
+    ds.FetchRows = 10;
+    ds.CallRunner = [&](const std::function<void()>& call, bool) {
+      ++calls;
+      trace.InRunner = true;
+      std::async(std::launch::async, call).get();
+      trace.InRunner = false;
+    };
+    ds.Open();
+    trace.Outside = trace.Inside = 0;
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("v").AsString(), c.Last) << c.Sql;
+    ds.SetRecNo(1500);
+    EXPECT_EQ(ds.FieldByName("v").AsString(), "v1500") << c.Sql;
+    EXPECT_GT(trace.Inside, 0) << c.Sql;
+    EXPECT_EQ(trace.Outside, 0) << c.Sql;
+    EXPECT_EQ(calls, c.Calls) << c.Sql;
+  }
 }
 
 // The paging clause goes after the statement's own end (its ";" and comments), on

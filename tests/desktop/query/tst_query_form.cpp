@@ -30,6 +30,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <QTableView>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -38,6 +39,7 @@
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
 #include "database/dac/UEditableQuery.h"
+#include "database/dac/providers/sqlite/USQLiteDriver.h"
 #include "engine/UVendrakolithApp.h"
 
 #include <clocale>
@@ -1075,6 +1077,46 @@ private slots:
         QCOMPARE(QStr(q.Fields(0).AsString()), QStringLiteral("edited"));
         q.Close();
         QCOMPARE(middle.data().toString(), QStringLiteral("edited"));
+    }
+
+    // Ctrl+End and then PageUp after PageUp, pressed faster than the rows passed over
+    // arrive: no read by offset runs on the window's thread, and the rows come.
+    void pageUpAfterCtrlEndReadsNoRowsOnTheWindowsThread()
+    {
+        const auto drop = qScopeGuard([this] { FConn.ExecSQL("drop table if exists many"); });
+        struct TTrace {
+            int OnGui = 0, Elsewhere = 0;
+        } trace;
+        sqlite3* db = dynamic_cast<TSQLiteConnection&>(FConn.Driver()).Handle();
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT,
+                         [](unsigned, void* context, void*, void* text) {
+                             if (!QByteArray(static_cast<const char*>(text)).contains(" OFFSET "))
+                                 return 0;
+                             auto* t = static_cast<TTrace*>(context);
+                             ++(QThread::currentThread() == qApp->thread() ? t->OnGui : t->Elsewhere);
+                             return 0;
+                         },
+                         &trace);
+        const auto untrace = qScopeGuard([db] { sqlite3_trace_v2(db, 0, nullptr, nullptr); });
+        TSqlForm form(nullptr, &FConn);
+        RunOnManyRows(form, 200000);
+        if (QTest::currentTestFailed())
+            return;
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTableView* grid = form.grdData;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QTest::keyClick(form.windowHandle(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(grid->currentIndex().row(), 199999);
+        for (int i = 0; i < 40; ++i)
+            QTest::keyClick(form.windowHandle(), Qt::Key_PageUp);
+        const int row = grid->currentIndex().row();
+        QVERIFY2(row < 199999 - 200, qPrintable(QString::number(row)));
+        QTRY_COMPARE(grid->currentIndex().data().toString(), QStringLiteral("row %1").arg(row + 1));
+        QTRY_COMPARE(form.DataSet()->RecNo(), row + 1);
+        QCOMPARE(trace.OnGui, 0);
+        QVERIFY(trace.Elsewhere > 0);
     }
 
     // A long result's rows are painted before its count is asked; the count's text then
