@@ -202,7 +202,7 @@ void TEditableQuery::Open() {
   if (readOnlyReason_.empty()) {
     try {
       try {
-        cursorText = statements_.SelectText();
+        cursorText = OrderedByKey(statements_.SelectText());
         openCursor(cursorText);
       } catch (const EDatabaseError&) {
         if (statements_.SizedFields().empty()) throw;
@@ -210,7 +210,7 @@ void TEditableQuery::Open() {
         // still edits: its values are read whole, as before they were sized.
         statements_.SetSizedFields({}, 0);
         sizedShape_.clear();
-        cursorText = statements_.SelectText();
+        cursorText = OrderedByKey(statements_.SelectText());
         openCursor(cursorText);
       }
     } catch (const EDatabaseError& e) {
@@ -279,6 +279,20 @@ void TEditableQuery::Open() {
   bof_ = true;
   eof_ = rows_.Empty();
   Notify(TDataEvent::Kind::Opened);
+}
+
+std::string TEditableQuery::OrderedByKey(const std::string& text) const {
+  // Rows read from an offset keep their places only in an order that no write of the
+  // dataset's own changes: the key's, after the statement's own order. In the table's
+  // order, PostgreSQL moves an updated row to the end, where a read by offset finds it
+  // again and misses the row it pushed out.
+  if (!shape_.Pageable || target_.Key.empty() || features_.Paging == TDriverFeatures::TRowPaging::None) return text;
+  std::string out = text + (shape_.Ordered ? ", " : " ORDER BY ");
+  for (size_t i = 0; i < target_.Key.size(); ++i) {
+    if (i) out += ", ";
+    out += shape_.QualifierText + "." + statements_.Quote(target_.Key[i].Name);
+  }
+  return out;
 }
 
 void TEditableQuery::SetReader(std::unique_ptr<TUniConnection> reader) {

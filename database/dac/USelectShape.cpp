@@ -91,6 +91,7 @@ public:
     while (!toks_.empty() && toks_.back().Kind == TTok::Punct && toks_.back().Text == ";") toks_.pop_back();
     shape_.TextEnd = toks_.empty() ? 0 : toks_.back().End;
     shape_.Pageable = Pageable();
+    shape_.Ordered = Ordered();
     if (toks_.empty() || toks_[0].Kind != TTok::Word || UpperCase(toks_[0].Text) != "SELECT")
       return Fail("The query is not a single SELECT statement.");
     if (!ScanTopLevel()) return shape_;
@@ -138,6 +139,16 @@ private:
         if (u == w) return false;
     }
     return true;
+  }
+
+  bool Ordered() const {
+    int depth = 0;
+    for (size_t i = 0; i + 1 < toks_.size(); ++i) {
+      if (IsPunct(i, "(")) ++depth;
+      else if (IsPunct(i, ")")) --depth;
+      else if (depth == 0 && Is(i, "ORDER") && Is(i + 1, "BY")) return true;
+    }
+    return false;
   }
 
   // Reasons found anywhere at the top level: several results combined, grouping, a

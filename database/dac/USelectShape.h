@@ -35,6 +35,8 @@ struct TSelectShape {
   // One SELECT with no row limit, lock or INTO of its own at its top level: a LIMIT or
   // OFFSET clause put at TextEnd reads its rows from an offset. Known also when read-only.
   bool Pageable = false;
+  // Has an ORDER BY at its top level (the last clause of a Pageable text).
+  bool Ordered = false;
 };
 
 // Reads `sql` with the quotes and comments of the dialect.

@@ -628,6 +628,33 @@ TEST_P(EditableQuery, LastReachesTheEndWithoutTheRowsBetweenAndEditsThere) {
   EXPECT_EQ(ds.FieldByName("name").AsString(), "one");
 }
 
+// An edit posted before a jump to the end does not move rows read by offset: without an
+// order of its own, PostgreSQL gives an updated row last, where the last block found it
+// again and lost the row it pushed out. Every row comes once, in the key's order.
+TEST_P(EditableQuery, RowsReadByOffsetKeepTheirPlacesAfterAnEdit) {
+  for (int i = 4; i <= 40; ++i)
+    conn_.ExecSQL("insert into " + t_ + " (name) values ('n" + std::to_string(i) + "')");
+  auto& ds = Open("select id, name from " + t_);
+  ds.Close();
+  ds.FetchRows = 5;
+  ds.Open();
+  ds.SetRecNo(3);
+  ASSERT_EQ(ds.FieldByName("id").AsLargeInt(), 3);
+  ds.Edit();
+  ds.FieldByName("name").SetAsString("edited");
+  ds.Post();
+  ds.Last();
+  EXPECT_EQ(ds.FieldByName("id").AsLargeInt(), 40);
+  std::vector<int64_t> ids;
+  for (int64_t r = 1; r <= ds.RecordCount(); ++r) {
+    ds.SetRecNo(r);
+    ids.push_back(ds.FieldByName("id").AsLargeInt());
+  }
+  std::vector<int64_t> expected(40);
+  std::iota(expected.begin(), expected.end(), 1);
+  EXPECT_EQ(ids, expected);
+}
+
 // A stop during Last ends it with the engine's error and leaves the rows read before.
 TEST_P(EditableQuery, StopDuringLastEndsItAndKeepsTheRowsReadBefore) {
   if (GetParam().Name != "PostgreSQL") GTEST_SKIP() << "a select list that sleeps per row";
