@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -28,7 +29,8 @@ TField TextField(const std::string& name, const std::optional<std::string>& valu
 // ------------------------------------------------------------------ TEditField
 
 bool TEditField::ReadOnly() const { return !owner_->CanModify(); }
-bool TEditField::IsNull() const { return !owner_->CurrentValue(index_).has_value(); }
+bool TEditField::IsNull() const { return owner_->CurrentIsNull(index_); }
+std::string TEditField::Range(uint64_t offset, size_t count) const { return owner_->CurrentRange(index_, offset, count); }
 int64_t TEditField::DataSize() const { return owner_->CurrentSize(index_); }
 std::string TEditField::AsString() const { return owner_->CurrentValue(index_).value_or(std::string()); }
 int32_t TEditField::AsInteger() const { return TextField(FieldName, owner_->CurrentValue(index_)).AsInteger(); }
@@ -73,7 +75,18 @@ void TEditField::LoadFromFile(const std::string& path) {
 }
 
 void TEditField::SaveToFile(const std::string& path) const {
-  TextField(FieldName, owner_->CurrentValue(index_)).SaveToFile(path);
+  // An edited value is written from the edit itself, a stored one read once: never a
+  // second copy of a large value.
+  const TParam* edited = owner_->EditedValue(index_);
+  std::optional<std::string> stored;
+  if (!edited || (edited->GetKind() != TParam::Kind::Text && edited->GetKind() != TParam::Kind::Bytes))
+    stored = owner_->CurrentValue(index_);
+  const std::string_view bytes = stored ? std::string_view(*stored) : edited ? std::string_view(edited->Data()) : "";
+  std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) throw Exception(fmt::format("Unable to create file \"{}\"", path));
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
+    throw Exception(fmt::format("Unable to write file \"{}\"", path));
+  if (std::fclose(file.release()) != 0) throw Exception(fmt::format("Unable to write file \"{}\"", path));
 }
 
 // ------------------------------------------------------------------ TEditableQuery
@@ -557,13 +570,37 @@ std::optional<std::string> TEditableQuery::CurrentValue(int field) const {
   return CellBytes(cur_, field);
 }
 
+bool TEditableQuery::CurrentIsNull(int field) const {
+  CheckActive();
+  if (const TParam* e = EditedValue(field)) return e->IsNull();
+  return cur_ < 0 || CellIsNull(cur_, field);
+}
+
 int64_t TEditableQuery::CurrentSize(int field) const {
   CheckActive();
   if (const TParam* e = EditedValue(field)) {
-    auto t = ParamText(*e);
-    return t ? static_cast<int64_t>(t->size()) : 0;
+    switch (e->GetKind()) {
+      case TParam::Kind::Null: return 0;
+      case TParam::Kind::Text:
+      case TParam::Kind::Bytes: return static_cast<int64_t>(e->Data().size());
+      default: return static_cast<int64_t>(ParamText(*e).value_or(std::string()).size());  // a number's text
+    }
   }
   return cur_ < 0 ? 0 : CellSize(cur_, field);
+}
+
+std::string TEditableQuery::CurrentRange(int field, uint64_t offset, size_t count) const {
+  CheckActive();
+  if (const TParam* e = EditedValue(field)) {
+    if (e->GetKind() == TParam::Kind::Text || e->GetKind() == TParam::Kind::Bytes) {
+      const std::string& d = e->Data();
+      return offset < d.size() ? d.substr(static_cast<size_t>(offset), count) : std::string();
+    }
+    const std::string text = ParamText(*e).value_or(std::string());
+    return offset < text.size() ? text.substr(static_cast<size_t>(offset), count) : std::string();
+  }
+  if (cur_ < 0 || CellIsNull(cur_, field)) return {};
+  return CellRange(cur_, field, offset, count);
 }
 
 void TEditableQuery::SetValue(int field, TParam value) {

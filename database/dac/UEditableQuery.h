@@ -89,8 +89,12 @@ public:
 
   bool IsBlob() const { return IsBlobFieldType(DataType); }
   bool ReadOnly() const;
+  // IsNull, DataSize and Range copy no more of the value than they give: a large value
+  // stays where it is (in the edit, or in the database for a stored one, of which Range
+  // reads that range only).
   bool IsNull() const;
   int64_t DataSize() const;         // bytes of the value; 0 for NULL
+  std::string Range(uint64_t offset, size_t count) const;  // fewer at the value's end
   std::string AsString() const;     // text of the value ("" for NULL); bytes as they are
   std::string AsBytes() const { return AsString(); }
   int32_t AsInteger() const;
@@ -307,7 +311,9 @@ private:
   // value access for TEditField
   const TParam* EditedValue(int field) const;
   std::optional<std::string> CurrentValue(int field) const;
+  bool CurrentIsNull(int field) const;
   int64_t CurrentSize(int field) const;
+  std::string CurrentRange(int field, uint64_t offset, size_t count) const;
   void SetValue(int field, TParam value);
 
   TSelectShape shape_;

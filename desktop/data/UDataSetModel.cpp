@@ -205,7 +205,7 @@ QVariant TDataSetModel::data(const QModelIndex& index, int role) const
     // also for a large value, so painting a cell never reads the database.
     const size_t want = static_cast<size_t>(DisplayChars) * 4;
     static_assert(static_cast<size_t>(DisplayChars) * 4 <= TEditableQuery::KeptPrefix);
-    std::string prefix = current ? field.AsString().substr(0, want) : ds.CellBytes(row, col, want);
+    std::string prefix = current ? field.Range(0, want) : ds.CellBytes(row, col, want);
     return CellText(prefix, size > static_cast<int64_t>(want));
 }
 

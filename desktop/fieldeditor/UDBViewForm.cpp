@@ -2,7 +2,9 @@
 
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/app/UUIHelpers.h"
 #include "desktop/data/UFieldDataLink.h"
+#include "desktop/data/UStatementRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +12,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <optional>
 
@@ -72,6 +76,29 @@ void RequireRegularFile(const QString& path)
         throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\": it is not a regular file");
 }
 
+// The file whole, read in pieces so that `stop` ends the read between two of them.
+std::string ReadWholeFile(const QString& path, const std::atomic<bool>& stop)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
+    const qint64 size = file.size();
+    std::string bytes(static_cast<size_t>(size), '\0');
+    constexpr qint64 Piece = 16 << 20;
+    for (qint64 done = 0; done < size;) {
+        if (stop)
+            throw std::runtime_error("Loading the file \"" + StdStr(path) + "\" was stopped");
+        const qint64 n = file.read(bytes.data() + done, std::min(Piece, size - done));
+        if (n <= 0)
+            throw std::runtime_error("Unable to read file \"" + StdStr(path) + "\"");
+        done += n;
+    }
+    // A file that changed its size while read is not taken for what it was.
+    if (!file.read(1).isEmpty())
+        throw std::runtime_error("Unable to read file \"" + StdStr(path) + "\"");
+    return bytes;
+}
+
 }  // namespace
 
 QByteArray TDBViewForm::ReadFileOrRaise(const QString& path)
@@ -86,15 +113,19 @@ QByteArray TDBViewForm::ReadFileOrRaise(const QString& path)
 void TDBViewForm::LoadFieldOrRaise(const QString& path)
 {
     RequireRegularFile(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Unable to open file \"" + StdStr(path) + "\"");
-    std::string bytes(static_cast<size_t>(file.size()), '\0');
-    // A file that changed its size while read is not taken for what it was.
-    if (file.read(bytes.data(), file.size()) != file.size() || !file.read(1).isEmpty())
-        throw std::runtime_error("Unable to read file \"" + StdStr(path) + "\"");
+    std::string bytes;
+    std::atomic<bool> stop{false};
+    // Hundreds of megabytes take a while to read: off the GUI thread, Escape ends it.
+    RunWaited([&] { bytes = ReadWholeFile(path, stop); }, [&stop] { stop = true; });
     FDataLink->Edit();
     Field()->SetAsBytes(std::move(bytes));
+}
+
+void TDBViewForm::RunWaited(const std::function<void()>& work, const std::function<void()>& stop)
+{
+    const auto run = [&] { StatementRun::Run(work, stop, nullptr); };
+    if (!RunBusyQuietly(run))
+        run();  // inside an operation already
 }
 
 void TDBViewForm::WriteFileOrRaise(const QString& path, const QByteArray& bytes)
@@ -118,7 +149,9 @@ bool TDBViewForm::SaveBlobToFile()
     const QString path = ChooseSave();
     if (path.isEmpty())
         return false;
-    f->SaveToFile(StdStr(path));
+    // A stored value is read from the database to be written: off the GUI thread too.
+    TEditableQuery* ds = FDataLink->DataSet();
+    RunWaited([f, &path] { f->SaveToFile(StdStr(path)); }, [ds] { ds->StopRunning(); });
     ShowSaved(path);
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <utility>
 
 #include "desktop/fieldeditor/UViewSelection.h"
@@ -70,6 +71,9 @@ protected:
     // The file read whole into the field as it is, the record put into edit state only then;
     // "Unable to open file ..." or "Unable to read file ..." raised, the record untouched.
     void LoadFieldOrRaise(const QString& path);
+    // A long call the dialog waits on (a file read, a value read from the database): run
+    // off the GUI thread under the busy cursor; Escape calls `stop`.
+    static void RunWaited(const std::function<void()>& work, const std::function<void()>& stop);
     // The user's file into the field as it is; false when the choice was cancelled.
     bool LoadBlobFromFile();
     bool SaveBlobToFile();

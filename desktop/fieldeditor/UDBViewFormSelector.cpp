@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
 
 QIcon TabImage(int imageIndex)
@@ -169,11 +170,10 @@ void TBlobDBViewFormSelector::SelectForm()
         if (!FDataLink->Editing() && ds->CurrentRow() >= 0)
             probe.Head = ds->CellBytes(ds->CurrentRow(), f->Index(), PictureHeadBytes);
         else
-            probe.Head = f->AsBytes().substr(0, PictureHeadBytes);
+            probe.Head = f->Range(0, PictureHeadBytes);
         probe.Tail = [f, &probe] {
-            const std::string all =
-                probe.Size <= static_cast<int64_t>(probe.Head.size()) ? probe.Head : f->AsBytes();
-            return all.size() > XmlTailBytes ? all.substr(all.size() - XmlTailBytes) : all;
+            const int64_t tail = static_cast<int64_t>(XmlTailBytes);
+            return f->Range(static_cast<uint64_t>(std::max<int64_t>(0, probe.Size - tail)), XmlTailBytes);
         };
         probe.IsPicture = [this, &probe] {
             auto* image = ViewOfClass<TAlterImageDBViewForm>();

@@ -390,6 +390,42 @@ private slots:
         QCOMPARE(grid->model()->index(0, 1).data().toString(), QStringLiteral("edited"));
     }
 
+    // Typing into another cell of a row with a large value paints the row without reading
+    // the value: its cells come from its size and first bytes, edited or not.
+    void editingARowWithALargeValueDoesNotReadTheValue()
+    {
+        FConn.ExecSQL("create table lv (id integer primary key, name text, pic blob)");
+        const auto drop = qScopeGuard([this] { FConn.ExecSQL("drop table lv"); });
+        FConn.ExecSQL("insert into lv values (1, 'one', randomblob(3000000)), (2, 'two', x'01')");
+        // Far fewer pages than the value's, which is read through them (not mapped).
+        FConn.ExecSQL("pragma cache_size = 50");
+        const auto cache = qScopeGuard([this] { FConn.ExecSQL("pragma cache_size = -2000"); });
+        TSqlForm form(nullptr, &FConn);
+        form.resize(700, 400);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SetSql("select id, name, pic from lv order by id");
+        form.Run();
+        QTableView* grid = form.grdData;
+        grid->setFocus();
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        QApplication::processEvents();
+        sqlite3* db = dynamic_cast<TSQLiteConnection&>(FConn.Driver()).Handle();
+        int pages = 0, high = 0;
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &high, 1);
+        for (char c : {'u', 'n', 'o'})
+            QTest::keyClick(form.windowHandle(), c);
+        QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+        QCOMPARE(form.DataSet()->State(), dsEdit);
+        grid->viewport()->repaint();
+        QCOMPARE(grid->model()->index(0, 2).data().toString(), QStringLiteral("(BLOB, 3000000 bytes)"));
+        sqlite3_db_status(db, SQLITE_DBSTATUS_CACHE_MISS, &pages, &high, 1);
+        QVERIFY2(pages < 200, qPrintable(QStringLiteral("%1 pages read").arg(pages)));
+        QTest::keyClick(form.windowHandle(), Qt::Key_Down);
+        QCOMPARE(Stored("select name from lv where id = 1"), std::string("uno"));
+    }
+
     // Cells of a row are written together when the user leaves it; a row the database
     // refuses stays in edit state with what the user typed, in red, with the database's
     // message above the grid, and the grid stays on it until it is corrected or cancelled.
