@@ -683,8 +683,16 @@ void TSqlForm::Build()
             [this](const QModelIndex& current) {
                 if (FSyncing || !current.isValid() || !FDataSet->Active())
                     return;
-                if (!LeaveRecord([&] { FDataSet->SetRecNo(current.row() + 1); }))
-                    QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
+                if (FDataSet->RowHeld(current.row())) {
+                    FollowGrid(current.row());
+                    return;
+                }
+                // A row not read yet is painted as being read first; the record follows
+                // once its rows are read (a later move of the grid goes instead).
+                QTimer::singleShot(0, this, [this, row = current.row()] {
+                    if (grdData->currentIndex().row() == row)
+                        FollowGrid(row);
+                });
             });
     connect(dsQuery, &TDataSource::DataSetEvent, this, [this](const TDataEvent& e) {
         using K = TDataEvent::Kind;
@@ -926,6 +934,12 @@ bool TSqlForm::CanClose()
     if (answer != QMessageBox::Yes)
         return false;  // Cancel, or the box closed: nothing decided, nothing lost
     return LeaveRecord([this] { FDataSet->Post(); });
+}
+
+void TSqlForm::FollowGrid(int row)
+{
+    if (FDataSet->Active() && !LeaveRecord([&] { FDataSet->SetRecNo(row + 1); }))
+        QMetaObject::invokeMethod(this, &TSqlForm::SyncCurrentRow, Qt::QueuedConnection);
 }
 
 void TSqlForm::GoLast()

@@ -133,6 +133,8 @@ private:
     void SyncCurrentRow();
     // The navigator's Last (and Ctrl+End): by offset off the GUI thread where the engine
     // allows, else every row off the GUI thread.
+    // The dataset's record follows the grid's current row (the left record posted).
+    void FollowGrid(int row);
     void GoLast();
     // Reads the rows in view (and a page around) that are not held; FReadTimer calls it
     // once the grid has come to rest.
