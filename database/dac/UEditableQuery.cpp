@@ -149,6 +149,7 @@ void TEditableQuery::Close() {
   cursorRows_ = 0;
   deletedRows_ = 0;
   pagedText_.clear();
+  pagedBackText_.clear();
   pagingFailed_ = false;
   counted_ = -1;
   countPending_ = false;
@@ -211,11 +212,12 @@ void TEditableQuery::Open() {
     cursor_->SetSQL(text);
     cursor_->Open();
   };
-  std::string cursorText;
+  std::string cursorText, backText;
   if (readOnlyReason_.empty()) {
     try {
       try {
         cursorText = OrderedByKey(statements_.SelectText());
+        backText = OrderedByKey(statements_.SelectText(), true);
         openCursor(cursorText);
       } catch (const EDatabaseError&) {
         if (statements_.SizedFields().empty()) throw;
@@ -224,6 +226,7 @@ void TEditableQuery::Open() {
         statements_.SetSizedFields({}, 0);
         sizedShape_.clear();
         cursorText = OrderedByKey(statements_.SelectText());
+        backText = OrderedByKey(statements_.SelectText(), true);
         openCursor(cursorText);
       }
     } catch (const EDatabaseError& e) {
@@ -234,6 +237,7 @@ void TEditableQuery::Open() {
       target_.KeyIsRowid = false;
       target_.ColumnNames.clear();
       cursor_.reset();
+      backText.clear();
     }
   }
   if (!cursor_) {
@@ -281,7 +285,10 @@ void TEditableQuery::Open() {
   for (int i = 0; i < keys; ++i) target_.Key[static_cast<size_t>(i)].Type = cursor_->Fields(visible + i).DataType;
   // Rows from an offset: the same statement with the engine's clause at its end. Wrapped
   // in a derived table, MySQL may drop the order its ORDER BY asks for.
-  if (shape_.Pageable && features_.Paging != TDriverFeatures::TRowPaging::None) pagedText_ = cursorText;
+  if (shape_.Pageable && features_.Paging != TDriverFeatures::TRowPaging::None) {
+    pagedText_ = cursorText;
+    pagedBackText_ = backText;
+  }
   counted_ = QueryRecCount && !countLater ? cursor_->RecordCount() : -1;
   countPending_ = countLater;
   allFetched_ = false;
@@ -294,16 +301,19 @@ void TEditableQuery::Open() {
   Notify(TDataEvent::Kind::Opened);
 }
 
-std::string TEditableQuery::OrderedByKey(const std::string& text) const {
+std::string TEditableQuery::OrderedByKey(const std::string& text, bool backward) const {
   // Rows read from an offset keep their places only in an order that no write of the
   // dataset's own changes: the key's, after the statement's own order. In the table's
   // order, PostgreSQL moves an updated row to the end, where a read by offset finds it
-  // again and misses the row it pushed out.
-  if (!shape_.Pageable || target_.Key.empty() || features_.Paging == TDriverFeatures::TRowPaging::None) return text;
+  // again and misses the row it pushed out. Backward only where the key's order is the
+  // whole order.
+  if (!shape_.Pageable || target_.Key.empty() || features_.Paging == TDriverFeatures::TRowPaging::None)
+    return backward ? std::string() : text;
+  if (backward && shape_.Ordered) return {};
   std::string out = text + (shape_.Ordered ? ", " : " ORDER BY ");
   for (size_t i = 0; i < target_.Key.size(); ++i) {
     if (i) out += ", ";
-    out += shape_.QualifierText + "." + statements_.Quote(target_.Key[i].Name);
+    out += shape_.QualifierText + "." + statements_.Quote(target_.Key[i].Name) + (backward ? " DESC" : "");
   }
   return out;
 }
@@ -453,20 +463,25 @@ bool TEditableQuery::EnsureRow(int64_t row, bool backward) {
   return rows_.IsHeld(row);
 }
 
-std::string TEditableQuery::PagedText(int64_t offset, int64_t count) const {
+std::string TEditableQuery::PagedText(const std::string& text, int64_t offset, int64_t count) const {
   if (features_.Paging == TDriverFeatures::TRowPaging::OffsetFetch)
-    return fmt::format("{} OFFSET {} ROWS FETCH NEXT {} ROWS ONLY", pagedText_, offset, count);
-  return fmt::format("{} LIMIT {} OFFSET {}", pagedText_, count, offset);
+    return fmt::format("{} OFFSET {} ROWS FETCH NEXT {} ROWS ONLY", text, offset, count);
+  return fmt::format("{} LIMIT {} OFFSET {}", text, count, offset);
 }
 
-std::vector<TRowCache::TRow> TEditableQuery::ReadPage(int64_t offset, int64_t count) {
+std::vector<TRowCache::TRow> TEditableQuery::ReadPage(int64_t offset, int64_t count, int64_t total) {
+  // An engine walks to an offset row by row: past the middle of a result in the key's
+  // order, its rows are read from the end, in the opposite order, a short walk.
+  const bool back = !pagedBackText_.empty() && total > 0 && offset > total / 2 && offset < total;
+  const int64_t end = std::min(total, offset + count);
   std::vector<TRowCache::TRow> rows;
   TUniQuery q(Connection);
-  q.SetSQL(PagedText(offset, count));
+  q.SetSQL(back ? PagedText(pagedBackText_, total - end, end - offset) : PagedText(pagedText_, offset, count));
   q.Open();
   for (; !q.Eof() && static_cast<int64_t>(rows.size()) < count; q.Next()) rows.push_back(RowFromQuery(q));
   q.Close();
   EndHeadReads();
+  if (back) std::reverse(rows.begin(), rows.end());
   return rows;
 }
 
@@ -474,7 +489,7 @@ TEditableQuery::TReadRows TEditableQuery::ReadRows(int64_t first, int64_t count)
   TReadRows read;
   if (!Active() || pagedText_.empty()) return read;
   for (const TRowCache::TGap& gap : rows_.GapsIn(first, count)) {
-    read.Blocks.emplace_back(gap, ReadPage(gap.DbOffset, gap.Count));
+    read.Blocks.emplace_back(gap, ReadPage(gap.DbOffset, gap.Count, counted_));
   }
   return read;
 }
@@ -656,7 +671,7 @@ TEditableQuery::TLastRows TEditableQuery::PrepareLast() {
       last.Total = total;
       last.Offset = total - block;
       try {
-        last.Rows = ReadPage(last.Offset, block);
+        last.Rows = ReadPage(last.Offset, block, total);
       } catch (const EDatabaseError&) {
         if (stops_ != stops) throw;
         pagingFailed_ = true;  // an engine without the clause (Firebird before 3)

@@ -277,13 +277,15 @@ private:
   bool CanReadLastByOffset() const;
   TLastRows PrepareLast();
   void ApplyLast(TLastRows&& last);
-  std::string PagedText(int64_t offset, int64_t count) const;
+  std::string PagedText(const std::string& text, int64_t offset, int64_t count) const;
   // Up to `count` rows of the result from `offset`, read by the paging clause.
-  std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count);
+  // `total`: the result's rows, -1 when not known.
+  std::vector<TRowCache::TRow> ReadPage(int64_t offset, int64_t count, int64_t total);
   void FinishCursor();
   void RunCall(const std::function<void()>& call, bool stoppable = true);
   // The statement the rows are read with, the key's order added where it reads by offset.
-  std::string OrderedByKey(const std::string& text) const;
+  // `backward`: in the opposite order, "" where that cannot be had.
+  std::string OrderedByKey(const std::string& text, bool backward = false) const;
   void SetReader(std::unique_ptr<TUniConnection> reader);  // under readerLock_, for StopRunning
   void FinishReadingBeforeWrite();
   TRowCache::TRow RowFromQuery(const TDataSet& query);
@@ -334,6 +336,7 @@ private:
   int64_t cursorRows_ = 0;     // rows the cursor gave
   int64_t deletedRows_ = 0;    // of them, deleted since: the database's offsets moved back
   std::string pagedText_;      // the statement that a paging clause is appended to; "" when none
+  std::string pagedBackText_;  // the same in the opposite order, where the key's is its whole order
   bool pagingFailed_ = false;  // the engine refused it once
   std::atomic<unsigned> stops_{0};  // StopRunning calls, to tell a stopped read from a refused one
   int64_t counted_ = -1;
