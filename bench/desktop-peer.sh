@@ -9,7 +9,8 @@
 # did not answer), and /proc for memory.
 #
 #   bench/desktop-peer.sh      BENCH_RUNS=n (default 3), BENCH_DIR, VK_BUILD_DIR (default
-#                              build), DESK_TOOLS (the desktop-drive folder)
+#                              build), DESK_TOOLS (the desktop-drive folder); with PG_HOST
+#                              and the rest that scripts/services.sh writes, PostgreSQL too
 #
 # Prints per case the median of the runs, the peer's recorded figure and ours/peer. The
 # machine is shared: figures vary from run to run; run it on an idle machine.
@@ -39,6 +40,8 @@ if [ ! -f "$db" ]; then
       select i, 'picture ' || i, randomblob(1024 * 1024) from s;"
   mv "$db.part" "$db"
 fi
+load=$work/load-300mb.bin
+[ -f "$load" ] || head -c $((300 * 1024 * 1024)) /dev/urandom > "$load"
 
 . "$tools/desktop.sh"
 # A lookup in a window that does not answer would wait for each of its parts in turn.
@@ -47,6 +50,7 @@ results=$work/results.txt
 : > "$results"
 
 rss_mb() { awk '/^VmRSS:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
+peak_mb() { awk '/^VmHWM:/ { printf "%.0f", $2 / 1024 }' "/proc/$1/status"; }
 window_id() { # TITLE-REGEX: the newest viewable top-level window whose name matches
   xwininfo -root -children | awk -v re="$1" '$0 ~ /^ +0x/ { line = $0; sub(/^ +/, "", line); id = line;
       sub(/ .*/, "", id); if (match(line, /"[^"]*"/)) { name = substr(line, RSTART + 1, RLENGTH - 2);
@@ -90,6 +94,10 @@ one_run() {
   note ctrl_end_unanswered_ms "$(field unanswered_ms "$out")"
   note ctrl_end_mb "$(rss_mb "$pid")"
   note ctrl_end_over_idle_mb "$(( $(rss_mb "$pid") - idle ))"
+  # Back up from the end a page at a time, through rows passed over.
+  out=$(watch "$main" "key Prior*20" 6)
+  note page_up_worst_key_ms "$(field worst_key_ms "$out")"
+  note page_up_unanswered_ms "$(field unanswered_ms "$out")"
   watch "$main" "key Control_L+w" 1 >/dev/null
   sleep 0.5
   note after_close_over_idle_mb "$(( $(rss_mb "$pid") - idle ))"
@@ -108,7 +116,19 @@ one_run() {
   note hex_end_ms "$(field settled_ms "$out")"
   note hex_end_unanswered_ms "$(field unanswered_ms "$out")"
   note hex_over_idle_mb "$(( $(rss_mb "$pid") - idle ))"
+  # A 300 MB file loaded into the value and shown: the window answering all along, and
+  # the process's peak memory.
+  watch "$editor" "key Control_L+o" 1 >/dev/null
+  drive wait-window '^Open$' 10 >/dev/null
+  drive type-into '^Open$' 'File name' "$load" >/dev/null
+  out=$( { sleep 0.3; echo mark; sleep 0.05; drive key '^Open$' Return >/dev/null; sleep 5; echo report; } |
+         "$work/xwatch" "$editor" 7)
+  note load_settled_ms "$(field settled_ms "$out")"
+  note load_unanswered_ms "$(field unanswered_ms "$out")"
+  note load_peak_mb "$(peak_mb "$pid")"
+  note load_peak_over_idle_mb "$(( $(peak_mb "$pid") - idle ))"
   watch "$editor" "key Escape" 1 >/dev/null
+  drive click '^Save$' No >/dev/null || true
   watch "$main" "key Control_L+w" 1 >/dev/null
 
   drive click-item '^Vendrakolith -- ' pictures >/dev/null
@@ -120,9 +140,52 @@ one_run() {
   note scroll_unanswered_ms "$(field unanswered_ms "$out")"
 }
 
+# PostgreSQL (PG_HOST and the rest from scripts/services.sh, when set): 1,000,000 rows,
+# Ctrl+End and PageUp x 20 after it.
+pg_run() {
+  export HOME=$work/home
+  rm -rf "$HOME"
+  mkdir -p "$HOME/.config/Vendrakolith"
+  printf '[App]\nShowTaskListOnLaunch=0\n' > "$HOME/.config/Vendrakolith/conf.ini"
+  # The password from the client library's password file: typed keys do not reach a
+  # masked field through the accessibility bus.
+  printf '%s:%s:*:%s:%s\n' "$PG_HOST" "$PG_PORT" "$PG_USER" "$PG_PASSWORD" > "$HOME/.pgpass"
+  chmod 600 "$HOME/.pgpass"
+  desk_start "$app"
+  until [ -n "$(window_id '^Vendrakolith$')" ]; do sleep 0.01; done
+  drive wait-window '^Vendrakolith Logon$' 30 >/dev/null
+  drive select-combo '^Vendrakolith Logon$' 'Database Type' PostgreSQL >/dev/null
+  drive type-into '^Vendrakolith Logon$' Server "$PG_HOST" >/dev/null
+  drive type-into '^Vendrakolith Logon$' Port "$PG_PORT" >/dev/null
+  drive type-into '^Vendrakolith Logon$' Username "$PG_USER" >/dev/null
+  drive click '^Vendrakolith Logon$' Connect >/dev/null
+  drive wait-gone '^Vendrakolith Logon$' 30 >/dev/null
+  sleep 1
+  local main out
+  main=$(window_id '^Vendrakolith -- ')
+  drive click-item '^Vendrakolith -- ' million >/dev/null
+  out=$(watch "$main" "key F4" 3)
+  note pg_million_first_rows_ms "$(field first_change_ms "$out")"
+  out=$(watch "$main" "key Control_L+End" 6)
+  note pg_ctrl_end_painted_ms "$(field settled_ms "$out")"
+  note pg_ctrl_end_unanswered_ms "$(field unanswered_ms "$out")"
+  out=$(watch "$main" "key Prior*20" 6)
+  note pg_page_up_worst_key_ms "$(field worst_key_ms "$out")"
+  note pg_page_up_unanswered_ms "$(field unanswered_ms "$out")"
+}
+
 for ((r = 1; r <= runs; r++)); do
   desk_session one_run
 done
+if [ -n "${PG_HOST:-}" ]; then
+  # In the logon's default database, postgres.
+  psql_() { PGPASSWORD=$PG_PASSWORD psql -X -q -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d postgres -v ON_ERROR_STOP=1 "$@"; }
+  psql_ -c "drop table if exists million; create table million as select i as id, 'row ' || i as name
+            from generate_series(1, 1000000) i; alter table million add primary key (id); analyze million"
+  for ((r = 1; r <= runs; r++)); do
+    desk_session pg_run
+  done
+fi
 
 # case, key in results, the peer's figure as issue 39 recorded it
 while IFS='|' read -r label key peer; do
@@ -137,6 +200,8 @@ idle memory (MB)|idle_mb|106
   the window does not answer (ms)|million_unanswered_ms|92
 Ctrl+End to the last row painted (ms)|ctrl_end_painted_ms|225
   the window does not answer (ms)|ctrl_end_unanswered_ms|11
+  PageUp x 20 after it: slowest press painted (ms)|page_up_worst_key_ms|21
+  PageUp x 20 after it: the window does not answer (ms)|page_up_unanswered_ms|-
   memory after Ctrl+End (MB)|ctrl_end_mb|153
   memory over idle after Ctrl+End (MB)|ctrl_end_over_idle_mb|-
   memory over idle after the tab closes (MB)|after_close_over_idle_mb|-
@@ -145,6 +210,15 @@ Ctrl+End to the last row painted (ms)|ctrl_end_painted_ms|225
   hex view Ctrl+End painted (ms)|hex_end_ms|-
   hex view Ctrl+End, the window does not answer (ms)|hex_end_unanswered_ms|12
   memory over idle with the hex view (MB)|hex_over_idle_mb|-
+300 MB file loaded into the value and shown (ms)|load_settled_ms|860
+  the window does not answer (ms)|load_unanswered_ms|-
+  peak memory (MB)|load_peak_mb|417
+  peak memory over idle (MB)|load_peak_over_idle_mb|-
+PostgreSQL, 1,000,000 rows: first rows (ms)|pg_million_first_rows_ms|-
+  Ctrl+End to the last row painted (ms)|pg_ctrl_end_painted_ms|-
+  the window does not answer (ms)|pg_ctrl_end_unanswered_ms|-
+  PageUp x 20 after it: slowest press painted (ms)|pg_page_up_worst_key_ms|21
+  PageUp x 20 after it: the window does not answer (ms)|pg_page_up_unanswered_ms|-
 1,000 pictures of 1 MB: first rows (ms)|pictures_first_rows_ms|5562
   memory (MB)|pictures_mb|1041
   scrolling them: worst key press (ms)|scroll_worst_key_ms|17
