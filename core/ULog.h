@@ -73,7 +73,6 @@ public:
   void Info(const std::string& text) { Log(llInfo, text); }
   void Warn(const std::string& text) { Log(llWarn, text); }
   void Error(const std::string& text) { Log(llError, text); }
-  void Fatal(const std::string& text) { Log(llFatal, text); }
 
 private:
   std::recursive_mutex FLock;

@@ -13,7 +13,6 @@ public:
   TMRUListFileStore(std::string fileName, int maxCount, bool wholeListLimit);
   const std::string& FileName() const { return FFileName; }
   bool WholeListLimit() const { return FWholeListLimit; }
-  int MaxCount() const { return FMaxCount; }
 
   // Moves an equal line (ignoring case) to the top with the new spelling, or inserts it
   // there, drops what exceeds the limit and saves. A line with a line break raises.

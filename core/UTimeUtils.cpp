@@ -74,12 +74,6 @@ TDateTime Now() {
                         static_cast<int>(ts.tv_nsec / 1000000));
 }
 
-uint64_t GetTickCount64() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
-}
-
 std::string FormatDateTime(const std::string& pattern, TDateTime dt) {
   int y, mo, d, h, mi, s, ms;
   DecodeDateTime(dt, y, mo, d, h, mi, s, ms);

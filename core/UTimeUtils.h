@@ -14,8 +14,6 @@ void DecodeDateTime(TDateTime dt, int& year, int& month, int& day, int& hour, in
 // exact over the whole int64 day range that dates can reach.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
 void CivilFromDays(int64_t days, int64_t& year, unsigned& month, unsigned& day);
-// Monotonic milliseconds.
-uint64_t GetTickCount64();
 
 // Pattern letters: yyyy yy, mm m (minutes right after hh/h), dd d, hh h, nn n, ss s,
 // zzz z; text in '...' or "..." and every other character are copied.

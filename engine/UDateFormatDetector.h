@@ -36,7 +36,6 @@ public:
   // Format name of the first row whose expression matches the prepared text, or
   // "Cannot Detect".
   std::string DetectFormat(const std::string& text) const;
-  const std::vector<TDatePattern>& Patterns() const { return Patterns_; }
   // Null when the name is not in the table.
   const TDatePattern* FindFormat(const std::string& formatName) const;
 

@@ -9,7 +9,6 @@
 #include "core/UTimeUtils.h"
 
 inline void EngineLogDebug(const std::string& text) { TLog::GetGlobalLogger()->Debug(text); }
-inline void EngineLogInfo(const std::string& text) { TLog::GetGlobalLogger()->Info(text); }
 inline void EngineLogWarn(const std::string& text) { TLog::GetGlobalLogger()->Warn(text); }
 inline void EngineLogError(const std::string& text) { TLog::GetGlobalLogger()->Error(text); }
 

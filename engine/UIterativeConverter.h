@@ -78,7 +78,6 @@ public:
   bool IsCancelled() const { return Cancelled; }
 
   TConvertStatus* GetStatus() { return Status.get(); }
-  int64_t GetProcessedCount() const { return ProcessedCount; }
 
   // For a failed record, after the subclass added 1 to Status->Errors.
   void RecordError(const std::string& itemText, const std::string& message);

@@ -20,7 +20,6 @@ public:
 
   TUniConnection* GetConnection() const { return Connection; }
   TDBDictionary* GetDictionary() const { return Dictionary; }
-  TUniQuery& GetQuery() { return *Query; }
 
 protected:
   // With windows only: keeps a copy of the running task as "recent.<ext>" in the

@@ -59,7 +59,6 @@ public:
   ~TLobExporter() override;
 
   void SetExportSession(const TLobExportSession* session) { ExportSession = session; }
-  const TLobExportSession* GetExportSession() const { return ExportSession; }
   // A file the run must never write over (its task file, its log file); the database
   // file of the connection is added by the run itself.
   void AddProtectedFile(const std::string& path, const std::string& what);

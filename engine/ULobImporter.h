@@ -36,9 +36,6 @@ public:
   ~TLobImporter() override;
 
   void SetImportSession(const TLobImportSession* session) { ImportSession = session; }
-  const TLobImportSession* GetImportSession() const { return ImportSession; }
-  TFieldType GetLobFieldType() const { return LobFieldType; }
-  TFieldType GetNameFieldType() const { return NameFieldType; }
 
   // A run commits after this many records or bytes, whichever comes first, so a killed
   // run keeps most of its work while a commit's sync stays a small part of the time.

@@ -7,7 +7,6 @@
 class TMsSqlLobImporter : public TLobImporter {
 public:
   using TLobImporter::TLobImporter;
-  bool GetNameIsIdentity() const { return NameIsIdentity; }
 
 protected:
   void Start() override;

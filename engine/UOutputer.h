@@ -29,7 +29,6 @@ public:
   void Attach() override;
   void SetStatus(TConvertStatus* status) { Status = status; }
   TConvertStatus* GetStatus() const { return Status; }
-  const std::string& GetUnitName() const { return UnitName; }
 
 protected:
   virtual void DoError(TConvertStatus* sender) = 0;

@@ -39,7 +39,6 @@ public:
   ~TLobImportSessionExecutor() override;
   bool Execute() override;
   void Cancel() override;
-  TLobImporter& GetConverter() { return *Converter; }
 
 private:
   std::unique_ptr<TLobImporter> Converter;
@@ -53,7 +52,6 @@ public:
   ~TLobExportSessionExecutor() override;
   bool Execute() override;
   void Cancel() override;
-  TLobExporter& GetConverter() { return *Converter; }
 
 private:
   std::unique_ptr<TLobExporter> Converter;

@@ -56,10 +56,6 @@ public:
   void Decode(const char* data, size_t size, std::string& out, bool last);
   // Starts again as new (drops a kept partial sequence).
   void Reset();
-  const std::string& CodeName() const { return code_; }
-  bool PassThrough() const { return !cd_; }
-  // Bytes in one code unit: 2 for UTF-16, else 1.
-  size_t UnitSize() const { return unit_; }
 
 private:
   std::string code_;

@@ -105,7 +105,6 @@ public:
 
   void SetAsString(std::string text);
   void SetAsBytes(std::string bytes);
-  void SetAsInteger(int64_t value) { SetAsLargeInt(value); }
   void SetAsLargeInt(int64_t value);
   void SetAsFloat(double value);
   void SetAsDateTime(TDateTime value);

@@ -38,7 +38,6 @@ public:
 
     int TabUnderMouse = -1;
     QMenu* TabMenu() const { return FTabMenu; }
-    TTabRenameDlg* RenameDialog() const { return FRenameDlg; }
 
 private:
     QWidget* FMainWindow;

@@ -44,7 +44,6 @@ public:
 
     TTarrowindFormManager* FormManager() const { return FFormManager.get(); }
     TDialogFactory* DialogFactory() const { return FDialogFactory.get(); }
-    EntryPoints::TObjectView* ObjectView() const { return FObjectView.get(); }
     bool ActivatedOnce() const { return FActivated; }
 
     // Components.

@@ -22,9 +22,6 @@ public:
     bool Execute();
 
     TDBViewForm* CurrentView() const;
-    QAction* PriorAction() const { return FPrior; }
-    QAction* NextAction() const { return FNext; }
-    QAction* LoadAction() const { return FLoad; }
     QTabWidget* PageControl() const { return FPageControl; }
 
     void PriorRecord();

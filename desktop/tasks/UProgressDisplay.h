@@ -62,7 +62,6 @@ public:
     void Reset() override;
     void Output(const std::string& text) override;
     TGUIProgressMonitor& Monitor() { return *FMonitor; }
-    void SetUnitName(const std::string& unitName) { UnitName = unitName; }
 
     // Runs on the run's thread when the run starts (after the converter cleared its cancel
     // flag): a Stop asked for during the prepare phase is passed on here.

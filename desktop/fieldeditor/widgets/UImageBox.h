@@ -13,9 +13,7 @@ public:
 
     bool FitToWindow() const { return FFit; }
     void SetFitToWindow(bool on);
-    bool FitWidth() const { return FFitWidth; }
     void SetFitWidth(bool on);
-    bool FitHeight() const { return FFitHeight; }
     void SetFitHeight(bool on);
     // Used when no fit is on; 0 or less shows nothing.
     int Scale() const { return FScale; }

@@ -166,7 +166,6 @@ bool TDbfField::IsMemo() const {
   }
 }
 
-bool TDbfField::IsBinary() const { return IsMemo() || Type == 'Q'; }
 
 TDbfFieldDef DbfFieldOfSqlType(const std::string& name, const std::string& sqlType, TDbfFormat f) {
   std::string t = LowerCase(Trim(sqlType));

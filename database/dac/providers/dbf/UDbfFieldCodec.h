@@ -37,7 +37,6 @@ struct TDbfField : TDbfFieldDef {
   int NullBit = -1;      // bit of _NullFlags that marks NULL
   int VarBit = -1;       // bit of _NullFlags that marks a short varchar/varbinary
   bool IsMemo() const;   // the value lives in the memo file
-  bool IsBinary() const; // bytes, never converted
 };
 
 // Field definition for a column type of a CREATE TABLE ("char(254)", "memo",
