@@ -22,7 +22,7 @@ fi
 # Both programs, always: the desktop's shell files start the console program beside it.
 # Ninja's progress ([n/total] per step) shows how far a build is; a tree that is up to
 # date says nothing.
-cmake --build "$build" --target Vendrakolith VendrakolithCmd 2>&1 | sed '/^ninja: no work to do/d' >&2
+cmake --build "$build" --target Vendrakolith VendrakolithCmd 2>&1 | sed -u '/^ninja: no work to do/d' >&2
 if [ $# -eq 0 ]; then
   exec "$build/bin/Vendrakolith"
 fi
