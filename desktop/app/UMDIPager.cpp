@@ -5,11 +5,13 @@
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UTabRenameDlg.h"
+#include "desktop/data/UDatabaseCall.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -111,6 +113,18 @@ void TMDIPager::CloseTab()
         return;
     const int index = std::exchange(TabUnderMouse, -1);
     QWidget* sheet = FPageControl->widget(index);
+    if (DatabaseCall::Busy()) {
+        // The tab's window may be the one waiting: its call is stopped, and the tab closes
+        // once the call has ended.
+        DatabaseCall::StopCall();
+        DatabaseCall::WhenIdle(FPageControl, [this, sheet = QPointer<QWidget>(sheet)] {
+            if (sheet && CloseWindowsOf(sheet)) {
+                FPageControl->removeTab(FPageControl->indexOf(sheet));
+                delete sheet;
+            }
+        });
+        return;
+    }
     if (!CloseWindowsOf(sheet))
         return;
     FPageControl->removeTab(FPageControl->indexOf(sheet));

@@ -14,6 +14,7 @@
 #include "desktop/app/UTarrowindFormManager.h"
 #include "desktop/app/UUIHelpers.h"
 #include "desktop/app/UWindowState.h"
+#include "desktop/data/UDatabaseCall.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,6 +137,12 @@ void TMainForm::CreateActions()
     actOpenImportStringTask = NewAction(this, "actOpenImportStringTask", "Import &String Task");
     actOpenExportStringTask = NewAction(this, "actOpenExportStringTask", "Export St&ring Task");
     actCreateBatchFile = NewAction(this, "actCreateBatchFile", "Create &Batch File");
+
+    // What reaches the connection, or replaces it, waits while a window's call holds it.
+    for (QAction* a : {actLogon, actLogoff, actEditData, actImportLob, actExportLob, actImportString, actExportString,
+                       actMergeLOBs, actOpenImportLobTask, actOpenExportLobTask, actOpenImportStringTask,
+                       actOpenExportStringTask})
+        DatabaseCall::DisableWhileBusy(a);
 
     actNewSql->setShortcut(QKeySequence::New);
     actOpen->setShortcut(QKeySequence::Open);
@@ -393,6 +400,13 @@ void TMainForm::UpdateHelpItems()
 
 void TMainForm::closeEvent(QCloseEvent* e)
 {
+    if (DatabaseCall::Busy()) {
+        // A window's call is stopped first; the program closes once it has ended.
+        e->ignore();
+        DatabaseCall::StopCall();
+        DatabaseCall::WhenIdle(this, [this] { close(); });
+        return;
+    }
     // A tab with pending edits asks first; its answer may keep the program open.
     if (FFormManager && !FFormManager->CloseAll()) {
         e->ignore();

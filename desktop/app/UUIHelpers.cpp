@@ -16,7 +16,6 @@
 
 namespace {
 int gWaitDepth = 0;
-bool gBusy = false;
 
 // Lives as a child of the control it watches, so it goes with it.
 class TUrlOpener : public QObject {
@@ -154,40 +153,6 @@ void EndWaitCursor()
 int WaitCursorDepth()
 {
     return gWaitDepth;
-}
-
-bool RunBusy(const std::function<void()>& operation)
-{
-    if (gBusy)
-        return false;
-    gBusy = true;
-    struct TEnd {
-        ~TEnd() { gBusy = false; }
-    } end;
-    TWaitCursor cursor;
-    operation();
-    return true;
-}
-
-bool RunBusyQuietly(const std::function<void()>& operation)
-{
-    if (gBusy)
-        return false;
-    gBusy = true;
-    ++gWaitDepth;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto end = qScopeGuard([] {
-        QApplication::restoreOverrideCursor();
-        --gWaitDepth;
-        gBusy = false;
-    });
-    operation();
-    return true;
-}
-
-bool BusyOperationRunning()
-{
-    return gBusy;
 }
 
 TBusyControls::TBusyControls(const QList<QWidget*>& off, const QList<QWidget*>& on, std::function<void()> atEnd)

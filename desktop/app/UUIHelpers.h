@@ -1,6 +1,6 @@
 // Small routines the desktop's dialogs share: finding a named component, focusing when
 // possible, combo-box selection and width, the flag texts of grids and settings, and the
-// screen-wide busy cursor around long operations, labels that open a link.
+// screen-wide busy cursor, labels that open a link.
 #pragma once
 #include <QList>
 #include <QPointer>
@@ -59,17 +59,6 @@ public:
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
-
-// Runs a long operation under the busy cursor. While one runs, another call (say, from a
-// second click let through by a progress display) is refused and answers false; an
-// exception of the operation passes on after the cursor is restored.
-bool RunBusy(const std::function<void()>& operation);
-// RunBusy without letting pending window messages through before or after: for an
-// operation whose window shows its outcome only once it has run, so that a window just
-// opened is not painted empty first.
-bool RunBusyQuietly(const std::function<void()>& operation);
-// Whether RunBusy is inside an operation.
-bool BusyOperationRunning();
 
 // The controls of a dialog during one long operation: those of `off` that are enabled are
 // disabled and those of `on` that are disabled are enabled; the end (also by an exception)

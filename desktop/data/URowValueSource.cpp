@@ -3,7 +3,7 @@
 #include "database/dac/UEditableQuery.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
-#include "desktop/data/UStatementRun.h"
+#include "desktop/data/UDatabaseCall.h"
 
 #include <QElapsedTimer>
 
@@ -108,8 +108,9 @@ void TRowValueSource::Step()
 {
     if (FFailed || FReached >= FTarget)
         return;
-    if (StatementRun::Running()) {
-        FStepper.start(BusyRetryMs);  // the connection serves a call on another thread
+    if (DatabaseCall::Busy()) {
+        // The connection serves a call on another thread: after it.
+        DatabaseCall::WhenIdle(&FStepper, [this] { Step(); });
         return;
     }
     const int64_t to = std::min(FTarget, FReached + FStride);
@@ -141,8 +142,8 @@ void TRowValueSource::Fetch()
     // what is asked meanwhile.
     if (FFetching)
         return;
-    if (StatementRun::Running()) {
-        FFetcher.start(BusyRetryMs);  // the connection serves a call on another thread
+    if (DatabaseCall::Busy()) {
+        DatabaseCall::WhenIdle(&FFetcher, [this] { Fetch(); });  // after the call under way
         return;
     }
     FFetching = true;
@@ -158,12 +159,14 @@ void TRowValueSource::Fetch()
             TEditableQuery& dataSet = FDataSet;
             const int64_t row = FRow;
             const int field = FField;
-            StatementRun::Run([&dataSet, &bytes, row, field, index] {
-                bytes = dataSet.CellRange(row, field, static_cast<uint64_t>(index * BlockSize), BlockSize);
-            }, [&dataSet, &stopped] {
+            DatabaseCall::TCall call;
+            call.Cancel = [&dataSet, &stopped] {
                 stopped = true;
                 dataSet.StopRunning();
-            }, nullptr);
+            };
+            DatabaseCall::Run([&dataSet, &bytes, row, field, index] {
+                bytes = dataSet.CellRange(row, field, static_cast<uint64_t>(index * BlockSize), BlockSize);
+            }, call);
         } catch (const std::exception& e) {
             if (!*alive)
                 return;  // the view closed while the block was read

@@ -45,7 +45,6 @@ private:
     static constexpr size_t KeptBlocks = 8;  // a screen or two either way
     static constexpr int64_t StepMs = 15;
     static constexpr int WalkAfterOpenMs = 100;
-    static constexpr int BusyRetryMs = 50;
 
     void Step();
     void Fetch();

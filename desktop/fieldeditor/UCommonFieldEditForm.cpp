@@ -1,6 +1,7 @@
 #include "desktop/fieldeditor/UCommonFieldEditForm.h"
 
 #include "desktop/app/UGUIAgent.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/UDBViewForm.h"
 
@@ -31,6 +32,9 @@ TCommonFieldEditForm::TCommonFieldEditForm(QWidget* parent) : TFieldEditForm(par
     save->setObjectName("acSave");
     save->setToolTip("Save to file");
     save->setShortcut(QKeySequence::Save);
+    // Both reach the value, which a view's read holds meanwhile.
+    DatabaseCall::DisableWhileBusy(FLoad);
+    DatabaseCall::DisableWhileBusy(save);
     auto* prior = new QAction(st->standardIcon(QStyle::SP_ArrowUp), "Prior", this);
     prior->setObjectName("actPrior");
     prior->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageUp));

@@ -4,7 +4,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
 #include "desktop/data/UFieldDataLink.h"
-#include "desktop/data/UStatementRun.h"
+#include "desktop/data/UDatabaseCall.h"
 
 #include <QDir>
 #include <QFile>
@@ -123,9 +123,9 @@ void TDBViewForm::LoadFieldOrRaise(const QString& path)
 
 void TDBViewForm::RunWaited(const std::function<void()>& work, const std::function<void()>& stop)
 {
-    const auto run = [&] { StatementRun::Run(work, stop, nullptr); };
-    if (!RunBusyQuietly(run))
-        run();  // inside an operation already
+    DatabaseCall::TCall call;
+    call.Cancel = stop;
+    DatabaseCall::Run(work, call);
 }
 
 void TDBViewForm::WriteFileOrRaise(const QString& path, const QByteArray& bytes)

@@ -2,6 +2,7 @@
 
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "desktop/data/UFieldDataLink.h"
 #include "desktop/fieldeditor/UDBViewForm.h"
 #include "desktop/fieldeditor/UDBViewFormSelector.h"
@@ -44,12 +45,14 @@ void TFieldEditForm::SetPageControl(QTabWidget* pages)
 void TFieldEditForm::SetPriorAction(QAction* action)
 {
     FPrior = action;
+    DatabaseCall::DisableWhileBusy(FPrior);  // a move posts the record
     connect(FPrior, &QAction::triggered, this, &TFieldEditForm::PriorRecord);
 }
 
 void TFieldEditForm::SetNextAction(QAction* action)
 {
     FNext = action;
+    DatabaseCall::DisableWhileBusy(FNext);
     connect(FNext, &QAction::triggered, this, &TFieldEditForm::NextRecord);
 }
 
@@ -193,6 +196,13 @@ bool TFieldEditForm::FinishRecord()
 
 void TFieldEditForm::done(int result)
 {
+    if (DatabaseCall::Busy()) {
+        // A view's read of the value is under way: it is stopped, and the dialog closes
+        // once it has ended.
+        DatabaseCall::StopCall();
+        DatabaseCall::WhenIdle(this, [this, result] { done(result); });
+        return;
+    }
     if (FDataLink && FDataLink->Field()) {
         if (!FinishRecord())
             return;

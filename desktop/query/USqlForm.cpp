@@ -11,11 +11,11 @@
 #include "desktop/app/UUIHelpers.h"
 #include "desktop/data/UDataSetModel.h"
 #include "desktop/data/UDataSource.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "desktop/fieldeditor/UFieldEditor.h"
 #include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
-#include "desktop/data/UStatementRun.h"
 
 #include <QAction>
 #include <QApplication>
@@ -429,8 +429,8 @@ void TSqlForm::SpareLater(int ms)
         auto* timer = new QTimer(qApp);
         timer->setSingleShot(true);
         QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            if (BusyOperationRunning())
-                timer->start(100);  // not inside an operation that lets events through
+            if (DatabaseCall::Busy())
+                DatabaseCall::WhenIdle(timer, [] { MakeSpare(); });  // not inside a call's wait
             else
                 MakeSpare();
         });
@@ -471,23 +471,9 @@ void TSqlForm::Build()
     FDataSet->CountAfterOpen = true;  // the rows show first
     // A post or a delete may wait for a lock another session holds, a read of the last rows
     // or of rows passed over may take long: the window answers meanwhile, and Escape or
-    // Stop ends the wait with the server's word. Busy meanwhile, so that nothing else that
-    // lets events through starts on the connection.
+    // Stop ends the wait with the server's word.
     FDataSet->CallRunner = [this](const std::function<void()>& call, bool stoppable) {
-        if (StatementRun::Running()) {
-            call();  // the connection is in a run already
-            return;
-        }
-        const auto run = [&] {
-            SqlStatusBar->showMessage(stoppable ? QStringLiteral("Running... (Esc stops it)") : QStringLiteral("Running..."));
-            const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
-            if (stoppable)
-                StatementRun::Run(call, [this] { FDataSet->StopRunning(); }, actStop);
-            else
-                StatementRun::Run(call, [] {}, nullptr);
-        };
-        if (!RunBusyQuietly(run))
-            run();  // inside an operation already, which holds the others off
+        Call(QStringLiteral("Waiting for the database"), call, stoppable);
     };
     dsQuery = new TDataSource(this);
     dsQuery->setObjectName(QStringLiteral("dsQuery"));
@@ -509,6 +495,7 @@ void TSqlForm::Build()
     actStop = NewAction(this, "actStop", QStringLiteral("Stop"), QStringLiteral("Stop the running statement (Esc)"));
     actStop->setIcon(StandardIcon(st, QStyle::SP_MediaStop));
     actStop->setEnabled(false);
+    DatabaseCall::DisableWhileBusy(actRunSql);
 
     ToolBar2 = new QToolBar(this);
     ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
@@ -594,6 +581,9 @@ void TSqlForm::Build()
     gridLayout->addWidget(lblPostError);
     gridLayout->addWidget(grdData, 1);
     BuildNavigator();
+    // The grid's moves post and read rows, on the connection a call holds.
+    DatabaseCall::DisableWhileBusy(grdData);
+    DatabaseCall::DisableWhileBusy(dbnvgr1);
 
     pmGrid = new QMenu(this);
     pmGrid->setObjectName(QStringLiteral("pmGrid"));
@@ -818,7 +808,7 @@ void TSqlForm::BuildNavigator()
                 run(*FDataSet);
                 return;
             }
-            RunBusy([&] { LeaveRecord([&] { run(*FDataSet); }); });
+            LeaveRecord([&] { run(*FDataSet); });
         });
     }
     UpdateNavigator();
@@ -958,8 +948,8 @@ void TSqlForm::ReadRowsInView()
 {
     if (!FDataSet->Active() || !pnlGrid->isVisible() || FModel->rowCount() == 0)
         return;
-    if (StatementRun::Running() || BusyOperationRunning()) {
-        FReadTimer->start();  // after what runs now
+    if (DatabaseCall::Busy()) {
+        DatabaseCall::WhenIdle(this, [this] { ReadRowsInView(); });  // after what runs now
         return;
     }
     const int top = grdData->rowAt(0);
@@ -995,10 +985,10 @@ void TSqlForm::FreeRows()
 
 void TSqlForm::SyncCurrentRow()
 {
-    if (StatementRun::Running()) {
+    if (DatabaseCall::Busy()) {
         // A post runs between leaving a record and reaching the next: the grid follows the
         // dataset once it has arrived.
-        QTimer::singleShot(20, this, &TSqlForm::SyncCurrentRow);
+        DatabaseCall::WhenIdle(this, [this] { SyncCurrentRow(); });
         return;
     }
     if (!FDataSet->Active() || FDataSet->CurrentRow() < 0 || FDataSet->CurrentRow() >= FModel->rowCount())
@@ -1156,21 +1146,19 @@ void TSqlForm::CountRecords(quint64 run)
 {
     if (run != FRun || !FCountPending)
         return;  // a later run or the window's close came first
-    if (BusyOperationRunning()) {
-        // Not inside another operation that lets events through: after it.
-        QTimer::singleShot(50, this, [this, run] { CountRecords(run); });
+    if (DatabaseCall::Busy()) {
+        // Not inside another call's wait: after it.
+        DatabaseCall::WhenIdle(this, [this, run] { CountRecords(run); });
         return;
     }
     FCountPending = false;
     int64_t count = -1;
     // Off the GUI thread: the grid paints the rows already read meanwhile.
-    RunBusyQuietly([&] {
-        try {
-            StatementRun::Run([&] { count = FDataSet->CountRecords(); }, [this] { FDataSet->StopRunning(); }, actStop);
-        } catch (const std::exception&) {
-            count = -1;  // stopped: the count stays unknown
-        }
-    });
+    try {
+        Call(QStringLiteral("Counting records"), [&] { count = FDataSet->CountRecords(); });
+    } catch (const std::exception&) {
+        count = -1;  // stopped: the count stays unknown
+    }
     lblStatus->setText(QStr(SqlText::RecordsText(count, FElapsed / 1000)));
 }
 
@@ -1186,15 +1174,13 @@ void TSqlForm::Refresh()
     QElapsedTimer timer;
     timer.start();
     FDataSet->Close();
-    RunBusyQuietly([&] {
-        try {
-            FDataSet->SQL = text;
-            FDataSet->Open();
-        } catch (const std::exception& e) {
-            ShowInfo();
-            AddError(QStr(e.what()), false);
-        }
-    });
+    try {
+        FDataSet->SQL = text;
+        RunStatement([this] { FDataSet->Open(); });
+    } catch (const std::exception& e) {
+        ShowInfo();
+        AddError(QStr(e.what()), false);
+    }
     if (!FDataSet->Active())
         return;
     ApplyDisplayFormats();
@@ -1212,15 +1198,13 @@ void TSqlForm::OpenQuery()
     grdData->setUpdatesEnabled(false);
     // Nothing is painted before the rows are in: a window just opened would show an empty
     // grid first.
-    RunBusyQuietly([&] {
-        try {
-            FDataSet->SQL = text;
-            RunStatement([this] { FDataSet->Open(); });
-        } catch (const std::exception& e) {
-            ShowInfo();
-            AddError(QStr(e.what()), false);
-        }
-    });
+    try {
+        FDataSet->SQL = text;
+        RunStatement([this] { FDataSet->Open(); });
+    } catch (const std::exception& e) {
+        ShowInfo();
+        AddError(QStr(e.what()), false);
+    }
     grdData->setUpdatesEnabled(true);
     SetCaption();
 }
@@ -1233,24 +1217,35 @@ void TSqlForm::RunScript()
     FDelegate->Kinds.clear();
     const std::string text = edtSql->SelectionOrText();
     ShowInfo();
-    RunBusy([&] {
-        QString error;
+    QString error;
+    try {
         RunStatement([&] { error = RunScriptText(text); });
-        if (!error.isEmpty())
-            AddError(error, true);
-    });
+    } catch (const std::exception& e) {
+        error = QStr(e.what());  // another call was under way
+    }
+    if (!error.isEmpty())
+        AddError(error, true);
 }
 
 void TSqlForm::RunStatement(const std::function<void()>& work)
 {
     // The dataset's events would come on the worker's thread.
     dsQuery->SetDataSet(nullptr);
-    SqlStatusBar->showMessage(QStringLiteral("Running... (Esc stops it)"));
-    const auto attach = qScopeGuard([this] {
-        SqlStatusBar->clearMessage();
-        dsQuery->SetDataSet(FDataSet.get());
-    });
-    StatementRun::Run(work, [this] { FDataSet->StopRunning(); }, actStop);
+    const auto attach = qScopeGuard([this] { dsQuery->SetDataSet(FDataSet.get()); });
+    Call(QStringLiteral("Running the statement"), work);
+}
+
+void TSqlForm::Call(const QString& what, const std::function<void()>& work, bool stoppable)
+{
+    // Shown only while the call waits: a quick one paints nothing in between.
+    SqlStatusBar->showMessage(what + (stoppable ? QStringLiteral("... (Esc or Stop ends it)") : QStringLiteral("...")));
+    const auto clear = qScopeGuard([this] { SqlStatusBar->clearMessage(); });
+    DatabaseCall::TCall call;
+    if (stoppable)
+        call.Cancel = [this] { FDataSet->StopRunning(); };
+    call.Stop = actStop;
+    call.Window = this;
+    DatabaseCall::Run(work, call);
 }
 
 QString TSqlForm::RunScriptText(const std::string& text)
@@ -1475,6 +1470,14 @@ void TSqlForm::FocusWhereTheWorkIs()
 
 void TSqlForm::closeEvent(QCloseEvent* event)
 {
+    if (DatabaseCall::Busy()) {
+        // What the call uses goes with the window: the call is stopped, and the window
+        // closes once it has ended.
+        event->ignore();
+        DatabaseCall::StopCall();
+        DatabaseCall::WhenIdle(this, [this] { close(); });
+        return;
+    }
     if (!CanClose()) {
         event->ignore();
         return;

@@ -113,6 +113,9 @@ private:
     // Runs `work` on the dataset off the GUI thread (the window answers, Stop and Escape
     // cancel it); the grid and field links hear the dataset again afterwards.
     void RunStatement(const std::function<void()>& work);
+    // A database call of this window on the one road: `what` in the status bar while it
+    // waits; Escape and Stop end it when it is stoppable.
+    void Call(const QString& what, const std::function<void()>& work, bool stoppable = true);
     void ApplyDisplayFormats();
     // Widens the columns the user has not resized to the texts of the rows now on the
     // screen, further down a long result; never narrows them.

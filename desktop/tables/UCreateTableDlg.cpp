@@ -16,6 +16,8 @@
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
+#include "database/UUniSqlExecutor.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "desktop/tables/UEditTableDlg.h"
 #include "engine/UTextEncoding.h"
 
@@ -58,7 +60,14 @@ void TTableCreateExecuteForm::Execute()
 {
     try {
         bool done = false;
-        RunBusy([&] { done = FCreator->ExecuteSQL(StdStr(edtSql->text())); });
+        const std::string script = StdStr(edtSql->text());
+        const auto* executor = dynamic_cast<const TUniSqlExecutor*>(FCreator->SqlExecutor);
+        TUniConnection* connection = executor ? executor->GetConnection() : nullptr;
+        DatabaseCall::TCall call;
+        if (connection)
+            call.Cancel = [connection] { connection->Cancel(); };
+        call.Window = this;
+        DatabaseCall::Run([&] { done = FCreator->ExecuteSQL(script); }, call);
         Status = done ? "created" : "failed";
     } catch (const std::exception& e) {
         TGUIAgent::Get()->ShowMessage(QStr(ScriptFailureMessage(e)), QMessageBox::Critical, QString(), this);

@@ -18,6 +18,7 @@
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UUIHelpers.h"
+#include "desktop/data/UDatabaseCall.h"
 
 using namespace TableDesign;
 
@@ -149,7 +150,13 @@ void TEditTableDlg::Apply()
     if (!TGUIAgent::Get()->ConfirmBox(QStringLiteral("Modify Table?"), this)) return;
     const bool allOrNothing = FDialect->CanUndoTableChanges();
     try {
-        RunBusy([&] { RunTableScript(*FExecutor, *FFactory->GetConnection(), *FDialect, script); });
+        // Off the GUI thread: another session holding the table keeps the change waiting,
+        // and Escape ends the wait.
+        TUniConnection* connection = FFactory->GetConnection();
+        DatabaseCall::TCall call;
+        call.Cancel = [connection] { connection->Cancel(); };
+        call.Window = this;
+        DatabaseCall::Run([&] { RunTableScript(*FExecutor, *connection, *FDialect, script); }, call);
     } catch (const std::exception& e) {
         TLogger* log = TLog::GetGlobalLogger();
         log->Error(script);

@@ -16,6 +16,7 @@
 #include "database/dac/UDriverFeatures.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
+#include "desktop/data/UDatabaseCall.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ TDBObjectView::TDBObjectView(const EntryPoints::TObjectViewParts& parts, QObject
                                     QStringLiteral("Edit Table Struct"));
     actViewTableData = MakeAction(this, "actViewTableData", QStringLiteral("View Table &Data"),
                                   QStringLiteral("View Table Data"));
+    // Each reads or changes the database, on the connection a call of a window holds.
+    for (QAction* a : {actRefresh, actCreateTable, actDropTable, actViewTableStruct, actEditTableStruct, actViewTableData})
+        DatabaseCall::DisableWhileBusy(a);
+    if (FParts.Tree)
+        DatabaseCall::DisableWhileBusy(FParts.Tree);
+    if (FParts.SchemaBox)
+        DatabaseCall::DisableWhileBusy(FParts.SchemaBox);
     connect(actRefresh, &QAction::triggered, this, &TDBObjectView::Refresh);
     connect(actCreateTable, &QAction::triggered, this, &TDBObjectView::CreateTable);
     connect(actDropTable, &QAction::triggered, this, &TDBObjectView::DropTable);
@@ -288,7 +296,14 @@ void TDBObjectView::DropTable()
     if (!TGUIAgent::Get()->ConfirmBox(QStr("Drop table " + table + "?"), FParts.Tree->window()))
         return;
     // The names come from the catalog: quoted exactly, whatever they look like.
-    FExecutor->Execute(FDictionary->GetDropCatalogTableSQL(GetSelectedSchema(), table));
+    const std::string sql = FDictionary->GetDropCatalogTableSQL(GetSelectedSchema(), table);
+    // A table another session holds keeps the drop waiting: off the GUI thread, Escape ends it.
+    TUniConnection* connection = FFactory->GetConnection();
+    DatabaseCall::TCall call;
+    if (connection)
+        call.Cancel = [connection] { connection->Cancel(); };
+    call.Window = FParts.Tree->window();
+    DatabaseCall::Run([&] { FExecutor->Execute(sql); }, call);
     Refresh();
 }
 

@@ -193,44 +193,6 @@ private slots:
         QCOMPARE(WaitCursorDepth(), 0);
     }
 
-    void busyOperationCannotBeReentered()
-    {
-        QWidget form;
-        auto* button = new QPushButton("Run", &form);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
-        int runs = 0;
-        int refused = 0;
-        connect(button, &QPushButton::clicked, &form, [&] {
-            const bool ran = RunBusy([&] {
-                ++runs;
-                QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-                // A second click arrives while the operation runs, and a progress display
-                // lets every pending message through.
-                QTest::mouseClick(button, Qt::LeftButton);
-                QApplication::processEvents();
-            });
-            if (!ran)
-                ++refused;
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(runs, 1);
-        QCOMPARE(refused, 1);
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!BusyOperationRunning());
-        // Once it is over, the next click runs again.
-        RunBusy([&] { ++runs; });
-        QCOMPARE(runs, 2);
-    }
-
-    void busyOperationRestoresTheCursorOnFailure()
-    {
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, RunBusy([] { throw std::runtime_error("failed"); }));
-        QVERIFY(!QApplication::overrideCursor());
-        QVERIFY(!BusyOperationRunning());
-        QVERIFY(RunBusy([] {}));
-    }
-
     void busyControlsPutBackOnlyWhatTheyChanged()
     {
         QWidget form;

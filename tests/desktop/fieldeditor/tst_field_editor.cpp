@@ -3,7 +3,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UDataSource.h"
 #include "desktop/data/UFieldDataLink.h"
-#include "desktop/data/UStatementRun.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "desktop/fieldeditor/UAlterImageDBViewForm.h"
 #include "desktop/fieldeditor/UDBViewFormSelector.h"
 #include "desktop/fieldeditor/UFieldEditForm.h"
@@ -294,7 +294,7 @@ private slots:
             admin.StartTransaction();
             admin.ExecSQL("lock table vk_hex in access exclusive mode");
             QTimer::singleShot(500, [&] {
-                readWasRunning = StatementRun::Running();
+                readWasRunning = DatabaseCall::Busy();
                 admin.Rollback();
             });
             QTest::keyClick(hex, Qt::Key_End, Qt::ControlModifier);
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(!hex->Source()->Ready(middle * 16, 16));
             QCOMPARE(hex->Source()->Waiting(middle * 16, 16), IByteSource::TWait::Stopped);
             QTest::qWait(100);
-            QVERIFY(!StatementRun::Running());
+            QVERIFY(!DatabaseCall::Busy());
             admin.Rollback();
             // ...but once the view moves, they are: the value's bytes, not blank rows.
             hex->SetTopRow(middle + 1);

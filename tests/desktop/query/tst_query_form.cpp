@@ -8,7 +8,7 @@
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
 #include "desktop/query/USqlText.h"
-#include "desktop/data/UStatementRun.h"
+#include "desktop/data/UDatabaseCall.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
@@ -21,6 +21,7 @@
 #include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -141,6 +142,15 @@ class TstQueryForm : public QObject
     }
 
     static bool IsRed(const QPlainTextEdit* memo) { return memo->palette().color(QPalette::Text) == Qt::red; }
+
+    // Shown and active, as a window the user works in: keys reach its focus widget.
+    static void ShowActive(QWidget& form)
+    {
+        form.resize(600, 400);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+    }
 
 private slots:
     void initTestCase()
@@ -930,76 +940,67 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(empty.edtSql));
     }
 
-    // A query and a script's rows are read under the shared busy cursor.
-    void runsUnderTheBusyCursor()
-    {
-        TSqlForm form(nullptr, &FConn);
-        auto* source = form.findChild<TDataSource*>(QStringLiteral("dsQuery"));
-        QVERIFY(source);
-        QList<bool> busyWhenOpened;
-        // The grid hears the dataset again once it has opened off the GUI thread.
-        const QMetaObject::Connection heard = connect(source, &TDataSource::DataSetChanged, this, [&] {
-            if (source->DataSet() && source->DataSet()->Active())
-                busyWhenOpened << (BusyOperationRunning() && QApplication::overrideCursor() &&
-                                   QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-        });
-        // The form, destroyed after the locals this listener reads, still tells it of its dataset.
-        const auto unhear = qScopeGuard([&] { disconnect(heard); });
-        for (const char* sql : {"select id from t", "update t set n = n where id = 1; select id from t"}) {
-            form.SetSql(sql);
-            form.Run();
-        }
-        QCOMPARE(busyWhenOpened, (QList<bool>{true, true}));
-        QVERIFY(!QApplication::overrideCursor());
-    }
-
-    // A long statement runs while the window goes on taking events; Escape (in a query) and
-    // the Stop button (in a script) stop it in the engine, whose message shows in red, and
-    // the connection takes the next statement.
+    // A long statement: the window answers while it runs, what would reach the connection
+    // disabled and Stop enabled, the status saying what it waits for. Escape wherever the
+    // focus is in the window, or a click on Stop, ends it in the engine, whose message shows
+    // in red; the connection takes the next statement.
     void aLongStatementIsStoppedByEscapeOrStop_data()
     {
         QTest::addColumn<QString>("sql");
-        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<QString>("how");
         const QString rows = "with recursive c(x) as (select 1 union all select x + 1 from c where x < 300000000) ";
-        QTest::newRow("query, Escape") << "select n from (" + rows + "select count(*) as n from c)" << false;
-        QTest::newRow("script, Stop") << "create table stopped as " + rows + "select x from c" << true;
+        const QString query = "select n from (" + rows + "select count(*) as n from c)";
+        QTest::newRow("query, Escape in the SQL editor") << query << "editor";
+        QTest::newRow("query, Escape in the grid") << query << "grid";
+        QTest::newRow("script, a click on Stop") << "create table stopped as " + rows + "select x from c" << "stop";
     }
     void aLongStatementIsStoppedByEscapeOrStop()
     {
         QFETCH(QString, sql);
-        QFETCH(bool, byButton);
+        QFETCH(QString, how);
         TSqlForm form(nullptr, &FConn);
-        form.resize(600, 400);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShowActive(form);
+        form.SetSql("select id from t");
+        form.Run();
+        QWidget* focus = how == "editor" ? static_cast<QWidget*>(form.edtSql) : form.grdData;
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
         auto* stopButton = form.ToolBar2->findChild<QToolButton*>(QStringLiteral("tbStop"));
         QVERIFY(stopButton);
         QVERIFY(!form.actStop->isEnabled());
         int ticks = 0;
-        bool stopWasOn = false, typedAway = false;
+        bool stopOn = false, gridOff = false, runOff = false, typedAway = false;
+        QString status;
         QTimer tick;
         tick.setInterval(20);
         connect(&tick, &QTimer::timeout, this, [&] {
             if (++ticks != 10)
                 return;
-            stopWasOn = form.actStop->isEnabled();
-            // Other keys go nowhere while the statement runs.
+            stopOn = form.actStop->isEnabled();
+            gridOff = !form.grdData->isEnabled();
+            runOff = !form.actRunSql->isEnabled();
+            status = form.SqlStatusBar->currentMessage();
+            // F5 again starts nothing on the busy connection.
             const QString before = QStr(form.edtSql->Text());
-            QTest::keyClick(form.edtSql, Qt::Key_X);
+            WindowKey(&form, Qt::Key_F5);
             typedAway = QStr(form.edtSql->Text()) != before;
-            if (byButton)
-                QTest::mouseClick(stopButton, Qt::LeftButton);
+            if (how == "stop")
+                WindowClick(stopButton);
             else
-                QTest::keyClick(form.grdData, Qt::Key_Escape);
+                WindowKey(&form, Qt::Key_Escape);
         });
         form.SetSql(StdStr(sql));
         tick.start();
-        form.Run();
+        WindowKey(&form, Qt::Key_F5);
         tick.stop();
         QVERIFY(ticks >= 10);
-        QVERIFY(stopWasOn);
+        QVERIFY(stopOn && gridOff && runOff);
         QVERIFY(!typedAway);
+        QCOMPARE(status, QStringLiteral("Running the statement... (Esc or Stop ends it)"));
         QVERIFY(!form.actStop->isEnabled());
+        QVERIFY(form.grdData->isEnabled() && form.actRunSql->isEnabled());
+        if (how == "editor")
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.edtSql));  // back where the user was
         QVERIFY(form.pnlInfo->isVisibleTo(&form));
         QVERIFY2(form.memInfo->toPlainText().contains(QStringLiteral("interrupted")), qPrintable(form.memInfo->toPlainText()));
         QVERIFY(IsRed(form.memInfo));
@@ -1008,30 +1009,52 @@ private slots:
         QCOMPARE(form.grdData->model()->rowCount(), 3);
     }
 
-    // A record count that takes long lets the window go on painting and taking events;
-    // Escape stops it and the count stays unknown.
-    void aLongCountLetsTheWindowWorkAndEscapeStopsIt()
+    // A record count that takes long: the rows are in the grid and the window answers.
+    // Escape in the grid or a click on Stop ends the count, which stays unknown.
+    void aLongCountIsStoppedByEscapeOrStop_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape in the grid") << "grid";
+        QTest::newRow("a click on Stop") << "stop";
+    }
+    void aLongCountIsStoppedByEscapeOrStop()
+    {
+        QFETCH(QString, how);
         TSqlForm form(nullptr, &FConn);
-        form.resize(600, 400);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        ShowActive(form);
         form.SetSql("select x from (with recursive c(x) as (select 1 union all select x + 1 from c "
                     "where x < 100000000) select x from c)");
-        int ticksWhileCounting = 0;
+        int ticks = 0;
+        bool gridOff = false;
+        QWidget* focusAtPress = nullptr;
         QTimer tick;
         tick.setInterval(20);
         connect(&tick, &QTimer::timeout, this, [&] {
             // Not the open's own wait, which a loaded machine can make as long.
-            if (StatementRun::Running() && form.lblStatus->text() == QStringLiteral("Counting records...") &&
-                ++ticksWhileCounting == 10)
-                QTest::keyClick(form.grdData, Qt::Key_Escape);
+            if (!form.actStop->isEnabled() || form.lblStatus->text() != QStringLiteral("Counting records...") ||
+                ++ticks != 10)
+                return;
+            gridOff = !form.grdData->isEnabled();
+            focusAtPress = QApplication::focusWidget();
+            if (how == "stop")
+                WindowClick(form.ToolBar2->findChild<QToolButton*>(QStringLiteral("tbStop")));
+            else
+                WindowKey(&form, Qt::Key_Escape);
         });
         tick.start();
         form.Run();
         QVERIFY(form.grdData->model()->rowCount() > 0);
-        QTRY_VERIFY_WITH_TIMEOUT(form.lblStatus->text().startsWith(QStringLiteral("Records not counted")), 30000);
-        QVERIFY(ticksWhileCounting >= 10);
+        if (how == "grid")
+            form.grdData->setFocus();  // before the count begins, once the rows are painted
+        QTRY_VERIFY2_WITH_TIMEOUT(form.lblStatus->text().startsWith(QStringLiteral("Records not counted")),
+                                  qPrintable(form.lblStatus->text()), 30000);
+        QVERIFY(ticks >= 10);
+        QVERIFY(gridOff);
+        QVERIFY(form.grdData->isEnabled());
+        if (how == "grid") {
+            QVERIFY(focusAtPress != form.grdData);  // the grid was off: Stop had the focus meanwhile
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.grdData));
+        }
     }
 
     // Rows come in blocks as the grid is scrolled down, and the blocks grow, so the end of a
@@ -1173,7 +1196,7 @@ private slots:
             if (e->type() != QEvent::Paint || !w || w->window() != &form)
                 return;
             if (form.grdData->model()->rowCount() == 0 &&
-                (!StatementRun::Running() || o == form.grdData->viewport() || o == form.grdData))
+                (!DatabaseCall::Busy() || o == form.grdData->viewport() || o == form.grdData))
                 paintedBeforeRows = true;
             else if (o == form.grdData->viewport())
                 paints << form.lblStatus->text();

@@ -1,12 +1,16 @@
 // The query window's edit-and-post on PostgreSQL and MariaDB: a text cell edited in the
 // grid is written when the user leaves the row, and a script's failure is named in red.
 #include "desktop/app/UQtText.h"
-#include "desktop/data/UStatementRun.h"
 #include "desktop/query/USqlForm.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopTest.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -37,6 +41,15 @@ class TstQueryServers : public QObject
         c.Database = var("DB");
         c.Connect();
         return true;
+    }
+
+    // Shown and active, as a window the user works in: keys reach its focus widget.
+    static void ShowActive(QWidget& form)
+    {
+        form.resize(600, 400);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
     }
 
     static std::string Stored(TUniConnection& c, const std::string& sql)
@@ -233,43 +246,130 @@ private slots:
         conn.ExecSQL("drop table vk_refused");
     }
 
-    // A post that waits for a row another session holds: the window's events go on
-    // meanwhile, Escape ends the wait with the server's word and the record keeps what was
-    // typed; once the row is free the same record posts.
-    void aPostWaitingForALockAnswersAndStopsOnEscape()
+    // A post waiting for a row another session holds, with no lock timeout: the window
+    // answers, the grid is off and Stop on. Escape in the grid, Escape after typing in the
+    // cell's editor, or a click on Stop ends the wait on the server: the value is never
+    // written, also once the row is free, and the record keeps what was typed and says it
+    // was not saved; posted again, it is written.
+    void aPostWaitingForALockIsStoppedByEscapeOrStop_data()
     {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape in the grid") << "grid";
+        QTest::newRow("Escape in the cell editor") << "cell";
+        QTest::newRow("a click on Stop") << "stop";
+    }
+    void aPostWaitingForALockIsStoppedByEscapeOrStop()
+    {
+        QFETCH(QString, how);
         TUniConnection conn, admin;
         REQUIRE_SERVICE("PG_PORT");
         QVERIFY(Connect(conn, "PG") && Connect(admin, "PG"));
         admin.ExecSQL("drop table if exists vk_held");
-        admin.ExecSQL("create table vk_held (id integer primary key, name varchar(20))");
-        admin.ExecSQL("insert into vk_held values (1, 'one')");
-        conn.ExecSQL("set lock_timeout = '5s'");  // a post on the GUI thread fails here, not hangs
+        admin.ExecSQL("create table vk_held (id integer primary key, qty integer)");
+        admin.ExecSQL("insert into vk_held values (1, 10), (2, 20), (3, 30), (4, 40)");
         {
             TSqlForm form(nullptr, &conn);
-            form.SetSql("select id, name from vk_held order by id");
+            ShowActive(form);
+            form.SetSql("select id, qty from vk_held order by id");
             form.Run();
-            QAbstractItemModel* m = form.grdData->model();
-            form.grdData->setCurrentIndex(m->index(0, 1));
-            QVERIFY(m->setData(m->index(0, 1), QStringLiteral("typed")));
+            QTableView* grid = form.grdData;
+            QAbstractItemModel* m = grid->model();
             admin.StartTransaction();
-            admin.ExecSQL("select * from vk_held where id = 1 for update");
-            bool waited = false;
-            QTimer::singleShot(500, [&] {
-                waited = StatementRun::Running();
-                QTest::keyClick(form.grdData, Qt::Key_Escape);
+            admin.ExecSQL("update vk_held set qty = qty where id = 3");
+            // Should nothing end the wait, the other session lets go, and the post writes.
+            QTimer release;
+            release.setSingleShot(true);
+            connect(&release, &QTimer::timeout, this, [&] { admin.Rollback(); });
+            release.start(15000);
+            grid->setFocus();
+            grid->setCurrentIndex(m->index(2, 1));
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+            WindowKey(&form, Qt::Key_9);  // opens the cell's editor with the key
+            QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+            int ticks = 0;
+            bool gridOff = false;
+            QString status;
+            QTimer tick;
+            tick.setInterval(20);
+            connect(&tick, &QTimer::timeout, this, [&] {
+                if (!form.actStop->isEnabled() || ++ticks != 10)
+                    return;
+                gridOff = !grid->isEnabled();
+                status = form.SqlStatusBar->currentMessage();
+                if (how == "stop")
+                    WindowClick(form.ToolBar2->findChild<QToolButton*>(QStringLiteral("tbStop")));
+                else
+                    WindowKey(&form, Qt::Key_Escape);
             });
-            form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
-            QVERIFY(waited);
-            QCOMPARE(form.DataSet()->State(), dsEdit);
-            QCOMPARE(m->index(0, 1).data().toString(), QStringLiteral("typed"));
-            QVERIFY2(form.lblPostError->text().contains("cancel"), qPrintable(form.lblPostError->text()));
+            tick.start();
+            if (how == "cell")
+                WindowKey(&form, Qt::Key_Down);  // from the editor: the next row, which posts this one
+            else
+                WindowClick(grid->viewport(), grid->visualRect(m->index(0, 1)).center());
+            tick.stop();
+            QVERIFY(ticks >= 10);
+            QVERIFY2(release.isActive(), "the post ended only when the other session let go");
+            release.stop();
             admin.Rollback();
+            QVERIFY(gridOff);
+            QCOMPARE(status, QStringLiteral("Waiting for the database... (Esc or Stop ends it)"));
+            QCOMPARE(form.DataSet()->State(), dsEdit);
+            QTRY_COMPARE(grid->currentIndex().row(), 2);
+            QCOMPARE(m->index(2, 1).data().toString(), QStringLiteral("9"));
+            QVERIFY2(form.lblPostError->text().startsWith("Not saved: ") && form.lblPostError->text().contains("cancel"),
+                     qPrintable(form.lblPostError->text()));
+            QTest::qWait(300);  // the row is free: nothing is written behind the user's back
+            QCOMPARE(Stored(admin, "select qty from vk_held where id = 3"), std::string("30"));
             form.findChild<QAction*>(QStringLiteral("nbPost"))->trigger();
             QCOMPARE(form.DataSet()->State(), dsBrowse);
         }
-        QCOMPARE(Stored(admin, "select name from vk_held where id = 1"), std::string("typed"));
+        QCOMPARE(Stored(admin, "select qty from vk_held where id = 3"), std::string("9"));
         admin.ExecSQL("drop table vk_held");
+    }
+
+    // A long statement on the server: Escape in the grid or a click on Stop ends it there,
+    // with the server's word in red, and the connection takes the next one.
+    void aLongStatementOnTheServerIsStopped_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape in the grid") << "grid";
+        QTest::newRow("a click on Stop") << "stop";
+    }
+    void aLongStatementOnTheServerIsStopped()
+    {
+        QFETCH(QString, how);
+        TUniConnection conn;
+        REQUIRE_SERVICE("PG_PORT");
+        QVERIFY(Connect(conn, "PG"));
+        TSqlForm form(nullptr, &conn);
+        ShowActive(form);
+        form.SetSql("select 1 as a");
+        form.Run();
+        form.grdData->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.grdData));
+        int ticks = 0;
+        QTimer tick;
+        tick.setInterval(20);
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (!form.actStop->isEnabled() || ++ticks != 10)
+                return;
+            if (how == "stop")
+                WindowClick(form.ToolBar2->findChild<QToolButton*>(QStringLiteral("tbStop")));
+            else
+                WindowKey(&form, Qt::Key_Escape);
+        });
+        form.SetSql("select pg_sleep(60) as slept");
+        QElapsedTimer clock;
+        clock.start();
+        tick.start();
+        WindowKey(&form, Qt::Key_F5);
+        tick.stop();
+        QVERIFY(ticks >= 10);
+        QVERIFY2(clock.elapsed() < 30000, "the statement ran to its end");
+        QVERIFY2(form.memInfo->toPlainText().contains("cancel"), qPrintable(form.memInfo->toPlainText()));
+        form.SetSql("select 2 as b");
+        form.Run();
+        QCOMPARE(form.grdData->model()->index(0, 0).data().toString(), QStringLiteral("2"));
     }
 
     // The connection is lost under an edited row: the post fails with the client's word

@@ -1,6 +1,6 @@
 #include "DesktopDrive.h"
 
-#include "desktop/data/UStatementRun.h"
+#include "desktop/data/UDatabaseCall.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -115,7 +115,7 @@ int DriveModal(const std::function<void()>& open, const QList<std::function<void
     QObject::connect(&poll, &QTimer::timeout, [&] {
         // Not inside the wait for a database call the dialog made (its loop lets timers
         // through): the driver would run on top of that call, which waits for it to end.
-        if (StatementRun::Running())
+        if (DatabaseCall::Busy())
             return;
         QWidget* modal = QApplication::activeModalWidget();
         auto* dialog = qobject_cast<QDialog*>(modal);
@@ -231,4 +231,16 @@ QStringList MenuItemsWithoutOwnLetter(const QList<QMenu*>& menus)
         }
     }
     return wrong;
+}
+
+void WindowKey(QWidget* anyInWindow, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(anyInWindow->window()->windowHandle(), key, modifiers);
+}
+
+void WindowClick(QWidget* widget, QPoint at)
+{
+    QWidget* top = widget->window();
+    const QPoint local = at == QPoint(-1, -1) ? widget->rect().center() : at;
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, local));
 }

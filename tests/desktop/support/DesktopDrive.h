@@ -6,6 +6,7 @@
 #include "desktop/app/UGUIAgent.h"
 
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 
 #include <deque>
@@ -67,6 +68,12 @@ T* Child(QObject* form, const QString& name)
         qWarning("no child '%s' in '%s'", qPrintable(name), form ? qPrintable(form->objectName()) : "(none)");
     return child;
 }
+
+// Input as the window system delivers it, through the window's QWindow, so shortcuts and
+// event filters see it as they do a user's: a key to whatever has the focus in the window
+// of `anyInWindow`, and a left click on the middle of `widget`.
+void WindowKey(QWidget* anyInWindow, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void WindowClick(QWidget* widget, QPoint at = QPoint(-1, -1));
 
 // Names of the focusable controls of the form that have no accessible name of their own
 // and no buddy label (what a screen reader could not announce).
