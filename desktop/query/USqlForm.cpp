@@ -572,6 +572,7 @@ void TSqlForm::Build()
     grdData->viewport()->installEventFilter(this);
     lblPostError = new QLabel(pnlGrid);
     lblPostError->setObjectName(QStringLiteral("lblPostError"));
+    lblPostError->setTextFormat(Qt::PlainText);  // shows the database's refusal
     lblPostError->setWordWrap(true);
     lblPostError->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lblPostError->setContentsMargins(4, 2, 4, 2);

@@ -29,7 +29,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,36 +43,6 @@ bool HasRed(const QImage& shot)
                 return true;
     return false;
 }
-
-// Names of the files in a folder that anyone opened while it lived.
-class TOpenWatch {
-public:
-    explicit TOpenWatch(const QString& dir)
-    {
-        FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        if (FFd >= 0)
-            inotify_add_watch(FFd, QFile::encodeName(dir).constData(), IN_OPEN | IN_ACCESS);
-    }
-    ~TOpenWatch() { close(FFd); }
-    bool Ok() const { return FFd >= 0; }
-    QStringList Opened()
-    {
-        QStringList names;
-        alignas(inotify_event) char buf[4096];
-        for (ssize_t n; (n = read(FFd, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + n;) {
-                auto* e = reinterpret_cast<inotify_event*>(p);
-                if (e->len)
-                    names << QString::fromLocal8Bit(e->name);
-                p += sizeof(inotify_event) + e->len;
-            }
-        names.removeDuplicates();
-        return names;
-    }
-
-private:
-    int FFd = -1;
-};
 
 // While it lives, a reader blocked on the FIFO is let go (a writer opens and closes it), so
 // a view that opens it ends the test with a finding instead of hanging it.

@@ -508,6 +508,54 @@ private slots:
         FConn.ExecSQL("update c set lo = 1, hi = 2");
     }
 
+    // The database's refusal is shown as the text it is: markup in it opens no file of the
+    // user's and builds nothing (4,000 nested tables crashed the label's layout).
+    void aRefusalIsShownAsText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("picture") << "img" << R"(<img src="%1/secret.png"> refused)";
+        QTest::newRow("nested tables") << "tables" << QStringLiteral("<table><tr><td>").repeated(4000) + " refused";
+    }
+    void aRefusalIsShownAsText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, refusal);
+        QTemporaryDir userDir;
+        QFile picture(userDir.filePath("secret.png"));
+        QVERIFY(picture.open(QIODevice::WriteOnly) && picture.write(SolidPng({40, 30})) > 0);
+        picture.close();
+        refusal.replace("%1", userDir.path());
+        FConn.ExecSQL("create table guarded (id integer primary key, name text)");
+        FConn.ExecSQL("insert into guarded values (1, 'a'), (2, 'b')");
+        FConn.ExecSQL(StdStr("create trigger guard before update on guarded begin select raise(abort, '" + refusal +
+                             "'); end"));
+        const auto dropTable = qScopeGuard([&] { FConn.ExecSQL("drop table guarded"); });
+
+        TSqlForm form(nullptr, &FConn);
+        form.resize(700, 400);
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.SetSql("select id, name from guarded");
+        form.Run();
+        QTableView* grid = form.grdData;
+        grid->setCurrentIndex(grid->model()->index(0, 1));
+        grid->setFocus();
+        TOpenWatch watch(userDir.path());
+        QVERIFY(watch.Ok());
+        QWindow* window = form.windowHandle();
+        for (const QChar c : typed)
+            QTest::keyClick(window, c.toLatin1());
+        QTest::keyClick(window, Qt::Key_Return);
+        QTest::keyClick(window, Qt::Key_Down);  // the row is posted and refused
+        QTRY_VERIFY(form.lblPostError->isVisible());
+        QCOMPARE(form.lblPostError->text(), "Not saved: " + refusal);
+        form.grab();  // laid out and painted
+        QCOMPARE(watch.Opened(), QStringList());
+        form.findChild<QAction*>(QStringLiteral("nbCancel"))->trigger();
+    }
+
     // What is typed in a cell whose editor is still open: the navigator's Cancel throws it
     // away with the record's changes, Post writes it, for an edited and a new record.
     void cancelAndPostTakeTheOpenCellEditorsText()

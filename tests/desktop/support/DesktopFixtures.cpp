@@ -14,6 +14,9 @@
 
 #include <sqlite3.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 void CreateSqliteDb(const QString& path, const QStringList& statements)
 {
     QFile::remove(path);
@@ -83,4 +86,32 @@ bool LogonSqlite(const QString& path)
     SetCurrentDBType(app->DBObjectFactory(), app->LobObjectFactory(), "SQLite");
     TDBLogon* logon = app->DBObjectFactory()->GetLogon();
     return logon->LogonByParams({"sqlite_database=" + StdStr(path)}) && logon->IsConnected();
+}
+
+TOpenWatch::TOpenWatch(const QString& dir)
+{
+    FFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FFd >= 0)
+        inotify_add_watch(FFd, QFile::encodeName(dir).constData(), IN_OPEN | IN_ACCESS);
+}
+
+TOpenWatch::~TOpenWatch()
+{
+    if (FFd >= 0)
+        close(FFd);
+}
+
+QStringList TOpenWatch::Opened()
+{
+    QStringList names;
+    alignas(inotify_event) char buf[4096];
+    for (ssize_t n; (n = read(FFd, buf, sizeof buf)) > 0;)
+        for (char* p = buf; p < buf + n;) {
+            auto* e = reinterpret_cast<inotify_event*>(p);
+            if (e->len)
+                names << QString::fromLocal8Bit(e->name);
+            p += sizeof(inotify_event) + e->len;
+        }
+    names.removeDuplicates();
+    return names;
 }

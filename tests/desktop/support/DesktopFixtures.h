@@ -33,6 +33,20 @@ private:
     bool FHeld = false;
 };
 
+// Names of the files in a folder that anyone opened or read while it lived (inotify).
+class TOpenWatch {
+public:
+    explicit TOpenWatch(const QString& dir);
+    ~TOpenWatch();
+    TOpenWatch(const TOpenWatch&) = delete;
+    TOpenWatch& operator=(const TOpenWatch&) = delete;
+    bool Ok() const { return FFd >= 0; }
+    QStringList Opened();
+
+private:
+    int FFd = -1;
+};
+
 // A PNG of one colour, as a picture value or a picture file.
 QByteArray SolidPng(QSize size, QColor colour = Qt::red);
 
