@@ -19,29 +19,80 @@
 
 namespace {
 
-bool IsOwnReference(QStringView target)
+// A picture inside a picture inside... : deeper than this is not looked into, and not drawn.
+constexpr int MaxDataNesting = 8;
+
+bool IsSelfContained(const QByteArray& svg, int nesting);
+
+QStringView Unquoted(QStringView target)
 {
     target = target.trimmed();
     if (target.startsWith(u'"') || target.startsWith(u'\''))
         target = target.mid(1).trimmed();
-    return target.startsWith(u'#') || target.startsWith(u"data:", Qt::CaseInsensitive);
+    return target;
+}
+
+// The bytes a data: reference may stand for. Qt's SVG renderer decodes whatever follows the
+// last "base64," of any reference that starts with "data"; a data: URL as the standard reads
+// it is its text after the first comma, base64 or percent-encoded. Each reading is checked.
+QList<QByteArray> DataPayloads(QStringView ref)
+{
+    QList<QByteArray> payloads;
+    const qsizetype lastBase64 = ref.lastIndexOf(u"base64,", -1, Qt::CaseInsensitive);
+    if (lastBase64 >= 0)
+        payloads << QByteArray::fromBase64(ref.mid(lastBase64 + 7).toLatin1());
+    const qsizetype comma = ref.indexOf(u',');
+    if (comma >= 0) {
+        const QByteArray data = ref.mid(comma + 1).toUtf8();
+        const QByteArray payload = ref.left(comma).contains(u";base64", Qt::CaseInsensitive)
+                                       ? QByteArray::fromBase64(data)
+                                       : QByteArray::fromPercentEncoding(data);
+        if (!payloads.contains(payload))  // most often both readings agree: one check, not two at each depth
+            payloads << payload;
+    }
+    return payloads;
+}
+
+// A picture held in a data: reference is drawn too: an SVG in it is checked as the outer
+// one is, a compressed SVG or anything Qt cannot name is not let through.
+bool DataIsSelfContained(QStringView ref, int nesting)
+{
+    const QList<QByteArray> payloads = DataPayloads(ref);
+    if (nesting >= MaxDataNesting || payloads.isEmpty())
+        return false;
+    for (QByteArray payload : payloads) {
+        QBuffer buffer(&payload);
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray format = QImageReader::imageFormat(&buffer);
+        if (format == "svg" ? !IsSelfContained(payload, nesting + 1) : format.isEmpty() || format == "svgz")
+            return false;
+    }
+    return true;
+}
+
+bool IsOwnReference(QStringView target, int nesting)
+{
+    target = Unquoted(target);
+    if (target.startsWith(u"data", Qt::CaseInsensitive))
+        return DataIsSelfContained(target, nesting);
+    return target.startsWith(u'#');
 }
 
 // Every url( in a style text points into the document.
-bool StyleIsSelfContained(QStringView style)
+bool StyleIsSelfContained(QStringView style, int nesting)
 {
     if (style.contains(u"@import", Qt::CaseInsensitive))
         return false;
     for (qsizetype at = style.indexOf(u"url(", 0, Qt::CaseInsensitive); at >= 0;
-         at = style.indexOf(u"url(", at + 4, Qt::CaseInsensitive))
-        if (!IsOwnReference(style.mid(at + 4)))
+         at = style.indexOf(u"url(", at + 4, Qt::CaseInsensitive)) {
+        const qsizetype close = style.indexOf(u')', at + 4);
+        if (!IsOwnReference(style.mid(at + 4, close < 0 ? -1 : close - at - 4), nesting))
             return false;
+    }
     return true;
 }
 
-}  // namespace
-
-bool SvgIsSelfContained(const QByteArray& svg)
+bool IsSelfContained(const QByteArray& svg, int nesting)
 {
     QXmlStreamReader xml(svg);
     while (!xml.atEnd()) {
@@ -50,14 +101,19 @@ bool SvgIsSelfContained(const QByteArray& svg)
             return false;
         case QXmlStreamReader::StartElement:
             for (const QXmlStreamAttribute& a : xml.attributes()) {
-                if (a.name().compare(u"href", Qt::CaseInsensitive) == 0 && !IsOwnReference(a.value()))
-                    return false;
-                if (!StyleIsSelfContained(a.value()))
+                if (a.name().compare(u"href", Qt::CaseInsensitive) == 0) {
+                    if (!IsOwnReference(a.value(), nesting))
+                        return false;
+                    // Qt reads a picture's "#name" as the file of that name, not as a part.
+                    if (xml.name().compare(u"image", Qt::CaseInsensitive) == 0 && Unquoted(a.value()).startsWith(u'#'))
+                        return false;
+                }
+                if (!StyleIsSelfContained(a.value(), nesting))
                     return false;
             }
             break;
         case QXmlStreamReader::Characters:
-            if (!StyleIsSelfContained(xml.text()))
+            if (!StyleIsSelfContained(xml.text(), nesting))
                 return false;
             break;
         default:
@@ -66,6 +122,10 @@ bool SvgIsSelfContained(const QByteArray& svg)
     }
     return !xml.hasError();
 }
+
+}  // namespace
+
+bool SvgIsSelfContained(const QByteArray& svg) { return IsSelfContained(svg, 0); }
 
 bool LooksLikePicture(std::string_view head)
 {

@@ -17,7 +17,8 @@ class QToolBar;
 bool LooksLikePicture(std::string_view head);
 // Whether an SVG document refers to nothing outside itself (no href but to its own parts or
 // a data: URL, no url() but to its own parts, no style sheet instruction or @import): Qt's
-// SVG renderer reads a referred local file itself. A document that does not parse is not.
+// SVG renderer reads a referred local file itself. A picture in a data: URL is held to the
+// same, an SVG in it checked as deeply. A document that does not parse is not.
 bool SvgIsSelfContained(const QByteArray& svg);
 // The picture type a file name asks for ("jpeg" for x.JPG, "tiff" for x.tif), or empty when
 // its extension names no type Qt writes.

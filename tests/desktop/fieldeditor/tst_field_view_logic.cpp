@@ -293,6 +293,39 @@ private slots:
         QCOMPARE(Describe(doc), QStringLiteral("[P]{b|||x}{|||y}"));
     }
 
+    // A picture in a data: reference is drawn too, however it is spelled: an SVG in it is
+    // held to what the outer one is, to any depth the check looks into.
+    void svgDataReferences_data()
+    {
+        QTest::addColumn<QByteArray>("svg");
+        QTest::addColumn<bool>("selfContained");
+        const QByteArray head = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='4' height='4'>";
+        const QByteArray reading = head + "<image width='4' height='4' xlink:href='/home/user/secret.png'/></svg>";
+        const QByteArray sealed = head + "<rect width='4' height='4' fill='red'/></svg>";
+        const auto image = [&](const QByteArray& href) { return head + "<image width='4' height='4' href=\"" + href + "\"/></svg>"; };
+        const auto base64 = [&](const QByteArray& svg) { return image("data:image/svg+xml;base64," + svg.toBase64()); };
+        QTest::newRow("svg in base64 reads a file") << base64(reading) << false;
+        QTest::newRow("svg typed as png reads a file") << image("data:image/png;base64," + reading.toBase64()) << false;
+        QTest::newRow("svg percent-encoded reads a file") << image("data:image/svg+xml," + reading.toPercentEncoding()) << false;
+        QTest::newRow("svg after a later base64,") << image("data:x,base64," + reading.toBase64()) << false;
+        QTest::newRow("svg two deep reads a file") << base64(base64(reading)) << false;
+        QTest::newRow("compressed svg") << image("data:image/svg+xml;base64," + QByteArray::fromHex("1f8b0800000000000003").toBase64()) << false;
+        QTest::newRow("picture named after #") << image("#secret.png") << false;
+        QTest::newRow("svg self-contained") << base64(sealed) << true;
+        QTest::newRow("svg three deep, self-contained") << base64(base64(base64(sealed))) << true;
+        QTest::newRow("png") << image("data:image/png;base64," + SolidPng({2, 2}).toBase64()) << true;
+        QByteArray deep = sealed;
+        for (int i = 0; i < 9; ++i)
+            deep = base64(deep);
+        QTest::newRow("deeper than looked into") << deep << false;
+    }
+    void svgDataReferences()
+    {
+        QFETCH(QByteArray, svg);
+        QFETCH(bool, selfContained);
+        QCOMPARE(SvgIsSelfContained(svg), selfContained);
+    }
+
     void whatAViewCannotHold_data()
     {
         QTest::addColumn<TViewKind>("kind");

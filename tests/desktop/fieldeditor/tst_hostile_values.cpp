@@ -153,6 +153,10 @@ private slots:
                                             << "Image";
         QTest::newRow("svg image relative")
             << svgHead + "<image x='0' y='0' width='40' height='30' href='svgimg.png'/></svg>" << "Image";
+        const QByteArray readsFile = svgHead + "<image width='40' height='30' xlink:href='" + dir + "/svgimg.png'/></svg>";
+        QTest::newRow("svg image in a data: svg")
+            << svgHead + "<image width='40' height='30' xlink:href='data:image/svg+xml;base64," + readsFile.toBase64() + "'/></svg>"
+            << "Image";
         QTest::newRow("svg style sheet instruction")
             << "<?xml-stylesheet type=\"text/css\" href=\"" + dir + "/style.css\"?>" + svgHead + "<rect width='9' height='9'/></svg>"
             << "Image";
