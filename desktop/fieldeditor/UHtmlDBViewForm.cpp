@@ -2,10 +2,14 @@
 
 #include "desktop/app/UQtText.h"
 #include "desktop/data/UFieldDataLink.h"
+#include "desktop/fieldeditor/UViewSelection.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <memory>
+#include <utility>
 
 namespace {
 
@@ -51,6 +55,13 @@ QVariant TSealedTextBrowser::loadResource(int type, const QUrl& name)
     return FDocument->loadResource(type, name);
 }
 
+void TSealedTextBrowser::ShowDocument(TSealedDocument* document)
+{
+    document->setParent(this);
+    setDocument(document);
+    delete std::exchange(FDocument, document);
+}
+
 THtmlDBViewForm::THtmlDBViewForm(QWidget* parent) : TDBViewForm(parent)
 {
     setObjectName("THtmlDBViewForm");
@@ -62,7 +73,18 @@ THtmlDBViewForm::THtmlDBViewForm(QWidget* parent) : TDBViewForm(parent)
     layout->addWidget(FBrowser);
 }
 
-void THtmlDBViewForm::ShowHtml() { FBrowser->setHtml(QStr(FieldBytes())); }
+void THtmlDBViewForm::ShowHtml()
+{
+    // Read apart from the browser, which would lay it out at once: tables nested deeper than
+    // the layout takes in time are found in what Qt built, not shown.
+    const QString html = QStr(FieldBytes());
+    auto document = std::make_unique<TSealedDocument>();
+    document->setHtml(html);
+    const std::string why = WhatLayoutCannotHold(*document);
+    if (!why.empty())
+        document->setPlainText("Not shown: the Html view cannot lay out " + QStr(why) + " in time.");
+    FBrowser->ShowDocument(document.release());
+}
 
 void THtmlDBViewForm::SetDataLink(TFieldDataLink* link)
 {

@@ -28,6 +28,8 @@ public:
     explicit TSealedTextBrowser(QWidget* parent = nullptr);
     QVariant loadResource(int type, const QUrl& name) override;
     int ResourceRequests() const { return FDocument->ResourceRequests(); }
+    // Shows `document`, which the browser takes over, in place of the one it showed.
+    void ShowDocument(TSealedDocument* document);
 
 private:
     TSealedDocument* FDocument;

@@ -1,5 +1,10 @@
 #include "desktop/fieldeditor/UViewSelection.h"
 
+#include <QHash>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
@@ -157,17 +162,6 @@ TLines MeasureLines(std::string_view v)
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
-bool TagIs(std::string_view v, size_t at, std::string_view name)
-{
-    if (at + name.size() > v.size())
-        return false;
-    for (size_t i = 0; i < name.size(); ++i)
-        if (Lower(v[at + i]) != name[i])
-            return false;
-    const size_t end = at + name.size();
-    return end == v.size() || IsBlank(v[end]) || v[end] == '>' || v[end] == '/';
-}
-
 // The size no value of the kind may pass; SIZE_MAX for none.
 size_t MaxBytes(TViewKind kind)
 {
@@ -183,21 +177,280 @@ size_t MaxBytes(TViewKind kind)
     return SIZE_MAX;
 }
 
+// Reading HTML as Qt's rich-text reader does, as far as the nesting of tables goes. It takes
+// every '<' for a tag and skips blanks after it (any Unicode one); "<!--" runs to "-->" or
+// the end, any other "<!" to '>'. A name or word runs to a blank, '>', '<', '=' or "/>",
+// or is quoted, with its entities decoded; an open tag's attributes are such words, then
+// the tag runs to '>'. A close tag closes the nearest open element of its name.
+// Qt builds a table for a cell, row, caption or section found outside one too: each of them
+// opened where nothing that holds it is open counts as a table, and Qt's closing of a cell
+// by the next cell or row is followed. Where Qt may close less than this reading, it counts more;
+// where its reading of quotes may differ, every later tag counts as open. Only an estimate
+// of what Qt builds: WhatLayoutCannotHold has the last word on the document Qt read.
+class THtmlTags {
+public:
+    explicit THtmlTags(const QString& html) : FText(html), FLen(html.size()) {}
+
+    // The deepest nesting of tables, explicit or made for a cell, at a cell: Qt builds no
+    // table without one.
+    size_t DeepestTables()
+    {
+        while (FPos < FLen) {
+            if (FText[FPos++] != u'<')
+                continue;
+            SkipBlanks();
+            if (!FSure) {
+                // Where the reading may differ from Qt's, every tag opens and none closes.
+                if (At(0, u'/'))
+                    ++FPos;
+                Open(NaiveName());
+            } else if (At(0, u'!')) {
+                ++FPos;
+                SkipDeclaration();
+                continue;
+            } else if (At(0, u'/')) {
+                ++FPos;
+                const QString name = Word(false).toLower().trimmed();
+                if (FSure) {
+                    SkipPast(u'>');
+                    Close(name);
+                }
+            } else {
+                const QString name = Word(false).toLower();
+                SkipAttributes();
+                if (FSure) {
+                    SkipPast(u'>');
+                    Open(name);
+                }
+            }
+        }
+        return FDeepest;
+    }
+
+private:
+    enum class TPart { None, Table, Section, Row, Cell };  // Section: caption, thead, tbody, tfoot
+    struct TOpen {
+        QString Name;
+        TPart Part;
+        bool Counted;  // a table level
+    };
+    const QString& FText;
+    const qsizetype FLen;
+    qsizetype FPos = 0;
+    std::vector<TOpen> FOpen;
+    std::vector<size_t> FParts;                     // where in FOpen the parts of tables are
+    QHash<QString, std::vector<size_t>> FByName;    // where in FOpen each name is open
+    size_t FTables = 0;
+    size_t FDeepest = 0;
+    bool FSure = true;
+
+    static TPart PartOf(const QString& name)
+    {
+        if (name == u"table")
+            return TPart::Table;
+        if (name == u"caption" || name == u"thead" || name == u"tbody" || name == u"tfoot")
+            return TPart::Section;
+        if (name == u"tr")
+            return TPart::Row;
+        if (name == u"td" || name == u"th")
+            return TPart::Cell;
+        return TPart::None;
+    }
+    // The innermost open part of a table, None when no table is open.
+    TPart Innermost() const { return FParts.empty() ? TPart::None : FOpen[FParts.back()].Part; }
+    void Pop()
+    {
+        const TOpen& top = FOpen.back();
+        if (top.Counted)
+            --FTables;
+        if (top.Part != TPart::None)
+            FParts.pop_back();
+        FByName[top.Name].pop_back();
+        FOpen.pop_back();
+    }
+    // Pops down to and including the innermost part of the kinds given.
+    void PopPart(std::initializer_list<TPart> parts)
+    {
+        while (!FOpen.empty() && std::find(parts.begin(), parts.end(), FOpen.back().Part) == parts.end())
+            Pop();
+        if (!FOpen.empty())
+            Pop();
+    }
+    void Open(const QString& name)
+    {
+        const TPart part = PartOf(name);
+        if (part == TPart::Cell)
+            while (Innermost() == TPart::Cell)
+                PopPart({TPart::Cell});
+        if (part == TPart::Row)
+            while (Innermost() == TPart::Cell || Innermost() == TPart::Row)
+                PopPart({TPart::Cell, TPart::Row});
+        // Only a table holds a section, a table or a section a row, a row a cell: anything else
+        // is given a table of its own.
+        const TPart in = Innermost();
+        bool counted = false;
+        switch (part) {
+        case TPart::None: break;
+        case TPart::Table: counted = true; break;
+        case TPart::Section: counted = in != TPart::Table; break;
+        case TPart::Row: counted = in != TPart::Table && in != TPart::Section; break;
+        case TPart::Cell: counted = in != TPart::Row; break;
+        }
+        if (counted && part != TPart::Table) {
+            // The table Qt makes, and the row a cell needs, have no name a close tag gives.
+            Push(QString(), TPart::Table, true);
+            if (part == TPart::Cell)
+                Push(QString(), TPart::Row, false);
+            counted = false;
+        }
+        Push(name, part, counted);
+    }
+    void Push(const QString& name, TPart part, bool counted)
+    {
+        if (part != TPart::None)
+            FParts.push_back(FOpen.size());
+        FByName[name].push_back(FOpen.size());
+        FOpen.push_back({name, part, counted});
+        FTables += counted ? 1 : 0;
+        if (part == TPart::Cell)
+            FDeepest = std::max(FDeepest, FTables);
+    }
+    // Closes the nearest open element of the name; an element other than a table's part is
+    // closed only where no table's part is open inside it.
+    void Close(const QString& name)
+    {
+        const auto open = FByName.constFind(name);
+        if (!FSure || name.isEmpty() || open == FByName.cend() || open->empty())
+            return;
+        const size_t at = open->back();
+        if (PartOf(name) == TPart::None && !FParts.empty() && FParts.back() > at)
+            return;
+        while (FOpen.size() > at)
+            Pop();
+    }
+
+    bool At(qsizetype ahead, char16_t c) const { return FPos + ahead < FLen && FText[FPos + ahead] == c; }
+    void SkipBlanks()
+    {
+        while (FPos < FLen && FText[FPos].isSpace())
+            ++FPos;
+    }
+    void SkipPast(char16_t c)
+    {
+        while (FPos < FLen && FText[FPos++] != c) {
+        }
+    }
+    void SkipDeclaration()
+    {
+        if (At(0, u'-') && At(1, u'-')) {
+            const qsizetype end = FText.indexOf(u"-->", FPos + 2);
+            FPos = end < 0 ? FLen : end + 3;
+        } else {
+            SkipPast(u'>');
+        }
+    }
+    // An entity as Qt reads it: at most eight characters to ';'. A named one stands for no
+    // letter, so only numbers are decoded; otherwise the '&' stands for itself.
+    QString Entity()
+    {
+        const qsizetype start = FPos;
+        qsizetype end = start;
+        while (end < FLen && FText[end] != u';' && !FText[end].isSpace() && end - start < 8)
+            ++end;
+        if (end < FLen && FText[end] == u';' && end > start) {
+            QStringView name = QStringView(FText).mid(start, end - start);
+            if (name.size() > 1 && name[0] == u'#') {
+                name = name.mid(1);
+                int base = 10;
+                if (name[0] == u'x' || name[0] == u'X') {
+                    name = name.mid(1);
+                    base = 16;
+                }
+                bool ok = false;
+                const uint code = name.toUInt(&ok, base);
+                if (ok) {
+                    FPos = end + 1;
+                    return code > 0x10FFFF ? QString(QChar(QChar::ReplacementCharacter))
+                                           : QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
+                }
+            }
+        }
+        return QStringLiteral("&");
+    }
+    // A quote is read as Qt reads it only around a value that a blank, '>' or '/' follows.
+    QString Word(bool value)
+    {
+        QString word;
+        if (At(0, u'"') || At(0, u'\'')) {
+            const qsizetype start = FPos;
+            const QChar quote = FText[FPos++];
+            bool closed = false;
+            while (FPos < FLen) {
+                const QChar c = FText[FPos++];
+                if (c == quote) {
+                    closed = true;
+                    break;
+                }
+                word += c == u'&' ? Entity() : QString(c);
+            }
+            if (!value || !closed || !(FPos == FLen || FText[FPos].isSpace() || At(0, u'>') || At(0, u'/'))) {
+                FSure = false;
+                FPos = start + 1;  // read again, every tag in it
+                return QString();
+            }
+            return word;
+        }
+        while (FPos < FLen) {
+            const QChar c = FText[FPos];
+            if (c == u'>' || c == u'<' || c == u'=' || c.isSpace() || (c == u'/' && At(1, u'>')))
+                break;
+            ++FPos;
+            word += c == u'&' ? Entity() : QString(c);
+        }
+        return word;
+    }
+    // A name read without quotes.
+    QString NaiveName()
+    {
+        QString word;
+        while (FPos < FLen) {
+            const QChar c = FText[FPos];
+            if (c == u'>' || c == u'<' || c == u'=' || c == u'/' || c.isSpace())
+                break;
+            ++FPos;
+            if (c != u'"' && c != u'\'')
+                word += c == u'&' ? Entity() : QString(c);
+        }
+        return word.toLower();
+    }
+    void SkipAttributes()
+    {
+        while (FPos < FLen) {
+            SkipBlanks();
+            if (At(0, u'>') || At(0, u'/'))
+                return;
+            if (Word(false).isEmpty() || !FSure)
+                return;
+            SkipBlanks();
+            if (At(0, u'=')) {
+                ++FPos;
+                SkipBlanks();
+                Word(true);
+            }
+        }
+    }
+};
+
 std::string HtmlProblem(std::string_view v)
 {
-    size_t depth = 0, deepest = 0, word = 0, longest = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        const char c = v[i];
+    size_t word = 0, longest = 0;
+    for (const char c : v) {
         word = IsBlank(c) ? 0 : word + 1;
         longest = std::max(longest, word);
-        if (c != '<')
-            continue;
-        // Unclosed tables count as nested: Qt nests them.
-        if (TagIs(v, i + 1, "table"))
-            deepest = std::max(deepest, ++depth);
-        else if (i + 1 < v.size() && v[i + 1] == '/' && TagIs(v, i + 2, "table") && depth > 0)
-            --depth;
     }
+    // The view shows the value decoded as UTF-8: the tags are read from that text.
+    const QString text = QString::fromUtf8(v.data(), static_cast<qsizetype>(v.size()));
+    const size_t deepest = THtmlTags(text).DeepestTables();
     if (deepest > HtmlMaxTableDepth)
         return "tables nested " + Grouped(deepest) + " deep";
     if (longest > HtmlMaxWord)
@@ -402,6 +655,21 @@ std::string WhatViewCannotHold(TViewKind kind, std::string_view value)
     case TViewKind::Hex: break;  // the picture reader has its own allocation limit; hex reads ranges
     }
     return {};
+}
+
+std::string WhatLayoutCannotHold(const QTextDocument& document)
+{
+    size_t deepest = 0;
+    std::vector<std::pair<const QTextFrame*, size_t>> frames{{document.rootFrame(), 0}};
+    while (!frames.empty()) {
+        const auto [frame, outer] = frames.back();
+        frames.pop_back();
+        const size_t depth = outer + (qobject_cast<const QTextTable*>(frame) ? 1 : 0);
+        deepest = std::max(deepest, depth);
+        for (const QTextFrame* child : frame->childFrames())
+            frames.emplace_back(child, depth);
+    }
+    return deepest > HtmlMaxTableDepth ? "tables nested " + Grouped(deepest) + " deep" : std::string();
 }
 
 TViewKind ViewThatHolds(TViewKind wanted, std::string_view value, std::string& why)

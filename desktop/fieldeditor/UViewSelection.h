@@ -13,6 +13,8 @@
 
 #include "database/dac/UUniDAC.h"
 
+class QTextDocument;
+
 // The views of a BLOB editor, in tab order.
 enum class TViewKind { Text, Rich, Xml, Html, Json, Image, Hex };
 
@@ -46,6 +48,11 @@ TViewKind SelectBlobView(TFieldType type, const TValueProbe& value);
 // tables and quadratic in the length of a word; the text editors slow down on a long line
 // and the plain one on many lines. One pass over the value.
 std::string WhatViewCannotHold(TViewKind kind, std::string_view value);
+
+// What of an HTML document, read but not yet laid out, Qt's layout cannot lay out in time
+// (tables as Qt built them, nested too deep), as WhatViewCannotHold says it; empty when it
+// can. The reading of the value above only estimates Qt's parser: this is the last word.
+std::string WhatLayoutCannotHold(const QTextDocument& document);
 
 // The view `value` opens in: `wanted`, or when that cannot hold it the text view, or the hex
 // view, which holds anything; `why` gets what `wanted` could not hold, or is cleared.

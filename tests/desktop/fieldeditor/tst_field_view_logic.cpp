@@ -344,6 +344,16 @@ private slots:
         QTest::newRow("html, tables nested") << TViewKind::Html << html + repeat("<table><tr><td>", 13) << "tables nested 13 deep" << TViewKind::Text;
         QTest::newRow("html, tables nested, upper case") << TViewKind::Html << html + repeat("<TABLE border=1><tr><td>", 4000) << "tables nested 4,000 deep" << TViewKind::Text;
         QTest::newRow("html, twelve deep") << TViewKind::Html << html + repeat("<table><tr><td>", 12) << "" << TViewKind::Html;
+        // Spellings Qt's reader builds tables from as well: an entity in the name, any Unicode
+        // blank after it, blanks before it, quotes; and closes it does not take for one.
+        QTest::newRow("html, entity in the name") << TViewKind::Html << html + repeat("<t&#97;ble><tr><td>", 40) << "tables nested 40 deep" << TViewKind::Text;
+        QTest::newRow("html, vertical tab after the name") << TViewKind::Html << html + repeat("<table\x0b><tr><td>", 40) << "tables nested 40 deep" << TViewKind::Text;
+        QTest::newRow("html, no-break space after the name") << TViewKind::Html << html + repeat("<table\u00a0><tr><td>", 40) << "tables nested 40 deep" << TViewKind::Text;
+        QTest::newRow("html, blank before the name") << TViewKind::Html << html + repeat("<\n&#x54;ABLE\t><tr><td>", 40) << "tables nested 40 deep" << TViewKind::Text;
+        QTest::newRow("html, quoted name") << TViewKind::Html << html + repeat("<\"table\"><tr><td>", 40) << "tables nested 40 deep" << TViewKind::Text;
+        QTest::newRow("html, close tag in a comment") << TViewKind::Html << html + repeat("<table><tr><td><!-- </table> -->", 13) << "tables nested 13 deep" << TViewKind::Text;
+        QTest::newRow("html, close tag in a value") << TViewKind::Html << html + repeat("<table><tr><td><a title='</table>'>", 13) << "tables nested 13 deep" << TViewKind::Text;
+        QTest::newRow("html, tables closed by other spellings") << TViewKind::Html << html + repeat("<table\x0b><tr><td></t&#97;ble>\n", 2000) << "" << TViewKind::Html;
         QTest::newRow("html, closed tables side by side") << TViewKind::Html << html + repeat("<table><tr><td>x</td></tr></table>\n", 2000) << "" << TViewKind::Html;
         QTest::newRow("html, not a table") << TViewKind::Html << html + repeat("<tablex><thead>", 20) << "" << TViewKind::Html;
         QTest::newRow("html, long word") << TViewKind::Html << html + QByteArray(32769, 'x') << "a word of 32,781 bytes" << TViewKind::Text;

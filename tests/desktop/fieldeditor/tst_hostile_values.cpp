@@ -238,6 +238,21 @@ private slots:
         }, "t");
     }
 
+    // Qt's reader makes tables the check of the value does not foresee (a cell after a row's
+    // end nests a table in the cell): the view counts them in what Qt read before laying it
+    // out, and shows why instead of freezing.
+    void tablesOnlyQtsReaderMakesAreNotLaidOut()
+    {
+        const QByteArray value = "<html><body>" + QByteArray("<td></tr><td>x").repeated(40);
+        OpenValue(value, [&](QDialog* dlg, TBlobFieldEditor& editor) {
+            auto* pages = Child<QTabWidget>(dlg, "pgcData");
+            QCOMPARE(pages->tabText(pages->currentIndex()), QStringLiteral("Html"));
+            const QString shown = editor.Selector()->ViewOfClass<THtmlDBViewForm>()->Browser()->toPlainText();
+            QCOMPARE(shown, QStringLiteral("Not shown: the Html view cannot lay out tables nested 41 deep in time."));
+            dlg->grab();
+        }, "t");
+    }
+
     // Choosing the view by hand is checked the same way.
     void choosingAViewThatCannotHoldTheValueOpensAnother()
     {
