@@ -28,10 +28,12 @@ static std::string TrimName(const std::string& s) {
 
 static bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-TIniFile::TIniFile(std::string fileName, int fileMode) : FFileName(std::move(fileName)), FFileMode(fileMode) {
-  int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC);
+TIniFile::TIniFile(std::string fileName, int fileMode, TLinkAtName link)
+    : FFileName(std::move(fileName)), FFileMode(fileMode), FLinkAtName(link) {
+  const int noFollow = link == TLinkAtName::Replace ? O_NOFOLLOW : 0;
+  int fd = ::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC | noFollow);
   if (fd < 0) {
-    if (errno == ENOENT) return;
+    if (errno == ENOENT || (noFollow && errno == ELOOP)) return;
     throw Exception("Cannot open settings file \"" + FFileName + "\": " + std::strerror(errno));
   }
   std::string text;
@@ -246,4 +248,4 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
     }
 }
 
-void TIniFile::UpdateFile() { WriteFileAtomically(FFileName, Render(), FFileMode); }
+void TIniFile::UpdateFile() { WriteFileAtomically(FFileName, Render(), FFileMode, FLinkAtName); }

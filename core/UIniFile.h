@@ -21,8 +21,10 @@ public:
   // Loads the file when it exists; a missing file is an empty ini. A file that exists
   // but cannot be read raises, so that a later save cannot wipe it.
   // fileMode: the permission bits every save gives the file (0600 for files that hold
-  // passwords), or KeepFileMode.
-  explicit TIniFile(std::string fileName, int fileMode = KeepFileMode);
+  // passwords), or KeepFileMode. link: with TLinkAtName::Replace a symbolic link at the
+  // name is neither read (the ini starts empty) nor written through: a save replaces it.
+  explicit TIniFile(std::string fileName, int fileMode = KeepFileMode,
+                    TLinkAtName link = TLinkAtName::WriteThrough);
 
   const std::string& FileName() const { return FFileName; }
   // The permission bits of later saves (or KeepFileMode).
@@ -79,5 +81,6 @@ private:
 
   std::string FFileName;
   int FFileMode;
+  TLinkAtName FLinkAtName;
   std::vector<TSection> FSections;
 };

@@ -7,8 +7,11 @@
 #include <optional>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include <fmt/format.h>
 
+#include "core/UFileUtils.h"
 #include "core/UIniFile.h"
 #include "core/UMRUList.h"
 #include "core/UStrUtils.h"
@@ -60,9 +63,11 @@ bool HoldsPassword(const TIniFile& ini) {
 }
 
 // Opens a task file for an update of one section. The file keeps its mode unless it
-// holds a password, which makes it 0600.
+// holds a password, which makes it 0600. A link at the name is not the task's file: it is
+// neither read nor written through (planted in a shared folder, it would have the save
+// write the logon into, or copy out of, any file of the user's), and the save replaces it.
 std::unique_ptr<TIniFile> OpenTaskIniForWrite(const std::string& fileName) {
-  auto ini = std::make_unique<TIniFile>(fileName);
+  auto ini = std::make_unique<TIniFile>(fileName, TIniFile::KeepFileMode, TLinkAtName::Replace);
   if (HoldsPassword(*ini)) ini->SetFileMode(0600);
   ini->CacheUpdates = true;
   return ini;
@@ -244,10 +249,18 @@ TTaskSession::TTaskSession() : MRUStore(DefaultMRUStore) {}
 
 void TTaskSession::SaveToFile(const std::string& fileName) {
   FileName = fileName;
-  std::error_code ec;
-  if (fs::exists(fileName, ec)) {
-    // A failing backup copy does not stop the save.
-    fs::copy_file(fileName, fileName + ".bak", fs::copy_options::overwrite_existing, ec);
+  // The copy is made as the task itself is written: whole, under a temporary name, a link
+  // at ".bak" replaced. Only a file stands for the earlier task; a link at the name is not
+  // copied (nor followed by the save).
+  struct stat st {};
+  if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    try {
+      TIniFile earlier(fileName, TIniFile::KeepFileMode, TLinkAtName::Replace);
+      const int mode = HoldsPassword(earlier) ? 0600 : static_cast<int>(st.st_mode & 07777);
+      WriteFileAtomically(fileName + ".bak", ReadFileBytes(fileName), mode, TLinkAtName::Replace);
+    } catch (const std::exception&) {
+      // A failing backup copy does not stop the save.
+    }
   }
   AddToMRU();
   WriteToIni(fileName);

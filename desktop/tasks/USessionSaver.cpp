@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <unistd.h>
+
 std::string ResolveSessionFileName(const std::string& typed, const std::string& defaultExt,
                                    const std::string& appDataFolder)
 {
@@ -125,6 +127,7 @@ bool TSessionSaveDlg::ValidateSessionFile()
     const std::string file =
         ResolveSessionFileName(StdStr(typed), StdStr(edtSessionFile->DefaultExt), GetAppDataFolder());
     edtSessionFile->SetText(QStr(file));
+    MadeEmptyFile.clear();
     if (!FileExists(file)) {
         if (ExtractFilePath(file) == GetAppDataFolder())
             EnsureAppDataFolder();
@@ -137,6 +140,7 @@ bool TSessionSaveDlg::ValidateSessionFile()
             FocusIfPossible(edtSessionFile->Edit());
             return false;
         }
+        MadeEmptyFile = file;
     }
     return true;
 }
@@ -182,6 +186,9 @@ bool TSessionSaver::SaveWithDialog()
         TMRUListFileStore* store = FSession.GetMRUStore();
         FSession.SetMRUStore(nullptr);
         try {
+            // The dialog's own empty file is no earlier task to keep a ".bak" of.
+            if (!dlg.MadeEmptyFile.empty())
+                ::unlink(dlg.MadeEmptyFile.c_str());
             FSession.SaveToFile(StdStr(dlg.FileName()));
         } catch (...) {
             FSession.SetMRUStore(store);

@@ -33,6 +33,9 @@ public:
     QPushButton* BtnCancel;
     bool Saved = false;
     bool MakeShellFile = false;
+    // The empty file the check made to see that the name can be written ("" when the file
+    // was there before): it holds no earlier task.
+    std::string MadeEmptyFile;
 
 private:
     // Completes the typed name and makes sure the file can be written; false (with a

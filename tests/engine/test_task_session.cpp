@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/UIniFile.h"
@@ -68,6 +70,59 @@ TEST(TaskSession, SecondSaveKeepsTheFirstAsBak) {
   s.SaveToFile(file);
   EXPECT_EQ(ReadFile(file + ".bak"), firstSave);
   EXPECT_NE(ReadFile(file).find("Table=second"), std::string::npos);
+}
+
+// The earlier file is kept as ".bak", written as the task is (a link there replaced, the
+// mode kept, 0600 when it holds a password); a task saved for the first time has none.
+TEST(TaskSession, BakIsTheEarlierFileOnlyAndWrittenWhole) {
+  TempDir dir;
+  const std::string file = (dir / "job.ilt").string();
+  TLobImportSession s;
+  s.Table = "first";
+  s.SaveToFile(file);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".bak")));
+
+  const std::string victim = (dir / "victim").string();
+  WriteFile(victim, "mine\n");
+  ASSERT_EQ(symlink(victim.c_str(), (file + ".bak").c_str()), 0);
+  WriteFile(file, ReadFile(file) + "[SourceDB]\nSavePassword=1\nPassword=0A1B\n");
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+  const std::string earlier = ReadFile(file);
+  s.Table = "second";
+  s.SaveToFile(file);
+  EXPECT_EQ(ReadFile(file + ".bak"), earlier);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file + ".bak")));
+  EXPECT_EQ(ReadFile(victim), "mine\n");
+  struct stat st {};
+  ASSERT_EQ(stat((file + ".bak").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A link at the task's name (planted in a shared folder, say) is replaced by the task: the
+// file it points to is neither written (it would gain the logon and its password, and mode
+// 0600) nor read into the task or its ".bak".
+TEST(TaskSession, ALinkAtTheNameIsReplacedNeitherFollowedNorCopied) {
+  TempDir dir;
+  const std::string victim = (dir / "victim").string();
+  WriteFile(victim, "[Mine]\nkey=value\n");
+  ASSERT_EQ(chmod(victim.c_str(), 0640), 0);
+  const std::string file = (dir / "l.ilt").string();
+  ASSERT_EQ(symlink(victim.c_str(), file.c_str()), 0);
+  TLobImportSession s;
+  s.Table = "t";
+  s.SaveToFile(file);
+  EXPECT_EQ(ReadFile(victim), "[Mine]\nkey=value\n");
+  struct stat st {};
+  ASSERT_EQ(stat(victim.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+  EXPECT_EQ(ReadFile(file).find("Mine"), std::string::npos) << ReadFile(file);
+  EXPECT_NE(ReadFile(file).find("Table=t\n"), std::string::npos) << ReadFile(file);
+  // Nothing else in the folder: no ".bak" of the link, no temporary file.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"l.ilt", "victim"}));
 }
 
 TEST(TaskSession, EveryValueStaysOnOneLine) {

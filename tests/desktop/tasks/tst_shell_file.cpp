@@ -366,6 +366,8 @@ private slots:
                  });
              }});
         QCOMPARE(seen, 2);
+        // A task saved for the first time has no earlier file to keep.
+        QVERIFY(!QFileInfo::exists(task + ".bak"));
         const QString script = folder + "/from form.sh";
         QCOMPARE(answers.Messages(), QStringList{"File " + script + " Created."});
         QCOMPARE(shown, QString::fromUtf8(ReadFile(script)));
