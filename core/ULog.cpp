@@ -21,17 +21,29 @@ std::string LogLevelPrefix(int32_t level) {
   }
 }
 
-bool AppendLogLine(const std::string& fileName, const std::string& text) {
-  if (fileName.empty()) return false;
+bool AppendLogLine(const std::string& fileName, const std::string& text, int& error) {
+  error = 0;
+  if (fileName.empty()) {
+    error = ENOENT;
+    return false;
+  }
   std::string line = "[" + FormatDateTime("yyyy-mm-dd hh.nn.ss.zzz", Now()) + "] " + text + "\n";
   // O_NOFOLLOW: a link planted where a log is kept (a shared folder) must not turn the
   // line into a write to the file it points at. O_NONBLOCK: a FIFO put there must not
   // hold the run waiting for a reader.
   int fd = ::open(fileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0666);
-  if (fd < 0) return false;
-  bool ok = WriteAllBytes(fd, line) == 0;
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  if (fd < 0) {
+    error = errno;
+    return false;
+  }
+  error = WriteAllBytes(fd, line);
+  if (::close(fd) != 0 && error == 0) error = errno;
+  return error == 0;
+}
+
+bool AppendLogLine(const std::string& fileName, const std::string& text) {
+  int error = 0;
+  return AppendLogLine(fileName, text, error);
 }
 
 void TFileLogAppender::Append(const std::string& line) {
@@ -46,7 +58,8 @@ void TFileLogAppender::Append(const std::string& line) {
       }
     }
   }
-  AppendLogLine(FFileName, line);
+  int error = 0;
+  if (!AppendLogLine(FFileName, line, error) && Loss) Loss->Count(error);
 }
 
 void TMemoryLogAppender::Append(const std::string& line) {

@@ -4,6 +4,7 @@
 // reaches. Loggers never own appenders: whoever frees an appender first removes it
 // from its logger. Logging never throws; a line that cannot be written is dropped.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -28,8 +29,27 @@ public:
 // Appends "[yyyy-mm-dd hh.nn.ss.zzz] " + text + LF to the file, opening and closing it
 // for this one line (one write, so concurrent appenders do not interleave within a line).
 // The folder is not created, and a symbolic link in the file's place is not followed.
-// Returns false, and writes nothing, when that fails.
+// Returns false when that fails (a full disk may leave part of the line written); `error`
+// then holds the reason's errno.
 bool AppendLogLine(const std::string& fileName, const std::string& text);
+bool AppendLogLine(const std::string& fileName, const std::string& text, int& error);
+
+// The lines a log file lost, counted by whoever writes to it: a run that must not end as
+// if its log were whole asks afterwards. Safe to count from several threads.
+class TLogLoss {
+public:
+  void Count(int error) {
+    FLastError.store(error, std::memory_order_relaxed);
+    FLines.fetch_add(1, std::memory_order_relaxed);
+  }
+  int64_t Lines() const { return FLines.load(std::memory_order_relaxed); }
+  // The errno of the last line lost.
+  int LastError() const { return FLastError.load(std::memory_order_relaxed); }
+
+private:
+  std::atomic<int64_t> FLines{0};
+  std::atomic<int> FLastError{0};
+};
 
 class TFileLogAppender : public TLogAppender {
 public:
@@ -38,6 +58,8 @@ public:
   const std::string& FileName() const { return FFileName; }
   // When set, a missing folder of the file is created (mode 0700) before a write.
   bool CreateFolder = false;
+  // Counts each line that could not be written (borrowed; none: not counted).
+  TLogLoss* Loss = nullptr;
   void Append(const std::string& line) override;
 
 private:

@@ -84,13 +84,14 @@ bool TCmdLineProcessor::Init(const TStringList& args) {
   std::string why;
   if (!FLogFileName.empty() && !CanAppend(FLogFileName, why)) {
     // Nothing runs without its log: a scheduled job's only record of what it did.
-    std::fprintf(stderr, "VendrakolithCmd: cannot write the log file %s: %s; nothing was run.\n",
+    std::fprintf(stderr, "%s: cannot write the log file %s: %s; nothing was run.\n", program_invocation_short_name,
                  FLogFileName.c_str(), why.c_str());
     Fail(ExitBadParameters);
     return false;
   }
   FAppender = std::make_unique<TFileLogAppender>(FLogFileName);
   FAppender->SetThresholdInfo();
+  FAppender->Loss = &FLogLoss;
   FLogger = TLog::GetLogger("cmdline");
   FLogger->AddAppender(FAppender.get());
   return true;
@@ -117,7 +118,19 @@ bool TCmdLineProcessor::Run(const TStringList& args) {
     Fail(ExitFailed);
   }
   if (!result) Fail(ExitFailed);
+  ReportLogLoss();
   return result && FExitCode == ExitOk;
+}
+
+void TCmdLineProcessor::ReportLogLoss() {
+  const int64_t lost = FLogLoss.Lines();
+  if (lost == 0) return;
+  // The log is a scheduled job's only record of what it did: a run whose log is not whole
+  // (a full disk) must not end as if all were well, and the log itself cannot say so.
+  std::fprintf(stderr, "%s: %lld line%s of this run could not be written to the log file %s: %s.\n",
+               program_invocation_short_name, static_cast<long long>(lost), lost == 1 ? "" : "s",
+               FLogFileName.c_str(), std::strerror(FLogLoss.LastError()));
+  Fail(ExitFailed);
 }
 
 // ------------------------------------------------------------------ TLobCmdLineProcessor
@@ -229,6 +242,7 @@ bool TLobCmdLineProcessor::LoadTask() {
 
 void TLobCmdLineProcessor::RunTask() {
   auto outputer = FSessionObjectFactory->CreateOutputer(FTaskFile, FLogFileName);
+  outputer->SetLogLoss(&FLogLoss);
   auto executor = FSessionObjectFactory->CreateExecutor(FTaskFile);
   executor->SetSession(FSession.get());
   executor->SetOutputer(outputer.get());

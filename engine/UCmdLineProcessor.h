@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/UException.h"
+#include "core/ULog.h"
 #include "core/UTypes.h"
 
 class TDBObjectFactory;
@@ -58,11 +59,17 @@ protected:
   std::string FLogFileName;
   // password= of the command line, else VENDRAKOLITH_PASSWORD; for a logon without its own.
   std::string FRunTimePassword;
+  // ssh_password= of the command line, else VENDRAKOLITH_SSH_PASSWORD; for a tunnel without its own.
+  std::string FRunTimeSSHPassword;
   TSessionObjectFactory* FSessionObjectFactory = nullptr;  // borrowed
   TLogger* FLogger = nullptr;                                // borrowed, "cmdline"
+  // The lines the log file lost, whoever wrote them (the logger's appender, the outputer).
+  TLogLoss FLogLoss;
 
 private:
   bool Init(const TStringList& args);
+  // One line on standard error and a failed run when the log lost lines.
+  void ReportLogLoss();
   std::unique_ptr<TFileLogAppender> FAppender;
   int FExitCode = ExitOk;
 };

@@ -12,9 +12,11 @@ inline void EngineLogDebug(const std::string& text) { TLog::GetGlobalLogger()->D
 inline void EngineLogWarn(const std::string& text) { TLog::GetGlobalLogger()->Warn(text); }
 inline void EngineLogError(const std::string& text) { TLog::GetGlobalLogger()->Error(text); }
 
-// A file line that cannot be written is dropped; a run never stops for its log.
-inline void EngineAppendLogLine(const std::string& fileName, const std::string& text) {
-  (void)AppendLogLine(fileName, text);
+// A file line that cannot be written is dropped, and counted in `loss` when one is given;
+// a run never stops for its log.
+inline void EngineAppendLogLine(const std::string& fileName, const std::string& text, TLogLoss* loss = nullptr) {
+  int error = 0;
+  if (!AppendLogLine(fileName, text, error) && loss) loss->Count(error);
 }
 
 // `text` fit for one log line: CR, LF, TAB, NUL and the other control characters of a

@@ -7,7 +7,7 @@
 
 void TOutputer::Output(const std::string& text) {
   if (LogFile.empty()) return;
-  EngineAppendLogLine(LogFile, text);
+  EngineAppendLogLine(LogFile, text, LogLoss);
 }
 
 void TConvertOutputer::Attach() {

@@ -6,6 +6,7 @@
 #include <string>
 
 class TConvertStatus;
+class TLogLoss;
 
 class TOutputer {
 public:
@@ -13,14 +14,17 @@ public:
   virtual void Attach() = 0;
   virtual void Reset() {}
   // Appends one time-stamped line to LogFile (nothing when it is empty). A file that
-  // cannot be written loses the line and never stops the run.
+  // cannot be written loses the line and never stops the run; the loss is counted.
   virtual void Output(const std::string& text);
 
   void SetLogFile(const std::string& fileName) { LogFile = fileName; }
   const std::string& GetLogFile() const { return LogFile; }
+  // Where the lines LogFile lost are counted (borrowed; none: not counted).
+  void SetLogLoss(TLogLoss* loss) { LogLoss = loss; }
 
 protected:
   std::string LogFile;
+  TLogLoss* LogLoss = nullptr;
 };
 
 class TConvertOutputer : public TOutputer {
