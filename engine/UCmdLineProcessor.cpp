@@ -315,7 +315,13 @@ bool TVendrakolithCmdLineProcessor::Execute() {
 
 void TVendrakolithCmdLineProcessor::ParseDBType() {
   std::string type = ParamValue("source_db_type");
-  if (type.empty()) type = ReadTaskDBType(TaskIni());
+  if (type.empty()) {
+    // The type is looked for in the task file: a task file that is not there (moved, a
+    // path mistyped) is what the user must hear of, not the missing type.
+    const std::string task = Trim(ParamValue("task"));
+    if (!task.empty() && !FileExists(task)) throw EBadParameter("task file: " + task + " not exists.");
+    type = ReadTaskDBType(TaskIni());
+  }
   if (type.empty())
     throw EBadParameter("Exception on TVendrakolithCmdLineProcessor.ParseDBType, source_db_type not defined.");
   if (IndexOfTextNoCase(LogonDBTypeNames(), type) < 0) {

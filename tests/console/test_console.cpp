@@ -329,6 +329,9 @@ TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
        "[error]\tException on logon.\n[error]\tCan not via cmd login database "},
       {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + (dir / "gone.ilt").string(), "logfile=" + log}, 2,
        "[error]\ttask file: " + (dir / "gone.ilt").string() + " not exists.\n"},
+      // A shell file's task that was moved: the type it would give is not the news.
+      {{"task=" + (dir / "moved.ilt").string(), "logfile=" + log}, 2,
+       "[error]\ttask file: " + (dir / "moved.ilt").string() + " not exists.\n"},
       {{"source_db_type=SQLite", "sqlite_database=" + db, "task=" + weird, "logfile=" + log}, 2,
        "[info]\t" + weird + "\n[error]\tinvalid task file.\n"},
       {{"source_db_type=sqlite", "sqlite_database=" + db, "sql=" + (dir / "nofile.sql").string(), "logfile=" + log}, 2,
