@@ -77,7 +77,7 @@ struct TDesKey {
 const char kHex[] = "0123456789ABCDEF";
 }  // namespace
 
-std::string GetKeyText() {
+std::string GetKeyText(bool createWhenMissing) {
   if (const char* env = std::getenv("VENDRAKOLITH_KEY_TEXT")) {
     std::string text = Trim(env);
     if (!text.empty()) return text;
@@ -86,6 +86,9 @@ std::string GetKeyText() {
   std::string path = folder + "keytext";
   bool exists;
   std::string text = Trim(ReadWholeFile(path, exists));
+  if (!exists && !createWhenMissing)
+    throw EKeyTextMissing("the key text is missing: VENDRAKOLITH_KEY_TEXT is not set and there is no file \"" + path +
+                          "\" (the password was saved with the key text of another account or installation)");
   if (!exists) {
     ForceDirectories(folder, 0700);
     CreateKeyTextFile(path, RandomDigits(5));
@@ -170,5 +173,5 @@ std::string EncryptPassword(const std::string& password) {
 
 std::string DecryptPassword(const std::string& stored) {
   if (stored.size() < 2) return "";
-  return DesDecryptFromHex(stored, DerivePasswordKey());
+  return DesDecryptFromHex(stored, DerivePasswordKey(GetKeyText(false)));
 }

@@ -7,12 +7,26 @@
 #include <cstdint>
 #include <string>
 
+#include "core/UException.h"
+
+// There is no key text to decrypt a stored password with: a task or stored logon copied
+// from another account or installation. The message says so and where the key text is
+// looked for.
+class EKeyTextMissing : public Exception {
+public:
+  using Exception::Exception;
+};
+
 // The installation's key text: $VENDRAKOLITH_KEY_TEXT when set, else the content of
 // the file "keytext" in the application data folder, which is created (mode 0600, five
-// random digits) on first need. Raises when the file cannot be read or created.
-std::string GetKeyText();
+// random digits) on first need when createWhenMissing is set; otherwise a missing key
+// text raises EKeyTextMissing. Raises when the file cannot be read or created.
+std::string GetKeyText(bool createWhenMissing = true);
 
+// Makes the key text when there is none yet.
 std::string EncryptPassword(const std::string& password);
+// Never makes a key text: one made now could not decrypt what another key text
+// encrypted. Raises EKeyTextMissing when there is none.
 std::string DecryptPassword(const std::string& stored);
 
 // First 8 characters of the lower-case MD5 hex digest of the key text.

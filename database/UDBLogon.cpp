@@ -61,7 +61,15 @@ bool TDBLogon::LogonByIni(TIniFile& ini, const std::string& section) {
   TDBLogonOption& option = RequireOption();
   option.LoadFromIni(ini, section);
   TakeRunTimePassword(option);
+  TSSHConnectionOption& ssh = *option.SSHOption;
+  if (option.UseSSH && ssh.Password.empty()) ssh.Password = FRunTimeSSHPassword;
   option.ApplyToConnectionWithSSH(*FConnection, *FTunnel);
+  // A saved password that could not be read, with none given in its place: the server's
+  // refusal would send the user looking for a wrong password.
+  for (const std::string* unreadable : {option.Password.empty() ? &option.PasswordUnreadable : nullptr,
+                                        option.UseSSH && ssh.Password.empty() ? &ssh.PasswordUnreadable : nullptr})
+    if (unreadable && !unreadable->empty())
+      throw Exception("Can not via ini login database " + FConnection->Database + ". " + *unreadable);
   if (option.UseSSH) {
     try {
       FTunnel->DestPort = FConnection->Port;
@@ -103,4 +111,16 @@ bool HasLogonParams(const TStringList& params) {
       return true;
   }
   return false;
+}
+
+TStringList RunTimePasswordVariables(const TIniFile& ini, const std::string& section) {
+  auto keeps = [&](const char* save, const char* password) {
+    return ini.ReadBool(section, save, false) && !ini.ReadString(section, password, "").empty();
+  };
+  TStringList variables;
+  if (!Trim(ini.ReadString(section, "Username", "")).empty() && !keeps("SavePassword", "Password"))
+    variables.push_back(kPasswordVariable);
+  if (ini.ReadBool(section, "UseSSH", false) && !keeps("SSHSavePassword", "SSHPassword"))
+    variables.push_back(kSSHPasswordVariable);
+  return variables;
 }

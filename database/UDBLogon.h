@@ -43,6 +43,9 @@ public:
   // VENDRAKOLITH_PASSWORD): taken by both logons above when the parameters or the ini
   // section bring no password of their own.
   void SetRunTimePassword(const std::string& password) { FRunTimePassword = password; }
+  // The same for the SSH tunnel's logon (VENDRAKOLITH_SSH_PASSWORD, ssh_password=), taken
+  // when the ini section saves no SSH password.
+  void SetRunTimeSSHPassword(const std::string& password) { FRunTimeSSHPassword = password; }
   // Closes the connection, then the tunnel.
   void Disconnect();
   bool IsConnected() const;
@@ -58,10 +61,21 @@ private:
 
   std::string FTypeName;
   std::string FRunTimePassword;
+  std::string FRunTimeSSHPassword;
   std::unique_ptr<TSSHConnection> FTunnel;
   std::unique_ptr<TDBLogonOption> FLogonOption;
   std::unique_ptr<TUniConnection> FConnection;
 };
+
+// The environment variables that give a command-line run the passwords its logon does not
+// keep: the database's and the SSH tunnel's.
+inline constexpr char kPasswordVariable[] = "VENDRAKOLITH_PASSWORD";
+inline constexpr char kSSHPasswordVariable[] = "VENDRAKOLITH_SSH_PASSWORD";
+
+// Those of the two a logon from the ini section will need: the database password's when
+// the section names a user (a server's logon) and keeps no password, the SSH password's
+// when it goes through the tunnel and keeps none for it.
+TStringList RunTimePasswordVariables(const TIniFile& ini, const std::string& section);
 
 // Whether command-line parameters ask for a logon from parameters rather than from a
 // task file: some parameter name holds "database" or "server" (without regard to case),

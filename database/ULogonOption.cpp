@@ -22,11 +22,19 @@ constexpr int kSecretFileMode = 0600;
 
 // A stored password that cannot be decrypted (another KeyText, a damaged file) loads as
 // empty with a warning, so that the user can type it again instead of every dialog failing.
-std::string DecryptStored(const std::string& stored, const std::string& what,
-                          const std::string& fileName, const std::string& section) {
+// Without a key text at all the reason is kept in `unreadable` too: a run that then has no
+// password fails with it.
+std::string DecryptStored(const std::string& stored, const std::string& what, const std::string& fileName,
+                          const std::string& section, std::string& unreadable) {
+  unreadable.clear();
   if (stored.empty()) return {};
   try {
     return DecryptPassword(stored);
+  } catch (const EKeyTextMissing& e) {
+    unreadable = fmt::format("The saved {} in section {} of \"{}\" cannot be decrypted because {}.", what, section,
+                             fileName, e.Message());
+    TLog::GetGlobalLogger()->Warn(unreadable);
+    return {};
   } catch (const Exception& e) {
     TLog::GetGlobalLogger()->Warn(fmt::format(
         "The stored {} in section {} of {} can not be decrypted and is ignored: {}", what,
@@ -153,11 +161,13 @@ void TLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
   if (SavePassword) {
     PasswordEncrypted = ini.ReadBool(section, "PasswordEncrypted", false);
     std::string stored = ini.ReadString(section, "Password", "");
-    Password = PasswordEncrypted ? DecryptStored(stored, "password", ini.FileName(), section)
+    PasswordUnreadable.clear();
+    Password = PasswordEncrypted ? DecryptStored(stored, "password", ini.FileName(), section, PasswordUnreadable)
                                  : stored;
   } else {
     PasswordEncrypted = false;
     Password.clear();
+    PasswordUnreadable.clear();
   }
 }
 
@@ -235,12 +245,14 @@ void TDBLogonOption::ReadIni(TIniFile& ini, const std::string& section) {
     if (ssh.SavePassword) {
       ssh.PasswordEncrypted = ini.ReadBool(section, "SSHPasswordEncrypted", false);
       std::string stored = ini.ReadString(section, "SSHPassword", "");
+      ssh.PasswordUnreadable.clear();
       ssh.Password = ssh.PasswordEncrypted
-                         ? DecryptStored(stored, "SSH password", ini.FileName(), section)
+                         ? DecryptStored(stored, "SSH password", ini.FileName(), section, ssh.PasswordUnreadable)
                          : stored;
     } else {
       ssh.PasswordEncrypted = false;
       ssh.Password.clear();
+      ssh.PasswordUnreadable.clear();
     }
   }
   if (UseSSL) {

@@ -29,6 +29,7 @@ public:
   bool SavePassword = false;
   std::string Password;  // plain while in memory
   bool PasswordEncrypted = false;
+  std::string PasswordUnreadable;  // as TLogonOption's
 
   void CopyToTunnel(TSSHConnection& tunnel) const;
   void CopyFromTunnel(const TSSHConnection& tunnel);
@@ -56,6 +57,9 @@ public:
   std::string Password;  // plain while in memory
   bool SavePassword = false;
   bool PasswordEncrypted = false;
+  // Why the saved password could not be read at the last load ("" when it could): a logon
+  // left without a password says this rather than the server's refusal.
+  std::string PasswordUnreadable;
   std::string ErrorMessage;  // set by a failed Validate
 
   virtual std::string GetStoreKey() const = 0;

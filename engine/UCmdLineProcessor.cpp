@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/UFileUtils.h"
 #include "core/UIniFile.h"
 #include "core/ULog.h"
+#include "core/UShellQuote.h"
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "database/UDBLogon.h"
@@ -78,7 +80,11 @@ bool TCmdLineProcessor::Init(const TStringList& args) {
   // For whichever logon the run takes, from parameters or from the task's SourceDB. The
   // environment keeps it off the command line, where other users could read it.
   FRunTimePassword = ParamValue("password");
-  if (const char* pw = std::getenv("VENDRAKOLITH_PASSWORD"); FRunTimePassword.empty() && pw) FRunTimePassword = pw;
+  if (const char* pw = std::getenv(kPasswordVariable); FRunTimePassword.empty() && pw) FRunTimePassword = pw;
+  // The SSH tunnel's logon is another secret, given the same two ways.
+  FRunTimeSSHPassword = ParamValue("ssh_password");
+  if (const char* pw = std::getenv(kSSHPasswordVariable); FRunTimeSSHPassword.empty() && pw)
+    FRunTimeSSHPassword = pw;
 
   FLogFileName = Trim(ParamValue("logfile"));
   std::string why;
@@ -161,7 +167,8 @@ void TLobCmdLineProcessor::WarnUnknownParams() {
   TDBLogonOption* option = logon ? logon->GetLogonOption() : nullptr;
   if (!option) return;  // a type without its own options reads whatever the driver takes
   TStringList known = option->KnownParamNames();
-  for (const char* own : {"task", "sql", "logfile", "source_db_type", "password"}) known.push_back(own);
+  for (const char* own : {"task", "sql", "logfile", "source_db_type", "password", "ssh_password"})
+    known.push_back(own);
   for (const std::string& p : FParams) {
     size_t eq = p.find('=');
     if (eq == std::string::npos) continue;  // a word without a name is only kept
@@ -203,6 +210,7 @@ bool TLobCmdLineProcessor::Logon() {
     TDBLogon* logon = FDBObjectFactory->GetLogon();
     if (!logon) throw Exception("no logon for database type \"" + FDBObjectFactory->GetDBTypeName() + "\"");
     logon->SetRunTimePassword(FRunTimePassword);
+    logon->SetRunTimeSSHPassword(FRunTimeSSHPassword);
     if (HasLogonParams(FParams)) return logon->LogonByParams(FParams);
     if (IniHasSection()) return logon->LogonByIni(*TaskIni(), "SourceDB");
     FLogger->Error("Can not logon Source DB, no cmd params, no ini values.");
@@ -331,4 +339,16 @@ void TVendrakolithCmdLineProcessor::ParseDBType() {
                         "\"; known: " + known + ".");
   }
   SetCurrentDBType(FDBObjectFactory, FLobObjectFactory, type);
+}
+
+TStringList JobPasswordVariables(const std::string& shellFile) {
+  try {
+    std::string task;
+    for (const std::string& word : ShellWords(ReadFileBytes(shellFile)))
+      if (task.empty() && word.size() > 5 && SameText(word.substr(0, 5), "task=")) task = Trim(word.substr(5));
+    if (task.empty() || !FileExists(task)) return {};
+    return RunTimePasswordVariables(TIniFile(task), "SourceDB");
+  } catch (const std::exception&) {
+    return {};
+  }
 }

@@ -121,3 +121,8 @@ protected:
 // absent).
 std::string ReadTaskDBType(const std::string& taskFile);
 std::string ReadTaskDBType(const TIniFile* taskIni);
+
+// The environment variables (RunTimePasswordVariables) the job of a shell file will need:
+// the task its command line names (task=...) keeps no password for its logon. None when
+// the shell file or its task cannot be read.
+TStringList JobPasswordVariables(const std::string& shellFile);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <regex>
 
+#include "database/USSHConnection.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -303,6 +304,70 @@ TEST_F(Console, APasswordGivenAtRunTimeReachesALogonWithoutOne) {
   psql("drop table " + table);
 }
 
+// Through the SSH tunnel a job has a second secret. A task that keeps the database password
+// but not the SSH one gets the latter at run time the same two ways: the environment or the
+// command line; the database's variable does not stand in for it.
+TEST_F(Console, AnSSHPasswordGivenAtRunTimeReachesTheTunnel) {
+  VK_REQUIRE_SERVICE("SSH_HOST");
+  VK_REQUIRE_SERVICE("PG_HOST");
+  unsetenv("VENDRAKOLITH_PASSWORD");
+  unsetenv("VENDRAKOLITH_SSH_PASSWORD");
+  {
+    // The server's key accepted as the desktop program would, into the run's own store.
+    TSSHConnection tunnel;
+    tunnel.Host = vktest::Env("SSH_HOST");
+    tunnel.Port = std::stoi(vktest::Env("SSH_PORT"));
+    tunnel.UserName = vktest::Env("SSH_USER");
+    tunnel.Password = vktest::Env("SSH_PASSWORD");
+    tunnel.LocalPort = vktest::FreePort();
+    tunnel.KeyStoreFolder = (dir / "config" / "Vendrakolith").string() + "/";
+    std::filesystem::create_directories(tunnel.KeyStoreFolder);
+    tunnel.Confirm = [](const std::string&) { return true; };
+    tunnel.OpenTunnel();
+  }
+  const std::string table = "vk_ssh_runtime_pw_" + std::to_string(getpid());
+  auto psql = [&](const std::string& sql) {
+    return vktest::RunProcess({"/usr/bin/psql", "-X", "-q", "-At", "-h", vktest::Env("PG_HOST"), "-p", vktest::Env("PG_PORT"),
+                               "-U", vktest::Env("PG_USER"), "-d", vktest::Env("PG_DB"), "-c", sql},
+                              {"PGPASSWORD=" + vktest::Env("PG_PASSWORD")});
+  };
+  ASSERT_EQ(psql("create table " + table + "(name text primary key, data bytea)").exitCode, 0);
+  std::filesystem::create_directories(dir / "none");
+  const std::string task =
+      Write("ssh.ilt", "[SourceDB]\nDBType=PostgreSQL\nServer=db.invalid\nPort=" + vktest::Env("PG_PORT") +
+                           "\nDatabase=" + vktest::Env("PG_DB") + "\nUsername=" + vktest::Env("PG_USER") +
+                           "\nSavePassword=1\nPassword=" + vktest::Env("PG_PASSWORD") +
+                           "\nUseSSH=1\nSSHHost=" + vktest::Env("SSH_HOST") + "\nSSHPort=" + vktest::Env("SSH_PORT") +
+                           "\nSSHUserName=" + vktest::Env("SSH_USER") + "\nSSHSavePassword=0\n"
+                           "[Import]\nTable=" + table + "\nImportField=data\nNameField=name\nLoadFolder=" +
+                           (dir / "none").string() + "\n");
+  const std::string sshPassword = vktest::Env("SSH_PASSWORD");
+  struct Case {
+    std::string name;
+    std::vector<std::string> args, env;
+    int exitCode;
+  } cases[] = {
+      {"environment", {}, {"VENDRAKOLITH_SSH_PASSWORD=" + sshPassword}, 0},
+      {"command line", {"ssh_password=" + sshPassword}, {}, 0},
+      {"none", {}, {}, 1},
+      {"the database's variable", {}, {"VENDRAKOLITH_PASSWORD=" + sshPassword}, 1},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(log);
+    c.args.insert(c.args.end(), {"task=" + task, "logfile=" + log});
+    auto r = Run(c.args, c.env);
+    EXPECT_EQ(r.exitCode, c.exitCode) << Log();
+    if (c.exitCode == 0) {
+      EXPECT_NE(Log().find("0 records"), std::string::npos) << Log();
+      EXPECT_EQ(Log().find("[warn]"), std::string::npos) << Log();
+    } else {
+      EXPECT_NE(Log().find("At SSH connect: "), std::string::npos) << Log();
+    }
+  }
+  psql("drop table " + table);
+}
+
 // Every failure is one or two log lines, nothing on the terminal, and an exit status.
 TEST_F(Console, FailuresAreLoggedWithTheirExitStatus) {
   std::string script = Write("s.sql", "select 1;");
@@ -387,6 +452,28 @@ TEST_F(Console, ListFilesThatAreNoRegularFilesFailTheRunAtOnce) {
     EXPECT_NE(Log().find(c.line), std::string::npos) << "expected: " << c.line << "\nlog:\n" << Log();
   }
   EXPECT_TRUE(std::filesystem::is_empty(dir / "out"));
+}
+
+// A task whose saved password was encrypted under another account's key text, run where
+// there is none: the logon says why it has no password, and reading makes no key text
+// (one made now would never decrypt it either).
+TEST_F(Console, ASavedPasswordWithoutItsKeyTextSaysSoAndMakesNoKeyText) {
+  unsetenv("VENDRAKOLITH_KEY_TEXT");
+  std::filesystem::create_directories(dir / "none");
+  std::string task = Write("copied.ilt", "[SourceDB]\nDBType=SQLite\nDatabase=" + db +
+                                             "\nSavePassword=1\nPasswordEncrypted=1\nPassword=8A1C5B2F03D4E6A7\n"
+                                             "[Import]\nTable=files\nImportField=data\nNameField=name\nLoadFolder=" +
+                                             (dir / "none").string() + "\n");
+  auto r = Run({"task=" + task, "logfile=" + log});
+  EXPECT_EQ(r.exitCode, 1) << Log();
+  const std::string keyText = (dir / "config" / "Vendrakolith" / "keytext").string();
+  EXPECT_NE(Log().find("[error]\tException on logon.\n[error]\tCan not via ini login database " + db +
+                       ". The saved password in section SourceDB of \"" + task +
+                       "\" cannot be decrypted because the key text is missing: VENDRAKOLITH_KEY_TEXT is not set and "
+                       "there is no file \"" + keyText + "\""),
+            std::string::npos)
+      << Log();
+  EXPECT_FALSE(std::filesystem::exists(keyText));
 }
 
 TEST_F(Console, ParameterNamesIgnoreCaseAndTheFirstWins) {
