@@ -7,6 +7,7 @@
 #include "database/UDBLogon.h"
 #include "database/ULogonOption.h"
 #include "database/UDBObjectFactory.h"
+#include "engine/UCmdLineProcessor.h"
 #include "desktop/app/UDesktopSettings.h"
 #include "desktop/app/UDialogFactory.h"
 #include "desktop/app/UGUIAgent.h"
@@ -560,10 +561,20 @@ void TMainForm::ScheduledTasksClick()
         QStringLiteral("Shell File (*.sh)|*.sh|All (*.*)|*.*"), QStringLiteral("sh"), this);
     if (file.isEmpty())
         return;
-    TGUIAgent::Get()->ShowMessage(
-        QStringLiteral("To run this task every day at 02:00, add this line to your crontab (crontab -e):\n\n")
-            + CrontabLine(file) + QStringLiteral("\n\nThe first five fields set the time."),
-        QMessageBox::Information, QStringLiteral("Scheduled Tasks"), this);
+    // A task that keeps no password gets it from the job's environment: a crontab line
+    // that sets the variable goes before the job's.
+    QString variables;
+    for (const std::string& variable : JobPasswordVariables(StdStr(file)))
+        variables += QStr(variable) + QStringLiteral("=...\n");
+    QString text = variables.isEmpty()
+        ? QStringLiteral("To run this task every day at 02:00, add this line to your crontab (crontab -e):\n\n")
+        : QStringLiteral("To run this task every day at 02:00, add these lines to your crontab (crontab -e):\n\n");
+    text += variables + CrontabLine(file) + QStringLiteral("\n\nThe first five fields set the time.");
+    if (!variables.isEmpty())
+        text += (variables.count('\n') > 1 ? QStringLiteral(" The task keeps no passwords: write each in place of its")
+                                           : QStringLiteral(" The task keeps no password: write it in place of the"))
+            + QStringLiteral(" \"...\" (a variable line serves the lines below it; your crontab is yours alone).");
+    TGUIAgent::Get()->ShowMessage(text, QMessageBox::Information, QStringLiteral("Scheduled Tasks"), this);
 }
 
 void TMainForm::pmTreePopup(const QPoint& pos)

@@ -6,6 +6,7 @@
 #include "core/UStrUtils.h"
 #include "core/USysUtils.h"
 #include "core/UTarrowind.h"
+#include "database/UDBLogon.h"
 #include "database/ULogonOption.h"
 #include "desktop/app/UGUIAgent.h"
 #include "desktop/app/UQtText.h"
@@ -22,6 +23,8 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,9 +74,30 @@ std::string ConsoleProgramError(const std::string& consoleProgram)
            "both programs into one folder (bin/ of the build tree, or cmake --install).";
 }
 
-bool LogonNeedsRunTimePassword(const TLogonOption* option)
+std::string RunTimePasswordNote(const TLogonOption* option)
 {
-    return option && !option->SavePassword && !option->Password.empty();
+    if (!option)
+        return {};
+    const bool database = !option->SavePassword && !option->Password.empty();
+    const auto* db = dynamic_cast<const TDBLogonOption*>(option);
+    const bool ssh = db && db->UseSSH && db->SSHOption && !db->SSHOption->SavePassword &&
+                     !db->SSHOption->Password.empty();
+    if (database && ssh)
+        return fmt::format("The logon written into the task file carries neither the database password nor the SSH "
+                           "password (they were not saved), and the job will need both: set {} and {} in the "
+                           "scheduler's environment, or save the passwords with the logon.",
+                           kPasswordVariable, kSSHPasswordVariable);
+    if (ssh)
+        return fmt::format("The logon written into the task file carries no SSH password (it was not saved), and the "
+                           "job will need one: set {} in the scheduler's environment, or save the SSH password with "
+                           "the logon.",
+                           kSSHPasswordVariable);
+    if (database)
+        return fmt::format("The logon written into the task file carries no password (it was not saved), and the job "
+                           "will need one: set {} in the scheduler's environment, or save the password with the "
+                           "logon. PostgreSQL also reads ~/.pgpass.",
+                           kPasswordVariable);
+    return {};
 }
 
 std::string ShellFileText(const std::string& consoleProgram, const std::string& keyName,
@@ -214,10 +238,6 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     lblPasswordNote = new QLabel(this);
     lblPasswordNote->setObjectName(QStringLiteral("lblPasswordNote"));
     lblPasswordNote->setWordWrap(true);
-    lblPasswordNote->setText(QStringLiteral(
-        "The logon written into the task file carries no password (it was not saved), and the job "
-        "will need one: set VENDRAKOLITH_PASSWORD in the scheduler's environment, or save the "
-        "password with the logon. PostgreSQL also reads ~/.pgpass."));
     lblPasswordNote->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -243,7 +263,9 @@ void TSimpleBatchFileCreateDlg::SetOptions(std::unique_ptr<TBatchOptions> option
 {
     TBatchFileCreateDlg::SetOptions(std::move(options));
     auto* logon = dynamic_cast<TLogonBatchOptions*>(FOptions.get());
-    lblPasswordNote->setVisible(logon && LogonNeedsRunTimePassword(logon->SourceOption));
+    const std::string note = RunTimePasswordNote(logon ? logon->SourceOption : nullptr);
+    lblPasswordNote->setText(QStr(note));
+    lblPasswordNote->setVisible(!note.empty());
 }
 
 void TSimpleBatchFileCreateDlg::SetKeyName(const std::string& name)

@@ -19,9 +19,11 @@ std::string ConsoleProgramPath(const std::string& desktopProgram);
 // Why a shell file starting this console program could not run ("" when it can): it is
 // missing or no executable file.
 std::string ConsoleProgramError(const std::string& consoleProgram);
-// True when the logon written into the task keeps no password although the current one
-// has one: the job then needs the password at run time.
-bool LogonNeedsRunTimePassword(const TLogonOption* option);
+// What the shell-file dialog says of the secrets the logon written into the task lacks:
+// the current logon has a database or SSH password that it keeps not (it was not saved),
+// so the job needs it at run time; each is named with its environment variable. "" when
+// the job lacks none.
+std::string RunTimePasswordNote(const TLogonOption* option);
 // The script: "#!/bin/sh" and one line that runs the console program on the task with the
 // log file, each path in shell double quotes, ending in LF.
 std::string ShellFileText(const std::string& consoleProgram, const std::string& keyName,

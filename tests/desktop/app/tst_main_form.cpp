@@ -12,6 +12,7 @@
 #include "desktop/app/UQtText.h"
 #include "desktop/app/UTarrowindFormManager.h"
 #include "desktop/query/USqlForm.h"
+#include "desktop/tasks/UBatchFileCreator.h"
 #include "support/DesktopDrive.h"
 #include "support/DesktopFixtures.h"
 #include "support/DesktopTest.h"
@@ -486,6 +487,45 @@ private slots:
         answers.Cancel();
         form.ScheduledTasks1->trigger();
         QCOMPARE(answers.Prompts.size(), 3);
+    }
+
+    // A task that keeps no password gets it from the job's environment: the crontab lines
+    // set the variable before the job's line.
+    void scheduledTasksSetsThePasswordVariablesTheTaskLacks_data()
+    {
+        QTest::addColumn<QString>("sourceDB");
+        QTest::addColumn<QString>("variables");
+        const QString server = "DBType=PostgreSQL\nServer=db\nUsername=u\n";
+        QTest::newRow("password kept") << server + "SavePassword=1\nPassword=pw\n" << "";
+        QTest::newRow("password not saved") << server + "SavePassword=0\n" << "VENDRAKOLITH_PASSWORD=...\n";
+        QTest::newRow("no user, no password") << "DBType=SQLite\nDatabase=/d/x.db\n" << "";
+        QTest::newRow("tunnel without its password")
+            << server + "SavePassword=1\nPassword=pw\nUseSSH=1\nSSHSavePassword=0\n" << "VENDRAKOLITH_SSH_PASSWORD=...\n";
+        QTest::newRow("neither kept") << server + "UseSSH=1\nSSHSavePassword=1\nSSHPassword=\n"
+                                      << "VENDRAKOLITH_PASSWORD=...\nVENDRAKOLITH_SSH_PASSWORD=...\n";
+    }
+    void scheduledTasksSetsThePasswordVariablesTheTaskLacks()
+    {
+        QFETCH(QString, sourceDB);
+        QFETCH(QString, variables);
+        QTemporaryDir dir;
+        const QString task = dir.filePath("night $job's.ilt");
+        const QString shell = dir.filePath("night.sh");
+        QFile t(task), sh(shell);
+        QVERIFY(t.open(QIODevice::WriteOnly) && sh.open(QIODevice::WriteOnly));
+        t.write(("[SourceDB]\n" + sourceDB + "[Import]\nTable=t\n").toUtf8());
+        sh.write(QByteArray::fromStdString(
+            ShellFileText("/opt/vk/VendrakolithCmd", "task", StdStr(task), StdStr(dir.filePath("night.log")))));
+        t.close();
+        sh.close();
+        TMainForm form;
+        TScriptedAnswers answers;
+        answers.Path(shell);
+        form.ScheduledTasks1->trigger();
+        QCOMPARE(answers.Prompts.size(), 2);
+        const QString text = answers.Prompts[1].Text;
+        QVERIFY2(text.contains(":\n\n" + variables + CrontabLine(shell) + "\n"), qPrintable(text));
+        QCOMPARE(text.contains("keeps no password"), !variables.isEmpty());
     }
 
     void openTaskActionsAskWithTheirKindsFilter_data()

@@ -253,31 +253,49 @@ private slots:
                  (QStringList{"dangling.sh", "profile", "t.ilt", "to-file.sh"}));
     }
 
-    // The logon goes into the task without its password unless the user saved it.
+    // The logon goes into the task without a password the user did not save: the database's,
+    // and through the tunnel the SSH one. The note names each the job will lack, by its variable.
     void theDialogSaysWhenTheJobWillNeedAPassword_data()
     {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("saved");
-        QTest::addColumn<bool>("note");
-        QTest::newRow("password not saved") << "pw" << false << true;
-        QTest::newRow("password saved") << "pw" << true << false;
-        QTest::newRow("no password at all") << "" << false << false;
+        QTest::addColumn<bool>("ssh");
+        QTest::addColumn<bool>("sshSaved");
+        QTest::addColumn<QStringList>("named");
+        const QStringList none;
+        QTest::newRow("password not saved") << "pw" << false << false << false << QStringList{"VENDRAKOLITH_PASSWORD"};
+        QTest::newRow("password saved") << "pw" << true << false << false << none;
+        QTest::newRow("no password at all") << "" << false << false << false << none;
+        QTest::newRow("tunnel, SSH password not saved") << "pw" << true << true << false
+                                                        << QStringList{"VENDRAKOLITH_SSH_PASSWORD"};
+        QTest::newRow("tunnel, neither saved") << "pw" << false << true << false
+                                               << QStringList{"VENDRAKOLITH_PASSWORD", "VENDRAKOLITH_SSH_PASSWORD"};
+        QTest::newRow("tunnel, both saved") << "pw" << true << true << true << none;
     }
     void theDialogSaysWhenTheJobWillNeedAPassword()
     {
         QFETCH(QString, password);
         QFETCH(bool, saved);
-        QFETCH(bool, note);
+        QFETCH(bool, ssh);
+        QFETCH(bool, sshSaved);
+        QFETCH(QStringList, named);
         TPostgresDBLogonOption logon;
         logon.Password = StdStr(password);
         logon.SavePassword = saved;
+        logon.UseSSH = ssh;
+        logon.SSHOption->Password = "sshpw";
+        logon.SSHOption->SavePassword = sshSaved;
         auto options = std::make_unique<TLogonBatchOptions>();
         options->SourceOption = &logon;
         options->TargetOption = &logon;
         TSimpleBatchFileCreateDlg dlg;
         dlg.SetOptions(std::move(options));
-        QCOMPARE(dlg.lblPasswordNote->isVisibleTo(&dlg), note);
-        QVERIFY(dlg.lblPasswordNote->text().contains("VENDRAKOLITH_PASSWORD"));
+        QCOMPARE(dlg.lblPasswordNote->isVisibleTo(&dlg), !named.isEmpty());
+        QStringList shown;
+        for (const QString& word : dlg.lblPasswordNote->text().split(' '))
+            if (word.startsWith("VENDRAKOLITH_"))
+                shown << word;
+        QCOMPARE(shown, named);
     }
 
     void anExistingShellFileIsReplacedOnlyWhenTheUserSaysSo()
