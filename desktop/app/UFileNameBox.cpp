@@ -26,11 +26,6 @@ TFileNameBox::TFileNameBox(const QString& name, TKind kind, QWidget* parent) : Q
     connect(FButton, &QToolButton::clicked, this, &TFileNameBox::Browse);
 }
 
-void TFileNameBox::SetTypingAllowed(bool allowed)
-{
-    FEdit->setReadOnly(!allowed);
-}
-
 void TFileNameBox::SetLabel(QLabel* label)
 {
     label->setBuddy(FEdit);

@@ -22,8 +22,6 @@ public:
     TKind Kind() const { return FKind; }
     QString Text() const { return FEdit->text(); }
     void SetText(const QString& text) { FEdit->setText(text); }
-    // Whether the path can be typed (otherwise it is chosen only).
-    void SetTypingAllowed(bool allowed);
     // The label names the box: its buddy, the edit's accessible name (a screen reader finds a
     // buddy only when label and field share a parent) and, when none is set, the title.
     void SetLabel(QLabel* label);

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -199,8 +200,9 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     setWindowTitle(QStringLiteral("Create Shell File"));
     const QString documents = QStr(GetDocumentsFolder());
     auto makeBox = [&](const char* name, TFileNameBox::TKind kind, const QString& title) {
+        // Typed or chosen with "...": a path can be pasted, and what the accessibility bus
+        // calls editable is.
         auto* box = new TFileNameBox(QString::fromLatin1(name), kind, this);
-        box->SetTypingAllowed(false);
         box->InitialDir = documents;
         box->Title = title;
         box->Edit()->setMinimumWidth(420);
@@ -246,12 +248,14 @@ TSimpleBatchFileCreateDlg::TSimpleBatchFileCreateDlg(QWidget* parent) : TBatchFi
     layout->addStretch(1);
     layout->addWidget(buttons);
 
-    connect(edtSessionFile, &TFileNameBox::Chosen, this, [this](const QString& file) {
+    auto sessionChanged = [this](const QString& file) {
         if (!QFileInfo(file).suffix().isEmpty()) {
             DeriveFileNames();
             UpdateFileFilters();
         }
-    });
+    };
+    connect(edtSessionFile, &TFileNameBox::Chosen, this, sessionChanged);
+    connect(edtSessionFile->Edit(), &QLineEdit::textEdited, this, sessionChanged);
     connect(BtnOK, &QPushButton::clicked, this, &TSimpleBatchFileCreateDlg::SaveOptions);
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
         Created = false;

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QWindow>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,10 +116,35 @@ private slots:
         QCOMPARE(dlg->Options()->KeyName, std::string("task"));
         QCOMPARE(simple->edtLogFile->Text(), FDir.filePath("jobs/a.log"));
         QCOMPARE(simple->edtBatchFile->Text(), FDir.filePath("jobs/a.sh"));
-        QVERIFY(simple->edtLogFile->Edit()->isReadOnly());
         QCOMPARE(simple->edtSessionFile->Filter, QString("Session File (*.ilt)|*.ilt"));
         QCOMPARE(simple->edtBatchFile->Filter, QString("Shell File (*.sh)|*.sh"));
         QCOMPARE(ControlsWithoutAccessibleName(simple), QStringList());
+    }
+
+    // The three boxes take typing as the window system delivers it (a click into the box, then
+    // keys): a task typed in gives the log and shell names, and each of those can be typed over.
+    void theFileBoxesTakeTyping()
+    {
+        TSimpleBatchFileCreateDlg dlg;
+        dlg.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dlg));
+        QWindow* window = dlg.windowHandle();
+        auto type = [&](TFileNameBox* box, const QByteArray& keys) {
+            QLineEdit* edit = box->Edit();
+            QTest::mouseClick(window, Qt::LeftButton, {}, edit->mapTo(&dlg, edit->rect().center()));
+            QCOMPARE(QApplication::focusWidget(), edit);
+            QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+            for (char c : keys)
+                QTest::keyClick(window, c);
+        };
+        type(dlg.edtSessionFile, "/jobs/night.ilt");
+        QCOMPARE(dlg.edtSessionFile->Text(), QString("/jobs/night.ilt"));
+        QCOMPARE(dlg.edtLogFile->Text(), QString("/jobs/night.log"));
+        QCOMPARE(dlg.edtBatchFile->Text(), QString("/jobs/night.sh"));
+        type(dlg.edtLogFile, "/logs/n.log");
+        type(dlg.edtBatchFile, "/bin/n.sh");
+        QCOMPARE(dlg.edtLogFile->Text(), QString("/logs/n.log"));
+        QCOMPARE(dlg.edtBatchFile->Text(), QString("/bin/n.sh"));
     }
 
     void theOptionsRefuseWhatWouldBreakTheTask_data()
