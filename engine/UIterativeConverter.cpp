@@ -47,8 +47,20 @@ TIterativeConverter::TIterativeConverter() : Status(std::make_unique<TConvertSta
 
 TIterativeConverter::~TIterativeConverter() { Cancel(); }
 
+void TIterativeConverter::Cancel() {
+  Cancelled = true;
+  std::lock_guard<std::mutex> lock(PrepareLock);
+  if (Preparing) CancelPreparation();
+}
+
+void TIterativeConverter::SetPreparing(bool preparing) {
+  std::lock_guard<std::mutex> lock(PrepareLock);
+  Preparing = preparing;
+}
+
 void TIterativeConverter::Run() {
   Cancelled = false;
+  SetPreparing(true);
   try {
     PrepareWithEvents();
     if (!SkipRun()) {
@@ -56,10 +68,36 @@ void TIterativeConverter::Run() {
       ConvertLoop();
       Finish();
     }
+  } catch (const std::exception& e) {
+    bool preparing;
+    {
+      std::lock_guard<std::mutex> lock(PrepareLock);
+      preparing = Preparing;
+      Preparing = false;
+    }
+    // What a stop of the preparation broke off is no failure of the run.
+    if (!preparing || !Cancelled) {
+      Cleanup();
+      throw;
+    }
+    EngineLogDebug(std::string("Stopped while preparing: ") + e.what());
+    ProcessedCount = 0;
+    Status->Total = -1;
+    Status->StartRun();
+    try {
+      Finish();
+    } catch (...) {
+      Cleanup();
+      throw;
+    }
+    Cleanup();
+    return;
   } catch (...) {
+    SetPreparing(false);
     Cleanup();
     throw;
   }
+  SetPreparing(false);
   Cleanup();
 }
 
@@ -78,6 +116,7 @@ void TIterativeConverter::Start() {
   LoggedErrorCount = 0;
   ProcessedCount = 0;
   CountTotal();
+  SetPreparing(false);
   Status->StartRun();
 }
 

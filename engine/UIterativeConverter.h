@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class TConvertStatus;
@@ -74,7 +75,10 @@ public:
   // A Cancel before Run is forgotten; one during the prepare phase stops the run before
   // its first record. Cancel may be called from another thread than the run's.
   void Run();
-  void Cancel() { Cancelled = true; }
+  // During the preparation (and the count of the records) it also ends what that waits
+  // for, such as a query on the server; the run then ends as stopped, before its first
+  // record.
+  void Cancel();
   bool IsCancelled() const { return Cancelled; }
 
   TConvertStatus* GetStatus() { return Status.get(); }
@@ -97,6 +101,9 @@ protected:
   virtual void DoAfterConvertSome() { ++ProcessedCount; }
   virtual bool IsTotalUnknown() { return Status->Total == -1; }
   virtual void CountTotal() = 0;
+  // Called by Cancel on the caller's thread while the run prepares or counts: ends what
+  // the preparation waits for.
+  virtual void CancelPreparation() {}
 
   void PrepareWithEvents();
   void ConvertLoop();
@@ -105,6 +112,11 @@ protected:
   void LogFirstErrors(const std::string& message);
 
   std::atomic<bool> Cancelled = false;
+  // Whether the run is preparing or counting; under PrepareLock, so that a cancel of the
+  // preparation never reaches what comes after it.
+  void SetPreparing(bool preparing);
+  std::mutex PrepareLock;
+  bool Preparing = false;
   std::unique_ptr<TConvertStatus> Status;
   int64_t LoggedErrorCount = 0;
   int64_t ProcessedCount = 0;

@@ -72,6 +72,10 @@ std::string TLobConverter::ResolveTable(const std::string& schema, const std::st
   throw Exception(fmt::format("The table \"{}\" does not exist.", where));
 }
 
+void TLobConverter::CancelPreparation() {
+  if (Connection && Connection->Connected()) Connection->Cancel();
+}
+
 void TLobConverter::LoadTableColumns(const std::string& schema, const std::string& table) {
   TableName = ResolveTable(schema, table);
   TableColumns.clear();

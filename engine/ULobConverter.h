@@ -22,6 +22,9 @@ public:
   TDBDictionary* GetDictionary() const { return Dictionary; }
 
 protected:
+  // Stops the statement the preparation runs on the connection (the count, the query).
+  void CancelPreparation() override;
+
   // With windows only: keeps a copy of the running task as "recent.<ext>" in the
   // application data folder and traces it on the logger "Global".
   void RecordRunningSession();
