@@ -94,7 +94,9 @@ void TLobMergeForm::Merge()
 {
     if (Running() || !Validate())
         return;
-    // The display is not reset: the log keeps the lines of earlier merges.
+    // The bar and the labels start clean (a stopped merge's note must not stand beside a
+    // later merge that went through); the log keeps the lines of earlier merges.
+    Outputer().Monitor().Reset();
     auto merger = std::make_shared<TLobMerger>(FDatabase.Connection, FDatabase.Dictionary);
     merger->SetSchema(StdStr(cbbSchema->currentText()));
     merger->SetTable(StdStr(cbTable->currentText()));

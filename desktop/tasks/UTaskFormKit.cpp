@@ -1,6 +1,7 @@
 #include "desktop/tasks/UTaskFormKit.h"
 
 #include "core/UException.h"
+#include "core/ULog.h"
 #include "core/UTarrowind.h"
 #include "database/UDBDictionary.h"
 #include "database/UDBObjectFactory.h"
@@ -17,12 +18,15 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <malloc.h>
 
 TCurrentDatabase CurrentDatabase()
 {
@@ -100,7 +104,13 @@ TTaskForm::TTaskForm(const QString& name, const QString& title, QWidget* parent)
     FDatabase = CurrentDatabase();
 }
 
-TTaskForm::~TTaskForm() = default;
+TTaskForm::~TTaskForm()
+{
+    // The blocks a run freed (its values, the writer threads' own heaps) stay with the
+    // process unless handed back.
+    FExecutor.reset();
+    malloc_trim(0);
+}
 
 TTaskForm::TFrameButtons TTaskForm::FinishFrame(const TFrame& frame)
 {
@@ -274,7 +284,7 @@ QTabWidget* TTaskForm::CreateOutputPages(const QString& logCaption)
     pgcOutput->setAccessibleName(QStringLiteral("Output"));
     tsProgress = new QWidget;
     tsProgress->setObjectName(QStringLiteral("tsProgress"));
-    lblMessage = new QLabel(tsProgress);
+    lblMessage = new TElidedLabel(tsProgress);
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setTextFormat(Qt::PlainText);  // the run's messages carry names and errors
     lblMessage->setAlignment(Qt::AlignCenter);
@@ -282,7 +292,7 @@ QTabWidget* TTaskForm::CreateOutputPages(const QString& logCaption)
     lblPercent = new QLabel(QStringLiteral("0 %"), tsProgress);
     lblPercent->setObjectName(QStringLiteral("lblPercent"));
     lblPercent->setAlignment(Qt::AlignCenter);
-    lblNotify = new QLabel(tsProgress);
+    lblNotify = new TElidedLabel(tsProgress);
     lblNotify->setObjectName(QStringLiteral("lblNotify"));
     lblNotify->setTextFormat(Qt::PlainText);
     lblNotify->setAlignment(Qt::AlignCenter);
@@ -326,6 +336,16 @@ bool TTaskForm::RunTask(const std::function<void()>& work, const std::function<v
         if (FRunner.StopRequested())
             cancel();
     };
+    // A question asked during the run goes when the run ends: its answer would be about a
+    // run that is no longer there.
+    FRunner.OnWorkEnded = [this] {
+        if (!FAskingToStop)
+            return;
+        FQuestionOutdated = true;
+        for (QMessageBox* box : findChildren<QMessageBox*>(Qt::FindDirectChildrenOnly))
+            if (box->isVisible())
+                box->reject();
+    };
     bool ran = false;
     {
         const TBusyControls running(FRunControls, {btnStop});
@@ -333,6 +353,10 @@ bool TTaskForm::RunTask(const std::function<void()>& work, const std::function<v
         btnStop->setFocus();
         ran = FRunner.Run(work, cancel);
     }
+    // The outcome in the program's log too (Help > Show Log), stopped or not; a run that
+    // failed was logged by the exception handler.
+    if (ran)
+        TLog::GetGlobalLogger()->Info(StdStr(windowTitle()) + ": " + StdStr(lblMessage->text()));
     if (FCloseAfterRun) {
         FCloseAfterRun = false;
         // After the caller has seen the run end; the summary stays in the log file.
@@ -353,15 +377,18 @@ void TTaskForm::AskStopAndClose()
     prompt.Icon = QMessageBox::Question;
     prompt.Buttons = QMessageBox::Yes | QMessageBox::No;
     prompt.DefaultButton = QMessageBox::No;
+    FQuestionOutdated = false;
     const bool stop = TGUIAgent::Get()->Ask(prompt).Button == QMessageBox::Yes;
     FAskingToStop = false;
-    if (!stop)
-        return;
+    if (FQuestionOutdated || !stop)
+        return;  // the run ended under the question: its outcome stays in sight
     if (FRunner.Running()) {
+        // Yes to a run that ended just as it was given closes a finished run.
         FCloseAfterRun = true;
-        Stop();
+        if (!FRunner.WorkEnded())
+            Stop();
     } else {
-        reject();  // the run ended while the question was open
+        reject();
     }
 }
 

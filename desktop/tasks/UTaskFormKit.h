@@ -185,4 +185,6 @@ private:
     // Closing was asked and confirmed during a run: the window closes once the run ends.
     bool FCloseAfterRun = false;
     bool FAskingToStop = false;
+    // The run ended while the question to stop it was open, and the question was taken away.
+    bool FQuestionOutdated = false;
 };

@@ -19,6 +19,7 @@ bool TTaskRunner::Run(const std::function<void()>& work, const std::function<voi
         return false;
     FRunning = true;
     FStopRequested = false;
+    FWorkEnded = false;
     FCancel = cancel;
     std::exception_ptr failure;
     QEventLoop loop;
@@ -28,6 +29,11 @@ bool TTaskRunner::Run(const std::function<void()>& work, const std::function<voi
         } catch (...) {
             failure = std::current_exception();
         }
+        FWorkEnded = true;
+        QMetaObject::invokeMethod(&loop, [this] {
+            if (OnWorkEnded)
+                OnWorkEnded();
+        }, Qt::QueuedConnection);
         // Queued behind every event the work posted to this thread, so the window has
         // shown all of them when Run returns.
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);

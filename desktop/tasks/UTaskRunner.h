@@ -22,9 +22,16 @@ public:
     void Stop();
     // Whether Stop was asked during the current run.
     bool StopRequested() const { return FStopRequested; }
+    // Whether the work of the current run has ended; Run may still be on the stack, under
+    // a modal dialog opened meanwhile.
+    bool WorkEnded() const { return FWorkEnded; }
+    // Called on the caller's thread once the work has ended, also while a modal dialog
+    // opened during the run is still open.
+    std::function<void()> OnWorkEnded;
 
 private:
     std::atomic<bool> FRunning = false;
     std::atomic<bool> FStopRequested = false;
+    std::atomic<bool> FWorkEnded = false;
     std::function<void()> FCancel;
 };

@@ -2,8 +2,12 @@
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TRadioGroup::TRadioGroup(const QString& name, const QString& title, const QStringList& items, QWidget* parent,
                          Qt::Orientation orientation)
@@ -71,4 +75,34 @@ TLinkButton::TLinkButton(const QString& name, const QString& caption, QWidget* p
     setStyleSheet(QStringLiteral("QPushButton { color: blue; text-decoration: underline; border: none; "
                                  "text-align: left; padding: 1px 2px; }"
                                  "QPushButton:focus { outline: 1px dotted; }"));
+}
+
+// ------------------------------------------------------------------ elided label
+
+QSize TElidedLabel::minimumSizeHint() const
+{
+    const QMargins m = contentsMargins();
+    return {fontMetrics().averageCharWidth() * 8 + m.left() + m.right(), fontMetrics().height() + m.top() + m.bottom()};
+}
+
+QSize TElidedLabel::sizeHint() const
+{
+    QSize size = QLabel::sizeHint();
+    size.setWidth(std::min(size.width(), fontMetrics().averageCharWidth() * 60));
+    return size.expandedTo(minimumSizeHint());
+}
+
+void TElidedLabel::paintEvent(QPaintEvent* event)
+{
+    const QRect area = contentsRect();
+    const QString whole = text();
+    const int flags = static_cast<int>(alignment()) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const QRect needed = fontMetrics().boundingRect(area, flags, whole);
+    if (needed.width() <= area.width() && needed.height() <= area.height()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    style()->drawItemText(&painter, area, static_cast<int>(alignment()), palette(), isEnabled(),
+                          fontMetrics().elidedText(whole, Qt::ElideMiddle, area.width()), foregroundRole());
 }

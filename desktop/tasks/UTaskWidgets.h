@@ -4,6 +4,7 @@
 #include "desktop/app/UFileNameBox.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -38,4 +39,18 @@ class TLinkButton : public QPushButton {
     Q_OBJECT
 public:
     TLinkButton(const QString& name, const QString& caption, QWidget* parent = nullptr);
+};
+
+// A label whose text never widens its window: it wraps where it may and the lines fit,
+// else it shows one line with the middle left out, so that both ends of a message that
+// names a long path stay in sight. text() stays whole.
+class TElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };

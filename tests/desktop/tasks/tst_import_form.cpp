@@ -2,6 +2,7 @@
 // an import run with its summary and rows, an import from a list file, Stop during a run of 2,000 files, a task saved,
 // reloaded, changed and the save prompt on close, a task naming a table that is gone, and a
 // run that keeps the form from closing or starting again.
+#include "core/ULog.h"
 #include "core/UTarrowind.h"
 #include "database/UDBLogon.h"
 #include "database/UDBObjectFactory.h"
@@ -16,8 +17,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -301,6 +306,61 @@ private slots:
         QCOMPARE(answers.Messages().value(0), QString("The run is not finished. Stop it and close the window?"));
         QCOMPARE(answers.Pending(), 0);
         QVERIFY(Count(FDb, "documents") < 2000);
+    }
+
+    // The run ends while the question whether to stop it is open (Escape pressed in the
+    // window): the question goes by itself, the window stays with the run's outcome, and
+    // the outcome is in the program's log.
+    void theCloseQuestionGoesWhenTheRunEndsUnderIt()
+    {
+        const std::unique_ptr<TLobImportForm> owned = FormForARunOf2000Files();
+        TLobImportForm& form = *owned;
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        TSqliteWriteLock holder(FDb);
+        QVERIFY(holder.Held());
+        QPointer<QMessageBox> question;
+        bool stale = false;
+        QElapsedTimer sinceRelease;
+        QTimer escape, watch;
+        escape.setInterval(5);
+        watch.setInterval(5);
+        connect(&escape, &QTimer::timeout, &form, [&] {
+            if (!form.Running() || !form.lblMessage->text().contains(" / 2000 records"))
+                return;
+            escape.stop();
+            // Returns when the question has gone.
+            QTest::keyClick(form.windowHandle(), Qt::Key_Escape);
+        });
+        connect(&watch, &QTimer::timeout, &form, [&] {
+            if (!question) {
+                for (QMessageBox* box : form.findChildren<QMessageBox*>())
+                    if (box->isVisible())
+                        question = box;
+                if (question) {
+                    holder.Release();
+                    sinceRelease.start();
+                }
+                return;
+            }
+            if (question->isVisible() && sinceRelease.elapsed() > 10000) {
+                stale = true;  // still asking about a run that ended long ago
+                question->reject();
+            }
+        });
+        escape.start();
+        watch.start();
+        PressButton(&form, "btnImport");
+        watch.stop();
+        QVERIFY2(sinceRelease.isValid(), "the question was never shown");
+        QVERIFY(!stale);
+        QVERIFY(!question || !question->isVisible());
+        QVERIFY(form.isVisible());
+        QVERIFY(!form.Running());
+        const QString summary = form.lblMessage->text();
+        QVERIFY2(summary.startsWith("2000 records,"), qPrintable(summary));
+        QCOMPARE(Count(FDb, "documents"), 2000);
+        QVERIFY2(QString::fromStdString(TDebugHelper::GetLogText()).contains("Import LOB: " + summary),
+                 TDebugHelper::GetLogText().c_str());
     }
 
     void aSavedTaskReloadsAndAChangeAsksToSaveOnClose()
