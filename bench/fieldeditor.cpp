@@ -84,7 +84,7 @@ std::string Shaped(const std::string& shape, size_t bytes)
     if (shape == "rtf-bold") return "{\\rtf1\\ansi " + Repeat("\\b a\\b0 ", bytes) + "}";
     // The most text the rich view takes, in paragraphs and words as long as it takes; the
     // same for every size asked.
-    if (shape == "rtf-long") return "{\\rtf1\\ansi " + Repeat(Repeat(std::string(4095, 'x') + " ", 24 * 4096) + "\\par\n", 900000) + "}";
+    if (shape == "rtf-long") return "{\\rtf1\\ansi " + Repeat(Repeat(std::string(2047, 'x') + " ", 48 * 2048) + "\\par\n", 900000) + "}";
     if (shape == "rtf-braces") return "{\\rtf1\\ansi " + std::string(bytes, '{');
     if (shape == "xml-line") return "<?xml version=\"1.0\"?><a>" + std::string(bytes, 'x') + "</a>";
     if (shape == "json-line") return "[\"" + std::string(bytes, 'j') + "\"]";

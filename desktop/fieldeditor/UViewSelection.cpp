@@ -124,7 +124,7 @@ constexpr size_t RichMaxParagraphWords = 40000;  // format runs of one paragraph
 // Characters of one paragraph, and of one word in it (Qt breaks a line at neither end of a
 // word, and the cost of breaking grows with the word times the text before it).
 constexpr size_t RichMaxParagraph = 100000;
-constexpr size_t RichMaxWord = 4096;
+constexpr size_t RichMaxWord = 2048;
 constexpr size_t RichMaxText = 1000000;  // all of it is laid out before the first paint
 
 std::string Grouped(size_t n)

@@ -368,10 +368,10 @@ private slots:
         QTest::newRow("rich, long paragraph of words") << TViewKind::Rich << "{\\rtf1 " + repeat("word ", 20001) + "}" << "a paragraph of 100,005 characters" << TViewKind::Text;
         QTest::newRow("rich, paragraphs of words") << TViewKind::Rich << "{\\rtf1 " + repeat(repeat("word ", 1000) + "\\par\n", 200) + "}" << "" << TViewKind::Rich;
         QTest::newRow("rich, much text in short paragraphs") << TViewKind::Rich << "{\\rtf1 " + repeat(repeat("word ", 20) + "\\par\n", 10001) + "}" << "1,000,100 characters of text" << TViewKind::Text;
-        QTest::newRow("rich, long word") << TViewKind::Rich << "{\\rtf1 " + QByteArray(4097, 'x') + "}" << "a word of 4,097 characters" << TViewKind::Text;
-        QTest::newRow("rich, escaped characters") << TViewKind::Rich << "{\\rtf1 x\n" + repeat("\\'e9", 4096) + "}" << "a word of 4,097 characters" << TViewKind::Text;
-        QTest::newRow("rich, unicode stand-ins are no text") << TViewKind::Rich << "{\\rtf1 " + repeat("\\u233\\'e9", 4000) + "}" << "" << TViewKind::Rich;
-        QTest::newRow("rich, ideographs break anywhere") << TViewKind::Rich << "{\\rtf1\\uc0 " + repeat("\\u12354 ", 5000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, long word") << TViewKind::Rich << "{\\rtf1 " + QByteArray(2049, 'x') + "}" << "a word of 2,049 characters" << TViewKind::Text;
+        QTest::newRow("rich, escaped characters") << TViewKind::Rich << "{\\rtf1 x\n" + repeat("\\'e9", 2048) + "}" << "a word of 2,049 characters" << TViewKind::Text;
+        QTest::newRow("rich, unicode stand-ins are no text") << TViewKind::Rich << "{\\rtf1 " + repeat("\\u233\\'e9", 2000) + "}" << "" << TViewKind::Rich;
+        QTest::newRow("rich, ideographs break anywhere") << TViewKind::Rich << "{\\rtf1\\uc0 " + repeat("\\u12354 ", 3000) + "}" << "" << TViewKind::Rich;
         QTest::newRow("rich, a picture holds no text") << TViewKind::Rich << "{\\rtf1 x{\\pict\\pngblip " + QByteArray(300000, 'a') + "}y}" << "" << TViewKind::Rich;
         QTest::newRow("rich, an optional destination holds no text") << TViewKind::Rich << "{\\rtf1 x{\\*\\bkmkstart " + QByteArray(300000, 'a') + "}y}" << "" << TViewKind::Rich;
         QTest::newRow("hex holds anything") << TViewKind::Hex << QByteArray(150001, '\n') << "" << TViewKind::Hex;
