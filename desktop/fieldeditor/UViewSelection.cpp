@@ -758,7 +758,9 @@ QString FontToString(const QFont& font, const QColor* colour)
         styles += "|Strikeout";
     styles.remove(0, styles.isEmpty() ? 0 : 1);
     // Qt fonts have no character set; the stored form keeps the field with the default one.
-    QString text = QStringLiteral("%1, \"%2\", %3, [%4]").arg(0).arg(font.family()).arg(font.pointSize()).arg(styles);
+    // In one pass: chained arg() would take a "%1" in the family's name for a place of its own.
+    QString text = QStringLiteral("%1, \"%2\", %3, [%4]")
+                       .arg(QStringLiteral("0"), font.family(), QString::number(font.pointSize()), styles);
     if (colour)
         text += QStringLiteral(", [%1]").arg(ColourToString(*colour));
     return text;

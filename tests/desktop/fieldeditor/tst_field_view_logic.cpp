@@ -134,6 +134,9 @@ private slots:
         plain.setPointSize(10);
         QCOMPARE(FontToString(plain, &black), QStringLiteral("0, \"Sans\", 10, [], [clBlack]"));
         QCOMPARE(FontToString(plain), QStringLiteral("0, \"Sans\", 10, []"));
+        QFont percent("Mono %1");  // a name is text, not a place for the size
+        percent.setPointSize(10);
+        QCOMPARE(FontToString(percent), QStringLiteral("0, \"Mono %1\", 10, []"));
 
         QFont back("Serif");
         back.setPointSize(7);

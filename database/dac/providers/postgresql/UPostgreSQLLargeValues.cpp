@@ -171,6 +171,16 @@ void DecodeValue(Oid type, bool binary, const char* data, int length, std::strin
     out.assign(data, n);
     return;
   }
+  // A fixed-width type comes in exactly its width; a cell of another length (a server or a
+  // proxy that is not what it claims) is refused rather than read past its end.
+  const int width = type == kInt2 ? 2
+                    : type == kInt4 || type == kOid || type == kFloat4 || type == kDate ? 4
+                    : type == kInt8 || type == kFloat8 || type == kTime || type == kTimestamp ? 8
+                                                                                                : -1;
+  if (width > 0 && length != width)
+    throw EDatabaseError(fmt::format("The server sent a value of {} bytes for a type of {} bytes (type oid {}).",
+                                     length, width, type),
+                         "PostgreSQL");
   switch (type) {
     case kBool: out = length > 0 && data[0] ? "True" : "False"; return;
     case kInt2: out = std::to_string(Int16At(data)); return;
@@ -204,7 +214,12 @@ void DecodeValue(Oid type, bool binary, const char* data, int length, std::strin
       const int64_t micros = static_cast<int64_t>(BigEndian(data, 8));
       if (micros == INT64_MAX) out = "infinity";
       else if (micros == INT64_MIN) out = "-infinity";
-      else out = vkdrv::DateTimeText(micros + kDays2000 * 86400000000LL);
+      else {
+        int64_t since1970 = 0;
+        if (__builtin_add_overflow(micros, kDays2000 * 86400000000LL, &since1970))
+          throw EDatabaseError("The server sent a timestamp out of range.", "PostgreSQL");
+        out = vkdrv::DateTimeText(since1970);
+      }
       return;
     }
     case kUuid: {
