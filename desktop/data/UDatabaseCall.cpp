@@ -289,6 +289,8 @@ void Run(const std::function<void()>& work, const TCall& call)
             call.Cancel();
     });
     again.start();
+    if (call.Waiting)
+        call.Waiting();
     {
         const TBusyShown shown(call, s.Stop);
         bool done = false;

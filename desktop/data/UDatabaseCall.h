@@ -22,6 +22,8 @@ struct TCall {
     std::function<void()> Cancel;
     QAction* Stop = nullptr;    // enabled while the call waits
     QWidget* Window = nullptr;  // Escape in its window stops the call; none: any window
+    // Called once the call has outlasted the quick wait, before any event is let through.
+    std::function<void()> Waiting;
 };
 
 // Runs `work` off the GUI thread and returns when it has ended, raising again what it

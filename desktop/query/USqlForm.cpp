@@ -1246,6 +1246,10 @@ void TSqlForm::Call(const QString& what, const std::function<void()>& work, bool
         call.Cancel = [this] { FDataSet->StopRunning(); };
     call.Stop = actStop;
     call.Window = this;
+    // A grid that paints nothing until the rows are in shows what was on the screen before
+    // (another tab's text, say) for as long as a long statement runs: it shows itself empty
+    // and off instead.
+    call.Waiting = [this] { grdData->setUpdatesEnabled(true); };
     DatabaseCall::Run(work, call);
 }
 

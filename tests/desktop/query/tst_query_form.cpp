@@ -1227,9 +1227,9 @@ private slots:
     }
 
     // A long result's rows are painted before its count is asked; the count's text then
-    // comes with the query's own time. Nothing is painted before the rows are in, but for
-    // the window around the grid while a slow open lets paints through (a loaded machine
-    // makes any open slow): the grid itself never shows empty.
+    // comes with the query's own time. Nothing is painted before the rows are in, but while
+    // an open waits long enough to let paints through (a loaded machine makes any open
+    // slow): the grid then shows itself empty and off, never stale.
     void recordCountComesAfterTheFirstRows()
     {
         FConn.ExecSQL("create table big as with recursive s(i) as (select 1 union all select i + 1 from s "
@@ -1243,10 +1243,9 @@ private slots:
             auto* w = qobject_cast<QWidget*>(o);
             if (e->type() != QEvent::Paint || !w || w->window() != &form)
                 return;
-            if (form.grdData->model()->rowCount() == 0 &&
-                (!DatabaseCall::Busy() || o == form.grdData->viewport() || o == form.grdData))
+            if (form.grdData->model()->rowCount() == 0 && !form.actStop->isEnabled())
                 paintedBeforeRows = true;
-            else if (o == form.grdData->viewport())
+            else if (o == form.grdData->viewport() && form.grdData->model()->rowCount() > 0)
                 paints << form.lblStatus->text();
         });
         form.show();

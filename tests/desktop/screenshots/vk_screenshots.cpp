@@ -511,6 +511,39 @@ void ShootFieldEditors(TMainForm& main)
     }
 }
 
+// A long statement while it runs, from the screen: the grid, Run and the tree off, Stop on,
+// the status saying what the window waits for; Escape then ends it.
+void ShootRunning(TMainForm& main)
+{
+    const int before = main.findChildren<TSqlForm*>().size();
+    main.actNewSql->trigger();
+    const auto forms = main.findChildren<TSqlForm*>();
+    if (forms.size() != before + 1) {
+        std::fprintf(stderr, "query-running: no query window opened\n");
+        ++gFailures;
+        return;
+    }
+    TSqlForm* form = forms.last();
+    form->SetSql("select count(*) from (with recursive c(x) as (select 1 union all select x + 1 from c\n"
+                 "where x < 1000000000) select x from c)");
+    bool shot = false;
+    QTimer::singleShot(700, form, [&] {
+        const QRect area(main.mapToGlobal(QPoint(0, 0)), main.size());
+        const QString file = gOut + "/query-running.png";
+        if (form->actStop->isEnabled() &&
+            main.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file)) {
+            std::printf("%s\n", qPrintable(file));
+            shot = true;
+        }
+        QTest::keyClick(main.windowHandle(), Qt::Key_Escape);
+    });
+    form->Run();
+    if (!shot) {
+        std::fprintf(stderr, "query-running: the statement was not running to be pictured\n");
+        ++gFailures;
+    }
+}
+
 // Ctrl+End on 200,000 rows: the last rows; then the middle as the grid comes to it (rows
 // not read yet show as loading) and once it has rested there.
 void ShootCtrlEnd(TMainForm& main)
@@ -743,6 +776,7 @@ int main(int argc, char** argv)
         Save(&main, name);
     }
 
+    ShootRunning(main);
     ShootCtrlEnd(main);
     ShootLargeValue(main);
     ShootFieldEditors(main);
