@@ -14,6 +14,8 @@
 #include "desktop/data/UDatabaseCall.h"
 #include "desktop/fieldeditor/UFieldEditor.h"
 #include "desktop/query/UGridCellPainter.h"
+#include "desktop/query/UQueryGrid.h"
+#include "desktop/query/UScriptPlan.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlText.h"
 
@@ -26,8 +28,6 @@
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
-#include <QImage>
-#include <QStandardItemModel>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -38,7 +38,6 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QStyledItemDelegate>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
@@ -88,269 +87,11 @@ QIcon StandardIcon(QStyle* style, QStyle::StandardPixmap kind)
 
 }  // namespace
 
-// The grid's rows with numbers in the database types' display formats, in the text that is
-// painted and the text a screen reader reads alike.
-class TQueryDataModel : public TDataSetModel {
-public:
-    using TDataSetModel::TDataSetModel;
-    std::map<int, std::string> Formats;  // column -> display format
-
-    // Each block read while the grid scrolls is sized to take about BlockTimeNs: blocks grow
-    // with the rows already read, so the end of a long table is a few dozen drags away,
-    // but never so far that a key press waits long for rows of large values to be read.
-    void fetchMore(const QModelIndex& parent) override
-    {
-        QElapsedTimer clock;
-        clock.start();
-        const int before = rowCount();
-        TDataSetModel::fetchMore(parent);
-        const int got = rowCount() - before;
-        if (got > 0)
-            FNsPerRow = static_cast<double>(clock.nsecsElapsed()) / got;
-        SizeBlocks();
-    }
-    void SizeBlocks()
-    {
-        // The first block is small: its time tells how large the next may be, where 256
-        // rows of pictures took the best part of a second.
-        if (FNsPerRow <= 0) {
-            FetchRows = FirstBlock;
-            return;
-        }
-        const int rows = std::clamp(rowCount() / 4, 256, 50000);
-        FetchRows = static_cast<int>(std::min<double>(rows, std::max<double>(FirstBlock, BlockTimeNs / FNsPerRow)));
-    }
-    void ForgetBlockTime() { FNsPerRow = 0; }
-
-private:
-    static constexpr double BlockTimeNs = 25e6;
-    static constexpr int FirstBlock = 16;
-    double FNsPerRow = 0;  // of the last block read
-
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        QVariant value = TDataSetModel::data(index, role);
-        if (role != Qt::DisplayRole || value.isNull() || value.toString() == LoadingText)
-            return value;
-        const auto f = Formats.find(index.column());
-        return f == Formats.end() ? value : QVariant(QStr(SqlText::FormatNumber(StdStr(value.toString()), f->second)));
-    }
-};
-
-// A button at the right of every byte-array and BLOB cell that opens its field editor; a
-// click on a string cell opens the string editor.
-class TQueryGridDelegate : public QStyledItemDelegate {
-public:
-    explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
-    std::map<int, TFieldEditorKind> Kinds;  // column -> field editor of its cells
-    std::function<void(const QModelIndex&)> OnButton;
-    std::function<void(const QModelIndex&)> OnStringClick;
-    std::function<void(int row)> OnEditorOpened;
-    std::function<void()> OnEditorClosed;
-
-    // While the columns are sized to their rows: a cell's measure depends only on its
-    // column and its text here, so each text of a column is measured once.
-    void SizeColumns(QTableView* grid)
-    {
-        FShaped.Clear();
-        FMeasured.emplace();
-        const auto done = qScopeGuard([this] { FMeasured.reset(); });
-        grid->resizeColumnsToContents();
-    }
-
-    // What SizeColumns gives one column, for the rows now on the screen.
-    int ContentWidth(QTableView* grid, int column)
-    {
-        FMeasured.emplace();
-        const auto done = qScopeGuard([this] { FMeasured.reset(); });
-        const int cells = static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(column);  // public there
-        return std::max(cells, grid->horizontalHeader()->sectionSizeHint(column));
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        if (!FMeasured)
-            return QStyledItemDelegate::sizeHint(option, index);
-        const QVariant text = index.data(Qt::DisplayRole);
-        const auto key = std::make_tuple(index.column(), text.isNull(), text.toString());
-        const auto known = FMeasured->find(key);
-        if (known != FMeasured->end())
-            return known->second;
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        // The texts measured are those on the screen, painted next: each is shaped once.
-        const std::optional<QSize> plain = GridCellPainter::PlainCellSize(cell, &FShaped);
-        const QSize size = plain ? *plain : QStyledItemDelegate::sizeHint(option, index);
-        FMeasured->emplace(key, size);
-        return size;
-    }
-
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        Editor = editor;
-        if (editor && OnEditorOpened)
-            OnEditorOpened(index.row());
-        return editor;
-    }
-
-    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
-    {
-        if (Editor == editor)
-            Editor = nullptr;
-        QStyledItemDelegate::destroyEditor(editor, index);
-        if (OnEditorClosed)
-            OnEditorClosed();
-    }
-
-    // The cell editor open now, if any.
-    mutable QPointer<QWidget> Editor;
-
-    static QRect ButtonRect(const QRect& cell) { return QRect(cell.right() - 17, cell.top() + 1, 17, cell.height() - 2); }
-
-    TFieldEditorKind KindOf(int column) const
-    {
-        const auto k = Kinds.find(column);
-        return k == Kinds.end() ? TFieldEditorKind::None : k->second;
-    }
-
-    bool HasButton(int column) const
-    {
-        const TFieldEditorKind kind = KindOf(column);
-        return kind == TFieldEditorKind::Binary || kind == TFieldEditorKind::Blob;
-    }
-    bool HasButton(const QModelIndex& index) const { return HasButton(index.column()); }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyleOptionViewItem cell = option;
-        initStyleOption(&cell, index);
-        const bool button = HasButton(index) && option.rect.width() >= 40;
-        if (button)
-            cell.rect.setRight(ButtonRect(option.rect).left() - 1);  // the text ends where the button begins
-        if (!GridCellPainter::PaintPlainCell(painter, cell, &FShaped)) {
-            const QWidget* view = option.widget;
-            (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
-        }
-        if (button)
-            GridCellPainter::PaintButton(painter, ButtonRect(option.rect), QStringLiteral("..."), option.widget);
-    }
-
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease && HasButton(index) && option.rect.width() >= 40) {
-            auto* me = static_cast<QMouseEvent*>(event);
-            if (me->button() == Qt::LeftButton && ButtonRect(option.rect).contains(me->position().toPoint())) {
-                if (OnButton)
-                    OnButton(index);
-                return true;
-            }
-        }
-        if (event->type() == QEvent::MouseButtonRelease && KindOf(index.column()) == TFieldEditorKind::String &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && OnStringClick) {
-            OnStringClick(index);
-            return true;
-        }
-        return QStyledItemDelegate::editorEvent(event, model, option, index);
-    }
-
-private:
-    TSqlForm* FForm;
-    mutable std::optional<std::map<std::tuple<int, bool, QString>, QSize>> FMeasured;
-    mutable GridCellPainter::TShapedTexts FShaped;
-};
-
-// The grid's row headers: the row number, and at their left the indicator of the current
-// record: an arrow when browsing, an I-beam while it is edited, the arrow and the "*" of a
-// new row while it is inserted.
-class TGridIndicator : public QHeaderView {
-public:
-    static constexpr int GlyphWidth = 14;
-
-    explicit TGridIndicator(TSqlForm* form) : QHeaderView(Qt::Vertical, form), FForm(form)
-    {
-        setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        setSectionsClickable(true);
-        setHighlightSections(true);
-    }
-
-protected:
-    QSize sectionSizeFromContents(int logicalIndex) const override
-    {
-        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
-        return GridCellPainter::KeptSectionSize(text, this, [&] {
-            return QHeaderView::sectionSizeFromContents(logicalIndex) + QSize(GlyphWidth, 0);
-        });
-    }
-
-    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
-    {
-        if (rect.isValid()) {
-            // As the header paints a section, from a kept picture.
-            QStyleOptionHeaderV2 section;
-            initStyleOption(&section);
-            initStyleOptionForIndex(&section, logicalIndex);
-            section.rect = rect;
-            GridCellPainter::PaintHeaderSection(painter, section, this);
-        }
-        const TSqlForm::TRowIndicator what = FForm->RowIndicator(logicalIndex);
-        if (what == TSqlForm::TRowIndicator::None)
-            return;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QColor ink = palette().color(QPalette::ButtonText);
-        const QPointF c(rect.left() + 3 + GlyphWidth / 2.0, rect.center().y() + 0.5);
-        if (what == TSqlForm::TRowIndicator::Editing) {
-            painter->setPen(QPen(ink, 1.4));
-            painter->drawLine(QPointF(c.x(), c.y() - 5), QPointF(c.x(), c.y() + 5));
-            painter->drawLine(QPointF(c.x() - 3, c.y() - 5.5), QPointF(c.x() + 3, c.y() - 5.5));
-            painter->drawLine(QPointF(c.x() - 3, c.y() + 5.5), QPointF(c.x() + 3, c.y() + 5.5));
-        } else {
-            const QPointF arrow[] = {{c.x() - 3, c.y() - 5}, {c.x() + 3, c.y()}, {c.x() - 3, c.y() + 5}};
-            painter->setPen(Qt::NoPen);
-            painter->setBrush(ink);
-            painter->drawPolygon(arrow, 3);
-        }
-        painter->restore();
-    }
-
-private:
-    TSqlForm* FForm;
-};
-
-namespace {
-
-TUniConnection* CurrentConnection()
+TUniConnection* TSqlForm::CurrentConnection()
 {
     TDBObjectFactory* factory = TTarrowind::GetTarrowind()->DBObjectFactory();
     return factory ? factory->GetConnection() : nullptr;
 }
-
-// The window made ahead for the next View/Edit Data or New Query.
-struct TSpareWindow {
-    QPointer<TSqlForm> Form;
-    QPointer<QTimer> Later;  // the idle moment the next spare is made at
-    QPointer<TSqlForm> Warming;  // the window painted once and thrown away
-    QSize Size;
-    bool Wanted = false;     // windows are prepared ahead in this process
-    bool Warm = false;       // the once-per-process set-up is done
-};
-TSpareWindow gSpare;
-// Between two steps of the preparation: long enough for the input that came meanwhile to be
-// handled first (a zero timer can run in the same pass as the step before).
-constexpr int StepPause = 20;
-
-// Paints a window into an image once: the style's pixmaps, the fonts and the glyphs it
-// paints with are loaded then, not when a user waits for a window.
-void RenderOffscreen(QWidget* window, const QSize& size)
-{
-    window->resize(size);
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    window->render(&image);
-}
-
-}  // namespace
 
 TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection)
     : QWidget(parent), FConnection(connection ? connection : CurrentConnection())
@@ -361,105 +102,6 @@ TSqlForm::TSqlForm(QWidget* parent, TUniConnection* connection)
 TSqlForm::TSqlForm(TUnconnected) : QWidget(nullptr), FConnection(nullptr)
 {
     Build();
-}
-
-TSqlForm* TSqlForm::Open(QWidget* parent, TUniConnection* connection)
-{
-    TSqlForm* form = gSpare.Form.data();
-    if (!form)
-        return new TSqlForm(parent, connection);
-    TUniConnection* on = connection ? connection : CurrentConnection();
-    gSpare.Form.clear();
-    form->FConnection = on;
-    form->FDataSet->Connection = on;
-    form->setParent(parent);
-    // Not while the window just taken makes its first paint and asks its count.
-    SpareLater(400);
-    return form;
-}
-
-void TSqlForm::PrepareAhead(const QSize& size)
-{
-    if (!gSpare.Wanted) {
-        gSpare.Wanted = true;
-        // Before the application object goes: a widget must not outlive it.
-        qAddPostRoutine(&TSqlForm::FreeSpare);
-    }
-    gSpare.Size = size.isValid() ? size : QSize(800, 560);
-    if (!gSpare.Warm) {
-        gSpare.Warm = true;
-        // A window that is thrown away paints once what the first one would: SQL in each
-        // style of the lexer (the keywords' bold font too), cells with text and with the
-        // field editor's button, and the numbers of a first block of rows, which the header
-        // measures. It is made now and painted at the next idle moment, and the spare is
-        // made at the one after, so no step holds the program long.
-        auto* warm = new TSqlForm(TUnconnected());
-        warm->edtSql->SetText("select a, 'b', 1.5 from t -- c\n/* d */ where x = 0123456789");
-        auto* rows = new QStandardItemModel(TEditableQuery::DefaultFetchRows, 2, warm);
-        for (int c = 0; c < rows->columnCount(); ++c)
-            rows->setItem(0, c, new QStandardItem(QStringLiteral("name 1234567890.25 (x)")));
-        warm->grdData->setModel(rows);
-        warm->FDelegate->Kinds[1] = TFieldEditorKind::Blob;
-        gSpare.Warming = warm;
-        QTimer::singleShot(StepPause, warm, [warm] {
-            RenderOffscreen(warm, gSpare.Size);
-            // The close button of the tab a window comes in: the style reads its icon's
-            // files the first time it draws one.
-            QImage button(16, 16, QImage::Format_ARGB32_Premultiplied);
-            QPainter painter(&button);
-            QStyleOption option;
-            option.initFrom(warm);
-            option.rect = button.rect();
-            warm->style()->drawPrimitive(QStyle::PE_IndicatorTabClose, &option, &painter, warm);
-            painter.end();
-            warm->deleteLater();
-            SpareLater(StepPause);
-        });
-        return;
-    }
-    if (!gSpare.Warming)
-        SpareLater(StepPause);
-}
-
-void TSqlForm::SpareLater(int ms)
-{
-    if (!gSpare.Wanted || gSpare.Form)
-        return;
-    if (!gSpare.Later) {
-        auto* timer = new QTimer(qApp);
-        timer->setSingleShot(true);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer] {
-            if (DatabaseCall::Busy())
-                DatabaseCall::WhenIdle(timer, [] { MakeSpare(); });  // not inside a call's wait
-            else
-                MakeSpare();
-        });
-        gSpare.Later = timer;
-    }
-    if (!gSpare.Later->isActive())
-        gSpare.Later->start(ms);
-}
-
-void TSqlForm::MakeSpare()
-{
-    if (!gSpare.Wanted || gSpare.Form)
-        return;
-    auto* form = new TSqlForm(TUnconnected());
-    RenderOffscreen(form, gSpare.Size);
-    gSpare.Form = form;
-}
-
-void TSqlForm::FreeSpare()
-{
-    gSpare.Wanted = false;
-    delete gSpare.Warming.data();
-    delete gSpare.Later.data();
-    delete gSpare.Form.data();
-}
-
-const TSqlForm* TSqlForm::Spare()
-{
-    return gSpare.Form.data();
 }
 
 void TSqlForm::Build()
@@ -479,7 +121,23 @@ void TSqlForm::Build()
     dsQuery->setObjectName(QStringLiteral("dsQuery"));
     dsQuery->SetDataSet(FDataSet.get());
 
-    // actions
+    BuildActions();
+
+    edtSql = new TSqlTextEdit(this);
+    edtSql->setObjectName(QStringLiteral("edtSql"));
+    edtSql->setAccessibleName(QStringLiteral("SQL"));
+
+    BuildGrid();
+    BuildGridMenu();
+    BuildLayout();
+    HearDataSet();
+    setTabOrder(edtSql, grdData);
+    resize(800, 560);
+}
+
+// Run, Stop and the SQL file actions, and the tool bar beside the editor.
+void TSqlForm::BuildActions()
+{
     actClear = NewAction(this, "actClear", QStringLiteral("Clear"), QStringLiteral("Clear Text"));
     actRunSql = NewAction(this, "actRunSql", QStringLiteral("Run"), QStringLiteral("Execute"));
     actRunSql->setShortcuts({QKeySequence(Qt::Key_F8), QKeySequence(Qt::Key_F5)});
@@ -511,12 +169,11 @@ void TSqlForm::Build()
     for (QAction* a : {tbLoad, tbSave, actClear, actRunSql, actStop})
         if (QWidget* w = ToolBar2->widgetForAction(a))
             w->setObjectName(QString::fromLatin1(buttonNames[i++]));
+}
 
-    edtSql = new TSqlTextEdit(this);
-    edtSql->setObjectName(QStringLiteral("edtSql"));
-    edtSql->setAccessibleName(QStringLiteral("SQL"));
-
-    // grid panel
+// The grid panel: the navigator, the line of a refused post and the grid on the dataset.
+void TSqlForm::BuildGrid()
+{
     pnlGrid = new QWidget(this);
     pnlGrid->setObjectName(QStringLiteral("pnlGrid"));
     auto* gridLayout = new QVBoxLayout(pnlGrid);
@@ -585,7 +242,11 @@ void TSqlForm::Build()
     // The grid's moves post and read rows, on the connection a call holds.
     DatabaseCall::DisableWhileBusy(grdData);
     DatabaseCall::DisableWhileBusy(dbnvgr1);
+}
 
+// The grid's menu, its Escape and the field editor from a cell.
+void TSqlForm::BuildGridMenu()
+{
     pmGrid = new QMenu(this);
     pmGrid->setObjectName(QStringLiteral("pmGrid"));
     mniEditCell = pmGrid->addAction(QStringLiteral("&Edit Cell"));
@@ -614,8 +275,11 @@ void TSqlForm::Build()
     });
     connect(grdData, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenFieldEditor(index); });
     grdData->installEventFilter(this);  // the field editor from the keyboard
+}
 
-    // info panel
+// The info panel, the splitter under the editor and the status bar.
+void TSqlForm::BuildLayout()
+{
     pnlInfo = new QWidget(this);
     pnlInfo->setObjectName(QStringLiteral("pnlInfo"));
     auto* infoLayout = new QVBoxLayout(pnlInfo);
@@ -662,7 +326,11 @@ void TSqlForm::Build()
     outer->setSpacing(2);
     outer->addLayout(body, 1);
     outer->addWidget(SqlStatusBar);
+}
 
+// The window follows the dataset and the grid's moves post the record left.
+void TSqlForm::HearDataSet()
+{
     connect(actClear, &QAction::triggered, this, [this] { edtSql->clear(); });
     connect(actRunSql, &QAction::triggered, this, &TSqlForm::Run);
     connect(tbLoad, &QAction::triggered, this, &TSqlForm::ChooseLoad);
@@ -706,8 +374,6 @@ void TSqlForm::Build()
         HideRefused();
         UpdateNavigator();
     });
-    setTabOrder(edtSql, grdData);
-    resize(800, 560);
 }
 
 TSqlForm::~TSqlForm()
@@ -1258,42 +924,30 @@ QString TSqlForm::RunScriptText(const std::string& text)
     try {
         if (!FConnection)
             throw EDatabaseError("Not logged on to a database.");
-        // A last statement that returns rows opens in the grid (run once, not twice); the
-        // statements before it run as a script of their own, with their own line numbers.
-        const auto statements = SplitSqlScript(text, FConnection->SqlDialect());
-        std::string before = text;
-        const TSqlStatement* last = statements.empty() ? nullptr : &statements.back();
-        // A last statement that writes rows runs on its own too, so the user learns how
-        // many it wrote; one with parameter marks is left to the script, which binds none.
-        std::optional<TUniQuery> writes;
-        if (last && SqlText::ChangesRows(last->Text)) {
-            writes.emplace(FConnection);
-            writes->SetSQL(last->Text);
-            if (!writes->Params().empty())
-                writes.reset();
-        }
-        if (last && (SqlText::ReturnsRows(last->Text) || writes))
-            before = text.substr(0, SqlText::StatementOffset(text, last->Line, last->Text));
-        else
-            last = nullptr;
+        const auto hasParameters = [this](const std::string& statement) {
+            TUniQuery query(FConnection);
+            query.SetSQL(statement);
+            return !query.Params().empty();
+        };
+        using TLast = SqlText::TScriptPlan::TLast;
+        const SqlText::TScriptPlan plan =
+            SqlText::PlanScript(text, SplitSqlScript(text, FConnection->SqlDialect()), hasParameters);
         TUniScript script;
         script.Connection = FConnection;
-        script.SQL = before;
+        script.SQL = plan.Script;
         script.Execute();
-        if (last && writes) {
-            try {
-                writes->ExecSQL();
-            } catch (const EDatabaseError& e) {
-                throw ESqlScriptError(e, last->Line, last->Text);
-            }
-            FRowsAffected = writes->RowsAffected();
-        } else if (last) {
-            FDataSet->SQL = last->Text;
-            try {
+        try {
+            if (plan.Last == TLast::WritesRows) {
+                TUniQuery writes(FConnection);
+                writes.SetSQL(plan.LastText);
+                writes.ExecSQL();
+                FRowsAffected = writes.RowsAffected();
+            } else if (plan.Last == TLast::OpensRows) {
+                FDataSet->SQL = plan.LastText;
                 FDataSet->Open();
-            } catch (const EDatabaseError& e) {
-                throw ESqlScriptError(e, last->Line, last->Text);
             }
+        } catch (const EDatabaseError& e) {
+            throw ESqlScriptError(e, plan.LastLine, plan.LastText);
         }
     } catch (const ESqlScriptError& e) {
         return QStr(e.Located());  // the database's message and where it failed

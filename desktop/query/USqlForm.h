@@ -99,7 +99,13 @@ public slots:
 private:
     struct TUnconnected {};
     explicit TSqlForm(TUnconnected);
+    static TUniConnection* CurrentConnection();
     void Build();
+    void BuildActions();
+    void BuildGrid();
+    void BuildGridMenu();
+    void BuildLayout();
+    void HearDataSet();
     static void SpareLater(int ms);
     static void MakeSpare();
     void BuildNavigator();

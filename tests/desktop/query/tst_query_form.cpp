@@ -7,6 +7,7 @@
 #include "desktop/query/UGridCellPainter.h"
 #include "desktop/query/USqlEditor.h"
 #include "desktop/query/USqlForm.h"
+#include "desktop/query/UScriptPlan.h"
 #include "desktop/query/USqlText.h"
 #include "desktop/data/UDatabaseCall.h"
 #include "support/DesktopDrive.h"
@@ -986,6 +987,42 @@ private slots:
         empty.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&empty));
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(empty.edtSql));
+    }
+
+    // A script's last statement runs on its own when it returns rows (opened in the grid) or
+    // writes rows without parameter marks (counted); anything else stays in the script.
+    void aScriptsLastStatementIsPlannedOnItsOwn_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("last");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("lastLine");
+        using L = SqlText::TScriptPlan::TLast;
+        QTest::newRow("rows last") << "update t set n = 1;\n  select * from t;" << int(L::OpensRows)
+                                   << "update t set n = 1;\n  " << 2;
+        QTest::newRow("a write last, on the line of another") << "select 1; delete from t" << int(L::WritesRows)
+                                                              << "select 1; " << 1;
+        QTest::newRow("a write with a parameter") << "delete from t where id = :id" << int(L::InScript)
+                                                  << "delete from t where id = :id" << 0;
+        QTest::newRow("neither") << "select 1;\ncreate table u (a)" << int(L::InScript)
+                                 << "select 1;\ncreate table u (a)" << 0;
+        QTest::newRow("empty") << "" << int(L::InScript) << "" << 0;
+    }
+    void aScriptsLastStatementIsPlannedOnItsOwn()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, last);
+        QFETCH(QString, script);
+        QFETCH(int, lastLine);
+        const std::string sql = StdStr(text);
+        const auto statements = SplitSqlScript(sql, TScriptDialect::SQLite);
+        const SqlText::TScriptPlan plan = SqlText::PlanScript(
+            sql, statements, [](const std::string& s) { return s.find(':') != std::string::npos; });
+        QCOMPARE(int(plan.Last), last);
+        QCOMPARE(QStr(plan.Script), script);
+        QCOMPARE(int(plan.LastLine), lastLine);
+        if (plan.Last != SqlText::TScriptPlan::TLast::InScript)
+            QCOMPARE(plan.LastText, statements.back().Text);
     }
 
     // A long statement: the window answers while it runs, what would reach the connection
