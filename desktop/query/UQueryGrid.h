@@ -79,7 +79,7 @@ private:
 // click on a string cell opens the string editor.
 class TQueryGridDelegate : public QStyledItemDelegate {
 public:
-    explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form), FForm(form) {}
+    explicit TQueryGridDelegate(TSqlForm* form) : QStyledItemDelegate(form) {}
     std::map<int, TFieldEditorKind> Kinds;  // column -> field editor of its cells
     std::function<void(const QModelIndex&)> OnButton;
     std::function<void(const QModelIndex&)> OnStringClick;
@@ -194,7 +194,6 @@ public:
     }
 
 private:
-    TSqlForm* FForm;
     mutable std::optional<std::map<std::tuple<int, bool, QString>, QSize>> FMeasured;
     mutable GridCellPainter::TShapedTexts FShaped;
 };
