@@ -129,10 +129,15 @@ constexpr size_t RichMaxText = 1000000;  // all of it is laid out before the fir
 
 std::string Grouped(size_t n)
 {
-    std::string digits = std::to_string(n);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(static_cast<size_t>(at), ",");
-    return digits;
+    // Appended, not inserted: GCC 12 takes the inserts for an overflow in Release builds.
+    const std::string digits = std::to_string(n);
+    std::string out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            out += ',';
+        out += digits[i];
+    }
+    return out;
 }
 
 std::string Bytes(size_t n) { return Grouped(n) + (n == 1 ? " byte" : " bytes"); }
